@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, and nothing that is already there.
+# Safe to run again and again: quiet when everything is in place.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  build-essential cmake pkg-config git
+  nlohmann-json3-dev libbrotli-dev libgtest-dev googletest
+  libsqlite3-dev libcurl4-openssl-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
+  xvfb xauth xdotool imagemagick chromium
+)
+
+missing=()
+for package in "${APT_PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+if ! command -v node >/dev/null 2>&1; then missing+=(nodejs npm); fi
+
+if ((${#missing[@]} > 0)); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm packages: reinstall only when the lock file changed since the last install.
+if [[ ! -f interface/node_modules/.package-lock.json ||
+      interface/package-lock.json -nt interface/node_modules/.package-lock.json ]]; then
+  echo "setup: installing the interface's npm packages"
+  (cd interface && npm ci --no-audit --no-fund --loglevel=error)
+  touch interface/node_modules/.package-lock.json
+fi

@@ -1,0 +1,92 @@
+// Reads one command's arguments from its JSON object, one key at a time, by kind.
+// The first key that cannot be read throws ArgumentError; the dispatcher turns it into
+// the bridge's invalid-argument answer, so later keys are never examined.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json.h"
+#include "result.h"
+
+namespace ov {
+
+class ArgumentError : public std::runtime_error {
+ public:
+  ArgumentError(std::string key, std::string detail)
+      : std::runtime_error(detail), key_(std::move(key)), detail_(std::move(detail)) {}
+  const std::string& key() const { return key_; }
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string key_;
+  std::string detail_;
+};
+
+// Texts of the JSON reader, shared with the record readers of the other subsystems.
+// "integer `5`", "string \"a\"", "null", "sequence", ...
+std::string describe_json_value(const Json& value);
+std::string invalid_type(const Json& found, std::string_view expected);
+std::string invalid_value(const Json& found, std::string_view expected);
+std::string missing_field(std::string_view field);
+
+// Readers of single values, answering the JSON reader's texts. Used by the argument
+// kinds below and by the lenient record readers.
+Result<std::string> read_string(const Json& value);
+Result<std::optional<std::string>> read_optional_string(const Json& value);
+Result<double> read_number(const Json& value);
+Result<std::int64_t> read_i64(const Json& value);
+Result<std::vector<std::uint8_t>> read_byte_list(const Json& value);
+Result<std::vector<std::string>> read_string_list(const Json& value);
+
+// Reads an element list with a per-element reader.
+template <class T>
+Result<std::vector<T>> read_list(const Json& value,
+                                  const std::function<Result<T>(const Json&)>& read_element) {
+  if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
+  std::vector<T> items;
+  items.reserve(value.size());
+  for (const auto& element : value) {
+    auto item = read_element(element);
+    if (!item) return fail(item.error());
+    items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+class CommandArgs {
+ public:
+  CommandArgs(std::string_view command, const Json& args) : command_(command), args_(args) {}
+
+  std::string text(std::string_view key) const;
+  std::optional<std::string> optional_text(std::string_view key) const;
+  std::int64_t integer(std::string_view key) const;
+  std::vector<std::uint8_t> bytes(std::string_view key) const;
+  std::vector<std::string> texts(std::string_view key) const;
+  // The value unread; null stays null. Only an absent key fails.
+  Json any(std::string_view key) const;
+  // A record, list of records or enumeration read by its own reader.
+  template <class T>
+  T custom(std::string_view key, const std::function<Result<T>(const Json&)>& reader) const {
+    return take(key, reader(required(key)));
+  }
+
+ private:
+  const Json& required(std::string_view key) const;
+  const Json* find(std::string_view key) const;
+  template <class T>
+  T take(std::string_view key, Result<T> read) const {
+    if (!read) throw ArgumentError(std::string(key), read.error());
+    return std::move(*read);
+  }
+
+  std::string_view command_;
+  const Json& args_;
+};
+
+}  // namespace ov

@@ -1,0 +1,54 @@
+// The one table of native commands: name -> handler. A handler reads its arguments in
+// order through CommandArgs and calls its body; adding a command is one entry here.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "command_args.h"
+#include "host_services.h"
+#include "json.h"
+#include "result.h"
+
+namespace ov {
+
+// Everything a handler may reach besides its arguments.
+struct CommandContext {
+  HostServices& host;
+};
+
+struct CommandReply {
+  bool ok = true;
+  Json value;
+  std::string text() const { return to_compact_text(value); }
+};
+
+using CommandHandler = CommandReply (*)(const CommandArgs& args, CommandContext& context);
+
+struct CommandEntry {
+  std::string_view name;
+  CommandHandler handler;
+};
+
+std::span<const CommandEntry> command_table();
+
+// Turns a body's outcome into the reply: the value's JSON form, or the error's.
+template <class T, class E>
+CommandReply answer(Result<T, E> outcome) {
+  if (outcome.ok()) {
+    if constexpr (std::is_same_v<T, Unit>) {
+      return {true, nullptr};
+    } else {
+      return {true, Json(std::move(*outcome))};
+    }
+  }
+  return {false, Json(std::move(outcome.error()))};
+}
+
+template <class T>
+CommandReply answer(T value) {
+  return {true, Json(std::move(value))};
+}
+
+}  // namespace ov

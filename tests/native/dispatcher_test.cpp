@@ -1,0 +1,117 @@
+#include "dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+#include "temp_dir.h"
+
+namespace ov {
+namespace {
+
+using testing::FakeHost;
+using testing::TempDir;
+
+struct DispatchCase {
+  std::string name;
+  Json args;
+  bool ok;
+  std::string reply;  // compact JSON text
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* out) { *out << c.name << " " << c.args.dump(); }
+
+class DispatchTest : public ::testing::TestWithParam<DispatchCase> {};
+
+TEST_P(DispatchTest, AnswersAsTheProtocolSays) {
+  FakeHost host;
+  CommandContext context{host};
+  const auto& c = GetParam();
+  CommandReply reply = dispatch_command(c.name, c.args, context);
+  EXPECT_EQ(reply.ok, c.ok);
+  EXPECT_EQ(reply.text(), c.reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BridgeTexts, DispatchTest,
+    ::testing::Values(
+        DispatchCase{"fs_read_text_filE", Json::object(), false, R"("Command fs_read_text_filE not found")"},
+        DispatchCase{"fs_path_exists ", Json::object(), false, R"("Command fs_path_exists  not found")"},
+        DispatchCase{"FS_PATH_EXISTS", Json::object(), false, R"("Command FS_PATH_EXISTS not found")"},
+        DispatchCase{"", Json::object(), false, R"("Command  not found")"},
+        DispatchCase{"fs_read_text_file", Json::object(), false,
+                     R"("invalid args `path` for command `fs_read_text_file`: command fs_read_text_file missing required key path")"},
+        DispatchCase{"fs_read_text_file", Json::array(), false,
+                     R"("invalid args `path` for command `fs_read_text_file`: command fs_read_text_file missing required key path")"},
+        DispatchCase{"fs_read_text_file", Json::parse(R"({"path":null})"), false,
+                     R"("invalid args `path` for command `fs_read_text_file`: invalid type: null, expected a string")"},
+        DispatchCase{"fs_copy_file", Json::object(), false,
+                     R"("invalid args `sourcePath` for command `fs_copy_file`: command fs_copy_file missing required key sourcePath")"},
+        DispatchCase{"fs_copy_file", Json::parse(R"({"sourcePath":1,"destPath":2})"), false,
+                     R"("invalid args `sourcePath` for command `fs_copy_file`: invalid type: integer `1`, expected a string")"},
+        DispatchCase{"fs_write_binary_file", Json::parse(R"({"path":"/nonexistent/x","data":[256]})"), false,
+                     R"("invalid args `data` for command `fs_write_binary_file`: invalid value: integer `256`, expected u8")"},
+        DispatchCase{"fs_write_binary_file", Json::parse(R"({"path":"/nonexistent/x","data":[-1]})"), false,
+                     R"("invalid args `data` for command `fs_write_binary_file`: invalid value: integer `-1`, expected u8")"},
+        DispatchCase{"fs_write_binary_file", Json::parse(R"({"path":"/nonexistent/x","data":[1.5]})"), false,
+                     R"("invalid args `data` for command `fs_write_binary_file`: invalid type: floating point `1.5`, expected u8")"},
+        DispatchCase{"fs_write_binary_file", Json::parse(R"({"path":"/nonexistent/x","data":"ab"})"), false,
+                     R"("invalid args `data` for command `fs_write_binary_file`: invalid type: string \"ab\", expected a sequence")"},
+        DispatchCase{"fs_pick_png_save_path", Json::parse(R"({"defaultFileName":"a","initialDir":5})"), false,
+                     R"("invalid args `initialDir` for command `fs_pick_png_save_path`: invalid type: integer `5`, expected a string")"},
+        DispatchCase{"fs_pick_ovproj_save_path", Json::parse(R"({"defaultFileName":{}})"), false,
+                     R"("invalid args `defaultFileName` for command `fs_pick_ovproj_save_path`: invalid type: map, expected a string")"},
+        DispatchCase{"fs_pick_emn_file", Json::parse(R"({"unused":true})"), true, "null"},
+        DispatchCase{"fs_path_exists", Json::parse(R"({"path":"","extra":1})"), true, "false"}));
+
+TEST(Dispatch, ReadsATextFileThroughTheEntryPoint) {
+  TempDir dir;
+  testing::write_file(dir / "board.emn", "HEADER\n");
+  FakeHost host;
+  CommandContext context{host};
+  CommandReply reply = dispatch_command("fs_read_text_file", Json{{"path", dir / "board.emn"}}, context);
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.text(), R"("HEADER\n")");
+}
+
+TEST(Dispatch, ABodyThatThrowsIsAnsweredWithItsText) {
+  FakeHost host;
+  host.throw_from_dialog = true;
+  CommandContext context{host};
+  CommandReply reply = dispatch_command("fs_pick_emn_file", Json::object(), context);
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.text(), R"("dialog exploded")");
+}
+
+TEST(Dispatch, TextThatIsNotUtf8IsRepairedInTheReply) {
+  FakeHost host;
+  host.dialog_answer = std::string("/tmp/caf\xE9.emn");
+  CommandContext context{host};
+  CommandReply reply = dispatch_command("fs_pick_emn_file", Json::object(), context);
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.text(), "\"/tmp/caf\xEF\xBF\xBD.emn\"");
+}
+
+TEST(CommandTable, NamesAreDistinctAndOfTheRightShape) {
+  EXPECT_EQ(validate_command_table(), std::nullopt);
+  for (const auto& entry : command_table()) {
+    EXPECT_GE(entry.name.size(), 12u) << entry.name;
+    EXPECT_LE(entry.name.size(), 38u) << entry.name;
+    EXPECT_NE(entry.name.find('_'), std::string_view::npos) << entry.name;
+    for (char c : entry.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << entry.name;
+  }
+}
+
+// Every command answers exactly once, whatever arguments it gets.
+TEST(CommandTable, EveryCommandAnswersAnyArguments) {
+  FakeHost host;
+  CommandContext context{host};
+  for (const auto& entry : command_table()) {
+    for (const Json& args : {Json(nullptr), Json::object(), Json::parse(R"({"path":5})")}) {
+      CommandReply reply = dispatch_command(entry.name, args, context);
+      EXPECT_FALSE(reply.text().empty()) << entry.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ov

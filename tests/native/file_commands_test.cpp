@@ -1,0 +1,180 @@
+#include "file_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "fake_host.h"
+#include "temp_dir.h"
+
+namespace ov {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeHost;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(FsPathExists, AnswersForEachKindOfPath) {
+  TempDir dir;
+  write_file(dir / "file.txt", "x");
+  EXPECT_FALSE(fs_path_exists(""));
+  EXPECT_FALSE(fs_path_exists(dir / "missing"));
+  EXPECT_FALSE(fs_path_exists(dir / "file.txt/below"));
+  EXPECT_TRUE(fs_path_exists(dir / "file.txt"));
+  EXPECT_TRUE(fs_path_exists(dir.path().string()));
+}
+
+TEST(FsReadTextFile, ChecksUtf8AndKeepsTheByteOrderMark) {
+  TempDir dir;
+  write_file(dir / "bom.txt", "\xEF\xBB\xBFhello");
+  write_file(dir / "latin1.txt", "caf\xE9");
+  EXPECT_EQ(*fs_read_text_file(dir / "bom.txt"), "\xEF\xBB\xBFhello");
+  EXPECT_EQ(fs_read_text_file(dir / "latin1.txt").error(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(fs_read_text_file(dir / "missing").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(fs_read_text_file(dir.path().string()).error(), "Is a directory (os error 21)");
+}
+
+TEST(FsWriteTextFile, CreatesFoldersAndReplacesWholeFiles) {
+  TempDir dir;
+  std::string nested = dir / "a/b/c.txt";
+  ASSERT_TRUE(fs_write_text_file(nested, "first content"));
+  ASSERT_TRUE(fs_write_text_file(nested, "second"));
+  EXPECT_EQ(read_file(nested), "second");
+  ASSERT_TRUE(fs_write_text_file(dir / "empty.txt", ""));
+  EXPECT_TRUE(fs::exists(dir / "empty.txt"));
+  EXPECT_EQ(fs::file_size(dir / "empty.txt"), 0u);
+  // Only the target is left in the folder: no temporary file stays behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a/b"), fs::directory_iterator{}), 1);
+}
+
+TEST(FsWriteTextFile, AFailedRenameLeavesTheOldFileWhole) {
+  TempDir dir;
+  // A folder in the target's place: the new bytes can be written but never renamed over.
+  fs::create_directories(dir / "target/inner");
+  write_file(dir / "target/inner/keep", "kept");
+  EXPECT_FALSE(fs_write_text_file(dir / "target", "new"));
+  EXPECT_EQ(read_file(dir / "target/inner/keep"), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+}
+
+TEST(FsWriteTextFile, KeepsPermissionsAndFollowsLinks) {
+  TempDir dir;
+  std::string real = dir / "real.txt";
+  write_file(real, "old");
+  ::chmod(real.c_str(), 0640);
+  fs::create_symlink(real, dir / "link.txt");
+  ASSERT_TRUE(fs_write_text_file(dir / "link.txt", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(read_file(real), "new");
+  struct stat info{};
+  ::stat(real.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(FsWriteBinaryFile, WritesTheBytesUnchanged) {
+  TempDir dir;
+  ASSERT_TRUE(fs_write_binary_file(dir / "b.bin", {0, 255, 10, 13}));
+  EXPECT_EQ(read_file(dir / "b.bin"), std::string("\0\xFF\n\r", 4));
+  EXPECT_EQ(*fs_read_binary_file(dir / "b.bin"), (std::vector<std::uint8_t>{0, 255, 10, 13}));
+}
+
+TEST(FsCopyFile, ReplacesCreatesFoldersAndKeepsASelfCopy) {
+  TempDir dir;
+  write_file(dir / "src.txt", "source");
+  write_file(dir / "dest.txt", "older and longer");
+  ASSERT_TRUE(fs_copy_file(dir / "src.txt", dir / "dest.txt"));
+  EXPECT_EQ(read_file(dir / "dest.txt"), "source");
+  ASSERT_TRUE(fs_copy_file(dir / "src.txt", dir / "new/folder/copy.txt"));
+  EXPECT_EQ(read_file(dir / "new/folder/copy.txt"), "source");
+  ASSERT_TRUE(fs_copy_file(dir / "src.txt", dir / "./src.txt"));
+  EXPECT_EQ(read_file(dir / "src.txt"), "source");
+}
+
+TEST(FsCopyAndMove, AMissingSourceFailsAndCreatesNothing) {
+  TempDir dir;
+  EXPECT_EQ(fs_copy_file(dir / "none", dir / "x/y.txt").error(), "Source file does not exist");
+  EXPECT_EQ(fs_move_file(dir / "none", dir / "x/y.txt").error(), "Source file does not exist");
+  EXPECT_FALSE(fs::exists(dir / "x"));
+}
+
+TEST(FsMoveFile, RenamesReplacesAndKeepsASelfMove) {
+  TempDir dir;
+  write_file(dir / "a.txt", "a");
+  write_file(dir / "b.txt", "b");
+  ASSERT_TRUE(fs_move_file(dir / "a.txt", dir / "b.txt"));
+  EXPECT_FALSE(fs::exists(dir / "a.txt"));
+  EXPECT_EQ(read_file(dir / "b.txt"), "a");
+  ASSERT_TRUE(fs_move_file(dir / "b.txt", dir / "b.txt"));
+  EXPECT_EQ(read_file(dir / "b.txt"), "a");
+  fs::create_directory(dir / "folder");
+  ASSERT_TRUE(fs_move_file(dir / "folder", dir / "moved/folder"));
+  EXPECT_TRUE(fs::is_directory(dir / "moved/folder"));
+}
+
+TEST(FsDeleteFile, RefusesFoldersAndMissingFiles) {
+  TempDir dir;
+  fs::create_directory(dir / "folder");
+  write_file(dir / "readonly.txt", "x");
+  ::chmod((dir / "readonly.txt").c_str(), 0444);
+  EXPECT_EQ(fs_delete_file(dir / "missing").error(), "File does not exist");
+  EXPECT_EQ(fs_delete_file(dir / "folder").error(), "Path points to a directory, expected file");
+  EXPECT_TRUE(fs::exists(dir / "folder"));
+  EXPECT_TRUE(fs_delete_file(dir / "readonly.txt"));
+  EXPECT_FALSE(fs::exists(dir / "readonly.txt"));
+}
+
+TEST(FsGetDownloadsDir, PrefersTheDesktopsFolderThenTheProfile) {
+  FakeHost host;
+  host.downloads = "/home/u/Telechargements";
+  EXPECT_EQ(*fs_get_downloads_dir(host), "/home/u/Telechargements");
+  host.downloads.reset();
+  std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", "/nowhere/user", 1);
+  EXPECT_EQ(*fs_get_downloads_dir(host), "/nowhere/user/Downloads");
+  ::setenv("HOME", old_home.c_str(), 1);
+}
+
+struct OpenCase {
+  std::string path;
+  std::optional<std::string> error;  // nullopt: handed over as `opened`
+  std::string opened;
+};
+
+TEST(FsOpenPath, TrimsAndTestsLocalPathsOnly) {
+  TempDir dir;
+  const std::vector<OpenCase> cases = {
+      {"   ", "Path is empty", ""},
+      {"  https://example.invalid/a b ", std::nullopt, "https://example.invalid/a b"},
+      {"http://x.invalid", std::nullopt, "http://x.invalid"},
+      {"HTTPS://x.invalid", "Path does not exist", ""},
+      {dir / "missing.txt", "Path does not exist", ""},
+      {" " + dir.path().string() + "\t", std::nullopt, dir.path().string()},
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    auto outcome = fs_open_path(host, c.path);
+    if (c.error) {
+      EXPECT_EQ(outcome.error(), *c.error) << c.path;
+      EXPECT_TRUE(host.opened.empty()) << c.path;
+    } else {
+      EXPECT_TRUE(outcome) << c.path;
+      EXPECT_EQ(host.opened, std::vector<std::string>{c.opened});
+    }
+  }
+}
+
+TEST(FsOpenFolder, TestsExistenceAndPassesHandlerErrors) {
+  TempDir dir;
+  write_file(dir / "file.txt", "x");
+  FakeHost host;
+  EXPECT_EQ(fs_open_folder(host, dir / "missing").error(), "Folder does not exist");
+  EXPECT_TRUE(fs_open_folder(host, dir / "file.txt"));
+  host.open_error = "No application is registered (os error 2)";
+  EXPECT_EQ(fs_open_folder(host, dir.path().string()).error(), *host.open_error);
+}
+
+}  // namespace
+}  // namespace ov
