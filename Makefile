@@ -12,7 +12,7 @@ setup:
 	@scripts/setup.sh
 
 interface: setup
-	@cd interface && npm run --silent build >/dev/null
+	@cd interface && flock .build.lock npm run --silent build >/dev/null
 
 native: interface
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null

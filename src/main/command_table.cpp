@@ -14,6 +14,10 @@ using Args = CommandArgs;
 using Ctx = CommandContext;
 
 constexpr CommandEntry kCommands[] = {
+    // Library database (src/db).
+
+    // Settings, workspace index, log and thermal-model store (src/settings).
+
     // Files and folders.
     {"fs_path_exists", [](const Args& a, Ctx&) { return answer(fs_path_exists(a.text("path"))); }},
     {"fs_read_text_file", [](const Args& a, Ctx&) { return answer(fs_read_text_file(a.text("path"))); }},
@@ -71,6 +75,8 @@ constexpr CommandEntry kCommands[] = {
      [](const Args& a, Ctx& c) {
        return answer(fs_pick_step_save_path(c.host, a.text("defaultFileName")));
      }},
+
+    // Model export (src/step_export) and update check (src/update).
 };
 
 }  // namespace
