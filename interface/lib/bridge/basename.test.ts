@@ -1,14 +1,15 @@
 import { describe, expect, it } from "vitest";
-import { basename } from "./path";
+import { basename } from "./basename";
 
 describe("basename", () => {
   it.each([
     ["C:\\boards\\demo.emn", "demo.emn"],
     ["/home/u/board.ovproj", "board.ovproj"],
-    ["/home/u/folder/", "folder"],
+    ["C:\\mixed/dir\\part.emp", "part.emp"],
     ["plain.txt", "plain.txt"],
+    ["/home/u/folder/", ""],
     ["", ""],
-  ])("%s -> %s", (path, expected) => {
+  ])("%j -> %j", (path, expected) => {
     expect(basename(path)).toBe(expected);
   });
 });

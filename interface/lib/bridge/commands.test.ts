@@ -1,0 +1,174 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import * as commands from "./commands";
+import { HOST_MISSING_MESSAGE } from "./host";
+
+interface Call {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+let calls: Call[];
+let reply: unknown;
+
+/** Records each call as the host would see it: the argument object after a JSON round trip. */
+function installFakeHost() {
+  calls = [];
+  reply = null;
+  vi.stubGlobal("window", {
+    __OSTRAVANE_INTERNALS__: {
+      windowLabel: "main",
+      invoke: vi.fn(async (command: string, args?: Record<string, unknown>) => {
+        calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+        return reply;
+      }),
+      listen: vi.fn(),
+    },
+  });
+}
+
+beforeEach(installFakeHost);
+afterEach(() => vi.unstubAllGlobals());
+
+const project = { parts: {}, instances: {}, board: { outlineLoops: [] } };
+
+// [wrapper call, command, argument object as it arrives]
+const CASES: [string, () => Promise<unknown>, string, Record<string, unknown>][] = [
+  ["getParts()", () => commands.getParts(), "db_get_parts", { q: null }],
+  ["getParts(undefined)", () => commands.getParts(undefined), "db_get_parts", { q: null }],
+  ["getParts('')", () => commands.getParts(""), "db_get_parts", { q: "" }],
+  ["getParts('R1')", () => commands.getParts("R1"), "db_get_parts", { q: "R1" }],
+  ["upsertPart", () => commands.upsertPart({ partNumber: "PN1", power: 1.5 }), "db_upsert_part", { part: { partNumber: "PN1", power: 1.5 } }],
+  ["deletePart", () => commands.deletePart("PN1"), "db_delete_part", { partNumber: "PN1" }],
+  ["batchGetParts", () => commands.batchGetParts(["A", "B"]), "db_batch_get_parts", { partNumbers: ["A", "B"] }],
+  ["importPartRows", () => commands.importPartRows([{ partNumber: "A" }]), "db_import_rows", { rows: [{ partNumber: "A" }] }],
+  ["getMaterials()", () => commands.getMaterials(), "db_get_materials", { q: null }],
+  ["getMaterials('cu')", () => commands.getMaterials("cu"), "db_get_materials", { q: "cu" }],
+  [
+    "upsertMaterial",
+    () => commands.upsertMaterial({ name: "Cu", thermalConductivity: 385, density: 8960, specificHeat: 385, emissivity: 0.2 }),
+    "db_upsert_material",
+    { material: { name: "Cu", thermalConductivity: 385, density: 8960, specificHeat: 385, emissivity: 0.2 } },
+  ],
+  ["deleteMaterial", () => commands.deleteMaterial(7), "db_delete_material", { id: 7 }],
+  ["getDbSettings", () => commands.getDbSettings(), "settings_get", {}],
+  ["setDbPath()", () => commands.setDbPath(), "settings_set_db_path", { path: null }],
+  ["setDbPath('/srv/lib')", () => commands.setDbPath("/srv/lib"), "settings_set_db_path", { path: "/srv/lib" }],
+  ["touchRecentProject", () => commands.touchRecentProject("/p/a.ovproj"), "settings_touch_recent_project", { path: "/p/a.ovproj" }],
+  ["setActiveProjectPath()", () => commands.setActiveProjectPath(), "settings_set_active_project_path", { path: null }],
+  ["setActiveProjectPath(p)", () => commands.setActiveProjectPath("/p/a.ovproj"), "settings_set_active_project_path", { path: "/p/a.ovproj" }],
+  ["touchWorkspaceProject", () => commands.touchWorkspaceProject("/p/a.ovproj", "saved"), "workspace_touch_project", { path: "/p/a.ovproj", reason: "saved" }],
+  ["removeWorkspaceProject", () => commands.removeWorkspaceProject("/p/a.ovproj"), "workspace_remove_project", { path: "/p/a.ovproj" }],
+  [
+    "updateWorkspaceProjectMetadata (absent optionals)",
+    () => commands.updateWorkspaceProjectMetadata("/p/a.ovproj", undefined, undefined, ["x"]),
+    "workspace_update_project_metadata",
+    { path: "/p/a.ovproj", sourceFormat: null, notes: null, tags: ["x"] },
+  ],
+  [
+    "updateWorkspaceProjectMetadata",
+    () => commands.updateWorkspaceProjectMetadata("/p/a.ovproj", "IDF", "n", []),
+    "workspace_update_project_metadata",
+    { path: "/p/a.ovproj", sourceFormat: "IDF", notes: "n", tags: [] },
+  ],
+  [
+    "updateWorkspaceProjectSourceFormat()",
+    () => commands.updateWorkspaceProjectSourceFormat("/p/a.ovproj"),
+    "workspace_update_project_source_format",
+    { path: "/p/a.ovproj", sourceFormat: null },
+  ],
+  ["checkLatestRelease()", () => commands.checkLatestRelease(), "update_check_latest", { channel: null }],
+  ["checkLatestRelease('beta')", () => commands.checkLatestRelease("beta"), "update_check_latest", { channel: "beta" }],
+  ["appendLog", () => commands.appendLog("error", "boom"), "fs_append_log", { level: "error", message: "boom" }],
+  ["getDownloadsDirectory", () => commands.getDownloadsDirectory(), "fs_get_downloads_dir", {}],
+  ["openFolder", () => commands.openFolder("/tmp"), "fs_open_folder", { path: "/tmp" }],
+  ["openPath", () => commands.openPath("https://example.org"), "fs_open_path", { path: "https://example.org" }],
+  ["pathExists", () => commands.pathExists("/tmp/x"), "fs_path_exists", { path: "/tmp/x" }],
+  ["readTextFile", () => commands.readTextFile("/tmp/x"), "fs_read_text_file", { path: "/tmp/x" }],
+  ["writeTextFile", () => commands.writeTextFile("/tmp/x", "hi"), "fs_write_text_file", { path: "/tmp/x", content: "hi" }],
+  ["writeBinaryFile", () => commands.writeBinaryFile("/tmp/x", [0, 255]), "fs_write_binary_file", { path: "/tmp/x", data: [0, 255] }],
+  ["copyFile", () => commands.copyFile("/a", "/b"), "fs_copy_file", { sourcePath: "/a", destPath: "/b" }],
+  ["moveFile", () => commands.moveFile("/a", "/b"), "fs_move_file", { sourcePath: "/a", destPath: "/b" }],
+  ["deleteFile", () => commands.deleteFile("/a"), "fs_delete_file", { path: "/a" }],
+  ["pickEmnFile", () => commands.pickEmnFile(), "fs_pick_emn_file", {}],
+  ["pickOvprojFile", () => commands.pickOvprojFile(), "fs_pick_ovproj_file", {}],
+  ["pickOvprojSavePath", () => commands.pickOvprojSavePath("board.ovproj"), "fs_pick_ovproj_save_path", { defaultFileName: "board.ovproj" }],
+  ["pickPngSavePath()", () => commands.pickPngSavePath("v.png"), "fs_pick_png_save_path", { defaultFileName: "v.png", initialDir: null }],
+  ["pickPngSavePath(dir)", () => commands.pickPngSavePath("v.png", "/pics"), "fs_pick_png_save_path", { defaultFileName: "v.png", initialDir: "/pics" }],
+  ["pickExcelSavePath", () => commands.pickExcelSavePath("Part Library.xlsx"), "fs_pick_excel_save_path", { defaultFileName: "Part Library.xlsx" }],
+  ["pickStepSavePath", () => commands.pickStepSavePath("board.step"), "fs_pick_step_save_path", { defaultFileName: "board.step" }],
+  [
+    "exportStepSolidFromProject",
+    () => commands.exportStepSolidFromProject(project, "/out/board.step"),
+    "export_step_solid_from_project",
+    { project, outputPath: "/out/board.step" },
+  ],
+];
+
+describe("command wrappers", () => {
+  it.each(CASES)("%s sends %s with its argument object", async (_name, call, command, args) => {
+    await call();
+    expect(calls).toEqual([{ command, args }]);
+  });
+
+  it("cover every command the interface sends", () => {
+    const sent = new Set(CASES.map(([, , command]) => command));
+    sent.add("fs_save_thermal_model");
+    sent.add("fs_read_binary_file");
+    expect(sent.size).toBe(37);
+    expect(sent.has("fs_pick_emp_file")).toBe(false);
+    expect(sent.has("workspace_list_projects")).toBe(false);
+  });
+
+  it("resolve with the reply unchanged, a cancelled dialog with null", async () => {
+    reply = [{ id: 1, partNumber: "A" }];
+    await expect(commands.getParts()).resolves.toEqual([{ id: 1, partNumber: "A" }]);
+    reply = null;
+    await expect(commands.pickEmnFile()).resolves.toBeNull();
+  });
+
+  it("reject with the host's error value unchanged", async () => {
+    const failing = { code: "NETWORK_ERROR", message: "HTTP 500" };
+    window.__OSTRAVANE_INTERNALS__!.invoke = async () => Promise.reject(failing);
+    await expect(commands.checkLatestRelease()).rejects.toBe(failing);
+    window.__OSTRAVANE_INTERNALS__!.invoke = async () => Promise.reject("File does not exist");
+    await expect(commands.deleteFile("/nope")).rejects.toBe("File does not exist");
+  });
+});
+
+describe("batchGetParts", () => {
+  it("answers an empty list at once without a command", async () => {
+    await expect(commands.batchGetParts([])).resolves.toEqual([]);
+    expect(calls).toEqual([]);
+  });
+});
+
+describe("readBinaryFile", () => {
+  it.each([
+    [[], new Uint8Array([])],
+    [[0, 7, 255], new Uint8Array([0, 7, 255])],
+  ])("turns %j into a byte array", async (answer, expected) => {
+    reply = answer;
+    const bytes = await commands.readBinaryFile("/f.bin");
+    expect(bytes).toBeInstanceOf(Uint8Array);
+    expect(bytes).toEqual(expected);
+  });
+});
+
+describe("saveThermalModel", () => {
+  it("sends the file's name and all its bytes as a plain number list", async () => {
+    reply = "/home/u/.ostravane/thermal-models/model.ctm";
+    const file = new File([new Uint8Array([1, 2, 250])], "model.ctm");
+    await expect(commands.saveThermalModel(file)).resolves.toBe(reply);
+    expect(calls).toEqual([{ command: "fs_save_thermal_model", args: { fileName: "model.ctm", data: [1, 2, 250] } }]);
+  });
+});
+
+describe("outside the desktop host", () => {
+  it("every wrapper rejects, except batchGetParts with an empty list", async () => {
+    vi.stubGlobal("window", {});
+    for (const [, call] of CASES) {
+      await expect(call()).rejects.toThrow(HOST_MISSING_MESSAGE);
+    }
+    await expect(commands.batchGetParts([])).resolves.toEqual([]);
+  });
+});

@@ -1,0 +1,211 @@
+// One wrapper per native command: the command names and argument keys live
+// here and nowhere else. A wrapper only packs its arguments and returns the
+// host's promise; rejections pass through unchanged. Optional arguments are
+// always sent, as null when not given, because JSON drops undefined keys.
+
+import { hostInvoke } from "./host";
+import type {
+  DbPathUpdate,
+  ImportResult,
+  LogLevel,
+  MaterialInput,
+  MaterialRecord,
+  PartRecord,
+  PartRecordInput,
+  RecentProjectEntry,
+  SettingsView,
+  UpdateCheckResult,
+  WorkspaceProjectEntry,
+  WorkspaceProjectTouchReason,
+} from "./types";
+
+const orNull = <T>(value: T | null | undefined): T | null => (value === undefined ? null : value);
+
+// Library database
+
+export function getParts(q?: string | null): Promise<PartRecord[]> {
+  return hostInvoke("db_get_parts", { q: orNull(q) });
+}
+
+export function upsertPart(part: PartRecordInput): Promise<PartRecord> {
+  return hostInvoke("db_upsert_part", { part });
+}
+
+export function deletePart(partNumber: string): Promise<null> {
+  return hostInvoke("db_delete_part", { partNumber });
+}
+
+/** An empty list answers at once, without asking the host. */
+export function batchGetParts(partNumbers: string[]): Promise<PartRecord[]> {
+  if (partNumbers.length === 0) return Promise.resolve([]);
+  return hostInvoke("db_batch_get_parts", { partNumbers });
+}
+
+export function importPartRows(rows: PartRecordInput[]): Promise<ImportResult> {
+  return hostInvoke("db_import_rows", { rows });
+}
+
+export function getMaterials(q?: string | null): Promise<MaterialRecord[]> {
+  return hostInvoke("db_get_materials", { q: orNull(q) });
+}
+
+export function upsertMaterial(material: MaterialInput): Promise<MaterialRecord> {
+  return hostInvoke("db_upsert_material", { material });
+}
+
+export function deleteMaterial(id: number): Promise<null> {
+  return hostInvoke("db_delete_material", { id });
+}
+
+// Settings and workspace index
+
+export function getDbSettings(): Promise<SettingsView> {
+  return hostInvoke("settings_get");
+}
+
+/** Without a folder the database goes back to the default folder. */
+export function setDbPath(path?: string | null): Promise<DbPathUpdate> {
+  return hostInvoke("settings_set_db_path", { path: orNull(path) });
+}
+
+export function touchRecentProject(path: string): Promise<RecentProjectEntry[]> {
+  return hostInvoke("settings_touch_recent_project", { path });
+}
+
+/** Without a path the active project is cleared. */
+export function setActiveProjectPath(path?: string | null): Promise<string | null> {
+  return hostInvoke("settings_set_active_project_path", { path: orNull(path) });
+}
+
+export function touchWorkspaceProject(
+  path: string,
+  reason: WorkspaceProjectTouchReason,
+): Promise<WorkspaceProjectEntry[]> {
+  return hostInvoke("workspace_touch_project", { path, reason });
+}
+
+export function removeWorkspaceProject(path: string): Promise<WorkspaceProjectEntry[]> {
+  return hostInvoke("workspace_remove_project", { path });
+}
+
+export function updateWorkspaceProjectMetadata(
+  path: string,
+  sourceFormat: string | null | undefined,
+  notes: string | null | undefined,
+  tags: string[],
+): Promise<WorkspaceProjectEntry[]> {
+  return hostInvoke("workspace_update_project_metadata", {
+    path,
+    sourceFormat: orNull(sourceFormat),
+    notes: orNull(notes),
+    tags,
+  });
+}
+
+export function updateWorkspaceProjectSourceFormat(
+  path: string,
+  sourceFormat?: string | null,
+): Promise<WorkspaceProjectEntry[]> {
+  return hostInvoke("workspace_update_project_source_format", { path, sourceFormat: orNull(sourceFormat) });
+}
+
+// Update check: rejects with a `ServiceError` object rather than a text.
+
+export function checkLatestRelease(channel?: string | null): Promise<UpdateCheckResult> {
+  return hostInvoke("update_check_latest", { channel: orNull(channel) });
+}
+
+// Log file and thermal-model store
+
+export function appendLog(level: LogLevel | string, message: string): Promise<null> {
+  return hostInvoke("fs_append_log", { level, message });
+}
+
+/** Copies a chosen file into the data folder's thermal models; answers the stored path. */
+export async function saveThermalModel(file: Blob & { name: string }): Promise<string> {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  return hostInvoke("fs_save_thermal_model", { fileName: file.name, data: Array.from(bytes) });
+}
+
+// Files and folders
+
+export function getDownloadsDirectory(): Promise<string> {
+  return hostInvoke("fs_get_downloads_dir");
+}
+
+export function openFolder(path: string): Promise<null> {
+  return hostInvoke("fs_open_folder", { path });
+}
+
+/** Opens a file, a folder or an http(s) address with the system's default handler. */
+export function openPath(path: string): Promise<null> {
+  return hostInvoke("fs_open_path", { path });
+}
+
+export function pathExists(path: string): Promise<boolean> {
+  return hostInvoke("fs_path_exists", { path });
+}
+
+export function readTextFile(path: string): Promise<string> {
+  return hostInvoke("fs_read_text_file", { path });
+}
+
+/** The host answers bytes as a list of numbers; callers get a byte array. */
+export async function readBinaryFile(path: string): Promise<Uint8Array> {
+  const bytes = await hostInvoke<number[]>("fs_read_binary_file", { path });
+  return Uint8Array.from(bytes);
+}
+
+export function writeTextFile(path: string, content: string): Promise<null> {
+  return hostInvoke("fs_write_text_file", { path, content });
+}
+
+/** `data` must be a plain number array: a typed array would not arrive as a list. */
+export function writeBinaryFile(path: string, data: number[]): Promise<null> {
+  return hostInvoke("fs_write_binary_file", { path, data });
+}
+
+export function copyFile(sourcePath: string, destPath: string): Promise<null> {
+  return hostInvoke("fs_copy_file", { sourcePath, destPath });
+}
+
+export function moveFile(sourcePath: string, destPath: string): Promise<null> {
+  return hostInvoke("fs_move_file", { sourcePath, destPath });
+}
+
+export function deleteFile(path: string): Promise<null> {
+  return hostInvoke("fs_delete_file", { path });
+}
+
+// Native dialogs: each answers the chosen path, or null when cancelled.
+
+export function pickEmnFile(): Promise<string | null> {
+  return hostInvoke("fs_pick_emn_file");
+}
+
+export function pickOvprojFile(): Promise<string | null> {
+  return hostInvoke("fs_pick_ovproj_file");
+}
+
+export function pickOvprojSavePath(defaultFileName: string): Promise<string | null> {
+  return hostInvoke("fs_pick_ovproj_save_path", { defaultFileName });
+}
+
+export function pickPngSavePath(defaultFileName: string, initialDir?: string | null): Promise<string | null> {
+  return hostInvoke("fs_pick_png_save_path", { defaultFileName, initialDir: orNull(initialDir) });
+}
+
+export function pickExcelSavePath(defaultFileName: string): Promise<string | null> {
+  return hostInvoke("fs_pick_excel_save_path", { defaultFileName });
+}
+
+export function pickStepSavePath(defaultFileName: string): Promise<string | null> {
+  return hostInvoke("fs_pick_step_save_path", { defaultFileName });
+}
+
+// Model export
+
+/** Sends the whole project document; the host builds and writes the STEP file. */
+export function exportStepSolidFromProject(project: object, outputPath: string): Promise<null> {
+  return hostInvoke("export_step_solid_from_project", { project, outputPath });
+}
