@@ -1,0 +1,5 @@
+export * from "./types";
+export * from "./geometry";
+export * from "./normalize";
+export * from "./placement";
+export * from "./store";

@@ -1,0 +1,201 @@
+// The interface's one application store: the open project, the selection, the view mode,
+// the import inputs and progress, and the values the status bar shows. Components read it
+// through selectors; a project enters only through `setPcbProject` (or the thickness setter)
+// and is never changed in place.
+import { create } from "zustand";
+import { normalizePcbProject } from "./normalize";
+import type {
+  ComponentInstance,
+  PartDefinition,
+  ProjectPayload,
+  ResolvedComponent,
+} from "./types";
+import { getOwn, hasOwn } from "./types";
+
+export type ViewMode = "2d" | "3d";
+export type SideFilter = "all" | "top" | "bottom";
+
+export interface ViewerCoords {
+  x: number;
+  y: number;
+}
+
+export interface WorkspaceState {
+  emnFile: File | null;
+  empFile: File | null;
+  isProcessing: boolean;
+  /** 0 to 100. */
+  progress: number;
+  includeHoles: boolean;
+  /** Board thickness as text, as the IDF import applies it. */
+  thickness: string;
+  userThicknessMm: number | null;
+  /** Always the output of `normalizePcbProject`. */
+  pcbProject: ProjectPayload | null;
+  viewMode: ViewMode;
+  /** Selected reference designators, no repeats, in selection order. */
+  selectedRefDes: string[];
+  /** Null or one of `selectedRefDes`. */
+  primaryRefDes: string | null;
+  viewerCoords: ViewerCoords | null;
+  /** Null while the 3D view is shown. */
+  currentSide: SideFilter | null;
+  importedFileName: string | null;
+  /** Part-library size at the last fetch; null when that fetch failed. */
+  libraryCount: number | null;
+}
+
+export interface WorkspaceActions {
+  setEmnFile: (file: File | null) => void;
+  setEmpFile: (file: File | null) => void;
+  setIsProcessing: (isProcessing: boolean) => void;
+  setProgress: (progress: number) => void;
+  setIncludeHoles: (includeHoles: boolean) => void;
+  setThickness: (thickness: string) => void;
+  setViewMode: (viewMode: ViewMode) => void;
+  setPrimaryRefDes: (refDes: string | null) => void;
+  setViewerCoords: (coords: ViewerCoords | null) => void;
+  setCurrentSide: (side: SideFilter | null) => void;
+  setImportedFileName: (name: string | null) => void;
+  setLibraryCount: (count: number | null) => void;
+  /** Normalises the project, keeps the selection that still exists, clears the typed thickness. */
+  setPcbProject: (project: ProjectPayload | null) => void;
+  /** Drops repeats (first wins); keeps the primary when still selected, else the first entry. */
+  setSelectedRefDes: (refDes: readonly string[]) => void;
+  /** A positive thickness becomes the board's; anything else only clears the typed value. */
+  setUserThicknessMm: (value: number | null | undefined) => void;
+}
+
+export type WorkspaceStore = WorkspaceState & WorkspaceActions;
+
+export const INITIAL_WORKSPACE_STATE: Readonly<WorkspaceState> = Object.freeze({
+  emnFile: null,
+  empFile: null,
+  isProcessing: false,
+  progress: 0,
+  includeHoles: true,
+  thickness: "",
+  userThicknessMm: null,
+  pcbProject: null,
+  viewMode: "2d",
+  selectedRefDes: [],
+  primaryRefDes: null,
+  viewerCoords: null,
+  currentSide: null,
+  importedFileName: null,
+  libraryCount: null,
+});
+
+function keepPrimary(primary: string | null, selected: readonly string[]): string | null {
+  if (primary !== null && selected.includes(primary)) return primary;
+  return selected.length > 0 ? selected[0] : null;
+}
+
+function withoutRepeats(list: readonly string[]): string[] {
+  return [...new Set(list)];
+}
+
+export const useWorkspaceStore = create<WorkspaceStore>()((set) => ({
+  ...INITIAL_WORKSPACE_STATE,
+  selectedRefDes: [],
+
+  setEmnFile: (emnFile) => set({ emnFile }),
+  setEmpFile: (empFile) => set({ empFile }),
+  setIsProcessing: (isProcessing) => set({ isProcessing }),
+  setProgress: (progress) => set({ progress }),
+  setIncludeHoles: (includeHoles) => set({ includeHoles }),
+  setThickness: (thickness) => set({ thickness }),
+  setViewMode: (viewMode) => set({ viewMode }),
+  setPrimaryRefDes: (primaryRefDes) => set({ primaryRefDes }),
+  setViewerCoords: (viewerCoords) => set({ viewerCoords }),
+  setCurrentSide: (currentSide) => set({ currentSide }),
+  setImportedFileName: (importedFileName) => set({ importedFileName }),
+  setLibraryCount: (libraryCount) => set({ libraryCount }),
+
+  setPcbProject: (project) =>
+    set((state) => {
+      const pcbProject = project ? normalizePcbProject(project) : null;
+      const selectedRefDes = pcbProject
+        ? state.selectedRefDes.filter((refDes) => hasOwn(pcbProject.instances, refDes))
+        : [];
+      return {
+        pcbProject,
+        selectedRefDes,
+        primaryRefDes: keepPrimary(state.primaryRefDes, selectedRefDes),
+        userThicknessMm: null,
+      };
+    }),
+
+  setSelectedRefDes: (refDes) =>
+    set((state) => {
+      const selectedRefDes = withoutRepeats(refDes);
+      return { selectedRefDes, primaryRefDes: keepPrimary(state.primaryRefDes, selectedRefDes) };
+    }),
+
+  setUserThicknessMm: (value) =>
+    set((state) => {
+      if (typeof value !== "number" || !Number.isFinite(value) || value <= 0) {
+        return { userThicknessMm: null };
+      }
+      const project = state.pcbProject;
+      const pcbProject = project
+        ? normalizePcbProject({ ...project, board: { ...project.board, thicknessMm: value } })
+        : project;
+      return { userThicknessMm: value, thickness: String(value), pcbProject };
+    }),
+}));
+
+// Selectors: pure functions of the project, memoised by the page on its identity.
+
+export function selectBoardOutline(project: ProjectPayload | null | undefined) {
+  return project?.board.outlineLoops ?? [];
+}
+
+export interface DrillHolePoint {
+  x: number;
+  y: number;
+  dia: number;
+}
+
+export function selectDrillHoles(project: ProjectPayload | null | undefined): DrillHolePoint[] {
+  return (project?.board.drilledHoles ?? []).map(({ x, y, dia }) => ({ x, y, dia }));
+}
+
+export function selectPcbStats(project: ProjectPayload | null | undefined) {
+  return project?.board.stats ?? null;
+}
+
+export function selectPartForInstance(
+  project: ProjectPayload | null | undefined,
+  instance: ComponentInstance | null | undefined,
+): PartDefinition | null {
+  if (!project || !instance) return null;
+  return getOwn(project.parts, instance.partId) ?? null;
+}
+
+export function selectPrimaryInstance(
+  project: ProjectPayload | null | undefined,
+  refDes: string | null | undefined,
+): ComponentInstance | null {
+  if (!project || refDes == null) return null;
+  return getOwn(project.instances, refDes) ?? null;
+}
+
+export function selectResolvedComponents(project: ProjectPayload | null | undefined): ResolvedComponent[] {
+  if (!project) return [];
+  const resolved: ResolvedComponent[] = [];
+  for (const instance of Object.values(project.instances)) {
+    const part = getOwn(project.parts, instance.partId);
+    if (part) resolved.push({ instance, part });
+  }
+  return resolved;
+}
+
+export function selectSelectedInstances(
+  project: ProjectPayload | null | undefined,
+  refDes: readonly string[],
+): ComponentInstance[] {
+  if (!project || refDes.length === 0) return [];
+  const wanted = new Set(refDes);
+  return Object.values(project.instances).filter((instance) => wanted.has(instance.refDes));
+}

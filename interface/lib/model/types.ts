@@ -1,0 +1,266 @@
+// The project document: one open project is one JSON value of these types. It is held by
+// the store, saved in the project file, read by every export and sent whole to the native
+// STEP export. Every length is in millimetres; optional keys are absent, never null.
+
+/** One vertex of a part's local outline. `angle` describes the segment that ends here. */
+export interface GeoPoint {
+  x: number;
+  y: number;
+  /** Degrees; below 0.01 in magnitude a straight line, up to 359.9 an arc, beyond a full circle. */
+  angle?: number;
+  arcCenterX?: number;
+  arcCenterY?: number;
+  /** The ODB++ outline's large-arc flag, carried along unread. */
+  largeArc?: boolean;
+}
+
+/** One vertex of a board outline loop; `id` is the IDF loop number or the ODB++ point number. */
+export interface BoardOutlinePoint extends GeoPoint {
+  id: number;
+}
+
+export type HolePlating = "PTH" | "NPTH";
+
+export interface BoardHole {
+  dia: number;
+  x: number;
+  y: number;
+  plating: HolePlating | string;
+  /** "BOARD" or a reference designator. */
+  assoc: string;
+  /** "MTG", "PIN", "VIA", ... as the source names it. */
+  type: string;
+  /** "UNOWNED", "MCAD" or "ECAD". */
+  owner: string;
+}
+
+export type BoardSectionKind = "routeKeepout" | "placeKeepout" | "viaKeepout" | "placeRegion";
+/** Kinds that old project files may hold; normalisation drops them. */
+export type LegacyBoardSectionKind = "routeOutline";
+
+export type IdfOwner = "UNOWNED" | "MCAD" | "ECAD";
+
+/** An IDF board section kept verbatim for the cleaned IDF re-export. */
+export interface BoardSection {
+  kind: BoardSectionKind | LegacyBoardSectionKind;
+  owner: IdfOwner;
+  lines: string[];
+}
+
+export interface BoardStats {
+  width: number;
+  height: number;
+}
+
+export type StackupSource = "matrix" | "stackup" | "merged" | "default" | "user";
+
+export type StackupLayerType =
+  | "signal"
+  | "plane"
+  | "power"
+  | "ground"
+  | "dielectric"
+  | "mask"
+  | "soldermask"
+  | "silkscreen"
+  | "drill"
+  | "mechanical"
+  | "other";
+
+export type StackupLayerSide = "TOP" | "INNER" | "BOTTOM" | "UNKNOWN";
+
+export interface StackupLayer {
+  id: string;
+  name: string;
+  /** 1-based position from the top. */
+  order: number;
+  type: StackupLayerType;
+  side?: StackupLayerSide;
+  source?: StackupSource;
+  material?: string;
+  /** The source line a reader took the layer from. */
+  raw?: string;
+  /** Millimetres. */
+  thickness?: number;
+  /** Copper coverage, 0 to 100. */
+  coverPercent?: number;
+  copperThickness?: number;
+  dielectricThickness?: number;
+  er?: number;
+  lossTangent?: number;
+}
+
+export interface BoardStackup {
+  source: StackupSource;
+  totalThickness?: number;
+  /** Top to bottom. */
+  layers: StackupLayer[];
+  warnings: string[];
+}
+
+export interface PcbBoard {
+  outlineLoops: BoardOutlinePoint[][];
+  drilledHoles: BoardHole[];
+  thicknessMm: number;
+  stats?: BoardStats;
+  sections?: BoardSection[];
+  stackup?: BoardStackup;
+}
+
+export type PartMatchStatus = "matched" | "partial" | "unmatched" | "manual";
+export type PartMatchSource = "partNumber" | "mpn" | "comment" | "package" | "manual" | "none";
+
+/** How a project part was matched against the part library; absent until matched. */
+export interface PartMatch {
+  status: PartMatchStatus;
+  /** 0 to 100. */
+  confidence: number;
+  source: PartMatchSource;
+  matchedRecordId?: string;
+}
+
+export interface PartTimSettings {
+  enabled: boolean;
+  thicknessMm: number;
+  materialName: string;
+}
+
+export interface PartViaSettings {
+  enabled: boolean;
+  materialName: string;
+}
+
+/** Thermal-pad and thermal-via choices of a part; required in saved projects. */
+export interface PartThermalSettings {
+  tim: PartTimSettings;
+  via: PartViaSettings;
+}
+
+export interface PartDefinition {
+  partNumber: string;
+  description?: string;
+  packageType?: string;
+  footprint?: string;
+  vendorCode?: string;
+  /** Body extent along the part's local x axis. */
+  lengthMm?: number;
+  /** Body extent along the part's local y axis. */
+  widthMm?: number;
+  heightMm?: number;
+  /** Body outline in part-local coordinates (before rotation and mirroring). */
+  geometry?: GeoPoint[][];
+  materialName?: string;
+  thermal: PartThermalSettings;
+  defaultPowerW?: number;
+  rjbKPerW?: number;
+  rjcKPerW?: number;
+  tjLimitC?: number;
+  tcLimitC?: number;
+  thermalModelPath?: string;
+  match?: PartMatch;
+}
+
+export type BoardSide = "TOP" | "BOTTOM";
+export type PlacementStatus = "PLACED" | "UNPLACED" | "MCAD" | "ECAD";
+
+export interface ComponentInstance {
+  /** Equals the instance's key in `instances`. */
+  refDes: string;
+  /** Key of its part in `parts`. */
+  partId: string;
+  x: number;
+  y: number;
+  /** IDF mounting offset of the placement row. */
+  z?: number;
+  /** Degrees; counter-clockwise for IDF projects, clockwise for ODB++ ones. */
+  rotation: number;
+  side: BoardSide | string;
+  placementStatus?: PlacementStatus;
+  powerDissipationW?: number;
+  active: boolean;
+  visible: boolean;
+}
+
+export type SourceFormat = "idf" | "odb";
+
+export interface ProjectMetadata {
+  sourceFormat?: SourceFormat;
+  sourceFileName?: string;
+  /** The source's unit word, upper case; the document itself is always in millimetres. */
+  units?: string;
+  idfVersion?: string;
+  odbSourceFileName?: string;
+  odbSourcePath?: string;
+}
+
+/** A map keyed by imported text. Read it with `getOwn`, never by plain indexing. */
+export type KeyedRecord<T> = Record<string, T>;
+
+export interface ProjectPayload {
+  parts: KeyedRecord<PartDefinition>;
+  instances: KeyedRecord<ComponentInstance>;
+  board: PcbBoard;
+  metadata: ProjectMetadata;
+}
+
+/** An instance together with its part, as the views draw it. */
+export interface ResolvedComponent {
+  instance: ComponentInstance;
+  part: PartDefinition;
+}
+
+/** The project both importers start from. */
+export function createEmptyProject(): ProjectPayload {
+  return {
+    parts: {},
+    instances: {},
+    board: {
+      outlineLoops: [],
+      drilledHoles: [],
+      thicknessMm: 0,
+      stats: { width: 0, height: 0 },
+      sections: [],
+    },
+    metadata: {},
+  };
+}
+
+// Maps keyed by imported text: a reference designator or part number such as "constructor"
+// or "__proto__" must neither find Object.prototype's members nor replace the prototype.
+
+/** The record's own value under `key`, or undefined. */
+export function getOwn<T>(record: Readonly<KeyedRecord<T>> | null | undefined, key: string): T | undefined {
+  if (record == null || !Object.prototype.hasOwnProperty.call(record, key)) return undefined;
+  return record[key];
+}
+
+export function hasOwn(record: Readonly<KeyedRecord<unknown>> | null | undefined, key: string): boolean {
+  return record != null && Object.prototype.hasOwnProperty.call(record, key);
+}
+
+/** Sets `record[key]` as an own data property, even for "__proto__". Mutates `record`. */
+export function setOwn<T>(record: KeyedRecord<T>, key: string, value: T): void {
+  Object.defineProperty(record, key, { value, writable: true, enumerable: true, configurable: true });
+}
+
+// Part keys. The key is opaque elsewhere: lookups go through the instance's `partId`.
+
+export const PART_KEY_SEPARATOR = "::";
+
+/** Removes one leading and one trailing quote (" or ', each end on its own), then trims. */
+export function cleanIdfKeyText(text: string | null | undefined): string {
+  let value = text ?? "";
+  if (value.startsWith('"') || value.startsWith("'")) value = value.slice(1);
+  if (value.endsWith('"') || value.endsWith("'")) value = value.slice(0, -1);
+  return value.trim();
+}
+
+/** IDF part key: cleaned part number and package name joined by "::". */
+export function idfPartKey(partNumber: string | null | undefined, packageName: string | null | undefined): string {
+  return cleanIdfKeyText(partNumber) + PART_KEY_SEPARATOR + cleanIdfKeyText(packageName);
+}
+
+/** ODB++ part key: part number with the package type, or with the designator when the type is empty. */
+export function odbPartKey(partNumber: string, packageType: string | null | undefined, refDes: string): string {
+  return partNumber + PART_KEY_SEPARATOR + (packageType ? packageType : refDes);
+}
