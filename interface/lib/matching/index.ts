@@ -1,0 +1,6 @@
+export * from "./matchKey";
+export * from "./libraryRecord";
+export * from "./libraryIndex";
+export * from "./matchParts";
+export * from "./partThermal";
+export * from "./librarySync";

@@ -1,0 +1,36 @@
+// Small projects and library records for the matching tests.
+
+import type { ComponentInstance, PartDefinition, ProjectPayload } from "../model/types";
+import { createEmptyProject, setOwn } from "../model/types";
+import type { LibraryPartRecord } from "./libraryRecord";
+import { createDefaultPartThermal } from "./partThermal";
+
+export function part(partNumber: string, extra: Partial<PartDefinition> = {}): PartDefinition {
+  return { partNumber, materialName: "Typical Plastic Package", thermal: createDefaultPartThermal(), ...extra };
+}
+
+export function instance(refDes: string, partId: string, extra: Partial<ComponentInstance> = {}): ComponentInstance {
+  return { refDes, partId, x: 0, y: 0, rotation: 0, side: "TOP", active: true, visible: true, ...extra };
+}
+
+/** A project from [key, part] pairs and instances; keys are set as own properties, "__proto__" included. */
+export function project(parts: [string, PartDefinition][], instances: ComponentInstance[]): ProjectPayload {
+  const p = createEmptyProject();
+  for (const [key, value] of parts) setOwn(p.parts, key, value);
+  for (const inst of instances) setOwn(p.instances, inst.refDes, inst);
+  p.metadata = { sourceFormat: "idf", sourceFileName: "board.emn" };
+  return p;
+}
+
+export function record(partNumber: string, extra: Partial<LibraryPartRecord> = {}): LibraryPartRecord {
+  return { partNumber, ...extra };
+}
+
+/** Freezes the value and everything in it, so a test fails when matching writes to its input. */
+export function deepFreeze<T>(value: T): T {
+  if (value !== null && typeof value === "object" && !Object.isFrozen(value)) {
+    Object.freeze(value);
+    for (const key of Reflect.ownKeys(value as object)) deepFreeze((value as Record<PropertyKey, unknown>)[key]);
+  }
+  return value;
+}
