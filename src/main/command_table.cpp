@@ -6,6 +6,11 @@
 
 #include "file_commands.h"
 #include "file_dialogs.h"
+#include "settings/log_file.h"
+#include "settings/settings_file.h"
+#include "settings/settings_view.h"
+#include "settings/thermal_models.h"
+#include "settings/workspace_index.h"
 
 namespace ov {
 namespace {
@@ -17,6 +22,46 @@ constexpr CommandEntry kCommands[] = {
     // Library database (src/db).
 
     // Settings, workspace index, log and thermal-model store (src/settings).
+    {"settings_get", [](const Args&, Ctx&) { return answer(settings_get()); }},
+    {"settings_touch_recent_project",
+     [](const Args& a, Ctx&) { return answer(settings_touch_recent_project(a.text("path"))); }},
+    {"settings_set_active_project_path",
+     [](const Args& a, Ctx&) { return answer(settings_set_active_project_path(a.optional_text("path"))); }},
+    {"workspace_touch_project",
+     [](const Args& a, Ctx&) {
+       auto path = a.text("path");
+       auto reason = a.custom<WorkspaceProjectTouchReason>("reason", read_touch_reason);
+       return answer(touch_workspace_project(path, reason));
+     }},
+    {"workspace_remove_project",
+     [](const Args& a, Ctx&) { return answer(remove_workspace_project(a.text("path"))); }},
+    {"workspace_update_project_metadata",
+     [](const Args& a, Ctx&) {
+       auto path = a.text("path");
+       auto source_format = a.optional_text("sourceFormat");
+       auto notes = a.optional_text("notes");
+       auto tags = a.texts("tags");
+       return answer(update_workspace_metadata(path, source_format, notes, tags));
+     }},
+    {"workspace_update_project_source_format",
+     [](const Args& a, Ctx&) {
+       auto path = a.text("path");
+       auto source_format = a.optional_text("sourceFormat");
+       return answer(update_workspace_source_format(path, source_format));
+     }},
+    {"workspace_list_projects", [](const Args&, Ctx&) { return answer(workspace_list_projects()); }},
+    {"fs_append_log",
+     [](const Args& a, Ctx&) {
+       auto level = a.text("level");
+       auto message = a.text("message");
+       return answer(fs_append_log(level, message));
+     }},
+    {"fs_save_thermal_model",
+     [](const Args& a, Ctx&) {
+       auto file_name = a.text("fileName");
+       auto data = a.bytes("data");
+       return answer(fs_save_thermal_model(file_name, data));
+     }},
 
     // Files and folders.
     {"fs_path_exists", [](const Args& a, Ctx&) { return answer(fs_path_exists(a.text("path"))); }},

@@ -1,0 +1,83 @@
+#include "settings/data_dir.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "atomic_file.h"
+#include "text.h"
+#include "user_dirs.h"
+
+namespace ov {
+namespace fs = std::filesystem;
+namespace {
+
+// Exists: the metadata can be read, links followed. Any error counts as absent.
+bool is_there(const fs::path& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool rename_path(const fs::path& from, const fs::path& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void rename_if_new_absent(const fs::path& from, const fs::path& to) {
+  if (is_there(from) && !is_there(to)) rename_path(from, to);
+}
+
+void copy_if_new_absent(const fs::path& from, const fs::path& to) {
+  if (is_there(from) && !is_there(to)) (void)copy_file_atomically(from.string(), to.string());
+}
+
+// The folder could not be moved whole (a file in it held open, another file system):
+// bring over what the program needs and leave the earlier folder as it is.
+void copy_from_earlier_folder(const fs::path& earlier, const fs::path& data) {
+  std::error_code ignored;
+  fs::create_directories(data, ignored);
+  copy_if_new_absent(earlier / kSettingsFileName, data / kSettingsFileName);
+  copy_if_new_absent(earlier / kWorkspaceFileName, data / kWorkspaceFileName);
+  rename_if_new_absent(earlier / kThermalModelsFolderName, data / kThermalModelsFolderName);
+  // The library and the log too, or the user would start with an empty library.
+  if (!is_there(data / kEarlierDatabaseFileName))
+    copy_if_new_absent(earlier / kEarlierDatabaseFileName, data / kDatabaseFileName);
+  if (!is_there(data / kEarlierLogFileName))
+    copy_if_new_absent(earlier / kEarlierLogFileName, data / kLogFileName);
+}
+
+}  // namespace
+
+fs::path profile_dir() {
+  if (auto profile = user_profile_dir()) return fs::path(*profile);
+  return fs::path(".");
+}
+
+fs::path resolve_data_dir_in(const fs::path& profile, const RenameFolder& rename_folder) {
+  const fs::path data = profile / kDataFolderName;
+  const fs::path earlier = profile / kEarlierDataFolderName;
+  if (!is_there(data) && is_there(earlier)) {
+    if (!rename_folder(earlier, data)) copy_from_earlier_folder(earlier, data);
+  }
+  rename_if_new_absent(data / kEarlierDatabaseFileName, data / kDatabaseFileName);
+  rename_if_new_absent(data / kEarlierLogFileName, data / kLogFileName);
+  return data;
+}
+
+fs::path resolve_data_dir() { return resolve_data_dir_in(profile_dir(), rename_path); }
+
+fs::path database_dir_from_path(const fs::path& path) {
+  std::string_view text = path.native();
+  // The last component decides; trailing separators belong to no component.
+  std::string_view trimmed = text;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+  const std::size_t slash = trimmed.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  const std::size_t dot = last.rfind('.');
+  // A name whose only dot leads it (".db") has no extension, and neither has "..".
+  const bool has_extension = dot != std::string_view::npos && dot != 0 && last != "..";
+  if (!has_extension || !equals_ascii_ci(last.substr(dot + 1), "db")) return path;
+  if (slash == std::string_view::npos) return fs::path();
+  return fs::path(std::string(trimmed.substr(0, slash == 0 ? 1 : slash)));
+}
+
+}  // namespace ov

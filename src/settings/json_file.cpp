@@ -1,0 +1,108 @@
+#include "settings/json_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "atomic_file.h"
+#include "os_error.h"
+#include "settings/log_file.h"
+#include "utf8.h"
+
+namespace ov {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr int kMaxAsideCopies = 1000;
+
+bool exists(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+Result<Json> parse_json_object_text(std::string_view text) {
+  if (!is_valid_utf8(text)) return fail("the file is not valid UTF-8");
+  // The JSON reader would skip a byte-order mark silently; the format has none.
+  if (text.starts_with(kByteOrderMark)) return fail("the file starts with a byte-order mark");
+  std::vector<std::set<std::string>> keys_per_object;
+  std::optional<std::string> duplicate;
+  auto watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start: keys_per_object.emplace_back(); break;
+      case Json::parse_event_t::object_end: if (!keys_per_object.empty()) keys_per_object.pop_back(); break;
+      case Json::parse_event_t::key:
+        if (!keys_per_object.empty() && !keys_per_object.back().insert(parsed.get<std::string>()).second &&
+            !duplicate)
+          duplicate = parsed.get<std::string>();
+        break;
+      default: break;
+    }
+    return true;
+  };
+  Json value;
+  try {
+    value = Json::parse(text.begin(), text.end(), watch_keys);
+  } catch (const Json::exception& error) {
+    return fail(error.what());
+  }
+  if (duplicate) return fail("duplicate field `" + *duplicate + "`");
+  if (!value.is_object()) return fail("the file does not hold one JSON object");
+  return value;
+}
+
+std::string pretty_json_text(const Json& value) {
+  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<std::string> read_file_text(const std::string& path, ReadState& state) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    state = errno == ENOENT || errno == ENOTDIR ? ReadState::missing : ReadState::unreadable;
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  while (true) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      state = ReadState::unreadable;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  state = ReadState::read;
+  return bytes;
+}
+
+Status<> save_record_file(const std::string& path, const std::string& text,
+                          const std::function<bool(std::string_view)>& reads_back) {
+  ReadState state = ReadState::missing;
+  auto current = read_file_text(path, state);
+  const bool keep_aside = (state == ReadState::read && !reads_back(*current)) ||
+                          (state == ReadState::unreadable && exists(path));
+  if (keep_aside) {
+    std::string aside = path + ".bad";
+    for (int n = 1; exists(aside) && n <= kMaxAsideCopies; ++n) aside = path + ".bad." + std::to_string(n);
+    if (auto copied = copy_file_atomically(path, aside); !copied) {
+      return fail("Could not keep a copy of the unreadable file " + path + ": " + copied.error());
+    }
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string aside_name = std::filesystem::path(aside).filename().string();
+    (void)fs_append_log("warning", "[Settings] " + name + " could not be read; it was copied to " +
+                                       aside_name + " before being replaced");
+  }
+  return replace_file_atomically(path, text);
+}
+
+}  // namespace ov

@@ -1,0 +1,36 @@
+// The one reading and writing discipline of the settings file and the workspace index:
+// strict reading (valid UTF-8, no byte-order mark, one object, no key twice), pretty
+// writing with two-space indentation and no final line feed, atomic replacement, and a
+// copy of an unreadable file kept aside before it is replaced.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json.h"
+#include "result.h"
+
+namespace ov {
+
+// The file's one JSON object, or an error text when it does not read.
+Result<Json> parse_json_object_text(std::string_view text);
+
+// Two-space indentation, one member or element per line, UTF-8, no final line feed.
+std::string pretty_json_text(const Json& value);
+
+// Why a file did not give a record.
+enum class ReadState { read, missing, unreadable };
+
+// The whole file, or nothing with `state` set to missing or unreadable.
+std::optional<std::string> read_file_text(const std::string& path, ReadState& state);
+
+// Replaces `path` with `text` atomically. When the file on disk exists but `reads_back`
+// rejects its content, it is first copied to a free name beside it ("settings.json.bad",
+// "settings.json.bad.1", ...) and one warning goes to the log; when that copy fails,
+// nothing is written and the copy's failure is the error.
+Status<> save_record_file(const std::string& path, const std::string& text,
+                          const std::function<bool(std::string_view)>& reads_back);
+
+}  // namespace ov

@@ -1,0 +1,73 @@
+#include "settings/log_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "os_error.h"
+#include "settings/project_paths.h"
+#include "settings/data_dir.h"
+#include "settings/settings_file.h"
+
+namespace ov {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kClockBeforeEpoch = "System clock is set before 1970-01-01";
+
+void append_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+}
+
+}  // namespace
+
+std::string format_log_line(std::string_view millis, std::string_view level, std::string_view message) {
+  std::string line = "[";
+  line += millis;
+  line += "] [";
+  append_escaped(line, level);
+  line += "] ";
+  append_escaped(line, message);
+  line += '\n';
+  return line;
+}
+
+Status<> append_log_line_at(std::chrono::system_clock::time_point now, std::string_view level,
+                            std::string_view message) {
+  const fs::path folder = resolve_database_dir();
+  if (!folder.empty()) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return fail(os_error_text(error));
+  }
+  if (now.time_since_epoch().count() < 0) return fail(std::string(kClockBeforeEpoch));
+  const std::string line = format_log_line(millis_text(now), level, message);
+  const fs::path file = folder / kLogFileName;
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(os_error_text(errno));
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t written = ::write(fd, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      int code = errno;
+      ::close(fd);
+      return fail(os_error_text(code));
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::close(fd) != 0) return fail(os_error_text(errno));
+  return kDone;
+}
+
+Status<> fs_append_log(std::string_view level, std::string_view message) {
+  return append_log_line_at(std::chrono::system_clock::now(), level, message);
+}
+
+}  // namespace ov

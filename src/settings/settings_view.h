@@ -1,0 +1,34 @@
+// The settings view: the settings and the workspace index read together, after dropping
+// the projects whose file is gone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "json.h"
+#include "result.h"
+#include "settings/settings_file.h"
+#include "settings/workspace_index.h"
+
+namespace ov {
+
+struct PrunedState {
+  AppSettings settings;
+  std::vector<WorkspaceProjectEntry> workspace;
+};
+
+// Drops recent and workspace entries (and the active path) whose file is definitely not
+// there; an entry whose presence cannot be checked (no permission, an unreachable drive)
+// stays. Writes a file only when its content changed.
+Result<PrunedState> load_and_prune();
+
+// The same value with the keys of every object in ascending byte order.
+Json sorted_keys(const Json& value);
+
+// Reply of `settings_get`: never fails; when the clean-up cannot write, the stored lists.
+Json settings_get();
+
+// Reply of `workspace_list_projects`: the cleaned list, or the stored one.
+std::vector<WorkspaceProjectEntry> workspace_list_projects();
+
+}  // namespace ov
