@@ -1,7 +1,9 @@
+import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({
   base: "/",
+  plugins: [tailwindcss()],
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -9,6 +11,6 @@ export default defineConfig({
   },
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],
-    exclude: ["node_modules/**", "dist/**"],
+    exclude: ["node_modules/**", "dist/**", "e2e/**"],
   },
 });

@@ -1,0 +1,138 @@
+// @vitest-environment jsdom
+import "@testing-library/jest-dom/vitest";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createEmptyProject, INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+import type { ProjectPayload } from "../../lib/model";
+import { StatusBar } from "./StatusBar";
+
+function boardProject(thicknessMm: number): ProjectPayload {
+  const project = createEmptyProject();
+  project.board = {
+    ...project.board,
+    thicknessMm,
+    stats: { width: 100, height: 50.5 },
+    outlineLoops: [
+      [
+        { x: 0, y: 0, id: 0 },
+        { x: 100, y: 0, id: 0 },
+        { x: 100, y: 50.5, id: 0 },
+        { x: 0, y: 50.5, id: 0 },
+        { x: 0, y: 0, id: 0 },
+      ],
+    ],
+  };
+  return project;
+}
+
+function fakeHost(answer: () => Promise<unknown>) {
+  const invoke = vi.fn(answer);
+  vi.stubGlobal("__OSTRAVANE_INTERNALS__", { invoke, listen: vi.fn() });
+  return invoke;
+}
+
+beforeEach(() => {
+  useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+describe("StatusBar", () => {
+  it("shows only 'No project loaded' and 'Library empty' with no project and an empty library", async () => {
+    const invoke = fakeHost(async () => []);
+    render(<StatusBar />);
+    const bar = screen.getByRole("status");
+    await waitFor(() => expect(bar).toHaveTextContent("Library empty"));
+    expect(bar.textContent).toBe("No project loadedLibrary empty");
+    expect(invoke).toHaveBeenCalledWith("db_get_parts", { q: null });
+    expect(bar).toHaveAttribute("aria-live", "polite");
+  });
+
+  it("hides the library field when the library cannot be read (plain browser)", async () => {
+    useWorkspaceStore.setState({ libraryCount: 12 });
+    render(<StatusBar />);
+    await waitFor(() => expect(useWorkspaceStore.getState().libraryCount).toBeNull());
+    expect(screen.getByRole("status")).not.toHaveTextContent("Library");
+  });
+
+  it("drops a library answer that arrives after unmounting", async () => {
+    let answer!: (parts: unknown[]) => void;
+    fakeHost(() => new Promise((resolve) => (answer = resolve)));
+    const { unmount } = render(<StatusBar />);
+    unmount();
+    await act(async () => answer([{}, {}]));
+    expect(useWorkspaceStore.getState().libraryCount).toBeNull();
+  });
+
+  it("shows the board size and the effective thickness", () => {
+    useWorkspaceStore.getState().setPcbProject(boardProject(1.6));
+    render(<StatusBar />);
+    expect(screen.getByRole("status")).toHaveTextContent("W: 100.00");
+    expect(screen.getByRole("status")).toHaveTextContent("H: 50.50");
+    expect(screen.getByLabelText("PCB thickness in millimeters")).toHaveValue(1.6);
+    expect((screen.getByLabelText("PCB thickness in millimeters") as HTMLInputElement).value).toBe("1.600");
+  });
+});
+
+describe("the thickness field", () => {
+  const field = () => screen.getByLabelText("PCB thickness in millimeters") as HTMLInputElement;
+
+  beforeEach(() => {
+    useWorkspaceStore.getState().setPcbProject(boardProject(1.6));
+  });
+
+  it.each([
+    ["Enter", "2{Enter}", 2, "2.000"],
+    ["blur", "2.5", 2.5, "2.500"],
+    ["a tiny positive value", "0.0004{Enter}", 0.0004, "0.000"],
+  ])("commits on %s", async (_name, keys, stored, shown) => {
+    const user = userEvent.setup();
+    render(<StatusBar />);
+    await user.clear(field());
+    await user.type(field(), keys);
+    if (!keys.includes("{Enter}")) await user.tab();
+    expect(field()).not.toHaveFocus();
+    const state = useWorkspaceStore.getState();
+    expect(state.userThicknessMm).toBe(stored);
+    expect(state.pcbProject?.board.thicknessMm).toBe(stored);
+    expect(field().value).toBe(shown);
+  });
+
+  it.each([["0"], ["-1"], [""]])("refuses %j silently and shows the previous thickness", async (text) => {
+    const user = userEvent.setup();
+    const setUserThicknessMm = vi.fn();
+    useWorkspaceStore.setState({ setUserThicknessMm });
+    render(<StatusBar />);
+    await user.clear(field());
+    if (text) await user.type(field(), text);
+    await user.tab();
+    expect(setUserThicknessMm).not.toHaveBeenCalled();
+    expect(field().value).toBe("1.600");
+  });
+
+  it("drops the typed text on Escape", async () => {
+    const user = userEvent.setup();
+    render(<StatusBar />);
+    await user.clear(field());
+    await user.type(field(), "3{Escape}");
+    expect(field()).not.toHaveFocus();
+    expect(field().value).toBe("1.600");
+    expect(useWorkspaceStore.getState().userThicknessMm).toBeNull();
+    expect(useWorkspaceStore.getState().pcbProject?.board.thicknessMm).toBe(1.6);
+  });
+
+  it("follows the store while not edited, but not while typing", async () => {
+    const user = userEvent.setup();
+    render(<StatusBar />);
+    act(() => useWorkspaceStore.getState().setPcbProject(boardProject(0.8)));
+    expect(field().value).toBe("0.800");
+    await user.click(field());
+    await user.clear(field());
+    await user.type(field(), "9");
+    act(() => useWorkspaceStore.getState().setPcbProject(boardProject(1.2)));
+    expect(field().value).toBe("9");
+  });
+});

@@ -1,0 +1,163 @@
+import { Fragment, useEffect, useMemo, useRef, useState } from "react";
+import type { KeyboardEvent, ReactNode } from "react";
+import { getParts } from "../../lib/bridge";
+import { selectPcbStats, useWorkspaceStore } from "../../lib/model";
+import {
+  cursorText,
+  effectiveThickness,
+  formatCount,
+  formatThickness,
+  libraryText,
+  mappingCounts,
+  mappingTexts,
+  parseThickness,
+  sideText,
+  sourceLabel,
+  totalHeatText,
+} from "./statusBarText";
+
+function FieldRow({ fields }: { fields: (ReactNode | null)[] }) {
+  const shown = fields.filter((field) => field != null && field !== "");
+  return (
+    <div className="flex shrink-0 items-center gap-2 whitespace-nowrap">
+      {shown.map((field, index) => (
+        <Fragment key={index}>
+          {index > 0 && (
+            <span className="text-border" aria-hidden="true">
+              ·
+            </span>
+          )}
+          <span>{field}</span>
+        </Fragment>
+      ))}
+    </div>
+  );
+}
+
+/** Board thickness, edited in place: committed on blur or Enter, dropped by Escape. */
+function ThicknessField({ thicknessMm, onCommit }: { thicknessMm: number; onCommit: (value: number) => void }) {
+  const [text, setText] = useState(() => formatThickness(thicknessMm));
+  const [editing, setEditing] = useState(false);
+  const dropEdit = useRef(false);
+
+  useEffect(() => {
+    if (!editing) setText(formatThickness(thicknessMm));
+  }, [thicknessMm, editing]);
+
+  const handleBlur = () => {
+    setEditing(false);
+    if (dropEdit.current) {
+      dropEdit.current = false;
+      setText(formatThickness(thicknessMm));
+      return;
+    }
+    const value = parseThickness(text);
+    if (value == null) {
+      setText(formatThickness(thicknessMm));
+      return;
+    }
+    onCommit(value);
+    setText(value.toFixed(3));
+  };
+
+  const handleKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      event.currentTarget.blur();
+    } else if (event.key === "Escape") {
+      event.preventDefault();
+      dropEdit.current = true;
+      setText(formatThickness(thicknessMm));
+      event.currentTarget.blur();
+    }
+  };
+
+  return (
+    <input
+      type="number"
+      min="0.001"
+      step="0.01"
+      aria-label="PCB thickness in millimeters"
+      className="no-spin h-5 w-14 rounded-none border-0 border-b border-border bg-amber-500/10 px-1 text-left font-bold text-foreground outline-none focus:border-primary"
+      value={text}
+      onFocus={() => setEditing(true)}
+      onChange={(event) => setText(event.target.value)}
+      onBlur={handleBlur}
+      onKeyDown={handleKeyDown}
+    />
+  );
+}
+
+/** The footer of every page: the open project's summary and the viewer's state. */
+export function StatusBar() {
+  const pcbProject = useWorkspaceStore((state) => state.pcbProject);
+  const importedFileName = useWorkspaceStore((state) => state.importedFileName);
+  const selectedRefDes = useWorkspaceStore((state) => state.selectedRefDes);
+  const viewMode = useWorkspaceStore((state) => state.viewMode);
+  const currentSide = useWorkspaceStore((state) => state.currentSide);
+  const viewerCoords = useWorkspaceStore((state) => state.viewerCoords);
+  const libraryCount = useWorkspaceStore((state) => state.libraryCount);
+  const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
+  const setLibraryCount = useWorkspaceStore((state) => state.setLibraryCount);
+  const setUserThicknessMm = useWorkspaceStore((state) => state.setUserThicknessMm);
+
+  useEffect(() => {
+    let cancelled = false;
+    getParts().then(
+      (parts) => {
+        if (!cancelled) setLibraryCount(parts.length);
+      },
+      () => {
+        if (!cancelled) setLibraryCount(null);
+      },
+    );
+    return () => {
+      cancelled = true;
+    };
+  }, [setLibraryCount]);
+
+  const derived = useMemo(() => {
+    const instances = pcbProject ? Object.values(pcbProject.instances) : [];
+    return {
+      instances,
+      mapping: pcbProject && instances.length > 0 ? mappingTexts(mappingCounts(pcbProject)) : [],
+      heat: instances.length > 0 ? totalHeatText(instances) : null,
+    };
+  }, [pcbProject]);
+  const thicknessMm = useMemo(() => effectiveThickness(pcbProject, userThicknessMm), [pcbProject, userThicknessMm]);
+  const side = useMemo(() => sideText(viewMode, currentSide), [viewMode, currentSide]);
+  const stats = selectPcbStats(pcbProject);
+  const count = derived.instances.length;
+
+  const boardGroup = pcbProject ? (
+    <span className="inline-flex items-center gap-2">
+      {stats && <span>W: {stats.width.toFixed(2)}</span>}
+      {stats && <span>H: {stats.height.toFixed(2)}</span>}
+      <span className="inline-flex items-center gap-1">
+        T:
+        <ThicknessField thicknessMm={thicknessMm} onCommit={setUserThicknessMm} />
+        mm
+      </span>
+    </span>
+  ) : null;
+
+  return (
+    <footer
+      role="status"
+      aria-live="polite"
+      className="flex h-8 shrink-0 items-center justify-between gap-4 overflow-x-auto border-t border-border bg-muted px-3 text-xs text-muted-foreground"
+    >
+      <FieldRow
+        fields={[
+          sourceLabel(pcbProject, importedFileName),
+          boardGroup,
+          count > 0 ? `${formatCount(count)} components` : null,
+          ...derived.mapping,
+          derived.heat,
+          selectedRefDes.length > 0 ? `${formatCount(selectedRefDes.length)} selected` : null,
+        ]}
+      />
+      <FieldRow fields={[side, cursorText(viewMode, viewerCoords), libraryText(libraryCount)]} />
+    </footer>
+  );
+}

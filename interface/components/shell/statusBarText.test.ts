@@ -1,0 +1,155 @@
+import { describe, expect, it } from "vitest";
+import { createEmptyProject } from "../../lib/model";
+import type { ComponentInstance, PartDefinition, PartMatchStatus, ProjectPayload } from "../../lib/model";
+import {
+  cursorText,
+  effectiveThickness,
+  formatThickness,
+  libraryText,
+  mappingCounts,
+  mappingTexts,
+  parseThickness,
+  sideText,
+  sourceLabel,
+  totalHeatText,
+} from "./statusBarText";
+
+function instance(refDes: string, partId: string, extra: Partial<ComponentInstance> = {}): ComponentInstance {
+  return { refDes, partId, x: 0, y: 0, rotation: 0, side: "TOP", active: true, visible: true, ...extra };
+}
+
+function part(partNumber: string, status?: PartMatchStatus): PartDefinition {
+  return {
+    partNumber,
+    thermal: { tim: { enabled: false, thicknessMm: 0, materialName: "" }, via: { enabled: false, materialName: "" } },
+    ...(status ? { match: { status, confidence: 100, source: "partNumber" as const } } : {}),
+  };
+}
+
+/** A project of `mapped` instances on a matched part and `unmapped` on an unmatched one. */
+function project(mapped: number, unmapped: number, metadata: ProjectPayload["metadata"] = {}): ProjectPayload {
+  const base = createEmptyProject();
+  const instances: Record<string, ComponentInstance> = {};
+  for (let i = 0; i < mapped; i++) instances[`M${i}`] = instance(`M${i}`, "A");
+  for (let i = 0; i < unmapped; i++) instances[`U${i}`] = instance(`U${i}`, "B");
+  return { ...base, parts: { A: part("A", "matched"), B: part("B", "unmatched") }, instances, metadata };
+}
+
+describe("sourceLabel", () => {
+  it.each([
+    ["no project", null, null, "No project loaded"],
+    ["project without instances", project(0, 0), null, "No project loaded"],
+    ["project with instances, no names", project(1, 0), null, "Project loaded"],
+    ["imported name", project(1, 0), "board.emn", "board.emn"],
+    ["empty imported name", project(1, 0), "", null],
+    ["metadata name", project(1, 0, { sourceFileName: "  a.emn " }), null, "a.emn"],
+    ["blank metadata name", project(1, 0, { sourceFileName: "  " }), null, null],
+    ["imported path wins over metadata", project(1, 0, { sourceFileName: "a.emn" }), "/b/c.emn", "/b/c.emn"],
+    ["metadata path wins over a plain imported name", project(1, 0, { sourceFileName: "C:\\b\\a.emn" }), "a.emn", "C:\\b\\a.emn"],
+    ["ODB++ archive path wins", project(1, 0, { odbSourcePath: " /odb/x.tgz " }), "x.tgz", "/odb/x.tgz"],
+  ])("%s", (_name, p, imported, expected) => {
+    expect(sourceLabel(p, imported)).toBe(expected);
+  });
+});
+
+describe("mappingTexts", () => {
+  it.each([
+    [2, 1, ["Mapped 2", "Unmapped 1"]],
+    [3, 0, ["Mapped 100%"]],
+    [999, 1, ["Mapped 100%"]],
+    [0, 4, ["Mapped 0", "Unmapped 4"]],
+    [1234, 1000, ["Mapped 1,234", "Unmapped 1,000"]],
+  ])("%i mapped, %i unmapped", (mapped, unmapped, expected) => {
+    expect(mappingTexts(mappingCounts(project(mapped, unmapped)))).toEqual(expected);
+  });
+
+  it("counts missing parts, parts without a match and every mapped status correctly", () => {
+    const p = createEmptyProject();
+    p.parts = { A: part("A", "partial"), B: part("B", "manual"), C: part("C") };
+    p.instances = { R1: instance("R1", "A"), R2: instance("R2", "B"), R3: instance("R3", "C"), R4: instance("R4", "gone") };
+    expect(mappingCounts(p)).toEqual({ total: 4, mapped: 2, unmapped: 2 });
+  });
+
+  it("does not take prototype members for parts", () => {
+    const p = createEmptyProject();
+    p.instances = { R1: instance("R1", "constructor") };
+    expect(mappingCounts(p)).toEqual({ total: 1, mapped: 0, unmapped: 1 });
+  });
+});
+
+describe("totalHeatText", () => {
+  it.each([
+    ["inactive 5 W and active without power", [instance("A", "p", { active: false, powerDissipationW: 5 }), instance("B", "p")], "Total Heat: 0.000 W"],
+    ["sum without grouping", [instance("A", "p", { powerDissipationW: 1000 }), instance("B", "p", { powerDissipationW: 234.5 })], "Total Heat: 1234.500 W"],
+    ["non-finite power counts 0", [instance("A", "p", { powerDissipationW: Number.NaN }), instance("B", "p", { powerDissipationW: 0.25 })], "Total Heat: 0.250 W"],
+    ["missing active flag counts active", [{ ...instance("A", "p", { powerDissipationW: 2 }), active: undefined as unknown as boolean }], "Total Heat: 2.000 W"],
+  ])("%s", (_name, instances, expected) => {
+    expect(totalHeatText(instances)).toBe(expected);
+  });
+});
+
+describe("effectiveThickness", () => {
+  const withBoard = (thicknessMm: number, totalThickness?: number) => {
+    const p = createEmptyProject();
+    p.board = { ...p.board, thicknessMm, ...(totalThickness != null ? { stackup: { source: "default" as const, totalThickness, layers: [], warnings: [] } } : {}) };
+    return p;
+  };
+  it.each([
+    ["no project", null, null, 0],
+    ["user value first", withBoard(1.6), 2, 2],
+    ["board when the user value is not positive", withBoard(1.6), 0, 1.6],
+    ["stackup total when the board has none", withBoard(0, 1.2), null, 1.2],
+    ["nothing known", withBoard(0), null, 0],
+  ])("%s", (_name, p, user, expected) => {
+    expect(effectiveThickness(p, user)).toBe(expected);
+  });
+});
+
+describe("formatThickness and parseThickness", () => {
+  it.each([
+    [1.6, "1.600"],
+    [0.0004, "0.000"],
+    [0, ""],
+  ])("format %d -> %j", (value, text) => {
+    expect(formatThickness(value)).toBe(text);
+  });
+  it.each([
+    ["2", 2],
+    [" 0.0004 ", 0.0004],
+    ["0", null],
+    ["-1", null],
+    ["", null],
+    ["abc", null],
+    ["Infinity", null],
+  ])("parse %j -> %j", (text, value) => {
+    expect(parseThickness(text)).toBe(value);
+  });
+});
+
+describe("right group texts", () => {
+  it.each([
+    ["2d", "top", "Top"],
+    ["2d", "bottom", "Bottom"],
+    ["2d", "all", null],
+    ["2d", null, null],
+    ["3d", "top", null],
+  ] as const)("side %s %s -> %j", (mode, side, expected) => {
+    expect(sideText(mode, side)).toBe(expected);
+  });
+
+  it.each([
+    ["2d", { x: 12.345, y: -3.05 }, "X 12.3 Y -3.0 mm"],
+    ["2d", null, null],
+    ["3d", { x: 1, y: 2 }, null],
+  ] as const)("cursor %s %j -> %j", (mode, coords, expected) => {
+    expect(cursorText(mode, coords)).toBe(expected);
+  });
+
+  it.each([
+    [null, null],
+    [0, "Library empty"],
+    [1234, "Library: 1,234 parts"],
+  ])("library %j -> %j", (count, expected) => {
+    expect(libraryText(count)).toBe(expected);
+  });
+});

@@ -1,0 +1,100 @@
+// The status bar's derived texts, as pure functions of the store's values.
+
+import { getOwn } from "../../lib/model";
+import type { ComponentInstance, ProjectPayload } from "../../lib/model";
+import type { SideFilter, ViewerCoords, ViewMode } from "../../lib/model";
+
+const SEPARATOR = /[\\/]/;
+
+/** Counts with the default locale's digit grouping ("1,234"). */
+export function formatCount(count: number): string {
+  return count.toLocaleString();
+}
+
+/** Where the open project came from; null shows no label. */
+export function sourceLabel(project: ProjectPayload | null, importedFileName: string | null): string | null {
+  const metadata = project?.metadata;
+  const odbPath = metadata?.odbSourcePath?.trim();
+  if (odbPath) return odbPath;
+  if (importedFileName != null && SEPARATOR.test(importedFileName)) return importedFileName;
+  const sourceFileName = metadata?.sourceFileName?.trim();
+  if (sourceFileName && SEPARATOR.test(sourceFileName)) return sourceFileName;
+  if (importedFileName != null) return importedFileName || null;
+  if (metadata?.sourceFileName != null) return sourceFileName || null;
+  return project && Object.keys(project.instances).length > 0 ? "Project loaded" : "No project loaded";
+}
+
+export interface MappingCounts {
+  total: number;
+  mapped: number;
+  unmapped: number;
+}
+
+const MAPPED_STATUSES = new Set(["matched", "partial", "manual"]);
+
+export function mappingCounts(project: ProjectPayload): MappingCounts {
+  const instances = Object.values(project.instances);
+  let mapped = 0;
+  for (const instance of instances) {
+    const status = getOwn(project.parts, instance.partId)?.match?.status;
+    if (status && MAPPED_STATUSES.has(status)) mapped += 1;
+  }
+  return { total: instances.length, mapped, unmapped: instances.length - mapped };
+}
+
+/** "Mapped n" and "Unmapped m" while the rounded share is below 100 %, else "Mapped 100%". */
+export function mappingTexts({ total, mapped, unmapped }: MappingCounts): string[] {
+  if (total === 0) return [];
+  const percent = Math.round((mapped / total) * 100);
+  if (unmapped > 0 && percent < 100) return [`Mapped ${formatCount(mapped)}`, `Unmapped ${formatCount(unmapped)}`];
+  return [`Mapped ${percent}%`];
+}
+
+/** Sum of the active instances' power; a missing or non-finite power counts as 0. */
+export function totalHeatText(instances: readonly ComponentInstance[]): string {
+  let sum = 0;
+  for (const instance of instances) {
+    if (instance.active === false) continue;
+    const power = instance.powerDissipationW;
+    if (typeof power === "number" && Number.isFinite(power)) sum += power;
+  }
+  return `Total Heat: ${sum.toFixed(3)} W`;
+}
+
+/** The user's thickness, else the board's, else the stackup's total, else 0. */
+export function effectiveThickness(project: ProjectPayload | null, userThicknessMm: number | null): number {
+  if (userThicknessMm != null && userThicknessMm > 0) return userThicknessMm;
+  const board = project?.board;
+  if (board && board.thicknessMm > 0) return board.thicknessMm;
+  const total = board?.stackup?.totalThickness;
+  return typeof total === "number" && Number.isFinite(total) ? total : 0;
+}
+
+export function formatThickness(thicknessMm: number): string {
+  return thicknessMm > 0 ? thicknessMm.toFixed(3) : "";
+}
+
+/** A committed thickness text: a finite number above 0, else null. */
+export function parseThickness(text: string): number | null {
+  const trimmed = text.trim();
+  if (trimmed === "") return null;
+  const value = Number(trimmed);
+  return Number.isFinite(value) && value > 0 ? value : null;
+}
+
+export function sideText(viewMode: ViewMode, currentSide: SideFilter | null): string | null {
+  if (viewMode !== "2d") return null;
+  if (currentSide === "top") return "Top";
+  if (currentSide === "bottom") return "Bottom";
+  return null;
+}
+
+export function cursorText(viewMode: ViewMode, coords: ViewerCoords | null): string | null {
+  if (viewMode !== "2d" || !coords) return null;
+  return `X ${coords.x.toFixed(1)} Y ${coords.y.toFixed(1)} mm`;
+}
+
+export function libraryText(libraryCount: number | null): string | null {
+  if (libraryCount == null) return null;
+  return libraryCount > 0 ? `Library: ${formatCount(libraryCount)} parts` : "Library empty";
+}
