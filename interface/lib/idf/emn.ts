@@ -1,0 +1,691 @@
+// Reader of IDF 3.0 board files (".emn"). Pure functions of the text: every problem becomes
+// an ImportIssue and reading goes on. Numbers stay in the file's own unit; the import
+// scales them once the header's unit word is known.
+
+import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
+import { buildIssueReport, type DiagnosticsReport, type ImportIssue } from "./issues";
+import { readLeadingInteger, readLeadingNumber, readWholeNumber } from "./numbers";
+import { tokenizeLine } from "./tokenize";
+
+export type EmnSectionKey =
+  | "header"
+  | "boardOutline"
+  | "routeOutline"
+  | "routeKeepout"
+  | "placeKeepout"
+  | "viaKeepout"
+  | "placeRegion"
+  | "drilledHoles"
+  | "placementRaw";
+
+/** Raw lines of each section (directive lines excluded), in file order; `other` holds unknown directives. */
+export type EmnSections = Record<EmnSectionKey | "other", string[]>;
+
+/** Owner word of each section that was opened. */
+export type EmnSectionOwners = Partial<Record<EmnSectionKey, IdfOwner>>;
+
+/**
+ * One occurrence of a section, as the file wrote it. `sections` joins the occurrences of a
+ * key; the blocks keep them apart, which keep-outs need (each has its own header record).
+ */
+export interface EmnSectionBlock {
+  key: EmnSectionKey;
+  owner: IdfOwner;
+  /** File line of the opening directive. */
+  lineNumber: number;
+  lines: string[];
+}
+
+export interface EmnPlacementRecord {
+  packageType: string;
+  partNumber: string;
+  refDes: string;
+  x: number;
+  y: number;
+  z: number;
+  rotation: number;
+  side: BoardSide;
+  placementStatus: PlacementStatus;
+}
+
+export interface EmnHoleRecord {
+  x: number;
+  y: number;
+  dia: number;
+  associatedPart: string;
+  plating: "PTH" | "NPTH";
+  type: string;
+  owner: string;
+}
+
+/** Board statistics in the file's unit. */
+export interface EmnBoardStats {
+  width: number;
+  height: number;
+  thickness: number;
+}
+
+/** Facts of the board file's header. */
+export interface EmnHeaderInfo {
+  /** The word after BOARD_FILE. */
+  version?: string;
+  creationTool?: string;
+  date?: string;
+  boardName?: string;
+  /** The header's unit word, upper-cased, as found (also when not a known unit). */
+  unit?: string;
+}
+
+export interface EmnParseResult {
+  sections: EmnSections;
+  sectionOwners: EmnSectionOwners;
+  sectionBlocks: EmnSectionBlock[];
+  header: EmnHeaderInfo;
+  components: EmnPlacementRecord[];
+  outlineLoops: BoardOutlinePoint[][];
+  holes: EmnHoleRecord[];
+  stats: EmnBoardStats;
+  diagnostics?: ImportIssue[];
+  diagnosticsReport?: DiagnosticsReport;
+}
+
+interface SectionRule {
+  key: EmnSectionKey;
+  matches: (keyText: string) => boolean;
+  endMarker: string;
+}
+
+const startsWith = (prefix: string) => (text: string) => text.startsWith(prefix);
+const contains = (part: string) => (text: string) => text.includes(part);
+
+/** Tried top to bottom; the first rule that holds wins. */
+const SECTION_RULES: readonly SectionRule[] = [
+  { key: "header", matches: startsWith(".HEADER"), endMarker: ".END_HEADER" },
+  { key: "boardOutline", matches: contains(".BOARD_OUTLINE"), endMarker: ".END_BOARD_OUTLINE" },
+  { key: "routeOutline", matches: contains(".ROUTE_OUTLINE"), endMarker: ".END_ROUTE_OUTLINE" },
+  { key: "routeKeepout", matches: startsWith(".ROUTE_KEEPOUT"), endMarker: ".END_ROUTE_KEEPOUT" },
+  { key: "placeKeepout", matches: startsWith(".PLACE_KEEPOUT"), endMarker: ".END_PLACE_KEEPOUT" },
+  { key: "viaKeepout", matches: startsWith(".VIA_KEEPOUT"), endMarker: ".END_VIA_KEEPOUT" },
+  { key: "placeRegion", matches: contains(".PLACE_REGION"), endMarker: ".END_PLACE_REGION" },
+  { key: "drilledHoles", matches: startsWith(".DRILLED_HOLES"), endMarker: ".END_DRILLED_HOLES" },
+  { key: "placementRaw", matches: startsWith(".PLACEMENT"), endMarker: ".END_PLACEMENT" },
+];
+
+const OWNER_WORDS: ReadonlySet<string> = new Set(["UNOWNED", "MCAD", "ECAD"]);
+
+/** Unit words the scaling to millimetres understands; IDF 3.0 itself writes MM or THOU. */
+const KNOWN_UNIT_WORDS: ReadonlySet<string> = new Set([
+  "MM",
+  "THOU",
+  "MIL",
+  "INCH",
+  "IN",
+  "UM",
+  "MICRON",
+  "MICRONS",
+  "\u00B5M",
+  "\u039CM", // the micro sign upper-cases to a capital mu
+]);
+
+/** Splits text at line feeds, each optionally preceded by a carriage return. */
+export function splitTextLines(text: string): string[] {
+  return text.split(/\r?\n/);
+}
+
+function splitWords(trimmed: string): string[] {
+  return trimmed.length === 0 ? [] : trimmed.split(/\s+/);
+}
+
+function emptySections(): EmnSections {
+  return {
+    header: [],
+    boardOutline: [],
+    routeOutline: [],
+    routeKeepout: [],
+    placeKeepout: [],
+    viaKeepout: [],
+    placeRegion: [],
+    drilledHoles: [],
+    placementRaw: [],
+    other: [],
+  };
+}
+
+/**
+ * Owner of a section from its directive line: scanning the words from the last down to the
+ * second, the first UNOWNED, MCAD or ECAD (any case); "UNOWNED" without one.
+ */
+export function resolveSectionOwner(directiveLine: string): IdfOwner {
+  const words = splitWords(directiveLine.trim());
+  for (let index = words.length - 1; index >= 1; index -= 1) {
+    const word = words[index].toUpperCase();
+    if (OWNER_WORDS.has(word)) return word as IdfOwner;
+  }
+  return "UNOWNED";
+}
+
+export interface EmnSplitResult {
+  sections: EmnSections;
+  sectionOwners: EmnSectionOwners;
+  sectionBlocks: EmnSectionBlock[];
+  issues: ImportIssue[];
+}
+
+/** Splits a board file into its sections, reporting misplaced and unknown directives. */
+export function splitEmnSections(text: string): EmnSplitResult {
+  const lines = splitTextLines(text);
+  const sections = emptySections();
+  const sectionOwners: EmnSectionOwners = {};
+  const sectionBlocks: EmnSectionBlock[] = [];
+  const issues: ImportIssue[] = [];
+  let open: { rule: SectionRule; block: EmnSectionBlock } | null = null;
+
+  lines.forEach((raw, index) => {
+    const lineNumber = index + 1;
+    const keyText = raw.trim();
+    if (!keyText.startsWith(".")) {
+      if (open) {
+        sections[open.rule.key].push(raw);
+        open.block.lines.push(raw);
+      }
+      return;
+    }
+    if (keyText.startsWith(".END_")) {
+      if (!open) {
+        issues.push({
+          level: "warning",
+          code: "END_MARKER_UNEXPECTED",
+          message: "Unexpected end marker: " + keyText,
+          lineNumber,
+          line: raw,
+        });
+        return;
+      }
+      if (!keyText.startsWith(open.rule.endMarker)) {
+        issues.push({
+          level: "error",
+          code: "END_MARKER_MISMATCH",
+          message: "End marker mismatch: " + keyText + ", expected " + open.rule.endMarker,
+          lineNumber,
+          section: open.rule.key,
+          line: raw,
+        });
+      }
+      open = null;
+      return;
+    }
+    const rule = SECTION_RULES.find((candidate) => candidate.matches(keyText));
+    if (!rule) {
+      issues.push({
+        level: "warning",
+        code: "DIRECTIVE_UNKNOWN",
+        message: "Unknown directive: " + keyText,
+        lineNumber,
+        line: raw,
+      });
+      sections.other.push(raw);
+      return;
+    }
+    if (open) {
+      issues.push({
+        level: "warning",
+        code: "SECTION_IMPLICIT_CLOSE",
+        message: "Section " + open.rule.key + " implicitly closed by " + keyText,
+        lineNumber,
+        section: open.rule.key,
+        line: raw,
+      });
+    }
+    const owner = resolveSectionOwner(keyText);
+    sectionOwners[rule.key] = owner;
+    const block: EmnSectionBlock = { key: rule.key, owner, lineNumber, lines: [] };
+    sectionBlocks.push(block);
+    open = { rule, block };
+  });
+
+  if (open) {
+    const { rule } = open as { rule: SectionRule };
+    issues.push({
+      level: "error",
+      code: "SECTION_UNCLOSED_AT_EOF",
+      message: "Section " + rule.key + " missing " + rule.endMarker + " at EOF",
+      lineNumber: lines.length,
+      section: rule.key,
+    });
+  }
+  return { sections, sectionOwners, sectionBlocks, issues };
+}
+
+function isKnownUnitWord(word: string): boolean {
+  return KNOWN_UNIT_WORDS.has(word.toUpperCase());
+}
+
+/**
+ * Header facts from the raw `header` lines. BOARD_FILE lines (any case) give version,
+ * creation tool and date, a later one replacing an earlier one. The record after the
+ * BOARD_FILE line holds the board name and ends with the unit word, whether the name is
+ * quoted or not. A missing or unknown unit gives a warning: lengths would otherwise be
+ * read as millimetres without a word said. Issue line numbers count within the header.
+ */
+export function readEmnHeader(headerLines: readonly string[]): { header: EmnHeaderInfo; issues: ImportIssue[] } {
+  const header: EmnHeaderInfo = {};
+  const issues: ImportIssue[] = [];
+  const entries = headerLines
+    .map((raw, index) => ({ raw, text: raw.trim(), lineNumber: index + 1 }))
+    .filter((entry) => entry.text.length > 0);
+  const isBoardFileLine = (text: string) => /^BOARD_FILE/i.test(text);
+
+  let recordEntry: (typeof entries)[number] | undefined;
+  let lastBoardFileEntry: (typeof entries)[number] | undefined;
+  let afterBoardFile = false;
+  for (const entry of entries) {
+    if (isBoardFileLine(entry.text)) {
+      const tokens = tokenizeLine(entry.text);
+      header.version = tokens[1] || undefined;
+      header.creationTool = tokens[2] || undefined;
+      header.date = tokens[3] || undefined;
+      lastBoardFileEntry = entry;
+      afterBoardFile = true;
+      continue;
+    }
+    if (afterBoardFile && recordEntry === undefined) recordEntry = entry;
+  }
+  // A header without BOARD_FILE line: its first other line is still taken as the board record.
+  if (recordEntry === undefined && lastBoardFileEntry === undefined) recordEntry = entries[0];
+
+  const tokens = recordEntry ? tokenizeLine(recordEntry.text) : [];
+  const lastToken = tokens.length > 0 ? tokens[tokens.length - 1] : "";
+  if (tokens.length >= 2 || (tokens.length === 1 && isKnownUnitWord(lastToken))) {
+    header.unit = lastToken.toUpperCase();
+    if (tokens.length >= 2) header.boardName = tokens.slice(0, -1).join(" ");
+  } else if (tokens.length === 1) {
+    header.boardName = lastToken;
+  }
+
+  const where = recordEntry ?? lastBoardFileEntry;
+  const location = where
+    ? { lineNumber: where.lineNumber, section: "header", line: where.raw }
+    : { lineNumber: 1, section: "header" };
+  if (header.unit === undefined) {
+    issues.push({
+      level: "warning",
+      code: "HEADER_UNIT_MISSING",
+      message: "Missing unit in header; lengths read as MM",
+      ...location,
+    });
+  } else if (!isKnownUnitWord(header.unit)) {
+    issues.push({
+      level: "warning",
+      code: "HEADER_UNIT_UNKNOWN",
+      message: "Unknown unit in header: " + header.unit + "; lengths read as MM",
+      ...location,
+    });
+  }
+  return { header, issues };
+}
+
+export interface BoardOutlineReadResult {
+  result: { outlineLoops: BoardOutlinePoint[][]; thickness: number };
+  issues: ImportIssue[];
+}
+
+/** One outline row read: the point, or the issue that dropped it (a point may carry a warning too). */
+export interface OutlineRowReading {
+  point?: BoardOutlinePoint;
+  issue?: ImportIssue;
+}
+
+/**
+ * Reads one outline row of three or more fields: loop number (leading digits), x, y and an
+ * optional angle. Line numbers and section of the issue are the caller's.
+ */
+export function readOutlineRow(fields: readonly string[], raw: string, lineNumber: number, section: string): OutlineRowReading {
+  const loopId = readLeadingInteger(fields[0]);
+  if (!Number.isInteger(loopId) || loopId < 0) {
+    return {
+      issue: { level: "warning", code: "BOARD_LOOP_ID_INVALID", message: "Invalid loop id: " + fields[0], lineNumber, section, line: raw },
+    };
+  }
+  const x = readLeadingNumber(fields[1]);
+  const y = readLeadingNumber(fields[2]);
+  if (!Number.isFinite(x) || !Number.isFinite(y)) {
+    return {
+      issue: { level: "error", code: "BOARD_COORDINATE_INVALID", message: "Invalid board outline coordinates", lineNumber, section, line: raw },
+    };
+  }
+  let angle = 0;
+  let issue: ImportIssue | undefined;
+  if (fields.length >= 4) {
+    const read = readLeadingNumber(fields[3]);
+    if (Number.isFinite(read)) angle = read;
+    else issue = { level: "warning", code: "BOARD_ANGLE_INVALID", message: "Invalid board angle; defaulted to 0", lineNumber, section, line: raw };
+  }
+  return { point: { x, y, id: loopId, angle }, issue };
+}
+
+/** Groups points into loops by their `id`, loops in ascending loop number. */
+export function groupOutlineLoops(points: readonly BoardOutlinePoint[]): BoardOutlinePoint[][] {
+  const loops = new Map<number, BoardOutlinePoint[]>();
+  for (const point of points) {
+    const loop = loops.get(point.id);
+    if (loop) loop.push(point);
+    else loops.set(point.id, [point]);
+  }
+  return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id) as BoardOutlinePoint[]);
+}
+
+/** Board outline rows and thickness from the `boardOutline` lines (line numbers within the section). */
+export function parseBoardOutlineSectionDetailed(lines: readonly string[]): BoardOutlineReadResult {
+  const issues: ImportIssue[] = [];
+  const points: BoardOutlinePoint[] = [];
+  let thickness = 0;
+  const section = "boardOutline";
+  lines.forEach((raw, index) => {
+    const lineNumber = index + 1;
+    const fields = splitWords(raw.trim());
+    if (fields.length === 0) return;
+    if (fields.length === 1) {
+      const value = readLeadingNumber(fields[0]);
+      if (Number.isFinite(value)) thickness = value;
+      else issues.push({ level: "warning", code: "BOARD_THICKNESS_INVALID", message: "Invalid board thickness", lineNumber, section, line: raw });
+      return;
+    }
+    if (fields.length === 2) {
+      issues.push({
+        level: "warning",
+        code: "BOARD_OUTLINE_FIELDS_SHORT",
+        message: "Board outline has fewer than 3 fields",
+        lineNumber,
+        section,
+        line: raw,
+      });
+      return;
+    }
+    const reading = readOutlineRow(fields, raw, lineNumber, section);
+    if (reading.issue) issues.push(reading.issue);
+    if (reading.point) points.push(reading.point);
+  });
+  return { result: { outlineLoops: groupOutlineLoops(points), thickness }, issues };
+}
+
+function isPlatingWord(field: string): boolean {
+  const word = field.trim().toUpperCase();
+  return word === "PTH" || word === "NPTH";
+}
+
+function normalizePlating(field: string): "PTH" | "NPTH" {
+  return field.trim().toUpperCase() === "PTH" ? "PTH" : "NPTH";
+}
+
+/**
+ * One drilled-hole line: diameter, x, y, then plating, association, type and owner as far
+ * as given. Fields are tokenized, so a quoted association ("C1") reads as C1. Null when the
+ * line has fewer than three fields or an unreadable diameter, x or y.
+ */
+export function parseDrilledHoleLine(line: string): BoardHole | null {
+  const trimmed = line.trim();
+  if (trimmed.length === 0) return null;
+  const fields = tokenizeLine(trimmed);
+  if (fields.length < 3) return null;
+  const dia = readLeadingNumber(fields[0]);
+  const x = readLeadingNumber(fields[1]);
+  const y = readLeadingNumber(fields[2]);
+  if (!Number.isFinite(dia) || !Number.isFinite(x) || !Number.isFinite(y)) return null;
+
+  let plating: "PTH" | "NPTH" = "NPTH";
+  let assoc = "BOARD";
+  let type = "";
+  let owner = "UNOWNED";
+  const count = fields.length;
+  if (count === 4) {
+    if (isPlatingWord(fields[3])) plating = normalizePlating(fields[3]);
+    else assoc = fields[3];
+  } else if (count === 5) {
+    if (isPlatingWord(fields[3])) {
+      plating = normalizePlating(fields[3]);
+      assoc = fields[4];
+    } else {
+      assoc = fields[3];
+      type = fields[4];
+    }
+  } else if (count >= 6) {
+    plating = normalizePlating(fields[3]);
+    assoc = fields[4];
+    type = fields[5];
+    if (count >= 7) owner = fields[6];
+  }
+  assoc = assoc.trim() || "BOARD";
+  type = type.trim() || (assoc.toUpperCase() === "BOARD" ? "MTG" : "PIN");
+  owner = owner.trim() || "UNOWNED";
+  return { dia, x, y, plating, assoc, type, owner };
+}
+
+/** Drilled holes from the `drilledHoles` lines (line numbers within the section). */
+export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { holes: EmnHoleRecord[]; issues: ImportIssue[] } {
+  const holes: EmnHoleRecord[] = [];
+  const issues: ImportIssue[] = [];
+  const section = "drilledHoles";
+  lines.forEach((raw, index) => {
+    const trimmed = raw.trim();
+    if (trimmed.length === 0) return;
+    const hole = parseDrilledHoleLine(trimmed);
+    const lineNumber = index + 1;
+    if (!hole) {
+      if (tokenizeLine(trimmed).length < 3) {
+        issues.push({ level: "warning", code: "HOLE_FIELDS_SHORT", message: "Drilled hole has fewer than 3 fields", lineNumber, section, line: raw });
+      } else {
+        issues.push({ level: "error", code: "HOLE_VALUE_INVALID", message: "Invalid drilled hole values (dia/x/y)", lineNumber, section, line: raw });
+      }
+      return;
+    }
+    holes.push({
+      x: hole.x,
+      y: hole.y,
+      dia: hole.dia,
+      associatedPart: hole.assoc,
+      plating: hole.plating === "PTH" ? "PTH" : "NPTH",
+      type: hole.type,
+      owner: hole.owner,
+    });
+  });
+  return { holes, issues };
+}
+
+export interface PlacementLocation {
+  x: number;
+  y: number;
+  z: number;
+  rotation: number;
+  side: BoardSide;
+  placementStatus: PlacementStatus;
+  /** False when x or y does not read. */
+  valid: boolean;
+  /** True when a TOP or BOTTOM word was found. */
+  sideFound: boolean;
+}
+
+function wholeOrZero(field: string | undefined): number {
+  if (field === undefined) return 0;
+  const value = readWholeNumber(field);
+  return Number.isFinite(value) ? value : 0;
+}
+
+/** Reads a placement location line: x, y, mounting offset, rotation, side and status. */
+export function parsePlacementLocation(line: string): PlacementLocation {
+  const fields = splitWords(line.trim());
+  const x = readLeadingNumber(fields[0]);
+  const y = readLeadingNumber(fields[1]);
+  if (fields.length < 2 || !Number.isFinite(x) || !Number.isFinite(y)) {
+    return { x: 0, y: 0, z: 0, rotation: 0, side: "TOP", placementStatus: "PLACED", valid: false, sideFound: false };
+  }
+  const sideIndex = fields.findIndex((field) => {
+    const word = field.toUpperCase();
+    return word === "TOP" || word === "BOTTOM";
+  });
+  if (sideIndex < 0) {
+    return { x, y, z: 0, rotation: wholeOrZero(fields[2]), side: "TOP", placementStatus: "PLACED", valid: true, sideFound: false };
+  }
+  const position = sideIndex + 1;
+  let z = 0;
+  let rotation = 0;
+  if (position >= 5) {
+    z = wholeOrZero(fields[2]);
+    rotation = wholeOrZero(fields[3]);
+  } else if (position === 4) {
+    rotation = wholeOrZero(fields[2]);
+  }
+  // With the side word third (x, y, side) there is no rotation field: it stays 0.
+  const after = fields.slice(sideIndex + 1).map((field) => field.toUpperCase());
+  const status =
+    after.find((word) => word === "MCAD" || word === "ECAD") ??
+    after.find((word) => word === "PLACED" || word === "UNPLACED") ??
+    "PLACED";
+  return {
+    x,
+    y,
+    z,
+    rotation,
+    side: fields[sideIndex].toUpperCase() === "BOTTOM" ? "BOTTOM" : "TOP",
+    placementStatus: status as PlacementStatus,
+    valid: true,
+    sideFound: true,
+  };
+}
+
+function isSkippedPlacementLine(trimmed: string): boolean {
+  // Blank lines, and IDF comment lines, which start with "#".
+  return trimmed.length === 0 || trimmed.startsWith("#");
+}
+
+/**
+ * Placement records from the `placementRaw` lines (line numbers within the section). Each
+ * record is a definition line of three fields (package, part number, reference designator;
+ * quotes optional) followed by its location line. A definition line that does not read is
+ * reported and skipped; a definition without location line ends the reading.
+ */
+export function parsePlacementSection(lines: readonly string[]): { components: EmnPlacementRecord[]; issues: ImportIssue[] } {
+  const components: EmnPlacementRecord[] = [];
+  const issues: ImportIssue[] = [];
+  const section = "placementRaw";
+  let index = 0;
+  while (index < lines.length) {
+    const raw = lines[index];
+    const trimmed = raw.trim();
+    if (isSkippedPlacementLine(trimmed)) {
+      index += 1;
+      continue;
+    }
+    const fields = tokenizeLine(trimmed);
+    if (fields.length !== 3) {
+      issues.push({
+        level: "error",
+        code: "PLACEMENT_DEFINITION_INVALID",
+        message: "Invalid placement definition line; expected package, part number and reference designator",
+        lineNumber: index + 1,
+        section,
+        line: raw,
+      });
+      index += 1;
+      continue;
+    }
+    const [packageType, partNumber, refDes] = fields;
+    if (partNumber === "Part No") {
+      index += 1;
+      continue;
+    }
+    let locationIndex = index + 1;
+    while (locationIndex < lines.length && isSkippedPlacementLine(lines[locationIndex].trim())) locationIndex += 1;
+    if (locationIndex >= lines.length) {
+      issues.push({
+        level: "error",
+        code: "PLACEMENT_LOCATION_MISSING",
+        message: "Missing location line for " + refDes,
+        lineNumber: index + 1,
+        section,
+        line: raw,
+      });
+      break;
+    }
+    const locationRaw = lines[locationIndex];
+    const location = parsePlacementLocation(locationRaw);
+    const lineNumber = locationIndex + 1;
+    if (!location.valid) {
+      issues.push({
+        level: "error",
+        code: "PLACEMENT_COORDINATE_INVALID",
+        message: "Invalid placement coordinates for " + refDes,
+        lineNumber,
+        section,
+        line: locationRaw,
+      });
+    }
+    if (!location.sideFound) {
+      issues.push({
+        level: "warning",
+        code: "PLACEMENT_SIDE_INVALID",
+        message: "Invalid placement side for " + refDes + "; defaulted to TOP",
+        lineNumber,
+        section,
+        line: locationRaw,
+      });
+    }
+    components.push({
+      packageType,
+      partNumber,
+      refDes,
+      x: location.x,
+      y: location.y,
+      z: location.z,
+      rotation: location.rotation,
+      side: location.side,
+      placementStatus: location.placementStatus,
+    });
+    index = locationIndex + 1;
+  }
+  return { components, issues };
+}
+
+/** Extent of every point of every loop; 0 × 0 without points. The thickness passes through. */
+export function calculateBoardStats(outlineLoops: readonly (readonly { x: number; y: number }[])[], thickness: number): EmnBoardStats {
+  let minX = Infinity;
+  let maxX = -Infinity;
+  let minY = Infinity;
+  let maxY = -Infinity;
+  for (const loop of outlineLoops) {
+    for (const point of loop) {
+      minX = Math.min(minX, point.x);
+      maxX = Math.max(maxX, point.x);
+      minY = Math.min(minY, point.y);
+      maxY = Math.max(maxY, point.y);
+    }
+  }
+  if (minX > maxX) return { width: 0, height: 0, thickness };
+  return { width: maxX - minX, height: maxY - minY, thickness };
+}
+
+/** Reads a whole board file. Never throws on content; problems are in `diagnostics`. */
+export function parseEmn(text: string): EmnParseResult {
+  const split = splitEmnSections(typeof text === "string" ? text : "");
+  const header = readEmnHeader(split.sections.header);
+  // An empty text read nothing that could be in a wrong unit: no header warning for it.
+  const headerIssues = /\S/.test(typeof text === "string" ? text : "") ? header.issues : [];
+  const outline = parseBoardOutlineSectionDetailed(split.sections.boardOutline);
+  const holes = parseDrilledHolesSectionDetailed(split.sections.drilledHoles);
+  const placements = parsePlacementSection(split.sections.placementRaw);
+  const diagnostics = [...split.issues, ...headerIssues, ...outline.issues, ...holes.issues, ...placements.issues];
+  const result: EmnParseResult = {
+    sections: split.sections,
+    sectionOwners: split.sectionOwners,
+    sectionBlocks: split.sectionBlocks,
+    header: header.header,
+    components: placements.components,
+    outlineLoops: outline.result.outlineLoops,
+    holes: holes.holes,
+    stats: calculateBoardStats(outline.result.outlineLoops, outline.result.thickness),
+  };
+  if (diagnostics.length > 0) {
+    result.diagnostics = diagnostics;
+    result.diagnosticsReport = buildIssueReport(diagnostics);
+  }
+  return result;
+}

@@ -1,0 +1,271 @@
+// Reader of IDF 3.0 library files (".emp"): one definition per electrical block with its
+// package, part number, unit, height and raw outline rows. Pure; problems become issues
+// with absolute line numbers.
+
+import type { GeoPoint } from "../model/types";
+import { splitTextLines } from "./emn";
+import { buildEmpDiagnosticsReport, type DiagnosticsReport, type ImportIssue } from "./issues";
+import { readLeadingInteger, readLeadingNumber } from "./numbers";
+import { tokenizeLine } from "./tokenize";
+
+/** Millimetres per thou. */
+export const THOU_TO_MM = 0.0254;
+
+export type EmpUnit = "MM" | "THOU";
+
+export interface EmpDefinition {
+  /** File line of the ".ELECTRICAL" line. */
+  lineNumber: number;
+  headerLine: string;
+  /** The raw definition line (the first non-empty line after the header). */
+  defLine: string;
+  packageType?: string;
+  partNumber?: string;
+  /** Unit word of the definition line; the outline rows are in this unit. Absent when not given. */
+  unit?: EmpUnit;
+  /** Height in millimetres, when given and positive. */
+  heightMm?: number;
+  geometryLines: string[];
+  propLines: string[];
+  endLine: string;
+}
+
+export interface EmpParseResult {
+  components: EmpDefinition[];
+  diagnostics: ImportIssue[];
+  diagnosticsReport: DiagnosticsReport;
+}
+
+/** A library outline point: a `GeoPoint` with its loop number; arcs carry their centre. */
+export interface EmpOutlinePoint extends GeoPoint {
+  angle: number;
+  id: number;
+}
+
+export interface ArcCenter {
+  cx: number;
+  cy: number;
+  radius: number;
+}
+
+interface OpenBlock {
+  lineNumber: number;
+  headerLine: string;
+  defLine: string;
+  packageType?: string;
+  partNumber?: string;
+  unit?: EmpUnit;
+  heightMm?: number;
+  geometryLines: string[];
+  propLines: string[];
+}
+
+interface DefinitionReading {
+  packageType?: string;
+  partNumber?: string;
+  unit?: EmpUnit;
+  heightMm?: number;
+  issue?: { level: "warning" | "error"; code: string; message: string };
+}
+
+/**
+ * A definition line: package, part number, unit word (MM or THOU, any case) and height,
+ * quotes optional. Without a unit word the outline cannot be scaled: a warning says so.
+ */
+function readDefinitionLine(line: string): DefinitionReading {
+  const fields = tokenizeLine(line.trim());
+  if (fields.length < 2) {
+    return { issue: { level: "error", code: "ELECTRICAL_DEF_INVALID", message: "Invalid .ELECTRICAL definition line." } };
+  }
+  const reading: DefinitionReading = { packageType: fields[0], partNumber: fields[1] };
+  const unitWord = (fields[2] ?? "").toUpperCase();
+  if (unitWord !== "MM" && unitWord !== "THOU") {
+    reading.issue = {
+      level: "warning",
+      code: "ELECTRICAL_DEF_UNIT_MISSING",
+      message: "Definition line gives no MM or THOU unit; outline read as MM.",
+    };
+    return reading;
+  }
+  reading.unit = unitWord;
+  const height = readLeadingNumber(fields[3]);
+  if (Number.isFinite(height) && height > 0) reading.heightMm = unitWord === "MM" ? height : height * THOU_TO_MM;
+  return reading;
+}
+
+/** Reads a whole library file. Only ".ELECTRICAL" blocks are read; never throws on content. */
+export function parseEmpDetailed(text: string): EmpParseResult {
+  const lines = splitTextLines(typeof text === "string" ? text : "");
+  const components: EmpDefinition[] = [];
+  const diagnostics: ImportIssue[] = [];
+  let open: OpenBlock | null = null;
+  let inPlaceRegion = false;
+
+  lines.forEach((raw, index) => {
+    const lineNumber = index + 1;
+    const trimmed = raw.trim();
+    if (trimmed === ".ELECTRICAL") {
+      if (open) {
+        diagnostics.push({
+          level: "error",
+          code: "ELECTRICAL_BLOCK_IMPLICIT_CLOSE",
+          message: "Previous .ELECTRICAL block closed implicitly.",
+          lineNumber,
+          line: raw,
+        });
+      }
+      open = { lineNumber, headerLine: raw, defLine: "", geometryLines: [], propLines: [] };
+      inPlaceRegion = false;
+      return;
+    }
+    if (trimmed === ".END_ELECTRICAL") {
+      if (!open) {
+        diagnostics.push({ level: "warning", code: "END_ELECTRICAL_UNEXPECTED", message: "Unexpected .END_ELECTRICAL.", lineNumber, line: raw });
+        return;
+      }
+      const block: OpenBlock = open;
+      if (inPlaceRegion) {
+        diagnostics.push({
+          level: "error",
+          code: "PLACE_REGION_UNCLOSED",
+          message: "Unclosed .PLACE_REGION block before .END_ELECTRICAL.",
+          lineNumber,
+          line: raw,
+        });
+      }
+      if (block.defLine !== "") {
+        const definition: EmpDefinition = {
+          lineNumber: block.lineNumber,
+          headerLine: block.headerLine,
+          defLine: block.defLine,
+          ...(block.packageType !== undefined ? { packageType: block.packageType } : {}),
+          ...(block.partNumber !== undefined ? { partNumber: block.partNumber } : {}),
+          ...(block.unit !== undefined ? { unit: block.unit } : {}),
+          ...(block.heightMm !== undefined ? { heightMm: block.heightMm } : {}),
+          geometryLines: block.geometryLines,
+          propLines: block.propLines,
+          endLine: raw,
+        };
+        components.push(definition);
+      } else {
+        diagnostics.push({
+          level: "error",
+          code: "ELECTRICAL_DEF_MISSING",
+          message: "Missing definition line in .ELECTRICAL block.",
+          lineNumber,
+          line: block.headerLine,
+        });
+      }
+      open = null;
+      inPlaceRegion = false;
+      return;
+    }
+    if (!open) return;
+    const block: OpenBlock = open;
+    if (block.defLine === "") {
+      block.defLine = raw;
+      const reading = readDefinitionLine(raw);
+      block.packageType = reading.packageType;
+      block.partNumber = reading.partNumber;
+      block.unit = reading.unit;
+      block.heightMm = reading.heightMm;
+      if (reading.issue) diagnostics.push({ ...reading.issue, lineNumber, line: raw });
+      return;
+    }
+    if (trimmed.startsWith("PROP")) {
+      block.propLines.push(raw);
+      return;
+    }
+    const upper = trimmed.toUpperCase();
+    if (inPlaceRegion) {
+      if (upper.startsWith(".END_PLACE_REGION")) inPlaceRegion = false;
+      return;
+    }
+    if (upper.startsWith(".PLACE_REGION")) {
+      inPlaceRegion = true;
+      return;
+    }
+    block.geometryLines.push(raw);
+  });
+
+  if (open) {
+    const block: OpenBlock = open;
+    diagnostics.push({
+      level: "error",
+      code: "ELECTRICAL_BLOCK_UNCLOSED",
+      message: "Unclosed .ELECTRICAL block at EOF.",
+      lineNumber: lines.length,
+      line: block.headerLine,
+    });
+    if (inPlaceRegion) {
+      diagnostics.push({ level: "error", code: "PLACE_REGION_UNCLOSED", message: "Unclosed .PLACE_REGION block at EOF.", lineNumber: lines.length });
+    }
+  }
+  return { components, diagnostics, diagnosticsReport: buildEmpDiagnosticsReport(diagnostics) };
+}
+
+/** The definitions of a library file. */
+export function parseEmp(text: string): EmpDefinition[] {
+  return parseEmpDetailed(text).components;
+}
+
+/**
+ * Centre and radius of a circular arc from (x1, y1) to (x2, y2) sweeping `angleDeg`
+ * degrees, positive counter-clockwise. Null for a straight segment (below 0.01), a full
+ * circle (359.9 or more), a chord shorter than 0.001 or non-finite input.
+ */
+export function computeIdfArcCenter(x1: number, y1: number, x2: number, y2: number, angleDeg: number): ArcCenter | null {
+  if (![x1, y1, x2, y2, angleDeg].every(Number.isFinite)) return null;
+  const magnitude = Math.abs(angleDeg);
+  if (magnitude < 0.01 || magnitude >= 359.9) return null;
+  const dx = x2 - x1;
+  const dy = y2 - y1;
+  const chord = Math.hypot(dx, dy);
+  if (chord < 0.001) return null;
+  const radius = Math.abs(chord / (2 * Math.sin((angleDeg * Math.PI) / 360)));
+  const h = Math.sqrt(Math.max(0, radius * radius - (chord / 2) * (chord / 2)));
+  let side = angleDeg > 0 ? 1 : -1;
+  if (magnitude > 180) side = -side;
+  return {
+    cx: (x1 + x2) / 2 - (dy / chord) * h * side,
+    cy: (y1 + y2) / 2 + (dx / chord) * h * side,
+    radius,
+  };
+}
+
+/**
+ * Outline rows of one definition to part-local loops in the rows' own unit. Rows of fewer
+ * than three fields, a bad loop number or unreadable x/y are skipped; an unreadable angle
+ * reads as 0 (straight). Arcs get their centre; loops come in ascending loop number.
+ */
+export function parseEmpPartGeometry(geometryLines: readonly string[]): EmpOutlinePoint[][] {
+  const loops = new Map<number, EmpOutlinePoint[]>();
+  for (const raw of geometryLines) {
+    const trimmed = raw.trim();
+    if (trimmed.length === 0) continue;
+    const fields = trimmed.split(/\s+/);
+    if (fields.length < 3) continue;
+    const id = readLeadingInteger(fields[0]);
+    const x = readLeadingNumber(fields[1]);
+    const y = readLeadingNumber(fields[2]);
+    if (!Number.isInteger(id) || id < 0 || !Number.isFinite(x) || !Number.isFinite(y)) continue;
+    const readAngle = fields.length >= 4 ? readLeadingNumber(fields[3]) : 0;
+    const angle = Number.isFinite(readAngle) ? readAngle : 0;
+    const point: EmpOutlinePoint = { x, y, angle, id };
+    let loop = loops.get(id);
+    if (!loop) {
+      loop = [];
+      loops.set(id, loop);
+    }
+    const previous = loop[loop.length - 1];
+    if (previous && Math.abs(angle) >= 0.01 && Math.abs(angle) < 359.9) {
+      const center = computeIdfArcCenter(previous.x, previous.y, x, y, angle);
+      if (center) {
+        point.arcCenterX = center.cx;
+        point.arcCenterY = center.cy;
+      }
+    }
+    loop.push(point);
+  }
+  return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id) as EmpOutlinePoint[]);
+}
