@@ -1,0 +1,289 @@
+import { describe, expect, it } from "vitest";
+import type { PartDefinition } from "../model/types";
+import { getOwn } from "../model/types";
+import type { LibraryPartRecord } from "./libraryRecord";
+import {
+  applyActiveByPartNumber,
+  matchPartsToLibrary,
+  matchProjectToLibrary,
+  matchStatusFromScore,
+  resolveMatchSettings,
+  type MatchSettings,
+} from "./matchParts";
+import { createManualPartMatch } from "./partThermal";
+import { deepFreeze, instance, part, project, record } from "./testFixtures";
+
+const FULL_RECORD = record("PN-1", {
+  vendorCode: "VC-1",
+  description: "Lib description",
+  power: 1.5,
+  rjb: 10,
+  rjc: 5,
+  tjLimit: 125,
+  tcLimit: 110,
+  packageType: "QFN-32",
+  footprint: "QFN32_5x5",
+  height: 0.9,
+  material: "Epoxy Mold",
+  thermalModelPath: "thermal-models/pn1.pdml",
+});
+
+function onePart(p: PartDefinition, inst = instance("U1", "K1")) {
+  return project([["K1", p]], [inst]);
+}
+
+function matchedPart(p: PartDefinition, records: LibraryPartRecord[], settings?: Partial<MatchSettings>) {
+  return getOwn(matchPartsToLibrary(onePart(p), records, settings).parts, "K1")!;
+}
+
+describe("matchStatusFromScore", () => {
+  it.each([
+    [100, 100, 100, "matched"],
+    [95, 100, 100, "unmatched"],
+    [95, 90, 80, "matched"],
+    [80, 90, 80, "partial"],
+    [70, 90, 80, "unmatched"],
+    [0, 0, 0, "matched"],
+  ] as const)("score %d with thresholds %d/%d is %s", (score, matchedThreshold, partialThreshold, status) => {
+    expect(matchStatusFromScore(score, { matchedThreshold, partialThreshold })).toBe(status);
+  });
+});
+
+describe("resolveMatchSettings", () => {
+  it.each([
+    ["nothing", undefined, { priority: ["partNumber"], matchedThreshold: 100, partialThreshold: 100 }],
+    ["priority only", { priority: ["mpn"] }, { priority: ["mpn"], matchedThreshold: 100, partialThreshold: 100 }],
+    ["a non-number threshold", { matchedThreshold: Number.NaN, partialThreshold: 50 }, { priority: ["partNumber"], matchedThreshold: 100, partialThreshold: 50 }],
+  ])("%s", (_name, settings, expected) => {
+    expect(resolveMatchSettings(settings as Partial<MatchSettings>)).toEqual(expected);
+  });
+});
+
+describe("matchPartsToLibrary", () => {
+  describe("priorities and thresholds", () => {
+    const libPn = record("PN-1", { description: "from pn" });
+    const libMpn = record("OTHER-MPN", { vendorCode: "MPN-7", description: "from mpn" });
+    const libPkg = record("OTHER-PKG", { packageType: "SOT-23", description: "from package" });
+    const libDesc = record("OTHER-DESC", { description: "Low dropout regulator 3V3" });
+    const records = [libPn, libMpn, libPkg, libDesc];
+    const candidate = part("PN-1", { vendorCode: "mpn-7", packageType: "sot-23" });
+
+    it.each([
+      ["default: part number", undefined, candidate, { status: "matched", confidence: 100, source: "partNumber", matchedRecordId: "PN-1" }],
+      ["mpn under default thresholds", { priority: ["mpn"] }, candidate, { status: "unmatched", confidence: 95, source: "mpn", matchedRecordId: "OTHER-MPN" }],
+      ["mpn with a lower matched threshold", { priority: ["mpn"], matchedThreshold: 90 }, candidate, { status: "matched", confidence: 95, source: "mpn", matchedRecordId: "OTHER-MPN" }],
+      ["package between the thresholds", { priority: ["package"], matchedThreshold: 90, partialThreshold: 60 }, candidate, { status: "partial", confidence: 70, source: "package", matchedRecordId: "OTHER-PKG" }],
+      ["first key that finds decides, even a weaker one", { priority: ["package", "partNumber"] }, candidate, { status: "unmatched", confidence: 70, source: "package", matchedRecordId: "OTHER-PKG" }],
+      ["a key that finds nothing passes on", { priority: ["mpn", "partNumber"] }, part("PN-1"), { status: "matched", confidence: 100, source: "partNumber", matchedRecordId: "PN-1" }],
+      ["an unknown key finds nothing", { priority: ["footprint", "partNumber"] }, candidate, { status: "matched", confidence: 100, source: "partNumber", matchedRecordId: "PN-1" }],
+      ["comment by containment", { priority: ["comment"] }, part("X", { description: "dropout regulator" }), { status: "unmatched", confidence: 80, source: "comment", matchedRecordId: "OTHER-DESC" }],
+      ["an empty priority finds nothing", { priority: [] }, candidate, { status: "unmatched", confidence: 0, source: "none" }],
+    ])("%s", (_name, settings, p, expected) => {
+      expect(matchedPart(p, records, settings as Partial<MatchSettings>).match).toStrictEqual(expected);
+    });
+
+    it("copies the record's fields even when the thresholds leave it unmatched", () => {
+      const result = matchedPart(part("X", { description: "dropout regulator" }), records, { priority: ["comment"] });
+      expect(result.description).toBe("Low dropout regulator 3V3");
+    });
+  });
+
+  describe("what a match copies into the part", () => {
+    it("takes every value the record has and keeps the part's own identity fields", () => {
+      const geometry = [[{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1 }]];
+      const own = part("'pn-1'", { lengthMm: 5, widthMm: 4, heightMm: 2, geometry, description: "own", footprint: "own-fp" });
+      const result = matchedPart(own, [FULL_RECORD]);
+      expect(result).toStrictEqual({
+        partNumber: "'pn-1'",
+        materialName: "Epoxy Mold",
+        thermal: own.thermal,
+        lengthMm: 5,
+        widthMm: 4,
+        heightMm: 0.9,
+        geometry,
+        description: "Lib description",
+        footprint: "QFN32_5x5",
+        vendorCode: "VC-1",
+        packageType: "QFN-32",
+        defaultPowerW: 1.5,
+        rjbKPerW: 10,
+        rjcKPerW: 5,
+        tjLimitC: 125,
+        tcLimitC: 110,
+        thermalModelPath: "thermal-models/pn1.pdml",
+        match: { status: "matched", confidence: 100, source: "partNumber", matchedRecordId: "PN-1" },
+      });
+    });
+
+    it("keeps the part's values where the record has none", () => {
+      const own = part("PN-1", { description: "own", packageType: "own-pkg", rjbKPerW: 3, materialName: "Own" });
+      const result = matchedPart(own, [record("PN-1")]);
+      expect(result).toMatchObject({ description: "own", packageType: "own-pkg", rjbKPerW: 3, materialName: "Own" });
+    });
+
+    it("marks a part the library lacks unmatched and keeps what an earlier match copied", () => {
+      const earlier = matchedPart(part("PN-1"), [FULL_RECORD]);
+      const result = getOwn(matchPartsToLibrary(onePart(earlier), []).parts, "K1")!;
+      expect(result.match).toStrictEqual({ status: "unmatched", confidence: 0, source: "none" });
+      expect(result).toMatchObject({ defaultPowerW: 1.5, vendorCode: "VC-1", heightMm: 0.9 });
+    });
+  });
+
+  describe("power and height", () => {
+    it.each([
+      ["library power fills an instance without power", 2, undefined, 2, 2],
+      ["library power 0 is a value", 0, undefined, 0, 0],
+      ["an instance's power 0 stays", 2, 0, 0, 2],
+      ["an instance's own power stays", 2, 0.25, 0.25, 2],
+      ["no library power leaves an instance without power", undefined, undefined, undefined, undefined],
+    ])("%s", (_name, libraryPower, instancePower, expectedInstance, expectedDefault) => {
+      const inst = instance("U1", "K1", instancePower === undefined ? {} : { powerDissipationW: instancePower });
+      const result = matchPartsToLibrary(onePart(part("PN-1"), inst), [record("PN-1", { power: libraryPower })]);
+      const out = getOwn(result.instances, "U1")!;
+      expect(out.powerDissipationW).toBe(expectedInstance);
+      expect("powerDissipationW" in out).toBe(expectedInstance !== undefined);
+      expect(getOwn(result.parts, "K1")!.defaultPowerW).toBe(expectedDefault);
+    });
+
+    it.each([
+      ["a positive height", 1.2, 1.2],
+      ["height 0", 0, 3],
+      ["a negative height", -1, 3],
+      ["an infinite height", Number.POSITIVE_INFINITY, 3],
+      ["no height", undefined, 3],
+    ])("%s", (_name, height, expected) => {
+      expect(matchedPart(part("PN-1", { heightMm: 3 }), [record("PN-1", { height })]).heightMm).toBe(expected);
+    });
+
+    it("fills every instance of a shared part", () => {
+      const p = project([["K1", part("PN-1")]], [instance("U1", "K1"), instance("U2", "K1")]);
+      const result = matchPartsToLibrary(p, [record("PN-1", { power: 0.5 })]);
+      expect(Object.values(result.instances).map((i) => i.powerDissipationW)).toEqual([0.5, 0.5]);
+    });
+  });
+
+  describe("manual and orphan parts", () => {
+    it("leaves a manual part and its instances' power alone however the library changed", () => {
+      const manual = part("PN-1", { defaultPowerW: 9, description: "mine", match: createManualPartMatch("PN-1") });
+      const input = onePart(manual);
+      const result = matchPartsToLibrary(input, [FULL_RECORD]);
+      expect(result).toBe(input);
+      expect(getOwn(result.instances, "U1")!.powerDissipationW).toBeUndefined();
+    });
+
+    it("leaves a part that no instance uses exactly as it was", () => {
+      const orphan = part("PN-1", { description: "orphan" });
+      const used = part("PN-2");
+      const input = project([["K0", orphan], ["K1", used]], [instance("U1", "K1")]);
+      const result = matchPartsToLibrary(input, [FULL_RECORD, record("PN-2")]);
+      expect(getOwn(result.parts, "K0")).toBe(orphan);
+      expect(orphan.match).toBeUndefined();
+      expect(getOwn(result.parts, "K1")!.match?.status).toBe("matched");
+    });
+
+    it("skips an instance whose part is missing", () => {
+      const input = project([["K1", part("PN-1")]], [instance("U1", "missing"), instance("U2", "K1")]);
+      const result = matchPartsToLibrary(input, [record("PN-1", { power: 1 })]);
+      expect(getOwn(result.instances, "U1")).toBe(getOwn(input.instances, "U1"));
+      expect(getOwn(result.instances, "U2")!.powerDissipationW).toBe(1);
+    });
+  });
+
+  describe("identity and input", () => {
+    it("never writes to its input", () => {
+      const input = deepFreeze(onePart(part("PN-1")));
+      expect(() => matchPartsToLibrary(input, deepFreeze([FULL_RECORD]))).not.toThrow();
+    });
+
+    it("returns the same project when matching again changes nothing", () => {
+      const once = matchPartsToLibrary(onePart(part("PN-1")), [FULL_RECORD]);
+      expect(matchPartsToLibrary(once, [FULL_RECORD])).toBe(once);
+      const unmatched = matchPartsToLibrary(once, []);
+      expect(matchPartsToLibrary(unmatched, [])).toBe(unmatched);
+    });
+
+    it("keeps unchanged parts and instances while replacing changed ones", () => {
+      const input = matchPartsToLibrary(
+        project([["K1", part("PN-1")], ["K2", part("PN-2")]], [instance("U1", "K1"), instance("U2", "K2")]),
+        [record("PN-1"), record("PN-2")],
+      );
+      const result = matchPartsToLibrary(input, [record("PN-1"), record("PN-2", { power: 3 })]);
+      expect(getOwn(result.parts, "K1")).toBe(getOwn(input.parts, "K1"));
+      expect(getOwn(result.instances, "U1")).toBe(getOwn(input.instances, "U1"));
+      expect(getOwn(result.parts, "K2")!.defaultPowerW).toBe(3);
+      expect(result.board).toBe(input.board);
+    });
+
+    it.each([["__proto__"], ["constructor"], ["toString"]])("handles %s as a part key and designator", (key) => {
+      const input = project([[key, part(key)]], [instance(key, key)]);
+      const result = matchPartsToLibrary(input, [record(key, { power: 4 })]);
+      expect(Object.getPrototypeOf(result.parts)).toBe(Object.prototype);
+      expect(Object.getPrototypeOf(result.instances)).toBe(Object.prototype);
+      expect(getOwn(result.parts, key)!.match?.status).toBe("matched");
+      expect(getOwn(result.instances, key)!.powerDissipationW).toBe(4);
+    });
+
+    it("finds no part through an inherited name", () => {
+      const input = project([["K1", part("PN-1")]], [instance("U1", "constructor")]);
+      expect(matchPartsToLibrary(input, [record("PN-1")])).toBe(input);
+    });
+  });
+});
+
+describe("applyActiveByPartNumber", () => {
+  const records = [record("PN-1"), record("'Pn-2'"), record("   ")];
+
+  it.each([
+    ["a part number in the library", part("PN-1"), false, true],
+    ["in other case and quotes", part('"pn-2"'), false, true],
+    ["not in the library", part("PN-3"), true, false],
+    ["an empty part number", part(""), true, false],
+    ["a manual part in the library", part("pn-1", { match: createManualPartMatch("pn-1") }), false, true],
+    ["a manual part not in the library", part("PN-9", { match: createManualPartMatch("PN-9") }), true, false],
+  ])("%s", (_name, p, before, after) => {
+    const result = applyActiveByPartNumber(onePart(p, instance("U1", "K1", { active: before })), records);
+    expect(getOwn(result.instances, "U1")!.active).toBe(after);
+  });
+
+  it("deactivates an instance whose part is missing", () => {
+    const input = project([], [instance("U1", "__proto__")]);
+    expect(getOwn(applyActiveByPartNumber(input, records).instances, "U1")!.active).toBe(false);
+  });
+
+  it("returns the same project when no flag changes", () => {
+    const input = project([["K1", part("PN-1")], ["K2", part("PN-3")]], [instance("U1", "K1"), instance("U2", "K2", { active: false })]);
+    expect(applyActiveByPartNumber(input, records)).toBe(input);
+  });
+
+  it("replaces only the instances whose flag changes", () => {
+    const input = deepFreeze(project([["K1", part("PN-1")], ["K2", part("PN-3")]], [instance("U1", "K1"), instance("U2", "K2")]));
+    const result = applyActiveByPartNumber(input, records);
+    expect(getOwn(result.instances, "U1")).toBe(getOwn(input.instances, "U1"));
+    expect(getOwn(result.instances, "U2")).toEqual({ ...getOwn(input.instances, "U2"), active: false });
+    expect(result.parts).toBe(input.parts);
+  });
+
+  it("deactivates every instance against an empty library", () => {
+    const input = project([["K1", part("PN-1")]], [instance("U1", "K1"), instance("U2", "K1")]);
+    const result = applyActiveByPartNumber(input, []);
+    expect(Object.values(result.instances).map((i) => i.active)).toEqual([false, false]);
+  });
+});
+
+describe("matchProjectToLibrary", () => {
+  it("matches quoted part numbers in any case, but not across blanks inside the quotes", () => {
+    const input = project(
+      [["K1", part('"abc-1"')], ["K2", part("'ABC-1")], ["K3", part('" ABC-1 "')]],
+      [instance("U1", "K1"), instance("U2", "K2"), instance("U3", "K3")],
+    );
+    const result = matchProjectToLibrary(input, [record("ABC-1", { power: 1 })]);
+    expect(Object.values(result.parts).map((p) => p.match?.status)).toEqual(["matched", "matched", "unmatched"]);
+    expect(Object.values(result.instances).map((i) => i.active)).toEqual([true, true, false]);
+  });
+
+  it("uses the later of two records that differ only in case", () => {
+    const result = matchProjectToLibrary(onePart(part("Abc")), [record("ABC", { power: 1 }), record("abc", { power: 2 })]);
+    expect(getOwn(result.parts, "K1")!.match?.matchedRecordId).toBe("abc");
+    expect(getOwn(result.instances, "U1")!.powerDissipationW).toBe(2);
+  });
+});
