@@ -4,6 +4,9 @@
 
 #include <array>
 
+#include "db/db_path_change.h"
+#include "db/db_state.h"
+#include "db/library_store.h"
 #include "file_commands.h"
 #include "file_dialogs.h"
 #include "settings/log_file.h"
@@ -18,8 +21,60 @@ namespace {
 using Args = CommandArgs;
 using Ctx = CommandContext;
 
+// Library commands run on the registered database state; without one they answer this.
+template <class Body>
+CommandReply with_db(Ctx& context, Body&& body) {
+  if (context.db == nullptr) return {false, Json("The library database is not available")};
+  return answer(body(*context.db));
+}
+
 constexpr CommandEntry kCommands[] = {
     // Library database (src/db).
+    {"db_get_parts",
+     [](const Args& a, Ctx& c) {
+       auto q = a.optional_text("q");
+       return with_db(c, [&](db::DbState& s) { return db::list_parts(s, q); });
+     }},
+    {"db_upsert_part",
+     [](const Args& a, Ctx& c) {
+       auto part = a.custom<db::PartRecordInput>("part", db::read_part_record_input);
+       return with_db(c, [&](db::DbState& s) { return db::upsert_part(s, part); });
+     }},
+    {"db_delete_part",
+     [](const Args& a, Ctx& c) {
+       auto part_number = a.text("partNumber");
+       return with_db(c, [&](db::DbState& s) { return db::delete_part(s, part_number); });
+     }},
+    {"db_batch_get_parts",
+     [](const Args& a, Ctx& c) {
+       auto part_numbers = a.texts("partNumbers");
+       return with_db(c, [&](db::DbState& s) { return db::batch_get_parts(s, part_numbers); });
+     }},
+    {"db_import_rows",
+     [](const Args& a, Ctx& c) {
+       auto rows = a.custom<std::vector<db::PartRecordInput>>("rows", db::read_part_record_inputs);
+       return with_db(c, [&](db::DbState& s) { return db::import_rows(s, rows); });
+     }},
+    {"db_get_materials",
+     [](const Args& a, Ctx& c) {
+       auto q = a.optional_text("q");
+       return with_db(c, [&](db::DbState& s) { return db::list_materials(s, q); });
+     }},
+    {"db_upsert_material",
+     [](const Args& a, Ctx& c) {
+       auto material = a.custom<db::MaterialInput>("material", db::read_material_input);
+       return with_db(c, [&](db::DbState& s) { return db::upsert_material(s, material); });
+     }},
+    {"db_delete_material",
+     [](const Args& a, Ctx& c) {
+       auto id = a.integer("id");
+       return with_db(c, [&](db::DbState& s) { return db::delete_material(s, id); });
+     }},
+    {"settings_set_db_path",
+     [](const Args& a, Ctx& c) {
+       auto path = a.optional_text("path");
+       return with_db(c, [&](db::DbState& s) { return db::settings_set_db_path(s, path); });
+     }},
 
     // Settings, workspace index, log and thermal-model store (src/settings).
     {"settings_get", [](const Args&, Ctx&) { return answer(settings_get()); }},

@@ -13,9 +13,15 @@
 
 namespace ov {
 
+namespace db {
+class DbState;
+}
+
 // Everything a handler may reach besides its arguments.
 struct CommandContext {
   HostServices& host;
+  // The library database state; the library commands answer an error without it.
+  db::DbState* db = nullptr;
 };
 
 struct CommandReply {

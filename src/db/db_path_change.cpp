@@ -1,0 +1,50 @@
+#include "db/db_path_change.h"
+
+#include <filesystem>
+
+#include "settings/data_dir.h"
+#include "settings/project_paths.h"
+#include "settings/settings_file.h"
+#include "settings/settings_view.h"
+#include "settings/workspace_index.h"
+#include "text.h"
+
+namespace ov::db {
+namespace {
+
+// The folder that `settings` name, by the rule start-up applies to the saved file.
+std::filesystem::path database_dir_for(const AppSettings& settings) {
+  if (settings.database_path && !settings.database_path->empty())
+    return database_dir_from_path(*settings.database_path);
+  return resolve_data_dir();
+}
+
+}  // namespace
+
+Result<Json> settings_set_db_path(DbState& state, const std::optional<std::string>& path) {
+  AppSettings settings = load_settings();
+  if (path && !trim(*path).empty()) {
+    // Stored as typed (blanks and all), reduced to its folder when it names a ".db" file.
+    settings.database_path = lossy_text(database_dir_from_path(std::filesystem::path(*path)).native());
+  } else {
+    settings.database_path.reset();
+  }
+  const std::filesystem::path file = database_dir_for(settings) / std::string(kDatabaseFileName);
+
+  auto changed = state.set_database_path(file.native(), [&] { return save_settings(settings); });
+  if (!changed) return fail(changed.error());
+
+  // Read afresh from the files just written; the lists as stored, not pruned.
+  const AppSettings saved = load_settings();
+  Json view = Json::object();
+  view["activeProjectPath"] = active_project_path();
+  view["databaseFileName"] = std::string(kDatabaseFileName);
+  view["databasePath"] = lossy_text(resolve_database_dir().native());
+  view["defaultDatabasePath"] = lossy_text(resolve_data_dir().native());
+  view["message"] = std::string(kDbPathUpdatedText);
+  view["recentProjects"] = recent_projects_json(saved.recent_projects);
+  view["workspaceProjects"] = workspace_entries_json(load_workspace());
+  return sorted_keys(view);
+}
+
+}  // namespace ov::db

@@ -1,0 +1,290 @@
+#include "db/db_state.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "os_error.h"
+#include "text.h"
+
+namespace ov::db {
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+constexpr const char* kSchemaSql =
+    "CREATE TABLE IF NOT EXISTS parts ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "part_number TEXT NOT NULL UNIQUE, "
+    "vendor_code TEXT, "
+    "description TEXT, "
+    "power REAL, "
+    "rja REAL, "
+    "rjb REAL, "
+    "rjc REAL, "
+    "tj_limit REAL, "
+    "tc_limit REAL, "
+    "package_type TEXT, "
+    "footprint TEXT, "
+    "height REAL, "
+    "thermal_model_path TEXT, "
+    "material_name TEXT, "
+    "created_at TEXT NOT NULL DEFAULT (datetime('now')), "
+    "updated_at TEXT NOT NULL DEFAULT (datetime('now')));"
+    "CREATE TABLE IF NOT EXISTS materials ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "name TEXT NOT NULL UNIQUE, "
+    "thermal_conductivity REAL NOT NULL, "
+    "thermal_conductivity_horizontal REAL, "
+    "thermal_conductivity_vertical REAL, "
+    "density REAL NOT NULL, "
+    "specific_heat REAL NOT NULL, "
+    "emissivity REAL NOT NULL, "
+    "notes TEXT, "
+    "created_at TEXT NOT NULL DEFAULT (datetime('now')), "
+    "updated_at TEXT NOT NULL DEFAULT (datetime('now')));";
+
+struct ColumnMigration {
+  const char* table;
+  const char* column;
+  const char* alter_sql;
+};
+
+constexpr ColumnMigration kMigrations[] = {
+    {"parts", "rja", "ALTER TABLE parts ADD COLUMN rja REAL"},
+    {"parts", "material_name", "ALTER TABLE parts ADD COLUMN material_name TEXT"},
+    {"materials", "thermal_conductivity_horizontal",
+     "ALTER TABLE materials ADD COLUMN thermal_conductivity_horizontal REAL"},
+    {"materials", "thermal_conductivity_vertical",
+     "ALTER TABLE materials ADD COLUMN thermal_conductivity_vertical REAL"},
+};
+
+struct SeedMaterial {
+  const char* name;
+  double k;
+  double kh;
+  double kv;
+  double density;
+  double specific_heat;
+  double emissivity;
+  const char* notes;
+};
+
+constexpr SeedMaterial kSeedMaterials[] = {
+    {"Copper", 385, 385, 385, 8960, 385, 0.2, "Copper plane and heat spreader reference"},
+    {"Aluminum 6061", 167, 167, 167, 2700, 896, 0.85, "Common heat sink and chassis material"},
+    {"FR-4", 0.3, 0.3, 0.3, 1850, 1200, 0.9, "Typical PCB substrate"},
+    {"Solder (SAC305)", 58, 58, 58, 7400, 230, 0.15, "Lead-free solder joint reference"},
+    {"Silicon", 130, 130, 130, 2330, 700, 0.7, "Semiconductor die reference"},
+    {"Ceramic (Alumina)", 24, 24, 24, 3900, 880, 0.8, "Al2O3 substrate and package reference"},
+    {"TIM-3", 3, 3, 3, 2500, 1000, 0.95, "Thermal interface material reference (3 W/mK)"},
+    {"TIM-6", 6, 6, 6, 2500, 1000, 0.95, "Thermal interface material reference (6 W/mK)"},
+    {"Via-3810", 10, 38, 10, 8900, 385, 0.35,
+     "Thermal via reference, anisotropic conductivity: horizontal 38 W/mK, vertical 10 W/mK"},
+    {"Typical Plastic Package", 5, 5, 5, 2000, 395, 0.92, "FloTHERM-style default plastic package material"},
+};
+
+// Positions in kSeedMaterials of the reference materials restored at every open.
+constexpr std::size_t kTim3 = 6, kTim6 = 7, kVia3810 = 8, kPlasticPackage = 9;
+
+constexpr const char* kInsertSeedSql =
+    "INSERT INTO materials (name, thermal_conductivity, thermal_conductivity_horizontal, "
+    "thermal_conductivity_vertical, density, specific_heat, emissivity, notes, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, datetime('now'))";
+
+constexpr const char* kUpsertReferenceSql =
+    "INSERT INTO materials (name, thermal_conductivity, thermal_conductivity_horizontal, "
+    "thermal_conductivity_vertical, density, specific_heat, emissivity, notes, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, datetime('now')) "
+    "ON CONFLICT(name) DO UPDATE SET "
+    "thermal_conductivity = excluded.thermal_conductivity, "
+    "thermal_conductivity_horizontal = excluded.thermal_conductivity_horizontal, "
+    "thermal_conductivity_vertical = excluded.thermal_conductivity_vertical, "
+    "density = excluded.density, "
+    "specific_heat = excluded.specific_heat, "
+    "emissivity = excluded.emissivity, "
+    "notes = excluded.notes, "
+    "updated_at = datetime('now')";
+
+// An older release called TIM-3 "TIM (Silicone)": take that row over when TIM-3 is missing.
+constexpr const char* kRenameOldTimSql =
+    "UPDATE materials SET name = 'TIM-3', thermal_conductivity = 3.0, "
+    "thermal_conductivity_horizontal = 3.0, thermal_conductivity_vertical = 3.0, "
+    "density = 2500.0, specific_heat = 1000.0, emissivity = 0.95, "
+    "notes = 'Thermal interface material reference (3 W/mK)', updated_at = datetime('now') "
+    "WHERE name = 'TIM (Silicone)' AND NOT EXISTS (SELECT 1 FROM materials WHERE name = 'TIM-3')";
+
+constexpr const char* kDeleteOldTimSql = "DELETE FROM materials WHERE name = 'TIM (Silicone)'";
+
+constexpr const char* kCountMaterialsSql = "SELECT COUNT(1) FROM materials";
+
+Status<> write_material(Statement& statement, const SeedMaterial& m) {
+  statement.reset();
+  auto bound = first_failure({statement.bind(1, std::string_view(m.name)), statement.bind(2, m.k),
+                              statement.bind(3, m.kh), statement.bind(4, m.kv), statement.bind(5, m.density),
+                              statement.bind(6, m.specific_heat), statement.bind(7, m.emissivity),
+                              statement.bind(8, std::string_view(m.notes))});
+  if (!bound) return bound;
+  return statement.run();
+}
+
+Result<std::int64_t> count_materials(sqlite3* connection) {
+  auto statement = Statement::prepare(connection, kCountMaterialsSql);
+  if (!statement) return fail(statement.error());
+  auto row = statement->step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail(std::string(kNoRowsText));
+  return column_i64(*statement, 0);
+}
+
+Status<> upsert_reference(sqlite3* connection, std::size_t seed_index) {
+  auto statement = Statement::prepare(connection, kUpsertReferenceSql);
+  if (!statement) return fail(statement.error());
+  return write_material(*statement, kSeedMaterials[seed_index]);
+}
+
+// Schema, migrations, seed and fix-ups, in this order.
+Status<> prepare_schema(sqlite3* connection) {
+  if (auto done = execute(connection, kSchemaSql); !done) return done;
+  for (const auto& migration : kMigrations) {
+    if (auto done = ensure_column(connection, migration.table, migration.column, migration.alter_sql); !done)
+      return done;
+  }
+  auto count = count_materials(connection);
+  if (!count) return fail(count.error());
+  if (*count == 0) {
+    auto insert = Statement::prepare(connection, kInsertSeedSql);
+    if (!insert) return fail(insert.error());
+    for (const auto& seed : kSeedMaterials) {
+      if (auto done = write_material(*insert, seed); !done) return done;
+    }
+  }
+  if (auto done = execute(connection, kRenameOldTimSql); !done) return done;
+  for (std::size_t index : {kTim3, kTim6, kVia3810}) {
+    if (auto done = upsert_reference(connection, index); !done) return done;
+  }
+  if (auto done = execute(connection, kDeleteOldTimSql); !done) return done;
+  return upsert_reference(connection, kPlasticPackage);
+}
+
+// One transaction around the schema work: either all of it lands or none of it does,
+// and the next open starts again from a clean file.
+Status<> prepare_schema_atomically(sqlite3* connection) {
+  if (auto begun = execute(connection, "BEGIN IMMEDIATE"); !begun) return begun;
+  auto done = prepare_schema(connection);
+  if (!done) {
+    execute(connection, "ROLLBACK");
+    return done;
+  }
+  if (auto committed = execute(connection, "COMMIT"); !committed) {
+    execute(connection, "ROLLBACK");
+    return committed;
+  }
+  return kDone;
+}
+
+}  // namespace
+
+Status<> ensure_column(sqlite3* connection, const char* table, std::string_view column, const char* alter_sql) {
+  std::string pragma = std::string("PRAGMA table_info(") + table + ")";
+  auto statement = Statement::prepare(connection, pragma);
+  if (!statement) return fail(statement.error());
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    auto name = column_text(*statement, 1);
+    if (name && equals_ascii_ci(*name, column)) return kDone;
+  }
+  return execute(connection, alter_sql);
+}
+
+Result<Connection> open_library_database(const std::string& file_path) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(file_path, error);
+  if (error) return fail(os_error_text(error));
+  if (path.has_parent_path()) {
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return fail(os_error_text(error));
+  }
+  sqlite3* handle = nullptr;
+  int code = sqlite3_open_v2(path.c_str(), &handle, kOpenFlags, nullptr);
+  Connection connection(handle);
+  if (code != SQLITE_OK) {
+    if (!handle) return fail("out of memory");
+    return fail(error_text(handle));
+  }
+  sqlite3_extended_result_codes(handle, 1);
+  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  if (auto prepared = prepare_schema_atomically(handle); !prepared) return fail(prepared.error());
+  return connection;
+}
+
+LockedConnection::LockedConnection(DbState& state, std::unique_lock<std::mutex> lock)
+    : state_(&state), lock_(std::move(lock)), guard_(state.connection_poisoned_) {}
+
+sqlite3* LockedConnection::get() const { return state_->connection_.get(); }
+
+DbState::DbState(std::string db_file_path) : path_(std::move(db_file_path)) {}
+
+Result<std::unique_lock<std::mutex>> DbState::take_connection_lock() {
+  std::unique_lock lock(connection_mutex_);
+  if (connection_poisoned_) {
+    // The failed command may have left a write half done: drop the connection (closing
+    // rolls back what it left open); the next command opens the database again.
+    connection_.reset();
+    connection_poisoned_ = false;
+    return fail(std::string(kPoisonedLockText));
+  }
+  return lock;
+}
+
+Result<std::unique_lock<std::mutex>> DbState::take_path_lock() {
+  std::unique_lock lock(path_mutex_);
+  if (path_poisoned_) {
+    path_poisoned_ = false;
+    return fail(std::string(kPoisonedLockText));
+  }
+  return lock;
+}
+
+Status<> DbState::ensure_connection() {
+  auto connection_lock = take_connection_lock();
+  if (!connection_lock) return fail(connection_lock.error());
+  if (connection_) return kDone;
+  PoisonOnUnwind connection_guard(connection_poisoned_);
+  auto path_lock = take_path_lock();
+  if (!path_lock) return fail(path_lock.error());
+  PoisonOnUnwind path_guard(path_poisoned_);
+  auto opened = open_library_database(path_);
+  if (!opened) return fail(opened.error());
+  connection_ = std::move(*opened);
+  return kDone;
+}
+
+Result<LockedConnection> DbState::lock_connection() {
+  auto lock = take_connection_lock();
+  if (!lock) return fail(lock.error());
+  return LockedConnection(*this, std::move(*lock));
+}
+
+Result<LockedConnection> DbState::connect() {
+  if (auto open = ensure_connection(); !open) return fail(open.error());
+  auto locked = lock_connection();
+  if (!locked) return fail(locked.error());
+  // Only reachable when the slot was emptied in between, which one thread never does.
+  if (locked->get() == nullptr) return fail(std::string(kPoisonedLockText));
+  return locked;
+}
+
+Result<std::string> DbState::path() {
+  auto lock = take_path_lock();
+  if (!lock) return fail(lock.error());
+  return path_;
+}
+
+bool DbState::is_open() {
+  std::lock_guard lock(connection_mutex_);
+  return connection_ != nullptr;
+}
+
+}  // namespace ov::db

@@ -1,0 +1,190 @@
+#include "db/library_records.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "command_args.h"
+
+namespace ov::db {
+namespace {
+
+// One field of an input record: its key, whether it must be given, and how its JSON
+// value is stored into the record. Null reaches `read` only for required fields.
+template <class R>
+struct Field {
+  std::string_view key;
+  bool required;
+  Status<> (*read)(R& record, const Json& value);
+};
+
+template <class R, std::string R::*member>
+Status<> read_text(R& record, const Json& value) {
+  auto text = read_string(value);
+  if (!text) return fail(text.error());
+  record.*member = std::move(*text);
+  return kDone;
+}
+
+template <class R, std::optional<std::string> R::*member>
+Status<> read_optional_text(R& record, const Json& value) {
+  auto text = read_optional_string(value);
+  if (!text) return fail(text.error());
+  record.*member = std::move(*text);
+  return kDone;
+}
+
+template <class R, double R::*member>
+Status<> read_required_number(R& record, const Json& value) {
+  auto number = read_number(value);
+  if (!number) return fail(number.error());
+  record.*member = *number;
+  return kDone;
+}
+
+template <class R, std::optional<double> R::*member>
+Status<> read_optional_number(R& record, const Json& value) {
+  if (value.is_null()) return kDone;
+  auto number = read_number(value);
+  if (!number) return fail(number.error());
+  record.*member = *number;
+  return kDone;
+}
+
+template <class R, std::optional<std::int64_t> R::*member>
+Status<> read_optional_i64(R& record, const Json& value) {
+  if (value.is_null()) return kDone;
+  auto number = read_i64(value);
+  if (!number) return fail(number.error());
+  record.*member = *number;
+  return kDone;
+}
+
+using P = PartRecordInput;
+constexpr std::array<Field<P>, 14> kPartFields = {{
+    {"partNumber", true, read_text<P, &P::part_number>},
+    {"vendorCode", false, read_optional_text<P, &P::vendor_code>},
+    {"description", false, read_optional_text<P, &P::description>},
+    {"power", false, read_optional_number<P, &P::power>},
+    {"rja", false, read_optional_number<P, &P::rja>},
+    {"rjb", false, read_optional_number<P, &P::rjb>},
+    {"rjc", false, read_optional_number<P, &P::rjc>},
+    {"tjLimit", false, read_optional_number<P, &P::tj_limit>},
+    {"tcLimit", false, read_optional_number<P, &P::tc_limit>},
+    {"packageType", false, read_optional_text<P, &P::package_type>},
+    {"footprint", false, read_optional_text<P, &P::footprint>},
+    {"height", false, read_optional_number<P, &P::height>},
+    {"thermalModelPath", false, read_optional_text<P, &P::thermal_model_path>},
+    {"materialName", false, read_optional_text<P, &P::material_name>},
+}};
+
+using M = MaterialInput;
+constexpr std::array<Field<M>, 9> kMaterialFields = {{
+    {"id", false, read_optional_i64<M, &M::id>},
+    {"name", true, read_text<M, &M::name>},
+    {"thermalConductivity", true, read_required_number<M, &M::thermal_conductivity>},
+    {"thermalConductivityHorizontal", false, read_optional_number<M, &M::thermal_conductivity_horizontal>},
+    {"thermalConductivityVertical", false, read_optional_number<M, &M::thermal_conductivity_vertical>},
+    {"density", true, read_required_number<M, &M::density>},
+    {"specificHeat", true, read_required_number<M, &M::specific_heat>},
+    {"emissivity", true, read_required_number<M, &M::emissivity>},
+    {"notes", false, read_optional_text<M, &M::notes>},
+}};
+
+// Object members are read in the order they arrive, so the first bad value is the one
+// reported; missing required keys are reported after that, in field order.
+template <class R>
+Result<R> read_record(const Json& value, std::span<const Field<R>> fields, std::string_view type_name) {
+  R record{};
+  if (value.is_object()) {
+    std::vector<bool> seen(fields.size(), false);
+    for (const auto& [key, member] : value.items()) {
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].key != key) continue;
+        seen[i] = true;
+        if (member.is_null() && !fields[i].required) break;
+        if (auto read = fields[i].read(record, member); !read) return fail(read.error());
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].required && !seen[i]) return fail(missing_field(fields[i].key));
+    }
+    return record;
+  }
+  if (value.is_array()) {
+    if (value.size() != fields.size()) {
+      return fail("invalid length " + std::to_string(value.size()) + ", expected struct " +
+                  std::string(type_name) + " with " + std::to_string(fields.size()) + " elements");
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const Json& element = value[i];
+      if (element.is_null() && !fields[i].required) continue;
+      if (auto read = fields[i].read(record, element); !read) return fail(read.error());
+    }
+    return record;
+  }
+  return fail(invalid_type(value, "struct " + std::string(type_name)));
+}
+
+}  // namespace
+
+ImportResult make_import_result(std::uint64_t imported) {
+  return {imported, "Imported " + std::to_string(imported) + " parts"};
+}
+
+Result<PartRecordInput> read_part_record_input(const Json& value) {
+  return read_record<PartRecordInput>(value, kPartFields, "PartRecordInput");
+}
+
+Result<MaterialInput> read_material_input(const Json& value) {
+  return read_record<MaterialInput>(value, kMaterialFields, "MaterialInput");
+}
+
+Result<std::vector<PartRecordInput>> read_part_record_inputs(const Json& value) {
+  return read_list<PartRecordInput>(value, read_part_record_input);
+}
+
+void to_json(Json& json, const PartRecord& r) {
+  json = Json::object();
+  json["id"] = r.id;
+  json["partNumber"] = r.part_number;
+  json["vendorCode"] = r.vendor_code;
+  json["description"] = r.description;
+  json["power"] = r.power;
+  json["rja"] = r.rja;
+  json["rjb"] = r.rjb;
+  json["rjc"] = r.rjc;
+  json["tjLimit"] = r.tj_limit;
+  json["tcLimit"] = r.tc_limit;
+  json["packageType"] = r.package_type;
+  json["footprint"] = r.footprint;
+  json["height"] = r.height;
+  json["thermalModelPath"] = r.thermal_model_path;
+  json["materialName"] = r.material_name;
+  json["createdAt"] = r.created_at;
+  json["updatedAt"] = r.updated_at;
+}
+
+void to_json(Json& json, const MaterialRecord& r) {
+  json = Json::object();
+  json["id"] = r.id;
+  json["name"] = r.name;
+  json["thermalConductivity"] = r.thermal_conductivity;
+  json["thermalConductivityHorizontal"] = r.thermal_conductivity_horizontal;
+  json["thermalConductivityVertical"] = r.thermal_conductivity_vertical;
+  json["density"] = r.density;
+  json["specificHeat"] = r.specific_heat;
+  json["emissivity"] = r.emissivity;
+  json["notes"] = r.notes;
+  json["createdAt"] = r.created_at;
+  json["updatedAt"] = r.updated_at;
+}
+
+void to_json(Json& json, const ImportResult& result) {
+  json = Json::object();
+  json["imported"] = result.imported;
+  json["message"] = result.message;
+}
+
+}  // namespace ov::db

@@ -1,0 +1,98 @@
+// The records the part and material libraries exchange with the interface: what the
+// commands answer (PartRecord, MaterialRecord, ImportResult) and what they read
+// (PartRecordInput, MaterialInput), with their lenient readers and JSON writers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json.h"
+#include "result.h"
+
+namespace ov::db {
+
+struct PartRecord {
+  std::int64_t id = 0;
+  std::string part_number;
+  std::optional<std::string> vendor_code;
+  std::optional<std::string> description;
+  std::optional<double> power;
+  std::optional<double> rja;
+  std::optional<double> rjb;
+  std::optional<double> rjc;
+  std::optional<double> tj_limit;
+  std::optional<double> tc_limit;
+  std::optional<std::string> package_type;
+  std::optional<std::string> footprint;
+  std::optional<double> height;
+  std::optional<std::string> thermal_model_path;
+  std::optional<std::string> material_name;
+  std::string created_at;
+  std::string updated_at;
+};
+
+struct MaterialRecord {
+  std::int64_t id = 0;
+  std::string name;
+  double thermal_conductivity = 0;
+  std::optional<double> thermal_conductivity_horizontal;
+  std::optional<double> thermal_conductivity_vertical;
+  double density = 0;
+  double specific_heat = 0;
+  double emissivity = 0;
+  std::optional<std::string> notes;
+  std::string created_at;
+  std::string updated_at;
+};
+
+struct ImportResult {
+  std::uint64_t imported = 0;
+  std::string message;
+};
+
+struct PartRecordInput {
+  std::string part_number;
+  std::optional<std::string> vendor_code;
+  std::optional<std::string> description;
+  std::optional<double> power;
+  std::optional<double> rja;
+  std::optional<double> rjb;
+  std::optional<double> rjc;
+  std::optional<double> tj_limit;
+  std::optional<double> tc_limit;
+  std::optional<std::string> package_type;
+  std::optional<std::string> footprint;
+  std::optional<double> height;
+  std::optional<std::string> thermal_model_path;
+  std::optional<std::string> material_name;
+};
+
+struct MaterialInput {
+  std::optional<std::int64_t> id;
+  std::string name;
+  double thermal_conductivity = 0;
+  std::optional<double> thermal_conductivity_horizontal;
+  std::optional<double> thermal_conductivity_vertical;
+  double density = 0;
+  double specific_heat = 0;
+  double emissivity = 0;
+  std::optional<std::string> notes;
+};
+
+// "Imported {n} parts".
+ImportResult make_import_result(std::uint64_t imported);
+
+// Readers: an object (keys matched exactly, unknown keys skipped, null = absent for the
+// optional ones) or an array of every field in declaration order. Failures are the JSON
+// reader's texts ("missing field `partNumber`", "invalid type: ..., expected f64").
+Result<PartRecordInput> read_part_record_input(const Json& value);
+Result<MaterialInput> read_material_input(const Json& value);
+Result<std::vector<PartRecordInput>> read_part_record_inputs(const Json& value);
+
+void to_json(Json& json, const PartRecord& record);
+void to_json(Json& json, const MaterialRecord& record);
+void to_json(Json& json, const ImportResult& result);
+
+}  // namespace ov::db

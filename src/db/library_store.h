@@ -1,0 +1,39 @@
+// Bodies of the part and material library commands. Each opens the database on first
+// use (DbState::connect), works on the one connection while holding its lock, and
+// answers a value or an error text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/db_state.h"
+#include "db/library_records.h"
+#include "result.h"
+
+namespace ov::db {
+
+inline constexpr std::string_view kEmptyMaterialNameText = "Material name cannot be empty";
+
+// Parts: the `parts` table, keyed by part number (byte for byte).
+Result<std::vector<PartRecord>> list_parts(DbState& state, const std::optional<std::string>& q);
+Result<PartRecord> upsert_part(DbState& state, const PartRecordInput& part);
+Status<> delete_part(DbState& state, const std::string& part_number);
+// Any number of part numbers; each stored part once, in part-number order.
+Result<std::vector<PartRecord>> batch_get_parts(DbState& state, const std::vector<std::string>& part_numbers);
+// All rows or none: the first failing row rolls the whole import back.
+Result<ImportResult> import_rows(DbState& state, const std::vector<PartRecordInput>& rows);
+
+// Materials: the `materials` table, keyed by name.
+Result<std::vector<MaterialRecord>> list_materials(DbState& state, const std::optional<std::string>& q);
+Result<MaterialRecord> upsert_material(DbState& state, const MaterialInput& material);
+Status<> delete_material(DbState& state, std::int64_t id);
+
+// Connection-level forms, used by the bodies above and by the benchmark.
+Result<std::vector<PartRecord>> list_parts(sqlite3* connection, const std::string& q);
+Status<> write_part(sqlite3* connection, const PartRecordInput& part);
+Result<std::vector<PartRecord>> batch_get_parts(sqlite3* connection, const std::vector<std::string>& part_numbers);
+Result<ImportResult> import_rows(sqlite3* connection, const std::vector<PartRecordInput>& rows);
+
+}  // namespace ov::db
