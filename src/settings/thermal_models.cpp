@@ -85,7 +85,7 @@ std::string numbered_file_name(std::string_view name, unsigned n) {
 Result<std::string> fs_save_thermal_model(std::string_view file_name, const std::vector<std::uint8_t>& data) {
   const std::string name = sanitize_thermal_model_name(file_name);
   if (name.empty() || name == "." || name == "..")
-    return fail("Thermal model file name \"" + name + "\" is not a file name");
+    return fail("Thermal model file name cannot be empty, \".\" or \"..\"");
   const fs::path folder = resolve_data_dir() / kThermalModelsFolderName;
   std::error_code error;
   fs::create_directories(folder, error);

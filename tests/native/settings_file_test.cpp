@@ -1,0 +1,200 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "settings/data_dir.h"
+#include "settings/json_file.h"
+#include "settings_home.h"
+
+namespace ov {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::SettingsHomeTest;
+
+constexpr const char* kGoldenEmpty = R"({
+  "database_path": null,
+  "active_project_path": null,
+  "recent_projects": []
+})";
+
+constexpr const char* kGoldenFull = "{\n"
+                                    "  \"database_path\": \"/srv/lib\",\n"
+                                    "  \"active_project_path\": \"/w/\xE7\x83\xAD \\\"a\\\".ovproj\",\n"
+                                    "  \"recent_projects\": [\n"
+                                    "    {\n"
+                                    "      \"path\": \"/w/\xE7\x83\xAD \\\"a\\\".ovproj\",\n"
+                                    "      \"name\": \"\xE7\x83\xAD \\\"a\\\".ovproj\",\n"
+                                    "      \"lastOpenedAt\": \"1718000000000\"\n"
+                                    "    },\n"
+                                    "    {\n"
+                                    "      \"path\": \"/w/b\\tc.ovproj\",\n"
+                                    "      \"name\": \"b\\tc.ovproj\",\n"
+                                    "      \"lastOpenedAt\": \"1\"\n"
+                                    "    }\n"
+                                    "  ]\n"
+                                    "}";
+
+AppSettings full_settings() {
+  return AppSettings{"/srv/lib",
+                     "/w/\xE7\x83\xAD \"a\".ovproj",
+                     {{"/w/\xE7\x83\xAD \"a\".ovproj", "\xE7\x83\xAD \"a\".ovproj", "1718000000000"},
+                      {"/w/b\tc.ovproj", "b\tc.ovproj", "1"}}};
+}
+
+TEST(SettingsFormat, MatchesTheGoldenFiles) {
+  EXPECT_EQ(format_settings(AppSettings{}), kGoldenEmpty);
+  EXPECT_EQ(format_settings(full_settings()), kGoldenFull);
+  auto read = parse_settings(kGoldenFull);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, full_settings());
+}
+
+struct ReadCase {
+  std::string label;
+  std::string text;
+  bool reads;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.label; }
+
+class SettingsReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SettingsReadTest, ReadsOnlyWellFormedRecords) {
+  const auto& c = GetParam();
+  EXPECT_EQ(parse_settings(c.text).ok(), c.reads) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsReadTest,
+    ::testing::Values(
+        ReadCase{"empty object gives the defaults", "{}", true},
+        ReadCase{"members in any order, extra keys, white space", " \n{\"recent_projects\":[],\"x\":1,\"database_path\":\"d\"}\n\t", true},
+        ReadCase{"byte-order mark", "\xEF\xBB\xBF{}", false},
+        ReadCase{"not UTF-8", "{\"database_path\":\"\xFF\"}", false},
+        ReadCase{"duplicate key", "{\"database_path\":null,\"database_path\":null}", false},
+        ReadCase{"duplicate key inside an entry",
+                 "{\"recent_projects\":[{\"path\":\"a\",\"path\":\"a\",\"name\":\"n\",\"lastOpenedAt\":\"1\"}]}", false},
+        ReadCase{"same key in two objects is fine",
+                 "{\"recent_projects\":[{\"path\":\"a\",\"name\":\"n\",\"lastOpenedAt\":\"1\"},"
+                 "{\"path\":\"b\",\"name\":\"n\",\"lastOpenedAt\":\"1\"}]}",
+                 true},
+        ReadCase{"an array", "[]", false},
+        ReadCase{"two objects", "{} {}", false},
+        ReadCase{"empty file", "", false},
+        ReadCase{"recent list null", "{\"recent_projects\":null}", false},
+        ReadCase{"database path a number", "{\"database_path\":5}", false},
+        ReadCase{"time stamp a number", "{\"recent_projects\":[{\"path\":\"a\",\"name\":\"n\",\"lastOpenedAt\":1}]}", false},
+        ReadCase{"entry lacks its time", "{\"recent_projects\":[{\"path\":\"a\",\"name\":\"n\"}]}", false},
+        ReadCase{"entry not an object", "{\"recent_projects\":[\"a\"]}", false},
+        ReadCase{"truncated", "{\"database_path\": nu", false}));
+
+TEST_F(SettingsHomeTest, MissingOrBrokenFileGivesTheDefaultsAndWritesNothing) {
+  EXPECT_EQ(load_settings(), AppSettings{});
+  EXPECT_FALSE(fs::exists(data("")));
+  write_data("settings.json", "\xEF\xBB\xBF" + std::string(kGoldenFull));
+  EXPECT_EQ(load_settings(), AppSettings{});
+  EXPECT_EQ(resolve_database_dir(), resolve_data_dir());
+}
+
+TEST_F(SettingsHomeTest, SaveWritesTheGoldenTextAndDropsUnknownKeys) {
+  write_data("settings.json", R"({"database_path":"/srv/lib","extra":true})");
+  AppSettings settings = load_settings();
+  EXPECT_EQ(settings.database_path, "/srv/lib");
+  ASSERT_TRUE(save_settings(settings).ok());
+  EXPECT_EQ(read_file(data("settings.json")),
+            "{\n  \"database_path\": \"/srv/lib\",\n  \"active_project_path\": null,\n  \"recent_projects\": []\n}");
+  EXPECT_FALSE(fs::exists(data("settings.json.bad")));
+}
+
+TEST_F(SettingsHomeTest, UnreadableFileIsKeptAsideBeforeItIsReplaced) {
+  write_data("settings.json", "{ broken");
+  write_data("settings.json.bad", "an earlier copy");
+  auto recent = settings_touch_recent_project("/w/a.ovproj");
+  ASSERT_TRUE(recent.ok()) << recent.error();
+  EXPECT_EQ(read_file(data("settings.json.bad")), "an earlier copy");
+  EXPECT_EQ(read_file(data("settings.json.bad.1")), "{ broken");
+  EXPECT_EQ(load_settings().recent_projects.size(), 1u);
+  const std::string log = read_file(data("ostravane.log"));
+  EXPECT_NE(log.find("] [warning] [Settings] settings.json could not be read; it was copied to settings.json.bad.1"),
+            std::string::npos)
+      << log;
+  // A good file is replaced without a copy.
+  ASSERT_TRUE(settings_touch_recent_project("/w/b.ovproj").ok());
+  EXPECT_FALSE(fs::exists(data("settings.json.bad.2")));
+}
+
+TEST_F(SettingsHomeTest, DatabaseFolderFollowsTheSetting) {
+  struct Case {
+    std::optional<std::string> setting;
+    fs::path folder;
+  };
+  for (const Case& c : {Case{std::nullopt, resolve_data_dir()}, Case{"", resolve_data_dir()},
+                        Case{"/srv/Thermal/Lib.DB", "/srv/Thermal"}, Case{"/srv/Thermal", "/srv/Thermal"},
+                        Case{" ", " "}}) {
+    ASSERT_TRUE(save_settings(AppSettings{c.setting, std::nullopt, {}}).ok());
+    EXPECT_EQ(resolve_database_dir(), c.folder);
+  }
+}
+
+TEST_F(SettingsHomeTest, TouchKeepsOneEntryPerPathNewestFirst) {
+  const std::string a = make_project("w/a.ovproj");
+  const std::string b = make_project("w/b.ovproj");
+  ASSERT_TRUE(settings_touch_recent_project(a).ok());
+  ASSERT_TRUE(settings_touch_recent_project(b).ok());
+  auto recent = settings_touch_recent_project("  " + home("w/../w/a.ovproj") + "\t");
+  ASSERT_TRUE(recent.ok());
+  ASSERT_EQ(recent->size(), 2u);
+  EXPECT_EQ((*recent)[0].path, a);
+  EXPECT_EQ((*recent)[0].name, "a.ovproj");
+  EXPECT_EQ((*recent)[1].path, b);
+  EXPECT_EQ(load_settings().recent_projects, *recent);
+}
+
+TEST_F(SettingsHomeTest, TouchKeepsTwentyProjects) {
+  for (int n = 1; n <= 21; ++n) ASSERT_TRUE(settings_touch_recent_project("/w/p" + std::to_string(n)).ok());
+  const auto recent = load_settings().recent_projects;
+  ASSERT_EQ(recent.size(), kMaxRecentProjects);
+  EXPECT_EQ(recent.front().path, "/w/p21");
+  EXPECT_EQ(recent.back().path, "/w/p2");
+}
+
+TEST_F(SettingsHomeTest, BlankPathIsRefusedWithoutTouchingTheFile) {
+  for (const char* blank : {"", "   ", "\u3000\t"}) {
+    auto recent = settings_touch_recent_project(blank);
+    ASSERT_FALSE(recent.ok());
+    EXPECT_EQ(recent.error(), "Project path cannot be empty");
+  }
+  EXPECT_FALSE(fs::exists(data("settings.json")));
+}
+
+TEST_F(SettingsHomeTest, ActivePathIsStoredNormalisedOrCleared) {
+  const std::string a = make_project("w/a.ovproj");
+  struct Case {
+    std::optional<std::string> given;
+    std::optional<std::string> stored;
+  };
+  for (const Case& c : {Case{" " + home("w/./a.ovproj"), a}, Case{std::nullopt, std::nullopt}, Case{"", std::nullopt},
+                        Case{"   ", std::nullopt}, Case{"/w/missing.ovproj ", "/w/missing.ovproj"}}) {
+    auto stored = settings_set_active_project_path(c.given);
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(*stored, c.stored);
+    EXPECT_EQ(load_settings().active_project_path, c.stored);
+    EXPECT_EQ(active_project_path(), c.stored);
+  }
+}
+
+TEST_F(SettingsHomeTest, FailedWriteAnswersTheSystemText) {
+  // The data folder's place is taken by a file, so nothing can be written inside it.
+  testing::write_file(home(".ostravane"), "");
+  auto recent = settings_touch_recent_project("/w/a.ovproj");
+  ASSERT_FALSE(recent.ok());
+  EXPECT_NE(recent.error().find("(os error "), std::string::npos) << recent.error();
+  EXPECT_FALSE(settings_set_active_project_path("/w/a").ok());
+}
+
+}  // namespace
+}  // namespace ov

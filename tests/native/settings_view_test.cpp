@@ -1,0 +1,123 @@
+#include "settings/settings_view.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "settings/data_dir.h"
+#include "settings_home.h"
+
+namespace ov {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::SettingsHomeTest;
+
+class SettingsViewTest : public SettingsHomeTest {
+ protected:
+  static WorkspaceProjectEntry entry(const std::string& path) {
+    return {path, fs::path(path).filename().string(), "1", std::nullopt, std::nullopt, std::nullopt, {}};
+  }
+};
+
+TEST_F(SettingsViewTest, FreshInstallationAnswersDefaultsAndWritesNothing) {
+  const Json view = settings_get();
+  const std::string data_dir = resolve_data_dir().string();
+  EXPECT_EQ(view.dump(), "{\"activeProjectPath\":null,\"databaseFileName\":\"ostravane.db\",\"databasePath\":\"" +
+                             data_dir + "\",\"defaultDatabasePath\":\"" + data_dir +
+                             "\",\"recentProjects\":[],\"workspaceProjects\":[]}");
+  EXPECT_FALSE(fs::exists(data("")));
+}
+
+TEST_F(SettingsViewTest, KeysOfEveryObjectAreSorted) {
+  ASSERT_TRUE(save_settings(AppSettings{"/srv/lib.db", std::nullopt, {}}).ok());
+  const std::string a = make_project("w/a.ovproj");
+  ASSERT_TRUE(touch_recent_project(a).ok());
+  ASSERT_TRUE(update_workspace_metadata(a, std::string("idf"), std::string("n"), {"t"}).ok());
+  const Json view = settings_get();
+  EXPECT_EQ(view["databasePath"], "/srv");
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : view["workspaceProjects"][0].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"lastOpenedAt", "lastSavedAt", "name", "notes", "path", "sourceFormat", "tags"}));
+  keys.clear();
+  for (const auto& [key, value] : view["recentProjects"][0].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"lastOpenedAt", "name", "path"}));
+}
+
+TEST_F(SettingsViewTest, PrunesOnlyProjectsThatAreDefinitelyGone) {
+  const std::string kept = make_project("w/kept.ovproj");
+  const std::string gone = make_project("w/gone.ovproj");
+  // Neither of these can be checked (a loop of links, a name too long for the system):
+  // they must stay, just like a project on a drive that is not mounted right now.
+  fs::create_symlink(home("loop.ovproj"), home("loop.ovproj"));
+  const std::string loop = home("loop.ovproj");
+  const std::string too_long = home(std::string(300, 'x') + ".ovproj");
+  ASSERT_TRUE(touch_recent_project(too_long).ok());
+  ASSERT_TRUE(touch_recent_project(loop).ok());
+  ASSERT_TRUE(touch_recent_project(gone).ok());
+  ASSERT_TRUE(touch_recent_project(kept).ok());
+  ASSERT_TRUE(set_active_project_path(gone).ok());
+  ASSERT_TRUE(save_workspace({entry(kept), entry(gone), entry(loop), entry(too_long)}).ok());
+  fs::remove(gone);
+
+  auto pruned = load_and_prune();
+  ASSERT_TRUE(pruned.ok()) << pruned.error();
+  std::vector<std::string> recent, workspace;
+  for (const auto& e : pruned->settings.recent_projects) recent.push_back(e.path);
+  for (const auto& e : pruned->workspace) workspace.push_back(e.path);
+  EXPECT_EQ(recent, (std::vector<std::string>{kept, loop, too_long}));
+  EXPECT_EQ(workspace, (std::vector<std::string>{kept, loop, too_long}));
+  EXPECT_EQ(pruned->settings.active_project_path, std::nullopt);
+  EXPECT_EQ(load_settings(), pruned->settings);
+  EXPECT_EQ(load_workspace(), pruned->workspace);
+}
+
+TEST_F(SettingsViewTest, WritesOnlyWhatChanged) {
+  const std::string kept = make_project("w/kept.ovproj");
+  ASSERT_TRUE(touch_recent_project(kept).ok());
+  ASSERT_TRUE(save_workspace({entry(kept)}).ok());
+  const auto settings_time = fs::last_write_time(data("settings.json"));
+  const auto workspace_time = fs::last_write_time(data("workspace.projects.json"));
+  // Files that would be rewritten get a new inode; unchanged ones keep theirs.
+  const auto inode = [](const std::string& path) {
+    struct stat info{};
+    ::stat(path.c_str(), &info);
+    return info.st_ino;
+  };
+  const auto settings_inode = inode(data("settings.json"));
+  const auto workspace_inode = inode(data("workspace.projects.json"));
+  settings_get();
+  workspace_list_projects();
+  EXPECT_EQ(inode(data("settings.json")), settings_inode);
+  EXPECT_EQ(inode(data("workspace.projects.json")), workspace_inode);
+  EXPECT_EQ(fs::last_write_time(data("settings.json")), settings_time);
+  EXPECT_EQ(fs::last_write_time(data("workspace.projects.json")), workspace_time);
+}
+
+TEST_F(SettingsViewTest, FailedCleanUpAnswersTheStoredLists) {
+  const std::string gone = make_project("w/gone.ovproj");
+  ASSERT_TRUE(touch_recent_project(gone).ok());
+  ASSERT_TRUE(set_active_project_path(gone).ok());
+  // The index is a link to a file whose name leaves no room for the temporary file beside
+  // it, so it reads but cannot be replaced.
+  const std::string long_name = data(std::string(240, 'w'));
+  testing::write_file(long_name, format_workspace({entry(gone)}));
+  fs::create_symlink(long_name, data("workspace.projects.json"));
+  fs::remove(gone);
+
+  auto pruned = load_and_prune();
+  ASSERT_FALSE(pruned.ok());
+  EXPECT_NE(pruned.error().find("(os error "), std::string::npos) << pruned.error();
+  const Json view = settings_get();
+  EXPECT_EQ(view["workspaceProjects"].size(), 1u);
+  EXPECT_EQ(workspace_list_projects().size(), 1u);
+  // The settings were written before the index failed.
+  EXPECT_TRUE(view["recentProjects"].empty());
+  EXPECT_TRUE(view["activeProjectPath"].is_null());
+}
+
+}  // namespace
+}  // namespace ov
