@@ -1,17 +1,265 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "./store";
-import { createEmptyProject } from "./types";
+import {
+  INITIAL_WORKSPACE_STATE,
+  selectBoardOutline,
+  selectDrillHoles,
+  selectPartForInstance,
+  selectPcbStats,
+  selectPrimaryInstance,
+  selectResolvedComponents,
+  selectSelectedInstances,
+  useWorkspaceStore,
+} from "./store";
+import type { WorkspaceState } from "./store";
+import { pt, testInstance, testPart, testProject } from "./testProjects";
+
+const store = useWorkspaceStore;
 
 beforeEach(() => {
-  useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
+  store.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
+});
+
+describe("initial state", () => {
+  it("starts empty, in 2D, with holes included", () => {
+    const state = store.getState();
+    expect(state.pcbProject).toBeNull();
+    expect(state.viewMode).toBe("2d");
+    expect(state.includeHoles).toBe(true);
+    expect(state.selectedRefDes).toEqual([]);
+    expect(state.thickness).toBe("");
+    expect(state.currentSide).toBeNull();
+    expect(state.libraryCount).toBeNull();
+  });
+});
+
+describe("plain setters", () => {
+  const file = new File(["x"], "demo.emn");
+  it.each<[string, keyof WorkspaceState, unknown]>([
+    ["setEmnFile", "emnFile", file],
+    ["setEmpFile", "empFile", file],
+    ["setIsProcessing", "isProcessing", true],
+    ["setProgress", "progress", 40],
+    ["setIncludeHoles", "includeHoles", false],
+    ["setThickness", "thickness", "1.6"],
+    ["setViewMode", "viewMode", "3d"],
+    ["setPrimaryRefDes", "primaryRefDes", "R9"],
+    ["setViewerCoords", "viewerCoords", { x: 1.5, y: -2 }],
+    ["setCurrentSide", "currentSide", "bottom"],
+    ["setImportedFileName", "importedFileName", "demo.emn"],
+    ["setLibraryCount", "libraryCount", 12],
+  ])("%s assigns %s", (setter, field, value) => {
+    const before = store.getState();
+    (before[setter as keyof typeof before] as (v: unknown) => void)(value);
+    const after = store.getState();
+    expect(after[field]).toBe(value);
+    expect(after.pcbProject).toBe(before.pcbProject);
+    expect(after.selectedRefDes).toBe(before.selectedRefDes);
+  });
 });
 
 describe("setPcbProject", () => {
-  it("normalises and keeps identity on a second set", () => {
-    const { setPcbProject } = useWorkspaceStore.getState();
-    setPcbProject(createEmptyProject());
-    const first = useWorkspaceStore.getState().pcbProject;
-    setPcbProject(first);
-    expect(useWorkspaceStore.getState().pcbProject).toBe(first);
+  it("stores the normalised project and keeps identity when set again", () => {
+    const project = testProject();
+    delete project.board.sections;
+    store.getState().setPcbProject(project);
+    const stored = store.getState().pcbProject;
+    expect(stored).not.toBe(project);
+    expect(stored?.board.sections).toEqual([]);
+    store.getState().setPcbProject(stored);
+    expect(store.getState().pcbProject).toBe(stored);
+  });
+
+  it("keeps only the selection that still exists and moves the primary to it", () => {
+    const project = testProject();
+    store.getState().setPcbProject(project);
+    store.getState().setSelectedRefDes(["R1", "R2", "R3"]);
+    store.getState().setPrimaryRefDes("R1");
+    const next = testProject();
+    delete next.instances.R1;
+    delete next.instances.R2;
+    store.getState().setPcbProject(next);
+    expect(store.getState().selectedRefDes).toEqual(["R3"]);
+    expect(store.getState().primaryRefDes).toBe("R3");
+  });
+
+  it("keeps a primary that is still selected", () => {
+    store.getState().setPcbProject(testProject());
+    store.getState().setSelectedRefDes(["R1", "R2"]);
+    store.getState().setPrimaryRefDes("R2");
+    store.getState().setPcbProject(testProject());
+    expect(store.getState().selectedRefDes).toEqual(["R1", "R2"]);
+    expect(store.getState().primaryRefDes).toBe("R2");
+  });
+
+  it("does not take inherited names such as constructor for instances", () => {
+    store.getState().setPcbProject(testProject());
+    store.getState().setSelectedRefDes(["constructor", "__proto__", "toString", "R2"]);
+    store.getState().setPcbProject(testProject());
+    expect(store.getState().selectedRefDes).toEqual(["R2"]);
+  });
+
+  it("clears the selection and the typed thickness with null", () => {
+    store.getState().setPcbProject(testProject());
+    store.getState().setSelectedRefDes(["R1"]);
+    store.getState().setUserThicknessMm(2);
+    store.getState().setPcbProject(null);
+    const state = store.getState();
+    expect(state.pcbProject).toBeNull();
+    expect(state.selectedRefDes).toEqual([]);
+    expect(state.primaryRefDes).toBeNull();
+    expect(state.userThicknessMm).toBeNull();
+  });
+
+  it("clears a typed thickness when a new project comes in", () => {
+    store.getState().setPcbProject(testProject());
+    store.getState().setUserThicknessMm(1.2);
+    store.getState().setPcbProject(testProject());
+    expect(store.getState().userThicknessMm).toBeNull();
+    expect(store.getState().pcbProject?.board.thicknessMm).toBe(1.6);
+  });
+});
+
+describe("setSelectedRefDes", () => {
+  it.each<[string, string[], string | null, string[], string | null]>([
+    ["drops repeats, first wins", ["R1", "R2", "R1"], "R2", ["R1", "R2"], "R2"],
+    ["a dropped primary moves to the first entry", ["R3", "R1"], "R2", ["R3", "R1"], "R3"],
+    ["an empty list has no primary", [], "R1", [], null],
+    ["no primary takes the first", ["R2"], null, ["R2"], "R2"],
+  ])("%s", (_name, list, primary, selected, expectedPrimary) => {
+    store.setState({ primaryRefDes: primary });
+    store.getState().setSelectedRefDes(list);
+    expect(store.getState().selectedRefDes).toEqual(selected);
+    expect(store.getState().primaryRefDes).toBe(expectedPrimary);
+  });
+});
+
+describe("setUserThicknessMm", () => {
+  it.each<[string, unknown]>([
+    ["zero", 0],
+    ["negative", -1],
+    ["NaN", Number.NaN],
+    ["infinity", Infinity],
+    ["a text", "1.2"],
+    ["nothing", undefined],
+    ["null", null],
+  ])("with %s only clears the typed thickness", (_name, value) => {
+    const project = testProject();
+    store.getState().setPcbProject(project);
+    store.setState({ userThicknessMm: 3, thickness: "3" });
+    const before = store.getState().pcbProject;
+    store.getState().setUserThicknessMm(value as number);
+    const state = store.getState();
+    expect(state.userThicknessMm).toBeNull();
+    expect(state.thickness).toBe("3");
+    expect(state.pcbProject).toBe(before);
+  });
+
+  it("writes a positive thickness into a copy of the board and keeps the stackup", () => {
+    const project = testProject();
+    project.board.stackup = { source: "default", totalThickness: 1.6, layers: [], warnings: [] };
+    store.getState().setPcbProject(project);
+    const before = store.getState().pcbProject!;
+    store.getState().setUserThicknessMm(1.2);
+    const state = store.getState();
+    expect(state.userThicknessMm).toBe(1.2);
+    expect(state.thickness).toBe("1.2");
+    expect(state.pcbProject).not.toBe(before);
+    expect(state.pcbProject?.board.thicknessMm).toBe(1.2);
+    expect(state.pcbProject?.board.stackup?.totalThickness).toBe(1.6);
+    expect(before.board.thicknessMm).toBe(1.6);
+    expect(Object.keys(state.pcbProject!.board)).toEqual(Object.keys(before.board));
+  });
+
+  it("works without a project", () => {
+    store.getState().setUserThicknessMm(0.8);
+    expect(store.getState().userThicknessMm).toBe(0.8);
+    expect(store.getState().thickness).toBe("0.8");
+    expect(store.getState().pcbProject).toBeNull();
+  });
+});
+
+describe("selectBoardOutline", () => {
+  it("answers the loops or an empty list", () => {
+    const project = testProject();
+    expect(selectBoardOutline(project)).toBe(project.board.outlineLoops);
+    expect(selectBoardOutline(null)).toEqual([]);
+  });
+});
+
+describe("selectDrillHoles", () => {
+  it("keeps only position and diameter", () => {
+    const project = testProject();
+    expect(selectDrillHoles(project)).toEqual([{ x: 5, y: 5, dia: 0.8 }]);
+    expect(selectDrillHoles(null)).toEqual([]);
+  });
+});
+
+describe("selectPcbStats", () => {
+  it("answers the stats or null", () => {
+    const project = testProject();
+    expect(selectPcbStats(project)).toBe(project.board.stats);
+    delete project.board.stats;
+    expect(selectPcbStats(project)).toBeNull();
+    expect(selectPcbStats(null)).toBeNull();
+  });
+});
+
+describe("selectPartForInstance", () => {
+  it.each<[string, string, boolean]>([
+    ["an existing part", "R0603::RES", true],
+    ["a missing part", "NOPE", false],
+    ["an inherited name", "constructor", false],
+    ["the prototype's name", "__proto__", false],
+  ])("%s", (_name, partId, found) => {
+    const project = testProject();
+    const part = selectPartForInstance(project, testInstance("X", partId));
+    expect(part).toBe(found ? project.parts[partId] : null);
+  });
+
+  it("answers null without project or instance", () => {
+    expect(selectPartForInstance(null, testInstance("X", "R0603::RES"))).toBeNull();
+    expect(selectPartForInstance(testProject(), null)).toBeNull();
+  });
+});
+
+describe("selectPrimaryInstance", () => {
+  it.each<[string | null, string | null]>([
+    ["R2", "R2"],
+    ["R9", null],
+    ["constructor", null],
+    [null, null],
+  ])("%s -> %s", (refDes, expected) => {
+    expect(selectPrimaryInstance(testProject(), refDes)?.refDes ?? null).toBe(expected);
+  });
+});
+
+describe("selectResolvedComponents", () => {
+  it("pairs instances with their parts in instance order and leaves out the unknown", () => {
+    const project = testProject();
+    project.instances.U1 = testInstance("U1", "hasOwnProperty");
+    project.instances.C1 = testInstance("C1", "C::0402");
+    project.parts["C::0402"] = testPart("C");
+    const resolved = selectResolvedComponents(project);
+    expect(resolved.map(({ instance }) => instance.refDes)).toEqual(["R1", "R2", "R3", "C1"]);
+    expect(resolved[3].part).toBe(project.parts["C::0402"]);
+    expect(selectResolvedComponents(null)).toEqual([]);
+  });
+});
+
+describe("selectSelectedInstances", () => {
+  it("answers the selected ones in instance order", () => {
+    const project = testProject();
+    expect(selectSelectedInstances(project, ["R3", "R1", "X"]).map((i) => i.refDes)).toEqual(["R1", "R3"]);
+    expect(selectSelectedInstances(project, [])).toEqual([]);
+    expect(selectSelectedInstances(null, ["R1"])).toEqual([]);
+  });
+});
+
+describe("store and outline cleaning together", () => {
+  it("cleans a closing repeat on the way in", () => {
+    const project = testProject();
+    project.board.outlineLoops[0].push(pt(0, 0));
+    store.getState().setPcbProject(project);
+    expect(store.getState().pcbProject?.board.outlineLoops[0]).toHaveLength(4);
   });
 });
