@@ -1,0 +1,41 @@
+// The route table: one React application, so a change of page keeps the store.
+// A reload of any route is answered with index.html by the host and shows
+// that route again.
+//
+// Pages that are still being written register here, each in its own line:
+//   "/"                  the editor page (EditorPage): replaces the empty shell below
+//   "/workspace"         WorkspacePage
+//   "/library"           PartLibraryPage
+//   "/material-library"  MaterialLibraryPage
+//   "/settings"          SettingsPage
+// Each page draws its own <AppShell menubarProps={...}> (see components/shell).
+
+import { Route, Routes } from "react-router";
+import { AppShell } from "../components/shell/AppShell";
+import { HelpExportsPage } from "../pages/help/HelpExportsPage";
+import { HelpHomePage } from "../pages/help/HelpHomePage";
+import { HelpLayout } from "../pages/help/HelpLayout";
+import { HelpMaterialLibraryPage } from "../pages/help/HelpMaterialLibraryPage";
+import { HelpPartLibraryPage } from "../pages/help/HelpPartLibraryPage";
+import { HelpSettingsPage } from "../pages/help/HelpSettingsPage";
+import { NotFoundPage } from "./NotFoundPage";
+import { RootLayout } from "./RootLayout";
+
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route element={<RootLayout />}>
+        <Route index element={<AppShell contentClassName="overflow-hidden" />} />
+        {/* "/workspace", "/library", "/material-library", "/settings": see above. */}
+        <Route path="help" element={<HelpLayout />}>
+          <Route index element={<HelpHomePage />} />
+          <Route path="exports" element={<HelpExportsPage />} />
+          <Route path="part-library" element={<HelpPartLibraryPage />} />
+          <Route path="material-library" element={<HelpMaterialLibraryPage />} />
+          <Route path="settings" element={<HelpSettingsPage />} />
+        </Route>
+        <Route path="*" element={<NotFoundPage />} />
+      </Route>
+    </Routes>
+  );
+}

@@ -1,0 +1,13 @@
+export { AppShell } from "./AppShell";
+export type { AppShellProps } from "./AppShell";
+export { AppMenubar } from "./AppMenubar";
+export type { AppMenubarProps } from "./AppMenubar";
+export { AboutDialog } from "./AboutDialog";
+export { StatusBar } from "./StatusBar";
+export { AppToaster } from "./AppToaster";
+export { DesktopContextMenuDisabler } from "./DesktopContextMenuDisabler";
+export { useIsDesktop } from "./useIsDesktop";
+export { useUpdateNotice, UPDATE_NOTICE_DELAY_MS } from "./useUpdateNotice";
+export { createAddLog, runMenuAction } from "./menuActions";
+export { registerShellServices } from "./shellServices";
+export type { AddLog, ShellServices, UpdateDialogProps, ProjectExportActions, ProjectExportActionsInput } from "./shellServices";

@@ -1,0 +1,141 @@
+// The menu bar's routines: running an item's handler, its log function and the
+// built-in handlers it offers when a page passes none.
+
+import { toast } from "sonner";
+import { appendLog, errorText, exportStepSolidFromProject, pickStepSavePath } from "../../lib/bridge";
+import type { LogLevel } from "../../lib/bridge";
+import type { ProjectPayload } from "../../lib/model";
+import { downloadText } from "./download";
+import { notAvailable, shellServices } from "./shellServices";
+import type { AddLog, MenuHandler } from "./shellServices";
+
+/**
+ * Runs a menu item: its handler when there is one (a failure goes to the
+ * console only: handlers report their own results), else its fallback.
+ */
+export async function runMenuAction(
+  actionName: string,
+  handler: MenuHandler | null | undefined,
+  fallback?: () => void,
+): Promise<void> {
+  if (!handler) {
+    fallback?.();
+    return;
+  }
+  try {
+    await handler();
+  } catch (error) {
+    console.error(`${actionName} failed:`, error);
+  }
+}
+
+/** The menu bar's log function: a console line, then the log file without waiting. */
+export function createAddLog(append: (level: LogLevel, message: string) => Promise<unknown> = appendLog): AddLog {
+  return (message, level = "info") => {
+    const line = `[${level}] ${message}`;
+    if (level === "error") console.error(line);
+    else if (level === "success") console.info(line);
+    else console.log(line);
+    try {
+      append(level, message).catch(() => {});
+    } catch {
+      // The console line is written; the log file is best effort.
+    }
+  };
+}
+
+/**
+ * Proposed STEP file name: the imported name, else the project's source file
+ * name, else "project", less a final extension. Only the last path component
+ * loses it, so "v1.2/board" keeps its folder.
+ */
+export function stepBaseName(importedFileName: string | null, project: ProjectPayload | null): string {
+  const name = importedFileName || project?.metadata?.sourceFileName || "project";
+  return name.replace(/\.[^./\\]+$/, "");
+}
+
+export function diagnosticsFileName(boardFileName: string): string {
+  return `${boardFileName.replace(/\.emn$/i, "")}_diagnostics.json`;
+}
+
+export interface StepExportInput {
+  project: ProjectPayload | null;
+  importedFileName: string | null;
+  setIsProcessing: (isProcessing: boolean) => void;
+  setProgress: (progress: number) => void;
+  addLog: AddLog;
+}
+
+/** Built-in "Export STEP Solid". Only a failing save dialog reaches the caller. */
+export async function runBuiltinStepExport({
+  project,
+  importedFileName,
+  setIsProcessing,
+  setProgress,
+  addLog,
+}: StepExportInput): Promise<void> {
+  if (!project) {
+    addLog("No project data available for STEP export.", "error");
+    return;
+  }
+  const outputPath = await pickStepSavePath(`${stepBaseName(importedFileName, project)}.step`);
+  if (outputPath == null) return;
+  setIsProcessing(true);
+  setProgress(10);
+  try {
+    addLog(`[STEP] Generating STEP solid model (${Object.keys(project.instances).length} components)...`);
+    await exportStepSolidFromProject(project, outputPath);
+    setProgress(100);
+    addLog(`[STEP] STEP solid exported: ${outputPath}`, "success");
+    toast.success("STEP export complete", { description: outputPath });
+  } catch (error) {
+    console.error(error);
+    addLog(`[STEP] Export failed: ${errorText(error)}`, "error");
+    toast.error("STEP export failed", { description: errorText(error) });
+  } finally {
+    setIsProcessing(false);
+    setProgress(0);
+  }
+}
+
+function entryCount(components: unknown[] | Record<string, unknown> | undefined): number {
+  if (Array.isArray(components)) return components.length;
+  return components ? Object.keys(components).length : 0;
+}
+
+export interface DiagnosticsInput {
+  emnFile: File | null;
+  empFile: File | null;
+  addLog: AddLog;
+}
+
+/** Built-in "Diagnostics": the IDF diagnostics report of the last imported board file, as a download. */
+export async function runBuiltinDiagnostics({ emnFile, empFile, addLog }: DiagnosticsInput): Promise<void> {
+  if (!emnFile) {
+    addLog("No diagnostics available yet. Please import an IDF/ODB file first.", "error");
+    toast.error("Diagnostics unavailable", { description: "Please import an IDF file first." });
+    return;
+  }
+  try {
+    const { parseEmn, parseEmpDetailed, buildIdfDiagnosticsExportPayload } = shellServices();
+    if (!parseEmn || !parseEmpDetailed || !buildIdfDiagnosticsExportPayload) throw notAvailable("The IDF diagnostics report");
+    const emn = parseEmn(await emnFile.text());
+    const emp = empFile ? parseEmpDetailed(await empFile.text()) : null;
+    const report = buildIdfDiagnosticsExportPayload({
+      emnDiagnostics: emn.diagnostics,
+      sourceFileName: emnFile.name,
+      ...(emp && empFile ? { empDiagnostics: emp.diagnostics, empSourceFileName: empFile.name } : {}),
+      emnHeaderLines: emn.sections?.header ?? [],
+      emnComponentCount: entryCount(emn.components),
+      ...(emp ? { empDefinitionCount: entryCount(emp.components) } : {}),
+    });
+    const fileName = diagnosticsFileName(emnFile.name);
+    downloadText(JSON.stringify(report, null, 2), "application/json", fileName);
+    addLog(`Diagnostics report exported: ${fileName}`, "success");
+    toast.success("Diagnostics exported", { description: fileName });
+  } catch (error) {
+    console.error(error);
+    addLog(`Diagnostics export error: ${errorText(error)}`, "error");
+    toast.error("Diagnostics export failed", { description: errorText(error) });
+  }
+}

@@ -1,0 +1,84 @@
+// What the menu bar uses of the later subsystems: the export engine, the IDF
+// readers with the diagnostics report builder and the update dialog. Each one
+// registers here when it is built (see app/shellServices.ts); until then the
+// built-in menu handlers that need it fail, and the failure is reported the
+// way a failing handler is.
+
+import type { ComponentType } from "react";
+import type { LogLevel } from "../../lib/bridge";
+import type { ProjectPayload } from "../../lib/model";
+
+export type AddLog = (message: string, level?: LogLevel) => void;
+export type MenuHandler = () => unknown;
+
+export interface ProjectExportActionsInput {
+  project: ProjectPayload | null;
+  importedFileName: string | null;
+  includeHoles: boolean;
+  setIsProcessing: (isProcessing: boolean) => void;
+  setProgress: (progress: number) => void;
+  addLog: AddLog;
+  loadedOdbFile?: File | null;
+}
+
+export interface ProjectExportActions {
+  handleExportIdf: MenuHandler;
+  handleExportCleanedEcxml: MenuHandler;
+  handleExportEcxml?: MenuHandler;
+  handleExportThermalPadEcxml?: MenuHandler;
+  handleExportMaterialMap?: MenuHandler;
+}
+
+export interface ParsedIdfFile {
+  diagnostics: unknown[];
+  components: unknown[] | Record<string, unknown>;
+  sections?: { header?: string[] };
+}
+
+export interface IdfDiagnosticsExportInput {
+  emnDiagnostics: unknown[];
+  sourceFileName: string;
+  empDiagnostics?: unknown[];
+  empSourceFileName?: string;
+  emnHeaderLines: string[];
+  emnComponentCount: number;
+  empDefinitionCount?: number;
+}
+
+export interface UpdateDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+}
+
+export interface ShellServices {
+  /** A React hook: called on every render of the menu bar. */
+  useProjectExportActions?: (input: ProjectExportActionsInput) => ProjectExportActions;
+  exportActiveComponentsExcel?: (input: { project: ProjectPayload | null; sourceFileName?: string; addLog: AddLog }) => void;
+  parseEmn?: (text: string) => ParsedIdfFile;
+  parseEmpDetailed?: (text: string) => ParsedIdfFile;
+  buildIdfDiagnosticsExportPayload?: (input: IdfDiagnosticsExportInput) => unknown;
+  UpdateDialog?: ComponentType<UpdateDialogProps>;
+}
+
+let services: ShellServices = {};
+
+/**
+ * Adds services; call it before the first render (the export hook must stay
+ * the same for the life of the page).
+ */
+export function registerShellServices(more: ShellServices): void {
+  services = { ...services, ...more };
+}
+
+export function shellServices(): Readonly<ShellServices> {
+  return services;
+}
+
+/** Test helper: forget every registration. */
+export function resetShellServices(): void {
+  services = {};
+}
+
+export function notAvailable(what: string): Error {
+  return new Error(`${what} is not available in this build`);
+}

@@ -1,0 +1,187 @@
+// Browser test of the built interface in plain-browser mode: serves dist/ from
+// a loopback server (any unknown path answers index.html, as the desktop host
+// does), drives Debian's chromium and keeps screenshots as test artefacts.
+// Run: npm run build && npm run test:browser
+
+import { createServer } from "node:http";
+import { mkdirSync, readFileSync, existsSync, statSync } from "node:fs";
+import { extname, join, resolve, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = fileURLToPath(new URL(".", import.meta.url));
+const dist = resolve(here, "../dist");
+const artifacts = resolve(process.env.OV_TEST_ARTIFACTS ?? resolve(here, "../../test-artifacts"), "interface-browser");
+const chromiumPath = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".ico": "image/x-icon",
+  ".woff2": "font/woff2",
+  ".json": "application/json",
+  ".png": "image/png",
+};
+
+function serveDist() {
+  const server = createServer((request, response) => {
+    const url = new URL(request.url ?? "/", "http://127.0.0.1");
+    let file = normalize(join(dist, decodeURIComponent(url.pathname)));
+    if (!file.startsWith(dist) || !existsSync(file) || statSync(file).isDirectory()) file = join(dist, "index.html");
+    response.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
+    response.end(readFileSync(file));
+  });
+  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
+}
+
+let passed = 0;
+let failed = 0;
+async function check(name, body) {
+  try {
+    await body();
+    passed += 1;
+    console.log(`ok - ${name}`);
+  } catch (error) {
+    failed += 1;
+    console.log(`not ok - ${name}\n  ${String(error?.stack ?? error).split("\n").join("\n  ")}`);
+  }
+}
+function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+if (!existsSync(join(dist, "index.html"))) {
+  console.error("interface/dist is missing: build the interface first (flock .build.lock npm run build)");
+  process.exit(1);
+}
+if (!existsSync(chromiumPath)) {
+  console.error(`${chromiumPath} is missing: scripts/setup.sh installs chromium`);
+  process.exit(1);
+}
+mkdirSync(artifacts, { recursive: true });
+
+const server = await serveDist();
+const origin = `http://127.0.0.1:${server.address().port}`;
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: [
+    "--headless",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--no-first-run",
+  ],
+});
+
+try {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  const page = await context.newPage();
+  const outside = [];
+  const pageErrors = [];
+  page.on("request", (request) => {
+    const url = request.url();
+    if (!url.startsWith(origin) && !url.startsWith("data:") && !url.startsWith("blob:")) outside.push(url);
+  });
+  page.on("pageerror", (error) => pageErrors.push(String(error)));
+
+  await check("the editor route shows the shell with the status bar and no project", async () => {
+    await page.goto(`${origin}/`);
+    const status = page.getByRole("status");
+    await status.getByText("No project loaded").waitFor();
+    const text = await status.innerText();
+    expect(!text.includes("Library"), `no library field expected outside the host, got ${JSON.stringify(text)}`);
+    expect((await page.getByRole("button", { name: "Minimize" }).count()) === 0, "no window buttons in a plain browser");
+    expect((await page.title()) === "Ostravane", "page title");
+    expect((await page.locator("html").getAttribute("lang")) === "zh-CN", "page language");
+    const policy = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute("content");
+    expect(policy?.includes("script-src 'self'"), `content policy, got ${policy}`);
+    await page.screenshot({ path: join(artifacts, "editor-no-project.png") });
+  });
+
+  await check("the File menu lists its items with the editor's enabling rules", async () => {
+    await page.getByRole("menuitem", { name: "File" }).click();
+    const menu = page.getByRole("menu");
+    await menu.waitFor();
+    const items = await menu.getByRole("menuitem").allInnerTexts();
+    expect(
+      JSON.stringify(items) ===
+        JSON.stringify(["Home", "Workspace", "Clear", "Import IDF...", "Import ODB++...", "Open Project...", "Save Project...", "Save Project As..."]),
+      `items ${JSON.stringify(items)}`,
+    );
+    expect((await menu.getByRole("menuitem", { name: "Import IDF..." }).getAttribute("data-disabled")) !== null, "Import IDF disabled on the editor without a handler");
+    expect((await menu.getByRole("menuitem", { name: "Save Project..." }).getAttribute("data-disabled")) !== null, "Save Project disabled");
+    await page.screenshot({ path: join(artifacts, "menu-file.png") });
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowRight");
+    await page.getByRole("menuitem", { name: "Export STEP Solid" }).waitFor();
+    await page.screenshot({ path: join(artifacts, "menu-tool.png") });
+    await page.keyboard.press("Escape");
+  });
+
+  await check("the built-in STEP export without a project logs and opens nothing", async () => {
+    const lines = [];
+    const listener = (message) => lines.push(message.text());
+    page.on("console", listener);
+    await page.getByRole("menuitem", { name: "Tool" }).click();
+    await page.getByRole("menuitem", { name: "Export STEP Solid" }).click();
+    await page.waitForTimeout(200);
+    page.off("console", listener);
+    expect(lines.some((line) => line === "[error] No project data available for STEP export."), `console ${JSON.stringify(lines)}`);
+  });
+
+  await check("Help > 关于 opens the About dialog", async () => {
+    await page.getByRole("menuitem", { name: "Help" }).click();
+    await page.getByRole("menuitem", { name: "关于" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("About Ostravane").waitFor();
+    expect((await dialog.innerText()).includes("v0.1.0"), "version badge");
+    await page.screenshot({ path: join(artifacts, "about-dialog.png") });
+    await dialog.getByRole("button", { name: "关闭" }).click();
+  });
+
+  await check("Help > 用户指南 changes page in place and the navigation moves between help pages", async () => {
+    await page.evaluate(() => {
+      window.__sameDocument = true;
+    });
+    await page.getByRole("menuitem", { name: "Help" }).click();
+    await page.getByRole("menuitem", { name: "用户指南" }).click();
+    await page.getByRole("heading", { level: 1, name: "Ostravane 用户指南" }).waitFor();
+    await page.getByRole("button", { name: "导出" }).click();
+    await page.getByRole("heading", { level: 1, name: "导出指南" }).waitFor();
+    expect(page.url() === `${origin}/help/exports`, `url ${page.url()}`);
+    expect(await page.evaluate(() => window.__sameDocument === true), "no document reload");
+    expect((await page.getByRole("button", { name: "导出" }).getAttribute("aria-current")) === "page", "current entry highlighted");
+    const headings = await page.locator("article h2").allInnerTexts();
+    headings.forEach((heading, index) => expect(heading.startsWith(`${index + 1}. `), `heading ${index}: ${heading}`));
+    await page.screenshot({ path: join(artifacts, "help-exports.png") });
+  });
+
+  await check("a reload of a help route shows that route", async () => {
+    await page.goto(`${origin}/help/settings`);
+    await page.getByRole("heading", { level: 1, name: "设置与数据指南" }).waitFor();
+    expect((await page.locator("article").innerText()).includes("~/.ostravane/"), "Linux data folder named");
+    await page.screenshot({ path: join(artifacts, "help-settings.png"), fullPage: false });
+  });
+
+  await check("an unknown route shows the not-found page", async () => {
+    await page.goto(`${origin}/no-such-page`);
+    await page.getByText("This page could not be found.").waitFor();
+    expect((await page.title()) === "Ostravane", "the first title stays the document's title");
+  });
+
+  await check("nothing is fetched from outside and no script error occurs", async () => {
+    expect(outside.length === 0, `outside requests: ${outside.join(", ")}`);
+    expect(pageErrors.length === 0, `page errors: ${pageErrors.join("; ")}`);
+  });
+} finally {
+  await browser.close();
+  server.close();
+}
+
+console.log(`${passed} passed, ${failed} failed`);
+console.log(`screenshots: ${artifacts}`);
+process.exit(failed === 0 ? 0 : 1);
