@@ -1,12 +1,84 @@
-#include <cstdio>
+// The program's entry: checks the command table, builds the compiled-in context on a
+// thread with a large stack, then runs the desktop with the window "main" until it
+// closes. Every start-up failure prints its message and ends the process with 101.
+#include <pthread.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app_context.h"
+#include "assets/asset_table.h"
+#include "command_table.h"
 #include "dispatcher.h"
+#include "os_error.h"
+#include "platform/desktop_app.h"
+
+namespace {
+
+constexpr int kStartupFailureExit = 101;
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+
+[[noreturn]] void fail_start(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(kStartupFailureExit);
+}
+
+struct ContextJob {
+  const ov::AssetTable* assets = nullptr;
+  std::optional<ov::Result<ov::AppContext>> result;
+};
+
+void* build_context_job(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  job->result.emplace(ov::build_app_context(*job->assets));
+  return nullptr;
+}
+
+// The context is built on its own thread with an 8 MiB stack; the main thread waits.
+ov::AppContext build_context_on_thread(const ov::AssetTable& assets) {
+  ContextJob job{&assets, std::nullopt};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  pthread_t thread;
+  int created = pthread_create(&thread, &attributes, build_context_job, &job);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) fail_start("unable to create thread with 8MiB stack: " + ov::os_error_text(created));
+  pthread_setname_np(thread, "ov-context");
+  pthread_join(thread, nullptr);
+  if (!job.result || !*job.result)
+    fail_start("the generated application context failed during creation: " +
+               (job.result ? job.result->error() : std::string("no context")));
+  return std::move(job.result->value());
+}
+
+}  // namespace
 
 int main() {
-  if (auto problem = ov::validate_command_table()) {
-    std::fprintf(stderr, "%s\n", problem->c_str());
-    return 101;
+  // ---------------------------------------------------------------------------------
+  // Library database state (registered by the coordinator once subsystems 2 and 4 are in):
+  //   1. ask for the database folder (settings' folder, else the data folder), which also
+  //      brings the data folder up to date from the earlier one;
+  //   2. build DbState with "<folder>/ostravane.db" and no open connection;
+  //   3. hand it to the CommandContext below, so the library commands reach it.
+  // Nothing here opens or creates the database.
+  // ---------------------------------------------------------------------------------
+
+  if (auto problem = ov::validate_command_table()) fail_start(*problem);
+
+  ov::AppContext app = build_context_on_thread(ov::embedded_assets());
+
+  auto services = ov::platform::make_desktop_services();
+  ov::CommandContext commands{*services};
+
+  auto ran = ov::platform::run_desktop(app, commands);
+  if (!ran) {
+    const auto& error = ran.error();
+    if (error.stage == ov::platform::DesktopFailure::kWindow) fail_start("Failed to setup app: " + error.text);
+    fail_start("error while running the application: " + error.text);
   }
-  std::puts("Ostravane: the command core is built; the desktop window comes with the desktop host.");
   return 0;
 }

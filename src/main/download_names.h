@@ -1,0 +1,28 @@
+// Where a download that the page starts is written: a plain file name made from the
+// name the page suggests, in the Downloads folder, never over a file that is there.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ov {
+
+inline constexpr std::string_view kFallbackDownloadName = "download";
+inline constexpr int kMaxDownloadNameAttempts = 10000;
+
+// The suggested name reduced to one file name: the last component after "/" or "\",
+// control characters dropped, blanks trimmed; nothing usable (empty, ".", "..") gives
+// "download".
+std::string safe_download_name(std::string_view suggested);
+
+// The stem and the extension of a file name: "a.tar.gz" -> {"a", ".tar.gz"},
+// "a.json" -> {"a", ".json"}, ".profile" -> {".profile", ""}.
+std::pair<std::string, std::string> split_file_name(std::string_view name);
+
+// `folder` + "/" + `name`, or the first of "stem (1).ext", "stem (2).ext", ... that
+// `taken` does not report.
+std::string free_download_path(const std::string& folder, std::string_view name,
+                               const std::function<bool(const std::string&)>& taken);
+
+}  // namespace ov

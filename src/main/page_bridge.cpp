@@ -1,0 +1,274 @@
+#include "page_bridge.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+#include "command_args.h"
+#include "dispatcher.h"
+#include "os_error.h"
+#include "text.h"
+
+namespace ov {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool is_scheme_char(char c, bool first) {
+  bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (first) return alpha;
+  return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The scheme of an absolute address in lower case, or empty.
+std::string scheme_of(std::string_view address) {
+  auto colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  for (std::size_t i = 0; i < colon; ++i)
+    if (!is_scheme_char(address[i], i == 0)) return {};
+  return to_ascii_lower(address.substr(0, colon));
+}
+
+bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+
+CommandReply refusal(std::string text) { return {false, Json(std::move(text))}; }
+
+bool is_valid_event_name(std::string_view name) {
+  if (name.empty() || name.size() > kMaxEventNameLength) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+              c == ':' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The window a window command names must be this one; an absent label means this one.
+std::optional<std::string> wrong_window(const CommandArgs& args, const Json& raw) {
+  if (!raw.is_object() || !raw.contains("label") || raw["label"].is_null()) return std::nullopt;
+  std::string label = args.text("label");
+  if (label == kMainWindowLabel) return std::nullopt;
+  return "window not found: " + label;
+}
+
+CommandReply run_builtin(std::string_view name, const Json& raw_args, BridgeSession& session,
+                         WindowOperations& window) {
+  CommandArgs args(name, raw_args);
+  auto window_command = [&](auto operation) -> CommandReply {
+    if (auto problem = wrong_window(args, raw_args)) return refusal(*problem);
+    return operation();
+  };
+  if (name == "plugin:window|minimize")
+    return window_command([&] { window.minimize(); return CommandReply{true, nullptr}; });
+  if (name == "plugin:window|toggle_maximize")
+    return window_command([&] { window.toggle_maximize(); return CommandReply{true, nullptr}; });
+  if (name == "plugin:window|close")
+    return window_command([&] { window.close(); return CommandReply{true, nullptr}; });
+  if (name == "plugin:window|start_dragging")
+    return window_command([&] { window.start_dragging(); return CommandReply{true, nullptr}; });
+  if (name == "plugin:window|is_maximized")
+    return window_command([&] { return CommandReply{true, Json(window.is_maximized())}; });
+  if (name == "plugin:event|listen") {
+    std::string event = args.text("event");
+    std::int64_t handler = args.integer("handler");
+    if (!is_valid_event_name(event))
+      return refusal("invalid args `event` for command `plugin:event|listen`: Event name must include only "
+                     "alphanumeric characters, `-`, `/`, `:` and `_`.");
+    session.subscriptions.listen(handler, std::move(event));
+    return {true, Json(handler)};
+  }
+  if (name == "plugin:event|unlisten") {
+    session.subscriptions.unlisten(args.integer("eventId"));
+    return {true, nullptr};
+  }
+  return refusal("Command " + std::string(name) + " is granted but not available in this desktop host");
+}
+
+CommandReply answer_builtin(std::string_view name, const Json& args, BridgeSession& session, WindowOperations& window) {
+  try {
+    return run_builtin(name, args, session, window);
+  } catch (const ArgumentError& error) {
+    return refusal("invalid args `" + error.key() + "` for command `" + std::string(name) + "`: " + error.detail());
+  } catch (const std::exception& error) {
+    return refusal(error.what());
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> origin_of(std::string_view address) {
+  std::string scheme = scheme_of(address);
+  if (scheme.empty()) return std::nullopt;
+  std::string_view rest = address.substr(scheme.size() + 1);
+  if (!starts_with(rest, "//")) return std::nullopt;
+  rest.remove_prefix(2);
+  auto end = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, end);
+  // Credentials are not part of the origin.
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (authority.empty()) return std::nullopt;
+  return scheme + "://" + to_ascii_lower(authority);
+}
+
+bool is_own_origin(std::string_view address) {
+  auto origin = origin_of(address);
+  return origin && *origin == kOwnOrigin;
+}
+
+Result<std::string> make_bridge_key() {
+  unsigned char bytes[kBridgeKeyBytes];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail("unable to create the bridge key: " + os_error_text(errno));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  key.reserve(sizeof bytes * 2);
+  for (unsigned char byte : bytes) {
+    key.push_back(kHex[byte >> 4]);
+    key.push_back(kHex[byte & 0x0f]);
+  }
+  return key;
+}
+
+bool bridge_keys_match(std::string_view expected, std::string_view given) {
+  if (expected.empty() || expected.size() != given.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    difference |= static_cast<unsigned char>(expected[i] ^ given[i]);
+  return difference == 0;
+}
+
+bool EventSubscriptions::has_listener(std::string_view event) const {
+  for (const auto& [id, name] : by_id_)
+    if (name == event) return true;
+  return false;
+}
+
+std::string bridge_script(std::string_view key) {
+  // The key is hex, but it still goes in as a JSON string so no text can break out.
+  std::string quoted_key = to_compact_text(Json(std::string(key)));
+  std::string handler = to_compact_text(Json(std::string(kMessageHandlerName)));
+  std::string label = to_compact_text(Json(std::string(kMainWindowLabel)));
+  return R"JS((function () {
+  "use strict";
+  if (window.top !== window || window.__OSTRAVANE_INTERNALS__ !== undefined) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers[)JS" + handler + R"JS(];
+  if (!channel || typeof channel.postMessage !== "function") return;
+  var post = channel.postMessage.bind(channel);
+  var key = )JS" + quoted_key + R"JS(;
+  var label = )JS" + label + R"JS(;
+  var listeners = new Map();
+  var nextHandlerId = 1;
+
+  function ipc(message) {
+    var command = message ? message.cmd : undefined;
+    var args = message ? message.args : undefined;
+    if (typeof command !== "string") return Promise.reject("The command name must be a text");
+    if (args === undefined || args === null) args = {};
+    var sent;
+    try {
+      sent = post({ key: key, cmd: command, args: args });
+    } catch (error) {
+      return Promise.reject(String(error && error.message ? error.message : error));
+    }
+    return Promise.resolve(sent).then(function (reply) {
+      if (reply && reply.ok === true) return reply.value;
+      throw reply && "value" in reply ? reply.value : "The desktop host sent no answer";
+    });
+  }
+
+  function invoke(command, args) {
+    return ipc({ cmd: command, args: args });
+  }
+
+  function listen(event, handler) {
+    if (typeof handler !== "function") return Promise.reject("The event handler must be a function");
+    var name = String(event);
+    var id = nextHandlerId++;
+    listeners.set(id, { event: name, handler: handler });
+    return invoke("plugin:event|listen", { event: name, handler: id }).then(function () {
+      var ended = false;
+      return function unlisten() {
+        if (ended) return Promise.resolve();
+        ended = true;
+        listeners.delete(id);
+        return invoke("plugin:event|unlisten", { event: name, eventId: id }).then(function () {});
+      };
+    }, function (error) {
+      listeners.delete(id);
+      throw error;
+    });
+  }
+
+  function dispatchHostEvent(event, payload) {
+    listeners.forEach(function (entry) {
+      if (entry.event !== event) return;
+      try {
+        entry.handler(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    });
+  }
+
+  function define(name, value) {
+    Object.defineProperty(window, name, { value: value, writable: false, configurable: false, enumerable: false });
+  }
+  var internals = { invoke: invoke, listen: listen, windowLabel: label };
+  Object.defineProperty(internals, "dispatchHostEvent", { value: dispatchHostEvent });
+  define("__OSTRAVANE_INTERNALS__", Object.freeze(internals));
+  define("__OSTRAVANE_IPC__", ipc);
+  define("__OSTRAVANE__", Object.freeze({ invoke: invoke, listen: listen, windowLabel: label }));
+})();
+)JS";
+}
+
+std::string host_event_script(std::string_view event, const Json& payload) {
+  return "(function () { var internals = window.__OSTRAVANE_INTERNALS__;"
+         " if (internals && internals.dispatchHostEvent) internals.dispatchHostEvent(" +
+         to_compact_text(Json(std::string(event))) + ", " + to_compact_text(payload) + "); })();";
+}
+
+CommandReply answer_page_message(const Json& message, std::string_view page_address, BridgeSession& session,
+                                 WindowOperations& window, CommandContext& context) {
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string())
+    return refusal("invalid bridge message: expected an object with the command name in `cmd`");
+  const std::string& name = message["cmd"].get_ref<const std::string&>();
+  Json args = message.contains("args") && !message["args"].is_null() ? message["args"] : Json::object();
+  std::string_view key;
+  if (message.contains("key") && message["key"].is_string()) key = message["key"].get_ref<const std::string&>();
+
+  const bool from_own_page = is_own_origin(page_address) && bridge_keys_match(session.key, key);
+  static const GrantTable kNoGrants;
+  const GrantTable& grants = session.grants ? *session.grants : kNoGrants;
+  if (auto refused = check_page_call(grants, name, kMainWindowLabel, from_own_page)) return refusal(*refused);
+  if (starts_with(name, kPluginPrefix)) return answer_builtin(name, args, session, window);
+  return dispatch_command(name, args, context);
+}
+
+NavigationVerdict navigation_verdict(std::string_view address, bool user_gesture) {
+  if (is_own_origin(address)) return NavigationVerdict::kAllow;
+  std::string scheme = scheme_of(address);
+  if (is_web_scheme(scheme)) return user_gesture ? NavigationVerdict::kOpenInBrowser : NavigationVerdict::kAllow;
+  if (address == "about:blank" || address == "about:srcdoc" || scheme == "data" || scheme == "blob")
+    return NavigationVerdict::kAllow;
+  return NavigationVerdict::kBlock;
+}
+
+NavigationVerdict new_window_verdict(std::string_view address, bool user_gesture) {
+  if (user_gesture && is_web_scheme(scheme_of(address))) return NavigationVerdict::kOpenInBrowser;
+  return NavigationVerdict::kBlock;
+}
+
+bool main_frame_document_allowed(std::string_view address) { return is_own_origin(address); }
+
+}  // namespace ov

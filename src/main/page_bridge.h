@@ -1,0 +1,98 @@
+// The host's side of the page bridge, without the web view: the script the host injects
+// into its own page, the checks every page message passes, the shell's built-in window
+// and event commands, and which addresses the window may show.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "command_table.h"
+#include "json.h"
+#include "result.h"
+#include "window_grants.h"
+
+namespace ov {
+
+inline constexpr std::string_view kOwnScheme = "ostravane";
+inline constexpr std::string_view kOwnOrigin = "ostravane://localhost";
+inline constexpr std::string_view kStartAddress = "ostravane://localhost/";
+inline constexpr std::string_view kMainWindowLabel = "main";
+// The name under which the page reaches the host: window.webkit.messageHandlers.<name>.
+inline constexpr std::string_view kMessageHandlerName = "ostravane";
+inline constexpr std::string_view kWindowResizedEvent = "window-resized";
+inline constexpr std::size_t kBridgeKeyBytes = 32;
+inline constexpr std::size_t kMaxEventNameLength = 256;
+
+// "scheme://host[:port]" of an absolute address, scheme and host in lower case; nullopt
+// when the address has no host part (about:blank, data:, mailto:).
+std::optional<std::string> origin_of(std::string_view address);
+bool is_own_origin(std::string_view address);
+
+// kBridgeKeyBytes from the system's random source, as lower-case hex.
+Result<std::string> make_bridge_key();
+// Compares in time that does not depend on where the texts differ.
+bool bridge_keys_match(std::string_view expected, std::string_view given);
+
+// The script injected at document start into the top frame of the host's own pages. It
+// defines window.__OSTRAVANE__, __OSTRAVANE_IPC__ and __OSTRAVANE_INTERNALS__ and keeps
+// the key in its closure, out of reach of other frames.
+std::string bridge_script(std::string_view key);
+
+// The script the host evaluates to hand one event to the page's listeners.
+std::string host_event_script(std::string_view event, const Json& payload);
+
+// What the title bar's window commands need of the real window.
+class WindowOperations {
+ public:
+  virtual ~WindowOperations() = default;
+  virtual void minimize() = 0;
+  virtual void toggle_maximize() = 0;
+  // Closes after the current reply has gone out.
+  virtual void close() = 0;
+  virtual void start_dragging() = 0;
+  virtual bool is_maximized() = 0;
+};
+
+// The page's event subscriptions, by the handler id its script chose.
+class EventSubscriptions {
+ public:
+  void listen(std::int64_t handler_id, std::string event) { by_id_[handler_id] = std::move(event); }
+  void unlisten(std::int64_t handler_id) { by_id_.erase(handler_id); }
+  bool has_listener(std::string_view event) const;
+  // A new document has none of the old one's handlers.
+  void clear() { by_id_.clear(); }
+  std::size_t size() const { return by_id_.size(); }
+
+ private:
+  std::map<std::int64_t, std::string> by_id_;
+};
+
+struct BridgeSession {
+  std::string key;
+  const GrantTable* grants = nullptr;
+  EventSubscriptions subscriptions;
+};
+
+// Answers one message from the page. `page_address` is the address the web view's main
+// frame shows. A message passes as coming from the host's own page only with the right
+// key while the main frame shows the host's origin; everything else is checked like a
+// foreign page's call, so program commands are refused with the grant check's text.
+CommandReply answer_page_message(const Json& message, std::string_view page_address, BridgeSession& session,
+                                 WindowOperations& window, CommandContext& context);
+
+// Where a navigation of the web view may go.
+enum class NavigationVerdict { kAllow, kOpenInBrowser, kBlock };
+// A navigation request of any frame: the own origin loads; http(s) opened by the user
+// goes to the system browser; http(s) without a user's gesture may still load in a
+// subframe (the main frame is held back when its response arrives); about:blank,
+// about:srcdoc, data: and blob: load in frames; everything else is blocked.
+NavigationVerdict navigation_verdict(std::string_view address, bool user_gesture);
+// A request for a new window never opens one; a user's http(s) link opens the browser.
+NavigationVerdict new_window_verdict(std::string_view address, bool user_gesture);
+// The main frame's document may only come from the host's own origin.
+bool main_frame_document_allowed(std::string_view address);
+
+}  // namespace ov

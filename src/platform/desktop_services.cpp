@@ -1,0 +1,134 @@
+#include "desktop_services.h"
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include "dialog_patterns.h"
+#include "gobject_owner.h"
+#include "text.h"
+#include "utf8.h"
+
+namespace ov::platform {
+namespace {
+
+bool path_exists(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// File names are bytes; the page gets text. Names that are not UTF-8 are shown with
+// replacement characters, as GLib displays them.
+std::string path_text(const char* filename) {
+  if (is_valid_utf8(filename)) return filename;
+  GCharPtr display(g_filename_display_name(filename));
+  return display.get();
+}
+
+std::string filter_label(const DialogRequest& request) {
+  std::string label = request.filter_name + " (";
+  for (std::size_t i = 0; i < request.extensions.size(); ++i) label += (i ? ", *." : "*.") + request.extensions[i];
+  return label + ")";
+}
+
+// GTK's chooser asks before an existing file is chosen, but only for the name as typed;
+// the name completed with the default extension gets the same question here.
+bool confirm_replace(const std::string& path) {
+  GCharPtr base(g_path_get_basename(path.c_str()));
+  GCharPtr folder(g_path_get_dirname(path.c_str()));
+  GCharPtr folder_name(g_path_get_basename(folder.get()));
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                             "A file named “%s” already exists. Do you want to replace it?",
+                                             base.get());
+  auto owner = GObjectRef<GtkWidget>::retain(dialog);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
+                                           "The file already exists in “%s”. Replacing it will overwrite its contents.",
+                                           folder_name.get());
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response == GTK_RESPONSE_ACCEPT;
+}
+
+struct ChooserAnswer {
+  bool accepted = false;
+  std::string path;
+};
+
+ChooserAnswer run_chooser(const DialogRequest& request, const std::optional<std::string>& folder,
+                          const std::optional<std::string>& name) {
+  const bool save = request.kind == DialogRequest::Kind::kSave;
+  auto chooser = GObjectRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+      request.title.c_str(), nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
+      nullptr));
+  if (!chooser) return {};
+  GtkFileChooser* as_chooser = GTK_FILE_CHOOSER(chooser.get());
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, filter_label(request).c_str());
+  for (const auto& extension : request.extensions)
+    gtk_file_filter_add_pattern(filter, case_insensitive_glob(extension).c_str());
+  gtk_file_chooser_add_filter(as_chooser, filter);  // takes the floating reference
+  gtk_file_chooser_set_filter(as_chooser, filter);
+  gtk_file_chooser_set_local_only(as_chooser, TRUE);
+  // A folder the chooser cannot resolve is ignored: it opens where it would anyway.
+  if (folder) gtk_file_chooser_set_current_folder(as_chooser, folder->c_str());
+  if (save) {
+    gtk_file_chooser_set_do_overwrite_confirmation(as_chooser, TRUE);
+    if (name) gtk_file_chooser_set_current_name(as_chooser, name->c_str());
+  }
+  gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser.get()));
+  if (response != GTK_RESPONSE_ACCEPT) return {};
+  GCharPtr filename(gtk_file_chooser_get_filename(as_chooser));
+  if (!filename) return {};
+  return {true, filename.get()};
+}
+
+}  // namespace
+
+std::optional<std::string> DesktopServices::pick_file(const DialogRequest& request) {
+  std::optional<std::string> folder = request.start_folder;
+  std::optional<std::string> name = request.preset_name;
+  const std::string default_extension = request.extensions.empty() ? "" : request.extensions.front();
+  for (;;) {
+    ChooserAnswer answer = run_chooser(request, folder, name);
+    if (!answer.accepted) return std::nullopt;
+    if (request.kind == DialogRequest::Kind::kOpen) return path_text(answer.path.c_str());
+    std::string completed = with_default_extension(answer.path, default_extension);
+    if (completed == answer.path || !path_exists(completed) || confirm_replace(completed))
+      return path_text(completed.c_str());
+    // Declined: back to the chooser where the user was, with the name as typed.
+    GCharPtr typed_folder(g_path_get_dirname(answer.path.c_str()));
+    GCharPtr typed_name(g_path_get_basename(answer.path.c_str()));
+    folder = typed_folder.get();
+    name = typed_name.get();
+  }
+}
+
+Status<> DesktopServices::open_with_default_handler(const std::string& target) {
+  std::string uri;
+  std::string_view text = trim(target);
+  if (text.substr(0, 7) == "http://" || text.substr(0, 8) == "https://") {
+    uri = std::string(text);
+  } else {
+    GCharPtr absolute(g_canonicalize_filename(std::string(text).c_str(), nullptr));
+    GError* raw_error = nullptr;
+    GCharPtr file_uri(g_filename_to_uri(absolute.get(), nullptr, &raw_error));
+    GErrorPtr error(raw_error);
+    if (!file_uri) return fail(error ? error->message : "Unable to open path");
+    uri = file_uri.get();
+  }
+  GError* raw_error = nullptr;
+  gboolean launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error);
+  GErrorPtr error(raw_error);
+  if (!launched) return fail(error ? error->message : "No application is registered to open " + uri);
+  return kDone;
+}
+
+std::optional<std::string> DesktopServices::user_downloads_dir() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!folder || !*folder) return std::nullopt;
+  return path_text(folder);
+}
+
+}  // namespace ov::platform

@@ -1,0 +1,16 @@
+// The real HostServices on a Linux desktop: GTK's native file chooser, GIO's default
+// handlers and GLib's user folders.
+#pragma once
+
+#include "host_services.h"
+
+namespace ov::platform {
+
+class DesktopServices final : public HostServices {
+ public:
+  std::optional<std::string> pick_file(const DialogRequest& request) override;
+  Status<> open_with_default_handler(const std::string& target) override;
+  std::optional<std::string> user_downloads_dir() override;
+};
+
+}  // namespace ov::platform

@@ -1,0 +1,162 @@
+#include "web_context.h"
+
+#include <libsoup/soup.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "assets/asset_lookup.h"
+#include "atomic_file.h"
+#include "download_names.h"
+#include "file_commands.h"
+#include "os_error.h"
+#include "page_bridge.h"
+
+namespace ov::platform {
+
+struct WebContext::Download {
+  GObjectRef<WebKitDownload> download;
+  std::string path;
+  SignalConnection decide_destination, finished, failed;
+};
+
+namespace {
+
+struct SchemeData {
+  const AssetTable* assets;
+};
+
+void serve_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* scheme = static_cast<const SchemeData*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  AssetResponse asset = serve_asset(*scheme->assets, uri ? uri : "", kOwnOrigin);
+  auto* body = new std::string(std::move(asset.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  auto response =
+      GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body->size())));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(asset.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), asset.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kOwnOrigin).c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+Status<> create_folder(const std::string& path) {
+  if (auto made = create_parent_folders(path + "/."); !made) return made;
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
+  }
+  return kDone;
+}
+
+}  // namespace
+
+std::string web_profile_dir(std::string_view identifier) {
+  GCharPtr path(g_build_filename(g_get_user_data_dir(), std::string(identifier).c_str(), nullptr));
+  return path.get();
+}
+
+Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifier, const AssetTable& assets,
+                                                       HostServices& host) {
+  std::unique_ptr<WebContext> self(new WebContext(host));
+  self->profile_dir_ = web_profile_dir(identifier);
+  if (auto made = create_folder(self->profile_dir_); !made)
+    return fail("unable to create the web view profile folder " + self->profile_dir_ + ": " + made.error());
+  GCharPtr cache(g_build_filename(g_get_user_cache_dir(), std::string(identifier).c_str(), nullptr));
+  self->data_manager_ = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", self->profile_dir_.c_str(), "base-cache-directory", cache.get(), nullptr));
+  self->context_ = GObjectRef<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(self->data_manager_.get()));
+  if (!self->context_) return fail("unable to create the web view's context");
+
+  WebKitWebContext* context = self->context_.get();
+  const std::string scheme(kOwnScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, new SchemeData{&assets},
+                                         [](gpointer data) { delete static_cast<SchemeData*>(data); });
+  // Secure and local, so the page keeps its storage and may fetch its own files in
+  // cross-origin mode (module scripts, fonts).
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  self->download_started_ = connect_signal(context, "download-started", on_download_started, self.get());
+  return self;
+}
+
+WebContext::WebContext(HostServices& host) : host_(host) {}
+
+WebContext::~WebContext() {
+  download_started_.disconnect();
+  auto running = std::move(downloads_);
+  for (auto& [raw, download] : running) {
+    download->decide_destination.disconnect();
+    download->finished.disconnect();
+    download->failed.disconnect();
+    webkit_download_cancel(download->download.get());
+  }
+}
+
+void WebContext::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+  auto* owner = static_cast<WebContext*>(self);
+  auto entry = std::make_unique<Download>();
+  entry->download = GObjectRef<WebKitDownload>::retain(download);
+  entry->decide_destination = connect_signal(download, "decide-destination", on_decide_destination, self);
+  entry->finished = connect_signal(download, "finished", on_download_ended, self);
+  entry->failed = connect_signal(download, "failed", on_download_failed, self);
+  owner->downloads_[download] = std::move(entry);
+}
+
+gboolean WebContext::on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer self) {
+  auto* owner = static_cast<WebContext*>(self);
+  auto found = owner->downloads_.find(download);
+  auto folder = fs_get_downloads_dir(owner->host_);
+  if (!folder || found == owner->downloads_.end()) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  if (auto made = create_folder(*folder); !made) {
+    g_warning("downloads folder %s cannot be created: %s", folder->c_str(), made.error().c_str());
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  std::string path = free_download_path(*folder, safe_download_name(suggested ? suggested : ""),
+                                        [owner](const std::string& candidate) {
+                                          struct stat info{};
+                                          return owner->reserved_paths_.count(candidate) > 0 ||
+                                                 ::lstat(candidate.c_str(), &info) == 0;
+                                        });
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (!uri) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  owner->reserved_paths_.insert(path);
+  found->second->path = path;
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri.get());
+  return TRUE;
+}
+
+void WebContext::on_download_ended(WebKitDownload* download, gpointer self) {
+  static_cast<WebContext*>(self)->forget(download);
+}
+
+// "failed" is followed by "finished"; forgetting twice is harmless.
+void WebContext::on_download_failed(WebKitDownload* download, GError*, gpointer self) {
+  static_cast<WebContext*>(self)->forget(download);
+}
+
+void WebContext::forget(WebKitDownload* download) {
+  auto found = downloads_.find(download);
+  if (found == downloads_.end()) return;
+  reserved_paths_.erase(found->second->path);
+  // The emission holds its own reference, so dropping ours here is safe.
+  downloads_.erase(found);
+}
+
+}  // namespace ov::platform

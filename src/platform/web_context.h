@@ -1,0 +1,53 @@
+// The web view's surroundings: a persistent profile folder, the host's own URI scheme
+// serving the embedded interface files, and downloads into the Downloads folder.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "assets/asset_table.h"
+#include "gobject_owner.h"
+#include "host_services.h"
+#include "result.h"
+
+namespace ov::platform {
+
+// The user's data folder ($XDG_DATA_HOME, else ~/.local/share) joined with the identifier.
+std::string web_profile_dir(std::string_view identifier);
+
+class WebContext {
+ public:
+  // `assets` and `host` must outlive the context.
+  static Result<std::unique_ptr<WebContext>> create(std::string_view identifier, const AssetTable& assets,
+                                                    HostServices& host);
+  WebContext(const WebContext&) = delete;
+  WebContext& operator=(const WebContext&) = delete;
+  ~WebContext();
+
+  WebKitWebContext* get() const { return context_.get(); }
+  const std::string& profile_dir() const { return profile_dir_; }
+
+ private:
+  struct Download;
+  explicit WebContext(HostServices& host);
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
+  static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer self);
+  static void on_download_ended(WebKitDownload* download, gpointer self);
+  static void on_download_failed(WebKitDownload* download, GError*, gpointer self);
+  void forget(WebKitDownload* download);
+
+  HostServices& host_;
+  std::string profile_dir_;
+  GObjectRef<WebKitWebsiteDataManager> data_manager_;
+  GObjectRef<WebKitWebContext> context_;
+  // Names chosen for downloads still running, so two at once never pick the same one.
+  std::set<std::string> reserved_paths_;
+  std::map<WebKitDownload*, std::unique_ptr<Download>> downloads_;
+  SignalConnection download_started_;
+};
+
+}  // namespace ov::platform
