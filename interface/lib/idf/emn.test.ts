@@ -154,6 +154,7 @@ describe("readEmnHeader", () => {
     [['"my board" thou'], "THOU", "my board"],
     [["my board mm"], "MM", "my board"],
     [["", "  b   MIL  "], "MIL", "b"],
+    [["b \u00b5m"], "\u00b5M", "b"],
   ])("takes the unit as the last word of the record after BOARD_FILE: %j", (record, unit, boardName) => {
     const { header, issues } = readEmnHeader([boardFile, ...record]);
     expect(header.unit).toBe(unit);

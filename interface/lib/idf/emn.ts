@@ -2,6 +2,7 @@
 // an ImportIssue and reading goes on. Numbers stay in the file's own unit; the import
 // scales them once the header's unit word is known.
 
+import { linearUnitToMmScale } from "../model/normalize";
 import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
 import { buildIssueReport, type DiagnosticsReport, type ImportIssue } from "./issues";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber } from "./numbers";
@@ -113,19 +114,6 @@ const SECTION_RULES: readonly SectionRule[] = [
 
 const OWNER_WORDS: ReadonlySet<string> = new Set(["UNOWNED", "MCAD", "ECAD"]);
 
-/** Unit words the scaling to millimetres understands; IDF 3.0 itself writes MM or THOU. */
-const KNOWN_UNIT_WORDS: ReadonlySet<string> = new Set([
-  "MM",
-  "THOU",
-  "MIL",
-  "INCH",
-  "IN",
-  "UM",
-  "MICRON",
-  "MICRONS",
-  "\u00B5M",
-  "\u039CM", // the micro sign upper-cases to a capital mu
-]);
 
 /** Splits text at line feeds, each optionally preceded by a carriage return. */
 export function splitTextLines(text: string): string[] {
@@ -256,8 +244,14 @@ export function splitEmnSections(text: string): EmnSplitResult {
   return { sections, sectionOwners, sectionBlocks, issues };
 }
 
+/** Upper case, except that the micro sign stays (it would become a Greek capital mu). */
+function upperCaseUnitWord(word: string): string {
+  return Array.from(word, (char) => (char === "\u00b5" ? char : char.toUpperCase())).join("");
+}
+
+/** A unit word the scaling to millimetres understands (IDF 3.0 itself writes MM or THOU). */
 function isKnownUnitWord(word: string): boolean {
-  return KNOWN_UNIT_WORDS.has(word.toUpperCase());
+  return word.trim().toUpperCase() === "MM" || linearUnitToMmScale(word) !== 1;
 }
 
 /**
@@ -296,7 +290,7 @@ export function readEmnHeader(headerLines: readonly string[]): { header: EmnHead
   const tokens = recordEntry ? tokenizeLine(recordEntry.text) : [];
   const lastToken = tokens.length > 0 ? tokens[tokens.length - 1] : "";
   if (tokens.length >= 2 || (tokens.length === 1 && isKnownUnitWord(lastToken))) {
-    header.unit = lastToken.toUpperCase();
+    header.unit = upperCaseUnitWord(lastToken);
     if (tokens.length >= 2) header.boardName = tokens.slice(0, -1).join(" ");
   } else if (tokens.length === 1) {
     header.boardName = lastToken;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { computeIdfArcCenter, parseEmp, parseEmpDetailed, parseEmpPartGeometry } from "./emp";
+import { computeIdfArcCenter, parseEmp, parseEmpDetailed, parseEmpPartGeometry, parseEmpPartGeometryMm } from "./emp";
 
 const text = (...lines: string[]) => lines.join("\n");
 const codes = (issues: readonly { code: string }[]) => issues.map((issue) => issue.code);
@@ -195,5 +195,22 @@ describe("parseEmpPartGeometry", () => {
   it("gives a full circle and the first point of a loop no centre", () => {
     const loops = parseEmpPartGeometry(["0 0 0 90", "0 2.5 0 360"]);
     expect(loops[0].every((point) => point.arcCenterX === undefined)).toBe(true);
+  });
+});
+
+describe("parseEmpPartGeometryMm", () => {
+  const rows = ["0 0 0 0", "0 100 0 0", "0 100 100 90"];
+
+  it("scales a THOU definition's points and arc centres to millimetres", () => {
+    const [loop] = parseEmpPartGeometryMm({ geometryLines: rows, unit: "THOU" });
+    expect(loop[1].x).toBeCloseTo(2.54, 12);
+    expect(loop[2].y).toBeCloseTo(2.54, 12);
+    expect(loop[2].arcCenterX).toBeCloseTo(1.27, 12);
+    expect(loop[2].arcCenterY).toBeCloseTo(1.27, 12);
+    expect(loop[2].angle).toBe(90);
+  });
+
+  it.each([["MM" as const], [undefined]])("leaves a definition in %s as read", (unit) => {
+    expect(parseEmpPartGeometryMm({ geometryLines: rows, unit })).toEqual(parseEmpPartGeometry(rows));
   });
 });

@@ -269,3 +269,20 @@ export function parseEmpPartGeometry(geometryLines: readonly string[]): EmpOutli
   }
   return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id) as EmpOutlinePoint[]);
 }
+
+/**
+ * The outline loops of one definition in millimetres: a THOU definition's coordinates and
+ * arc centres are multiplied by 0.0254; MM definitions and those without unit stay as read.
+ */
+export function parseEmpPartGeometryMm(definition: Pick<EmpDefinition, "geometryLines" | "unit">): EmpOutlinePoint[][] {
+  const loops = parseEmpPartGeometry(definition.geometryLines);
+  if (definition.unit !== "THOU") return loops;
+  return loops.map((loop) =>
+    loop.map((point) => {
+      const scaled: EmpOutlinePoint = { ...point, x: point.x * THOU_TO_MM, y: point.y * THOU_TO_MM };
+      if (point.arcCenterX !== undefined) scaled.arcCenterX = point.arcCenterX * THOU_TO_MM;
+      if (point.arcCenterY !== undefined) scaled.arcCenterY = point.arcCenterY * THOU_TO_MM;
+      return scaled;
+    }),
+  );
+}
