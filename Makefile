@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup interface native build test test-native test-interface run sanitize clean
+.PHONY: all setup interface native build test test-native test-interface run sanitize fuzz clean
 
 all: build
 
@@ -37,5 +37,19 @@ sanitize: interface
 	@cmake --build build-sanitize -j $(JOBS) --target ov_tests
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# libFuzzer over each reader of outside input (clang), FUZZ_SECONDS each. New inputs it
+# finds go to build-fuzz/corpus; fuzz/corpus holds the committed seeds.
+FUZZ_SECONDS ?= 30
+fuzz:
+	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DOV_FUZZ=ON -DOV_BUILD_DESKTOP=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	@for program in build-fuzz/fuzz/*_fuzz; do \
+	  name=$$(basename $$program _fuzz); mkdir -p build-fuzz/corpus/$$name; \
+	  dict=; if [ -f fuzz/$$name.dict ]; then dict=-dict=fuzz/$$name.dict; fi; \
+	  $$program -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ $$dict \
+	    build-fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize interface/dist
+	rm -rf $(BUILD_DIR) build-sanitize interface/dist build-fuzz
