@@ -1,0 +1,308 @@
+// @vitest-environment jsdom
+import "@testing-library/jest-dom/vitest";
+import * as Tooltip from "@radix-ui/react-tooltip";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter, Route, Routes, useLocation } from "react-router";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
+vi.mock("sonner", () => ({ toast }));
+
+const { AppMenubar } = await import("./AppMenubar");
+const { DesktopContextMenuDisabler } = await import("./DesktopContextMenuDisabler");
+const { UPDATE_NOTICE_DELAY_MS } = await import("./useUpdateNotice");
+type Props = import("./AppMenubar").AppMenubarProps;
+
+beforeAll(() => {
+  // What Radix's popper and pointer handling need from the browser.
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  };
+  Element.prototype.hasPointerCapture ??= () => false;
+  Element.prototype.releasePointerCapture ??= () => {};
+  Element.prototype.scrollIntoView ??= () => {};
+});
+
+function Where() {
+  return <output data-testid="route">{useLocation().pathname}</output>;
+}
+
+function renderMenubar(route: string, props: Props = {}) {
+  return render(
+    <Tooltip.Provider>
+      <MemoryRouter initialEntries={[route]}>
+        <Routes>
+          <Route
+            path="*"
+            element={
+              <>
+                <AppMenubar {...props} />
+                <Where />
+              </>
+            }
+          />
+        </Routes>
+      </MemoryRouter>
+    </Tooltip.Provider>,
+  );
+}
+
+interface FakeHost {
+  invoke: ReturnType<typeof vi.fn>;
+  resize: () => void;
+  unlisten: ReturnType<typeof vi.fn>;
+  maximized: boolean;
+}
+
+function installHost(answers: Record<string, (args: Record<string, unknown>) => unknown> = {}): FakeHost {
+  const host: FakeHost = { invoke: vi.fn(), resize: () => {}, unlisten: vi.fn(async () => {}), maximized: false };
+  host.invoke.mockImplementation(async (command: string, args: Record<string, unknown>) => {
+    if (command in answers) return answers[command](args);
+    if (command === "plugin:window|is_maximized") return host.maximized;
+    if (command === "update_check_latest") throw { code: "NETWORK_ERROR", message: "offline" };
+    return null;
+  });
+  vi.stubGlobal("__OSTRAVANE_INTERNALS__", {
+    invoke: host.invoke,
+    windowLabel: "main",
+    listen: vi.fn(async (_event: string, handler: () => void) => {
+      host.resize = handler;
+      return host.unlisten;
+    }),
+  });
+  return host;
+}
+
+beforeEach(() => {
+  useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  vi.spyOn(console, "log").mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+  vi.clearAllMocks();
+});
+
+async function openMenu(user: ReturnType<typeof userEvent.setup>, label: string) {
+  await user.click(screen.getByRole("menuitem", { name: label }));
+  return screen.findByRole("menu");
+}
+
+describe("AppMenubar in a plain browser", () => {
+  it("shows the logo and the four menus, no drag strip and no window buttons", () => {
+    renderMenubar("/");
+    expect(screen.getByAltText("Ostravane logo")).toBeInTheDocument();
+    for (const label of ["File", "Library", "Tool", "Help"]) expect(screen.getByRole("menuitem", { name: label })).toBeInTheDocument();
+    expect(screen.queryByTestId("window-drag-strip")).toBeNull();
+    expect(screen.queryByRole("button", { name: "Minimize" })).toBeNull();
+  });
+
+  it("on /library, Import IDF... goes to the editor and Open Project... is disabled", async () => {
+    const user = userEvent.setup();
+    renderMenubar("/library");
+    const menu = await openMenu(user, "File");
+    expect(screen.getByRole("menuitem", { name: "Open Project..." })).toHaveAttribute("data-disabled");
+    expect(menu).toBeInTheDocument();
+    await user.click(screen.getByRole("menuitem", { name: "Import IDF..." }));
+    expect(screen.getByTestId("route")).toHaveTextContent(/^\/$/);
+  });
+
+  it("on the editor, a passed handler runs from its item", async () => {
+    const user = userEvent.setup();
+    const onSaveProject = vi.fn();
+    renderMenubar("/", { onSaveProject });
+    await openMenu(user, "File");
+    await user.click(screen.getByRole("menuitem", { name: "Save Project..." }));
+    expect(onSaveProject).toHaveBeenCalledOnce();
+  });
+
+  it("on a settings page after a reload, Export STEP Solid logs the missing project and opens no dialog", async () => {
+    const user = userEvent.setup();
+    renderMenubar("/settings");
+    await openMenu(user, "Tool");
+    await user.click(screen.getByRole("menuitem", { name: "Export STEP Solid" }));
+    await waitFor(() => expect(console.error).toHaveBeenCalledWith("[error] No project data available for STEP export."));
+  });
+
+  it("Help > 关于 opens the About dialog; its 检查更新 closes it", async () => {
+    const user = userEvent.setup();
+    renderMenubar("/help");
+    await openMenu(user, "Help");
+    await user.click(screen.getByRole("menuitem", { name: "关于" }));
+    const dialog = await screen.findByRole("dialog");
+    expect(dialog).toHaveTextContent("About Ostravane");
+    expect(dialog).toHaveTextContent("Ostravane 由德拉沃出品，将 PCB 设计数据转换为可直接用于热仿真的干净模型文件。");
+    expect(dialog).toHaveTextContent("v0.1.0");
+    const link = screen.getByRole("link", { name: "访问德拉沃官网" });
+    expect(link).toHaveAttribute("target", "_blank");
+    expect(link.getAttribute("rel")).toContain("noreferrer");
+    await user.click(screen.getByRole("button", { name: "检查更新" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+
+  it("starts no update check", async () => {
+    vi.useFakeTimers();
+    renderMenubar("/");
+    await act(async () => vi.advanceTimersByTimeAsync(UPDATE_NOTICE_DELAY_MS * 2));
+    expect(toast.info).not.toHaveBeenCalled();
+  });
+});
+
+describe("AppMenubar inside the desktop host", () => {
+  it("shows the window buttons; each runs its window operation", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    renderMenubar("/");
+    await user.click(screen.getByRole("button", { name: "Minimize" }));
+    await user.click(screen.getByRole("button", { name: "Close" }));
+    expect(host.invoke).toHaveBeenCalledWith("plugin:window|minimize", { label: "main" });
+    expect(host.invoke).toHaveBeenCalledWith("plugin:window|close", { label: "main" });
+  });
+
+  it("turns Maximize into Restore after toggling and after an outside resize", async () => {
+    const host = installHost({ "plugin:window|toggle_maximize": () => ((host.maximized = !host.maximized), null) });
+    const user = userEvent.setup();
+    renderMenubar("/");
+    await user.click(await screen.findByRole("button", { name: "Maximize" }));
+    expect(await screen.findByRole("button", { name: "Restore" })).toBeInTheDocument();
+    host.maximized = false;
+    await act(async () => host.resize());
+    expect(await screen.findByRole("button", { name: "Maximize" })).toBeInTheDocument();
+  });
+
+  it("drags on a primary press of the strip, toggles on a double click, and ignores other buttons", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    renderMenubar("/");
+    const strip = screen.getByTestId("window-drag-strip");
+    await user.pointer({ keys: "[MouseRight]", target: strip });
+    expect(host.invoke).not.toHaveBeenCalledWith("plugin:window|start_dragging", expect.anything());
+    await user.pointer({ keys: "[MouseLeft]", target: strip });
+    expect(host.invoke).toHaveBeenCalledWith("plugin:window|start_dragging", { label: "main" });
+    await user.dblClick(strip);
+    expect(host.invoke).toHaveBeenCalledWith("plugin:window|toggle_maximize", { label: "main" });
+  });
+
+  it("writes a failed window operation to the console and keeps the button", async () => {
+    installHost({
+      "plugin:window|minimize": () => {
+        throw "Command plugin:window|minimize not allowed by ACL";
+      },
+    });
+    const user = userEvent.setup();
+    renderMenubar("/");
+    await user.click(screen.getByRole("button", { name: "Minimize" }));
+    await waitFor(() =>
+      expect(console.error).toHaveBeenCalledWith("Window minimize failed:", "Command plugin:window|minimize not allowed by ACL"),
+    );
+  });
+
+  it("ends the resize subscription on unmount", async () => {
+    const host = installHost();
+    const { unmount } = renderMenubar("/");
+    await waitFor(() => expect(host.invoke).toHaveBeenCalledWith("plugin:window|is_maximized", { label: "main" }));
+    await act(async () => {});
+    unmount();
+    expect(host.unlisten).toHaveBeenCalledOnce();
+  });
+
+  it("opens the website through the host and reports a failure", async () => {
+    installHost({
+      fs_open_path: () => {
+        throw "Path does not exist";
+      },
+    });
+    const user = userEvent.setup();
+    renderMenubar("/");
+    await openMenu(user, "Help");
+    await user.click(screen.getByRole("menuitem", { name: "关于" }));
+    await user.click(await screen.findByRole("link", { name: "访问德拉沃官网" }));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("无法打开德拉沃官网"));
+    expect(console.error).toHaveBeenCalledWith("Open company website failed:", "Path does not exist");
+  });
+});
+
+describe("the update notice", () => {
+  const available = { updateAvailable: true, latestVersion: "0.2.0" };
+
+  it("asks 8 seconds after mounting and offers the new version", async () => {
+    vi.useFakeTimers();
+    const host = installHost({ update_check_latest: () => available });
+    renderMenubar("/");
+    await act(async () => vi.advanceTimersByTimeAsync(UPDATE_NOTICE_DELAY_MS - 1));
+    expect(host.invoke).not.toHaveBeenCalledWith("update_check_latest", expect.anything());
+    await act(async () => vi.advanceTimersByTimeAsync(1));
+    expect(host.invoke).toHaveBeenCalledWith("update_check_latest", { channel: null });
+    expect(toast.info).toHaveBeenCalledWith("Ostravane 有新版本 v0.2.0", {
+      description: "点击查看更新内容并下载。",
+      action: { label: "查看", onClick: expect.any(Function) },
+    });
+  });
+
+  it("never asks when the page is left within 8 seconds", async () => {
+    vi.useFakeTimers();
+    const host = installHost({ update_check_latest: () => available });
+    const { unmount } = renderMenubar("/");
+    await act(async () => vi.advanceTimersByTimeAsync(UPDATE_NOTICE_DELAY_MS - 100));
+    unmount();
+    await act(async () => vi.advanceTimersByTimeAsync(UPDATE_NOTICE_DELAY_MS));
+    expect(host.invoke).not.toHaveBeenCalledWith("update_check_latest", expect.anything());
+    expect(toast.info).not.toHaveBeenCalled();
+  });
+
+  it("drops an answer that arrives after the page was left", async () => {
+    vi.useFakeTimers();
+    let answer!: (value: unknown) => void;
+    installHost({ update_check_latest: () => new Promise((resolve) => (answer = resolve)) });
+    const { unmount } = renderMenubar("/");
+    await act(async () => vi.advanceTimersByTimeAsync(UPDATE_NOTICE_DELAY_MS));
+    unmount();
+    await act(async () => answer(available));
+    expect(toast.info).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["no newer version", () => ({ updateAvailable: false, latestVersion: "0.1.0" })],
+    [
+      "a failed check",
+      () => {
+        throw { code: "SIGNATURE_INVALID", message: "bad" };
+      },
+    ],
+  ])("stays silent on %s", async (_name, answer) => {
+    vi.useFakeTimers();
+    installHost({ update_check_latest: answer });
+    renderMenubar("/");
+    await act(async () => vi.advanceTimersByTimeAsync(UPDATE_NOTICE_DELAY_MS));
+    expect(toast.info).not.toHaveBeenCalled();
+    expect(toast.error).not.toHaveBeenCalled();
+  });
+});
+
+describe("DesktopContextMenuDisabler", () => {
+  function contextMenuPrevented() {
+    const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+    document.body.dispatchEvent(event);
+    return event.defaultPrevented;
+  }
+
+  it("suppresses the web view's menu in the host until unmounted", () => {
+    installHost();
+    const { unmount } = render(<DesktopContextMenuDisabler />);
+    expect(contextMenuPrevented()).toBe(true);
+    unmount();
+    expect(contextMenuPrevented()).toBe(false);
+  });
+
+  it("leaves the menu alone in a plain browser", () => {
+    render(<DesktopContextMenuDisabler />);
+    expect(contextMenuPrevented()).toBe(false);
+  });
+});

@@ -1,0 +1,215 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createEmptyProject } from "../../lib/model";
+import type { ProjectPayload } from "../../lib/model";
+
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
+vi.mock("sonner", () => ({ toast }));
+
+const { createAddLog, diagnosticsFileName, runBuiltinDiagnostics, runBuiltinStepExport, stepBaseName } = await import("./menuActions");
+const { registerShellServices, resetShellServices } = await import("./shellServices");
+
+type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
+function fakeHost(invoke: Invoke) {
+  const spy = vi.fn(invoke);
+  vi.stubGlobal("__OSTRAVANE_INTERNALS__", { invoke: spy, listen: vi.fn() });
+  return spy;
+}
+
+beforeEach(() => {
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  vi.spyOn(console, "info").mockImplementation(() => {});
+  vi.spyOn(console, "log").mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+  vi.clearAllMocks();
+  resetShellServices();
+});
+
+function projectWith(count: number, sourceFileName?: string): ProjectPayload {
+  const project = createEmptyProject();
+  for (let i = 0; i < count; i++) {
+    project.instances[`R${i}`] = { refDes: `R${i}`, partId: "P", x: 0, y: 0, rotation: 0, side: "TOP", active: true, visible: true };
+  }
+  if (sourceFileName) project.metadata = { sourceFileName };
+  return project;
+}
+
+describe("createAddLog", () => {
+  it.each([
+    ["error", "error"],
+    ["success", "info"],
+    ["info", "log"],
+    ["warning", "log"],
+  ] as const)("level %s writes console.%s, then the log file without waiting", async (level, method) => {
+    const append = vi.fn(() => Promise.reject("no host"));
+    createAddLog(append)("hello", level);
+    expect(console[method]).toHaveBeenCalledWith(`[${level}] hello`);
+    expect(append).toHaveBeenCalledWith(level, "hello");
+  });
+
+  it("defaults to info", () => {
+    const append = vi.fn(() => Promise.resolve(null));
+    createAddLog(append)("plain");
+    expect(append).toHaveBeenCalledWith("info", "plain");
+  });
+});
+
+describe("stepBaseName", () => {
+  it.each([
+    ["board.emn", undefined, "board"],
+    ["archive.tar.gz", undefined, "archive.tar"],
+    ["name.", undefined, "name."],
+    [null, "fromMeta.emn", "fromMeta"],
+    [null, undefined, "project"],
+    ["/boards/v1.2/board", undefined, "/boards/v1.2/board"],
+  ])("%j with source %j -> %j", (imported, sourceFileName, expected) => {
+    expect(stepBaseName(imported, projectWith(0, sourceFileName))).toBe(expected);
+  });
+});
+
+describe("diagnosticsFileName", () => {
+  it.each([
+    ["board.emn", "board_diagnostics.json"],
+    ["BOARD.EMN", "BOARD_diagnostics.json"],
+    ["board.idf", "board.idf_diagnostics.json"],
+  ])("%s -> %s", (name, expected) => {
+    expect(diagnosticsFileName(name)).toBe(expected);
+  });
+});
+
+describe("runBuiltinStepExport", () => {
+  function input(project: ProjectPayload | null, importedFileName: string | null = "board.emn") {
+    return { project, importedFileName, setIsProcessing: vi.fn(), setProgress: vi.fn(), addLog: vi.fn() };
+  }
+
+  it("without a project logs the error and opens no dialog", async () => {
+    const invoke = fakeHost(async () => null);
+    const run = input(null);
+    await runBuiltinStepExport(run);
+    expect(run.addLog).toHaveBeenCalledWith("No project data available for STEP export.", "error");
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it("a cancelled dialog stops silently and leaves processing untouched", async () => {
+    const invoke = fakeHost(async () => null);
+    const run = input(projectWith(2));
+    await runBuiltinStepExport(run);
+    expect(invoke).toHaveBeenCalledWith("fs_pick_step_save_path", { defaultFileName: "board.step" });
+    expect(run.addLog).not.toHaveBeenCalled();
+    expect(run.setIsProcessing).not.toHaveBeenCalled();
+    expect(run.setProgress).not.toHaveBeenCalled();
+    expect(toast.success).not.toHaveBeenCalled();
+  });
+
+  it("exports the project to the chosen path and reports it", async () => {
+    const project = projectWith(3);
+    const invoke = fakeHost(async (command) => (command === "fs_pick_step_save_path" ? "/out/board.step" : null));
+    const run = input(project);
+    await runBuiltinStepExport(run);
+    expect(invoke).toHaveBeenLastCalledWith("export_step_solid_from_project", { project, outputPath: "/out/board.step" });
+    expect(run.addLog.mock.calls).toEqual([
+      ["[STEP] Generating STEP solid model (3 components)..."],
+      ["[STEP] STEP solid exported: /out/board.step", "success"],
+    ]);
+    expect(toast.success).toHaveBeenCalledWith("STEP export complete", { description: "/out/board.step" });
+    expect(run.setProgress.mock.calls).toEqual([[10], [100], [0]]);
+    expect(run.setIsProcessing.mock.calls).toEqual([[true], [false]]);
+  });
+
+  it("reports a failed export and resets processing", async () => {
+    fakeHost(async (command) => (command === "fs_pick_step_save_path" ? "/out/b.step" : Promise.reject("Board outline is empty")));
+    const run = input(projectWith(1));
+    await runBuiltinStepExport(run);
+    expect(run.addLog).toHaveBeenLastCalledWith("[STEP] Export failed: Board outline is empty", "error");
+    expect(toast.error).toHaveBeenCalledWith("STEP export failed", { description: "Board outline is empty" });
+    expect(run.setProgress).toHaveBeenLastCalledWith(0);
+    expect(run.setIsProcessing).toHaveBeenLastCalledWith(false);
+  });
+
+  it("lets a failing save dialog reach the caller (a plain browser)", async () => {
+    await expect(runBuiltinStepExport(input(projectWith(1)))).rejects.toBeInstanceOf(Error);
+  });
+});
+
+describe("runBuiltinDiagnostics", () => {
+  const emnFile = new File(["EMN TEXT"], "Board.EMN");
+  const empFile = new File(["EMP TEXT"], "Board.emp");
+
+  function registerReaders() {
+    const build = vi.fn((input: object) => ({ report: input }));
+    registerShellServices({
+      parseEmn: (text) => ({ diagnostics: [`emn:${text}`], components: [1, 2, 3], sections: { header: ["H1"] } }),
+      parseEmpDetailed: (text) => ({ diagnostics: [`emp:${text}`], components: { a: 1, b: 2 } }),
+      buildIdfDiagnosticsExportPayload: build,
+    });
+    return build;
+  }
+
+  function captureDownload() {
+    const downloads: { name: string; href: string }[] = [];
+    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
+      downloads.push({ name: this.download, href: this.href });
+    });
+    const texts: Blob[] = [];
+    vi.spyOn(URL, "createObjectURL").mockImplementation((blob) => {
+      texts.push(blob as Blob);
+      return "blob:fake";
+    });
+    const revoke = vi.spyOn(URL, "revokeObjectURL").mockImplementation(() => {});
+    return { downloads, texts, revoke };
+  }
+
+  it("without a board file reports that nothing is available", async () => {
+    const addLog = vi.fn();
+    await runBuiltinDiagnostics({ emnFile: null, empFile: null, addLog });
+    expect(addLog).toHaveBeenCalledWith("No diagnostics available yet. Please import an IDF/ODB file first.", "error");
+    expect(toast.error).toHaveBeenCalledWith("Diagnostics unavailable", { description: "Please import an IDF file first." });
+  });
+
+  it("builds the report from both files and offers it as a download", async () => {
+    const build = registerReaders();
+    const { downloads, texts, revoke } = captureDownload();
+    const addLog = vi.fn();
+    await runBuiltinDiagnostics({ emnFile, empFile, addLog });
+    expect(build).toHaveBeenCalledWith({
+      emnDiagnostics: ["emn:EMN TEXT"],
+      sourceFileName: "Board.EMN",
+      empDiagnostics: ["emp:EMP TEXT"],
+      empSourceFileName: "Board.emp",
+      emnHeaderLines: ["H1"],
+      emnComponentCount: 3,
+      empDefinitionCount: 2,
+    });
+    expect(downloads).toEqual([{ name: "Board_diagnostics.json", href: "blob:fake" }]);
+    expect(revoke).toHaveBeenCalledWith("blob:fake");
+    expect(texts[0].type).toBe("application/json");
+    expect(await texts[0].text()).toBe(JSON.stringify({ report: build.mock.calls[0][0] }, null, 2));
+    expect(addLog).toHaveBeenCalledWith("Diagnostics report exported: Board_diagnostics.json", "success");
+    expect(toast.success).toHaveBeenCalledWith("Diagnostics exported", { description: "Board_diagnostics.json" });
+  });
+
+  it("without a library file leaves the library values out", async () => {
+    const build = registerReaders();
+    captureDownload();
+    await runBuiltinDiagnostics({ emnFile, empFile: null, addLog: vi.fn() });
+    const input = build.mock.calls[0][0] as Record<string, unknown>;
+    expect("empDiagnostics" in input || "empSourceFileName" in input || "empDefinitionCount" in input).toBe(false);
+  });
+
+  it("reports a failure of the readers as a failed export", async () => {
+    registerShellServices({
+      parseEmn: () => {
+        throw new Error("bad header");
+      },
+      parseEmpDetailed: vi.fn(),
+      buildIdfDiagnosticsExportPayload: vi.fn(),
+    });
+    const addLog = vi.fn();
+    await runBuiltinDiagnostics({ emnFile, empFile: null, addLog });
+    expect(addLog).toHaveBeenCalledWith("Diagnostics export error: bad header", "error");
+    expect(toast.error).toHaveBeenCalledWith("Diagnostics export failed", { description: "bad header" });
+  });
+});
