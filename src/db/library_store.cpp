@@ -213,11 +213,10 @@ Result<std::vector<PartRecord>> batch_get_parts(sqlite3* connection, const std::
   for (std::size_t start = 0; start < keys.size(); start += chunk_size) {
     std::size_t count = std::min(chunk_size, keys.size() - start);
     std::string sql = kBatchPartsHead;
-    sql.reserve(sql.size() + count * 8 + 32);
-    for (std::size_t i = 1; i <= count; ++i) {
-      if (i > 1) sql += ", ";
-      sql += "?" + std::to_string(i);
-    }
+    sql.reserve(sql.size() + count * 3 + 32);
+    // Plain "?" placeholders, bound by position: numbered ones cost SQLite a lookup
+    // per parameter while parsing, which grows with the square of the list.
+    for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
     sql += kBatchPartsTail;
     auto statement = Statement::prepare(connection, sql);
     if (!statement) return fail(statement.error());
