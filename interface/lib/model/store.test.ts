@@ -183,6 +183,7 @@ describe("selectBoardOutline", () => {
     const project = testProject();
     expect(selectBoardOutline(project)).toBe(project.board.outlineLoops);
     expect(selectBoardOutline(null)).toEqual([]);
+    expect(selectBoardOutline(null)).toBe(selectBoardOutline(undefined));
   });
 });
 

@@ -145,10 +145,13 @@ export const useWorkspaceStore = create<WorkspaceStore>()((set) => ({
     }),
 }));
 
-// Selectors: pure functions of the project, memoised by the page on its identity.
+// Selectors: pure functions of the project, memoised by the page on its identity. Empty
+// answers are one shared frozen list, so a selector never answers a fresh value for the
+// same empty input.
+const EMPTY_LIST: never[] = Object.freeze([]) as unknown as never[];
 
 export function selectBoardOutline(project: ProjectPayload | null | undefined) {
-  return project?.board.outlineLoops ?? [];
+  return project?.board.outlineLoops ?? EMPTY_LIST;
 }
 
 export interface DrillHolePoint {
@@ -158,7 +161,8 @@ export interface DrillHolePoint {
 }
 
 export function selectDrillHoles(project: ProjectPayload | null | undefined): DrillHolePoint[] {
-  return (project?.board.drilledHoles ?? []).map(({ x, y, dia }) => ({ x, y, dia }));
+  if (!project) return EMPTY_LIST;
+  return (project.board.drilledHoles ?? []).map(({ x, y, dia }) => ({ x, y, dia }));
 }
 
 export function selectPcbStats(project: ProjectPayload | null | undefined) {
@@ -182,7 +186,7 @@ export function selectPrimaryInstance(
 }
 
 export function selectResolvedComponents(project: ProjectPayload | null | undefined): ResolvedComponent[] {
-  if (!project) return [];
+  if (!project) return EMPTY_LIST;
   const resolved: ResolvedComponent[] = [];
   for (const instance of Object.values(project.instances)) {
     const part = getOwn(project.parts, instance.partId);
@@ -195,7 +199,7 @@ export function selectSelectedInstances(
   project: ProjectPayload | null | undefined,
   refDes: readonly string[],
 ): ComponentInstance[] {
-  if (!project || refDes.length === 0) return [];
+  if (!project || refDes.length === 0) return EMPTY_LIST;
   const wanted = new Set(refDes);
   return Object.values(project.instances).filter((instance) => wanted.has(instance.refDes));
 }
