@@ -286,4 +286,26 @@ describe("matchProjectToLibrary", () => {
     expect(getOwn(result.parts, "K1")!.match?.matchedRecordId).toBe("abc");
     expect(getOwn(result.instances, "U1")!.powerDissipationW).toBe(2);
   });
+
+  it("gives what matching and then the active flags give, in one pass", () => {
+    const input = project(
+      [
+        ["K1", part("PN-1")],
+        ["K2", part("'pn-2'", { match: createManualPartMatch("pn-2") })],
+        ["K3", part("PN-3", { heightMm: 4 })],
+        ["K4", part("")],
+        ["orphan", part("PN-1")],
+      ],
+      [
+        instance("U1", "K1"),
+        instance("U2", "K2", { active: false }),
+        instance("U3", "K3", { powerDissipationW: 0 }),
+        instance("U4", "K4"),
+        instance("U5", "missing"),
+        instance("U6", "K1", { active: false }),
+      ],
+    );
+    const records = [record("PN-1", { power: 1, height: 2 }), record("PN-2", { power: 5 }), record("")];
+    expect(matchProjectToLibrary(input, records)).toStrictEqual(applyActiveByPartNumber(matchPartsToLibrary(input, records), records));
+  });
 });

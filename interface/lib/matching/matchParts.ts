@@ -3,6 +3,7 @@ import type {
   KeyedRecord,
   PartDefinition,
   PartMatch,
+  PartMatchSource,
   PartMatchStatus,
   ProjectPayload,
 } from "../model/types";
@@ -42,34 +43,6 @@ export function matchStatusFromScore(score: number, settings: Pick<MatchSettings
   return "unmatched";
 }
 
-type CopiedField =
-  | "vendorCode"
-  | "description"
-  | "packageType"
-  | "footprint"
-  | "defaultPowerW"
-  | "materialName"
-  | "rjbKPerW"
-  | "rjcKPerW"
-  | "tjLimitC"
-  | "tcLimitC"
-  | "thermalModelPath";
-
-/** Part field ← record field; each is copied only when the record has a value (0 and "" are values). */
-const COPIED_FIELDS: readonly (readonly [CopiedField, keyof LibraryPartRecord])[] = [
-  ["vendorCode", "vendorCode"],
-  ["description", "description"],
-  ["packageType", "packageType"],
-  ["footprint", "footprint"],
-  ["defaultPowerW", "power"],
-  ["materialName", "material"],
-  ["rjbKPerW", "rjb"],
-  ["rjcKPerW", "rjc"],
-  ["tjLimitC", "tjLimit"],
-  ["tcLimitC", "tcLimit"],
-  ["thermalModelPath", "thermalModelPath"],
-];
-
 function sameMatch(a: PartMatch | undefined, b: PartMatch): boolean {
   return (
     a !== undefined &&
@@ -82,40 +55,204 @@ function sameMatch(a: PartMatch | undefined, b: PartMatch): boolean {
   );
 }
 
-/** The part with the record's values and the match; the part itself when that changes nothing. */
-function applyRecord(part: PartDefinition, record: LibraryPartRecord, match: PartMatch): PartDefinition {
-  let changes: Partial<Record<keyof PartDefinition, unknown>> | null = null;
-  for (const [partField, recordField] of COPIED_FIELDS) {
-    const value = record[recordField];
-    if (value !== undefined && !Object.is(part[partField], value)) {
-      (changes ??= {})[partField] = value;
-    }
-  }
-  const height = record.height;
-  if (height !== undefined && Number.isFinite(height) && height > 0 && !Object.is(part.heightMm, height)) {
-    (changes ??= {}).heightMm = height;
-  }
-  if (!sameMatch(part.match, match)) (changes ??= {}).match = match;
-  return changes === null ? part : ({ ...part, ...changes } as PartDefinition);
+/** The record has a value for the field and the part holds another. */
+function differs(own: unknown, value: unknown): boolean {
+  return value !== undefined && !Object.is(own, value);
+}
+
+function isUsableHeight(height: number | undefined): height is number {
+  return height !== undefined && Number.isFinite(height) && height > 0;
+}
+
+/**
+ * The part with the record's values and the match; the part itself when that changes nothing.
+ * Each field is copied only when the record has a value (0 and "" are values); the height
+ * only when it is a positive number. The fields are spelt out, not looped over, because this
+ * runs once per instance on boards with tens of thousands of them.
+ */
+function applyRecord(
+  part: PartDefinition,
+  r: LibraryPartRecord,
+  status: PartMatchStatus,
+  confidence: number,
+  source: PartMatchSource,
+): PartDefinition {
+  const old = part.match;
+  const sameBlock =
+    old !== undefined &&
+    old.status === status &&
+    Object.is(old.confidence, confidence) &&
+    old.source === source &&
+    old.matchedRecordId === r.partNumber;
+  const heightChanges = isUsableHeight(r.height) && !Object.is(part.heightMm, r.height);
+  const changed =
+    heightChanges ||
+    differs(part.vendorCode, r.vendorCode) ||
+    differs(part.description, r.description) ||
+    differs(part.packageType, r.packageType) ||
+    differs(part.footprint, r.footprint) ||
+    differs(part.defaultPowerW, r.power) ||
+    differs(part.materialName, r.material) ||
+    differs(part.rjbKPerW, r.rjb) ||
+    differs(part.rjcKPerW, r.rjc) ||
+    differs(part.tjLimitC, r.tjLimit) ||
+    differs(part.tcLimitC, r.tcLimit) ||
+    differs(part.thermalModelPath, r.thermalModelPath) ||
+    !sameBlock;
+  if (!changed) return part;
+
+  const out = copyObject(part);
+  if (r.vendorCode !== undefined) out.vendorCode = r.vendorCode;
+  if (r.description !== undefined) out.description = r.description;
+  if (r.packageType !== undefined) out.packageType = r.packageType;
+  if (r.footprint !== undefined) out.footprint = r.footprint;
+  if (r.power !== undefined) out.defaultPowerW = r.power;
+  if (r.material !== undefined) out.materialName = r.material;
+  if (r.rjb !== undefined) out.rjbKPerW = r.rjb;
+  if (r.rjc !== undefined) out.rjcKPerW = r.rjc;
+  if (r.tjLimit !== undefined) out.tjLimitC = r.tjLimit;
+  if (r.tcLimit !== undefined) out.tcLimitC = r.tcLimit;
+  if (r.thermalModelPath !== undefined) out.thermalModelPath = r.thermalModelPath;
+  if (heightChanges) out.heightMm = r.height;
+  if (!sameBlock) out.match = { status, confidence, source, matchedRecordId: r.partNumber };
+  return out;
 }
 
 function markUnmatched(part: PartDefinition): PartDefinition {
   const match = createUnmatchedPartMatch();
-  return sameMatch(part.match, match) ? part : { ...part, match };
+  if (sameMatch(part.match, match)) return part;
+  const out = copyObject(part);
+  out.match = match;
+  return out;
 }
 
+/** The key that found the record; reused across instances of one call to spare an object each. */
 interface Found {
-  record: LibraryPartRecord;
+  record: LibraryPartRecord | undefined;
   key: MatchKey;
 }
 
-function findRecord(index: LibraryIndex, part: PartDefinition, priority: readonly string[]): Found | undefined {
-  for (const key of priority) {
-    if (!isMatchKey(key)) continue;
-    const record = lookupLibraryRecord(index, part, key);
-    if (record !== undefined) return { record, key };
+/** Tries the keys in order; the first that finds a record decides. Fills `found` and answers whether one did. */
+function findRecord(
+  index: LibraryIndex,
+  part: PartDefinition,
+  keys: readonly MatchKey[],
+  partNumberKey: string,
+  found: Found,
+): boolean {
+  for (let i = 0; i < keys.length; i++) {
+    const key = keys[i];
+    const record =
+      key === "partNumber"
+        ? partNumberKey === ""
+          ? undefined
+          : index.byPartNumber.get(partNumberKey)
+        : lookupLibraryRecord(index, part, key);
+    if (record !== undefined) {
+      found.record = record;
+      found.key = key;
+      return true;
+    }
   }
-  return undefined;
+  return false;
+}
+
+/** `record[key] = value` as an own property, even for "__proto__"; `record` is one this module made. */
+function putOwn<T>(record: KeyedRecord<T>, key: string, value: T): void {
+  if (key === "__proto__") setOwn(record, key, value);
+  else record[key] = value;
+}
+
+/**
+ * A shallow copy of a part or instance. Spelt as a loop because object spread is many times
+ * slower on the script engine in use, and this runs once per changed part and instance.
+ */
+function copyObject<T extends object>(source: T): T {
+  const out = {} as Record<string, unknown>;
+  for (const key in source) {
+    if (!Object.prototype.hasOwnProperty.call(source, key)) continue;
+    putOwn(out, key, (source as Record<string, unknown>)[key]);
+  }
+  return out as T;
+}
+
+/** A copy of a keyed map; built key by key, which is faster than a spread for large maps. */
+function copyKeyed<T>(source: Readonly<KeyedRecord<T>>, keys: readonly string[] = Object.keys(source), end = keys.length): KeyedRecord<T> {
+  const out: KeyedRecord<T> = {};
+  for (let i = 0; i < end; i++) putOwn(out, keys[i], source[keys[i]]);
+  return out;
+}
+
+/**
+ * One pass over the instances: match each instance's part, fill its power and, with
+ * `setActive`, set its active flag from the part number. A part's number never changes in a
+ * match, so deciding the flag in the same pass gives what a separate pass over the finished
+ * parts would.
+ */
+function matchInstances(
+  project: ProjectPayload,
+  records: readonly LibraryPartRecord[],
+  settings: Partial<MatchSettings> | null | undefined,
+  setActive: boolean,
+): ProjectPayload {
+  const resolved = resolveMatchSettings(settings);
+  // Unknown keys find nothing, so they can be dropped up front.
+  const priority = resolved.priority.filter(isMatchKey);
+  const indexed = setActive && !priority.includes("partNumber") ? [...priority, "partNumber" as const] : priority;
+  const index = buildLibraryIndex(records, indexed);
+  const needPartNumberKey = setActive || priority.includes("partNumber");
+  const found: Found = { record: undefined, key: "partNumber" };
+
+  const sourceParts = project.parts;
+  const instances = project.instances;
+  const refs = Object.keys(instances);
+  let parts: KeyedRecord<PartDefinition> | null = null;
+  let newInstances: KeyedRecord<ComponentInstance> | null = null;
+
+  for (let i = 0; i < refs.length; i++) {
+    const refDes = refs[i];
+    const inst = instances[refDes];
+    let next = inst;
+    if (inst != null) {
+      const partId = inst.partId;
+      const part = typeof partId === "string" ? getOwn(parts ?? sourceParts, partId) : undefined;
+      const partNumberKey = part != null && needPartNumberKey ? normalizeMatchKey(part.partNumber) : "";
+
+      if (part != null && part.match?.source !== "manual") {
+        const hit = findRecord(index, part, priority, partNumberKey, found);
+        const record = hit ? found.record! : undefined;
+        let nextPart: PartDefinition;
+        if (record === undefined) {
+          nextPart = markUnmatched(part);
+        } else {
+          const { score, source } = MATCH_KEY_RULES[found.key];
+          nextPart = applyRecord(part, record, matchStatusFromScore(score, resolved), score, source);
+        }
+        if (nextPart !== part) {
+          parts ??= copyKeyed(sourceParts);
+          putOwn(parts, partId, nextPart);
+        }
+        const power = record?.power;
+        if (power !== undefined && inst.powerDissipationW == null) {
+          next = copyObject(inst);
+          next.powerDissipationW = power;
+        }
+      }
+
+      if (setActive) {
+        const active = partNumberKey !== "" && index.byPartNumber.has(partNumberKey);
+        if (next.active !== active) {
+          if (next === inst) next = copyObject(inst);
+          next.active = active;
+        }
+      }
+    }
+    if (next !== inst && newInstances === null) newInstances = copyKeyed(instances, refs, i);
+    if (newInstances !== null) putOwn(newInstances, refDes, next);
+  }
+
+  if (parts === null && newInstances === null) return project;
+  return { ...project, parts: parts ?? sourceParts, instances: newInstances ?? instances };
 }
 
 /**
@@ -130,49 +267,7 @@ export function matchPartsToLibrary(
   records: readonly LibraryPartRecord[],
   settings?: Partial<MatchSettings> | null,
 ): ProjectPayload {
-  const resolved = resolveMatchSettings(settings);
-  const usedKeys = resolved.priority.filter(isMatchKey);
-  const index = buildLibraryIndex(records, usedKeys);
-
-  const sourceParts = project.parts;
-  const instances = project.instances;
-  let parts: KeyedRecord<PartDefinition> | null = null;
-  let newInstances: KeyedRecord<ComponentInstance> | null = null;
-
-  for (const refDes of Object.keys(instances)) {
-    const instance = instances[refDes];
-    if (instance == null || typeof instance.partId !== "string") continue;
-    const partId = instance.partId;
-    const part = getOwn(parts ?? sourceParts, partId);
-    if (part == null || part.match?.source === "manual") continue;
-
-    const found = findRecord(index, part, resolved.priority);
-    let next: PartDefinition;
-    if (found === undefined) {
-      next = markUnmatched(part);
-    } else {
-      const { score, source } = MATCH_KEY_RULES[found.key];
-      next = applyRecord(part, found.record, {
-        status: matchStatusFromScore(score, resolved),
-        confidence: score,
-        source,
-        matchedRecordId: found.record.partNumber,
-      });
-    }
-    if (next !== part) {
-      parts ??= { ...sourceParts };
-      setOwn(parts, partId, next);
-    }
-
-    const power = found?.record.power;
-    if (power !== undefined && instance.powerDissipationW == null) {
-      newInstances ??= { ...instances };
-      setOwn(newInstances, refDes, { ...instance, powerDissipationW: power });
-    }
-  }
-
-  if (parts === null && newInstances === null) return project;
-  return { ...project, parts: parts ?? sourceParts, instances: newInstances ?? instances };
+  return matchInstances(project, records, settings, false);
 }
 
 /** The normalised part numbers of the records, empty ones left out. */
@@ -194,29 +289,31 @@ export function applyActiveByPartNumber(project: ProjectPayload, records: readon
   const known = libraryPartNumberSet(records);
   const instances = project.instances;
   const parts = project.parts;
-  // Parts are shared by many instances: normalise each part number once.
-  const activeByPart = new Map<string, boolean>();
+  const refs = Object.keys(instances);
   let changed: KeyedRecord<ComponentInstance> | null = null;
 
-  for (const refDes of Object.keys(instances)) {
-    const instance = instances[refDes];
-    if (instance == null) continue;
-    const partId = instance.partId;
-    let active = activeByPart.get(partId);
-    if (active === undefined) {
-      const part = typeof partId === "string" ? getOwn(parts, partId) : undefined;
-      active = part != null && known.has(normalizeMatchKey(part.partNumber));
-      activeByPart.set(partId, active);
+  for (let i = 0; i < refs.length; i++) {
+    const refDes = refs[i];
+    const inst = instances[refDes];
+    let next = inst;
+    if (inst != null) {
+      const part = typeof inst.partId === "string" ? getOwn(parts, inst.partId) : undefined;
+      const active = part != null && known.has(normalizeMatchKey(part.partNumber));
+      if (inst.active !== active) {
+        next = copyObject(inst);
+        next.active = active;
+      }
     }
-    if (instance.active !== active) {
-      changed ??= { ...instances };
-      setOwn(changed, refDes, { ...instance, active });
-    }
+    if (next !== inst && changed === null) changed = copyKeyed(instances, refs, i);
+    if (changed !== null) putOwn(changed, refDes, next);
   }
   return changed === null ? project : { ...project, instances: changed };
 }
 
-/** Matching followed by the active flags, as every caller runs them. */
+/**
+ * `matchPartsToLibrary` with the default settings followed by `applyActiveByPartNumber`, as
+ * every caller runs them, in one pass and with one index.
+ */
 export function matchProjectToLibrary(project: ProjectPayload, records: readonly LibraryPartRecord[]): ProjectPayload {
-  return applyActiveByPartNumber(matchPartsToLibrary(project, records), records);
+  return matchInstances(project, records, undefined, true);
 }

@@ -1,0 +1,131 @@
+// Matching 50 000 instances against 100 000 library records: the work the library sync does
+// after `db_get_parts` answers (reading the answer, matching, active flags). Aim: under 100 ms.
+// Run with `npm run bench:matching`.
+
+import { bench, describe } from "vitest";
+import type { PartRecord } from "../lib/bridge/types";
+import { readLibraryAnswer } from "../lib/matching/libraryRecord";
+import { matchProjectToLibrary } from "../lib/matching/matchParts";
+import { createDefaultPartThermal } from "../lib/matching/partThermal";
+import type { ProjectPayload } from "../lib/model/types";
+import { createEmptyProject, setOwn } from "../lib/model/types";
+
+const INSTANCE_COUNT = 50_000;
+const RECORD_COUNT = 100_000;
+const AIM_MS = 100;
+
+function libraryRow(i: number): PartRecord {
+  return {
+    id: i + 1,
+    partNumber: `PN-${String(i).padStart(6, "0")}`,
+    vendorCode: `MPN${i}`,
+    description: `Part ${i}`,
+    power: i % 3 === 0 ? null : (i % 50) / 10,
+    rja: null,
+    rjb: 12,
+    rjc: 4,
+    tjLimit: 125,
+    tcLimit: null,
+    packageType: i % 2 === 0 ? "QFN-32" : "SOIC-8",
+    footprint: null,
+    height: i % 5 === 0 ? 0 : 1.2,
+    thermalModelPath: null,
+    materialName: "Epoxy",
+    createdAt: "2026-01-01 00:00:00",
+    updatedAt: "2026-01-01 00:00:00",
+  };
+}
+
+/**
+ * A board of `INSTANCE_COUNT` instances over `partCount` parts; two parts in three are in the
+ * library, and some part numbers carry quotes or another case, as IDF files do.
+ */
+function boardProject(partCount: number): ProjectPayload {
+  const project = createEmptyProject();
+  for (let i = 0; i < INSTANCE_COUNT; i++) {
+    const p = i % partCount;
+    const pn = `PN-${String(p * 3).padStart(6, "0")}`;
+    const partNumber = p % 7 === 0 ? `"${pn.toLowerCase()}"` : pn;
+    const key = `${partNumber}::PKG${p % 40}`;
+    if (i < partCount) {
+      setOwn(project.parts, key, {
+        partNumber,
+        packageType: `PKG${p % 40}`,
+        lengthMm: 2,
+        widthMm: 1,
+        materialName: "Typical Plastic Package",
+        thermal: createDefaultPartThermal(),
+      });
+    }
+    setOwn(project.instances, `U${i + 1}`, {
+      refDes: `U${i + 1}`,
+      partId: key,
+      x: i % 500,
+      y: Math.floor(i / 500),
+      rotation: 0,
+      side: i % 2 ? "TOP" : "BOTTOM",
+      active: true,
+      visible: true,
+    });
+  }
+  return project;
+}
+
+const answer = Array.from({ length: RECORD_COUNT }, (_, i) => libraryRow(i));
+const fresh = boardProject(INSTANCE_COUNT);
+const shared = boardProject(2_000);
+const records = (() => {
+  const read = readLibraryAnswer(answer);
+  if (!read.ok) throw new Error(read.error);
+  return read.records;
+})();
+const matchedOnce = matchProjectToLibrary(fresh, records);
+
+function timeMs(run: () => unknown, rounds = 15): number {
+  run(); // warm up
+  const times: number[] = [];
+  for (let i = 0; i < rounds; i++) {
+    const start = performance.now();
+    run();
+    times.push(performance.now() - start);
+  }
+  times.sort((a, b) => a - b);
+  return times[Math.floor(times.length / 2)];
+}
+
+function report(label: string, ms: number): void {
+  const verdict = ms < AIM_MS ? "within" : "OVER";
+  console.log(`[bench:matching] ${label}: median ${ms.toFixed(1)} ms (${verdict} the ${AIM_MS} ms aim)`);
+}
+
+// A fixed loop, so a figure from a slow or busy machine can be read against a known workload.
+const referenceMs = timeMs(() => {
+  let sum = 0;
+  for (let i = 0; i < 10_000_000; i++) sum += i;
+  return sum;
+}, 5);
+console.log(`[bench:matching] machine reference: 10^7 integer additions in ${referenceMs.toFixed(1)} ms`);
+
+report(
+  `first match, ${INSTANCE_COUNT} instances x ${RECORD_COUNT} records`,
+  timeMs(() => matchProjectToLibrary(fresh, records)),
+);
+report(
+  "read answer + first match",
+  timeMs(() => {
+    const read = readLibraryAnswer(answer);
+    if (read.ok) matchProjectToLibrary(fresh, read.records);
+  }),
+);
+report("first match, the instances sharing 2 000 parts", timeMs(() => matchProjectToLibrary(shared, records)));
+report("re-sync of a matched project (nothing changes)", timeMs(() => matchProjectToLibrary(matchedOnce, records)));
+
+describe(`matching ${INSTANCE_COUNT} instances against ${RECORD_COUNT} records`, () => {
+  bench("read the answer and match a fresh import", () => {
+    const read = readLibraryAnswer(answer);
+    if (read.ok) matchProjectToLibrary(fresh, read.records);
+  });
+  bench("match again with nothing to change", () => {
+    matchProjectToLibrary(matchedOnce, records);
+  });
+});
