@@ -3,4 +3,5 @@ export * from "./libraryRecord";
 export * from "./libraryIndex";
 export * from "./matchParts";
 export * from "./partThermal";
+export * from "./matchSummary";
 export * from "./librarySync";
