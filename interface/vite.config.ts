@@ -8,6 +8,14 @@ export default defineConfig({
     outDir: "dist",
     emptyOutDir: true,
     assetsInlineLimit: 0,
+    rolldownOptions: {
+      // The UI packages mark themselves "use client" for server renderers; this
+      // interface renders in the page only, so the directive means nothing here.
+      onwarn(warning, warn) {
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
+        warn(warning);
+      },
+    },
   },
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],
