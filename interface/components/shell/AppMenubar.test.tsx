@@ -13,6 +13,7 @@ vi.mock("sonner", () => ({ toast }));
 const { AppMenubar } = await import("./AppMenubar");
 const { DesktopContextMenuDisabler } = await import("./DesktopContextMenuDisabler");
 const { UPDATE_NOTICE_DELAY_MS } = await import("./useUpdateNotice");
+const { registerShellServices, resetShellServices } = await import("./shellServices");
 type Props = import("./AppMenubar").AppMenubarProps;
 
 beforeAll(() => {
@@ -88,7 +89,18 @@ afterEach(() => {
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
   vi.clearAllMocks();
+  resetShellServices();
 });
+
+function FakeUpdateDialog({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
+  return open ? (
+    <div role="alertdialog" aria-label="update">
+      <button type="button" onClick={() => onOpenChange(false)}>
+        close update
+      </button>
+    </div>
+  ) : null;
+}
 
 async function openMenu(user: ReturnType<typeof userEvent.setup>, label: string) {
   await user.click(screen.getByRole("menuitem", { name: label }));
@@ -226,6 +238,34 @@ describe("AppMenubar inside the desktop host", () => {
     await user.click(await screen.findByRole("link", { name: "访问德拉沃官网" }));
     await waitFor(() => expect(toast.error).toHaveBeenCalledWith("无法打开德拉沃官网"));
     expect(console.error).toHaveBeenCalledWith("Open company website failed:", "Path does not exist");
+  });
+});
+
+describe("the update dialog", () => {
+  it.each([
+    ["Help > 检查更新", ["Help", "检查更新"]],
+    ["the About dialog's 检查更新", ["Help", "关于", "检查更新"]],
+  ])("opens from %s and reports its closing back", async (_name, path) => {
+    registerShellServices({ UpdateDialog: FakeUpdateDialog });
+    const user = userEvent.setup();
+    renderMenubar("/");
+    await openMenu(user, path[0]);
+    await user.click(screen.getByRole("menuitem", { name: path[1] }));
+    if (path[2]) await user.click(await screen.findByRole("button", { name: path[2] }));
+    expect(await screen.findByRole("alertdialog", { name: "update" })).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "close update" }));
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+  });
+
+  it("opens from the notice's 查看 action", async () => {
+    vi.useFakeTimers();
+    registerShellServices({ UpdateDialog: FakeUpdateDialog });
+    installHost({ update_check_latest: () => ({ updateAvailable: true, latestVersion: "0.3.0" }) });
+    renderMenubar("/");
+    await act(async () => vi.advanceTimersByTimeAsync(UPDATE_NOTICE_DELAY_MS));
+    const options = toast.info.mock.calls[0][1] as { action: { onClick: () => void } };
+    act(() => options.action.onClick());
+    expect(screen.getByRole("alertdialog", { name: "update" })).toBeInTheDocument();
   });
 });
 
