@@ -78,11 +78,11 @@ Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifi
   const std::string scheme(kOwnScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, new SchemeData{&assets},
                                          [](gpointer data) { delete static_cast<SchemeData*>(data); });
-  // Secure and local, so the page keeps its storage and may fetch its own files in
-  // cross-origin mode (module scripts, fonts).
+  // Secure (a secure context, like https) and CORS-enabled, so the page may fetch its own
+  // files in cross-origin mode (module scripts, fonts). Not "local": a local scheme's
+  // pages may not load their own blob: addresses, which every download of the page uses.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   self->download_started_ = connect_signal(context, "download-started", on_download_started, self.get());
   return self;

@@ -1,0 +1,349 @@
+// Runs the real window and bridge of src/platform with a test page (probe_page.h) served
+// through the real ostravane:// scheme, answers the page's "STEP:" requests, drives the
+// native dialogs the page opens, and checks what the page reports.
+//
+//   ov_desktop_probe <work-folder> [<value to store>]
+//
+// The work folder holds the dialogs' folder; HOME and XDG_DATA_HOME are set by the
+// caller (run_probe_test.sh), so the web view profile and Downloads live there too.
+// Exit code 0 when every check passed.
+#include <brotli/encode.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app_context.h"
+#include "desktop_services.h"
+#include "main_window.h"
+#include "probe_page.h"
+#include "web_context.h"
+
+namespace {
+
+// Plain (unordered) JSON: the page's objects come back in any key order.
+using Json = nlohmann::json;
+using ov::platform::GCharPtr;
+using ov::platform::MainWindow;
+
+constexpr guint kProbeTimeoutMs = 40000;
+constexpr guint kDialogPollMs = 50;
+
+int failures = 0;
+
+void check(bool ok, const std::string& what, const Json& seen = nullptr) {
+  std::cout << (ok ? "ok    " : "FAIL  ") << what;
+  if (!ok && !seen.is_null()) std::cout << "  (saw " << seen.dump() << ")";
+  std::cout << "\n";
+  if (!ok) ++failures;
+}
+
+std::string brotli(const std::string& plain) {
+  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(plain.size()) + 64);
+  std::size_t size = out.size();
+  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, plain.size(),
+                        reinterpret_cast<const std::uint8_t*>(plain.data()), &size, out.data());
+  return std::string(reinterpret_cast<const char*>(out.data()), size);
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Json refusal_of(const Json& settled) { return settled.value("ok", true) ? Json(nullptr) : settled.value("value", Json()); }
+
+// What the probe does with each native dialog, in the order the page opens them.
+struct DialogStep {
+  std::string title;
+  std::function<void(GtkWindow*)> act;
+};
+
+struct Probe {
+  std::string work;
+  std::string dialogs_dir;
+  std::string stored;
+  MainWindow* window = nullptr;
+  std::vector<DialogStep> dialog_steps;
+  std::size_t next_dialog = 0;
+  std::vector<GtkWindow*> handled;
+  Json results;
+  bool done = false;
+  int downloads_finished = 0;
+  std::string step_pending;
+};
+
+void press(GtkWindow* dialog, int response) {
+  GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+  if (button)
+    gtk_button_clicked(GTK_BUTTON(button));
+  else
+    gtk_dialog_response(GTK_DIALOG(dialog), response);
+}
+
+// Finds a dialog toplevel that the probe has not handled yet and hands it to its step.
+gboolean poll_dialogs(gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  if (probe->done) return G_SOURCE_REMOVE;
+  if (probe->next_dialog >= probe->dialog_steps.size()) return G_SOURCE_CONTINUE;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    auto* candidate = GTK_WINDOW(item->data);
+    if (!GTK_IS_DIALOG(candidate) || !gtk_widget_get_mapped(GTK_WIDGET(candidate))) continue;
+    bool seen = false;
+    for (auto* old : probe->handled) seen = seen || old == candidate;
+    if (seen) continue;
+    const auto& step = probe->dialog_steps[probe->next_dialog];
+    const char* title = gtk_window_get_title(candidate);
+    bool is_message = GTK_IS_MESSAGE_DIALOG(candidate);
+    if (step.title == "(question)" ? !is_message : (!title || step.title != title)) continue;
+    if (GTK_IS_FILE_CHOOSER(candidate)) {
+      // Wait until the chooser shows the folder it was asked to start in.
+      GCharPtr folder(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(candidate)));
+      if (!folder || probe->dialogs_dir != folder.get()) {
+        if (step.title != "Select Board File (EMN)") break;
+      }
+    }
+    probe->handled.push_back(candidate);
+    ++probe->next_dialog;
+    step.act(candidate);
+    break;
+  }
+  g_list_free(toplevels);
+  return G_SOURCE_CONTINUE;
+}
+
+void check_results(Probe& probe) {
+  const Json& r = probe.results;
+  if (r.contains("crashed")) {
+    check(false, "the probe page ran to its end", r["crashed"]);
+    return;
+  }
+  check(r["globals"] == Json::array({"object", "function", "object", "main"}),
+        "the host's three globals are injected with the label main", r["globals"]);
+  check(r["exists"] == Json({{"ok", true}, {"value", true}}), "a program command is answered through the bridge",
+        r["exists"]);
+  check(refusal_of(r["unknown"]) == "Command no_such_command not found", "an unknown command rejects", r["unknown"]);
+  check(refusal_of(r["badArgs"]).is_string() &&
+            refusal_of(r["badArgs"]).get<std::string>().find("invalid args `path`") == 0,
+        "a missing argument rejects with the bridge's text", r["badArgs"]);
+  check(refusal_of(r["maximize"]) == "Command plugin:window|maximize not allowed by ACL",
+        "a built-in command without a grant is refused", r["maximize"]);
+  check(r["isMaximized"] == Json({{"ok", true}, {"value", false}}), "is_maximized answers a boolean",
+        r["isMaximized"]);
+  check(refusal_of(r["caseDiffers"]) == "Command plugin:window|Minimize not allowed by ACL",
+        "a name differing in letter case is refused", r["caseDiffers"]);
+  check(refusal_of(r["notAvailable"]).is_string() &&
+            refusal_of(r["notAvailable"]).get<std::string>().find("not available") != std::string::npos,
+        "a granted command the host does not offer answers a clear refusal", r["notAvailable"]);
+  Json refused = {{"ok", false}, {"value", "Command fs_path_exists not allowed by ACL"}};
+  check(r["noKey"] == Json({{"ok", true}, {"value", refused}}), "a call without the key is refused", r["noKey"]);
+  check(r["wrongKey"] == Json({{"ok", true}, {"value", refused}}), "a call with a guessed key is refused",
+        r["wrongKey"]);
+  check(r["foreign"] == Json({{"ok", true}, {"value", refused}}), "a call from a frame of another origin is refused",
+        r["foreign"]);
+  check(r["child"] == Json::array({"undefined", "undefined", "undefined"}),
+        "a subframe of the own origin gets no bridge globals", r["child"]);
+  check(r["resized"].is_object() && r["resized"].value("width", 0) == 1200 && r["resized"].value("height", 0) == 700,
+        "window-resized reaches the page's listener with the new size", r["resized"]);
+  check(r["stillHere"].is_string() && r["stillHere"].get<std::string>().rfind("ostravane://localhost/", 0) == 0,
+        "the page stays on the host's origin", r["stillHere"]);
+  if (!probe.stored.empty()) {
+    // First run: nothing stored yet; the second run (same profile) must see the value.
+    std::cout << "note  stored value before this run: " << r["storageBefore"].dump() << "\n";
+  }
+  if (!probe.dialogs_dir.empty()) {
+    check(r["pngSave"] == Json({{"ok", true}, {"value", probe.dialogs_dir + "/typed.png"}}),
+          "a typed save name without extension gets the default extension", r["pngSave"]);
+    check(r["emnCancel"] == Json({{"ok", true}, {"value", nullptr}}), "a cancelled open dialog answers null",
+          r["emnCancel"]);
+    check(r["overwriteDeclined"] == Json({{"ok", true}, {"value", nullptr}}),
+          "declining to replace the completed name returns to the dialog", r["overwriteDeclined"]);
+    check(probe.next_dialog == probe.dialog_steps.size(), "every expected dialog appeared",
+          Json(probe.next_dialog));
+  }
+}
+
+void on_title(GObject* view, GParamSpec*, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  const char* raw = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+  std::string title = raw ? raw : "";
+  if (title == "STEP:resize") {
+    gtk_window_resize(probe->window->window(), 1200, 700);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.__probeContinue()", -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  } else if (title == "STEP:download") {
+    probe->step_pending = "download";
+    if (probe->downloads_finished > 0)
+      webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.__probeContinue()", -1, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+  } else if (title == "DONE") {
+    // Titles are cut short, so the report is fetched from the page itself.
+    webkit_web_view_evaluate_javascript(
+        WEBKIT_WEB_VIEW(view), "window.__probeReport", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* probe = static_cast<Probe*>(data);
+          auto value = ov::platform::GObjectRef<JSCValue>::adopt(
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+          GCharPtr text(value && jsc_value_is_string(value.get()) ? jsc_value_to_string(value.get()) : nullptr);
+          probe->results = text ? Json::parse(text.get(), nullptr, false) : Json();
+          if (!probe->results.is_object()) probe->results = {{"crashed", "unreadable report"}};
+          probe->done = true;
+          gtk_window_close(probe->window->window());
+        },
+        probe);
+  }
+}
+
+void on_download_finished(WebKitDownload*, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  ++probe->downloads_finished;
+  if (probe->step_pending == "download")
+    webkit_web_view_evaluate_javascript(probe->window->web_view(), "window.__probeContinue()", -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), data);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: ov_desktop_probe <work-folder> [<value to store>]\n";
+    return 2;
+  }
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::cerr << "no display\n";
+    return 2;
+  }
+  Probe probe;
+  probe.work = argv[1];
+  probe.stored = argc > 2 ? argv[2] : "";
+  probe.dialogs_dir = probe.work + "/dialogs";
+  g_mkdir_with_parents(probe.dialogs_dir.c_str(), 0700);
+  std::ofstream(probe.dialogs_dir + "/exists.png") << "old";
+  const std::string downloads = std::string(g_get_home_dir()) + "/Downloads";
+  g_mkdir_with_parents(downloads.c_str(), 0700);
+  std::ofstream(downloads + "/probe.json") << "taken";
+
+  const std::string dir = probe.dialogs_dir;
+  probe.dialog_steps = {
+      {"Save Preview Image",
+       [dir](GtkWindow* dialog) {
+         auto* chooser = GTK_FILE_CHOOSER(dialog);
+         GCharPtr name(gtk_file_chooser_get_current_name(chooser));
+         check(name && std::string(name.get()) == "shot.png", "the save dialog presets the completed name",
+               Json(name ? name.get() : ""));
+         GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser);
+         GtkFileFilterInfo info{};
+         info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+         info.display_name = "BOARD.Png";
+         check(filter && gtk_file_filter_filter(filter, &info), "the dialog's filter matches the extension in any case");
+         gtk_file_chooser_set_current_name(chooser, "typed");
+         press(dialog, GTK_RESPONSE_ACCEPT);
+       }},
+      {"Select Board File (EMN)", [](GtkWindow* dialog) { press(dialog, GTK_RESPONSE_CANCEL); }},
+      {"Save Preview Image",
+       [](GtkWindow* dialog) {
+         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "exists");
+         press(dialog, GTK_RESPONSE_ACCEPT);
+       }},
+      {"(question)", [](GtkWindow* dialog) { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL); }},
+      {"Save Preview Image",
+       [](GtkWindow* dialog) {
+         GCharPtr name(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog)));
+         check(name && std::string(name.get()) == "exists", "the dialog comes back with the name as typed",
+               Json(name ? name.get() : ""));
+         press(dialog, GTK_RESPONSE_CANCEL);
+       }},
+  };
+
+  std::string index = kProbeIndexPage, child = kProbeChildPage;
+  std::string index_packed = brotli(index), child_packed = brotli(child);
+  std::vector<ov::AssetEntry> entries = {
+      {"/child.html", reinterpret_cast<const unsigned char*>(child_packed.data()), child_packed.size()},
+      {"/index.html", reinterpret_cast<const unsigned char*>(index_packed.data()), index_packed.size()},
+  };
+  ov::AssetTable assets{entries};
+  auto app = ov::build_app_context(assets);
+  if (!app) {
+    std::cerr << app.error() << "\n";
+    return 2;
+  }
+  ov::platform::DesktopServices services;
+  ov::CommandContext commands{services};
+  auto web = ov::platform::WebContext::create(app->configuration.identifier, assets, services);
+  if (!web) {
+    std::cerr << web.error() << "\n";
+    return 2;
+  }
+  g_signal_connect((*web)->get(), "download-started", G_CALLBACK(on_download_started), &probe);
+
+  Json params = {{"dialogs", probe.dialogs_dir}};
+  if (!probe.stored.empty()) params["store"] = probe.stored;
+  GCharPtr fragment(g_uri_escape_string(params.dump().c_str(), nullptr, FALSE));
+  bool closed = false;
+  MainWindow::Options options;
+  options.app = &*app;
+  options.commands = &commands;
+  options.web = web->get();
+  options.address = std::string(ov::kStartAddress) + "#" + fragment.get();
+  options.on_closed = [&closed] {
+    closed = true;
+    gtk_main_quit();
+  };
+  auto window = MainWindow::create(std::move(options));
+  if (!window) {
+    std::cerr << window.error() << "\n";
+    return 2;
+  }
+  probe.window = window->get();
+  GtkWindow* gtk_window = probe.window->window();
+  int width = 0, height = 0;
+  gtk_window_get_default_size(gtk_window, &width, &height);
+  check(width == 1366 && height == 768, "the window opens at 1366 x 768", Json::array({width, height}));
+  check(!gtk_window_get_decorated(gtk_window), "the window has no decorations");
+  check(std::string(gtk_window_get_title(gtk_window)) == "Ostravane", "the window's title is Ostravane");
+  check(std::string(gtk_window_get_role(gtk_window)) == "main", "the window is labelled main");
+  check(gtk_window_get_icon_list(gtk_window) != nullptr, "the window has the program's icon");
+  g_list_free(gtk_window_get_icon_list(gtk_window));
+
+  g_signal_connect(probe.window->web_view(), "notify::title", G_CALLBACK(on_title), &probe);
+  webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(probe.window->web_view()), TRUE);
+  g_timeout_add(kDialogPollMs, poll_dialogs, &probe);
+  bool timed_out = false;
+  g_timeout_add(kProbeTimeoutMs, [](gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }, &timed_out);
+  gtk_main();
+
+  check(!timed_out, "the probe page finished in time");
+  check(closed, "closing the window ends the loop");
+  if (probe.done) check_results(probe);
+  check(probe.downloads_finished > 0 && read_file(downloads + "/probe (1).json") == "{\"probe\":true}" &&
+            read_file(downloads + "/probe.json") == "taken",
+        "a download lands in Downloads under a free name");
+  const std::string profile = ov::platform::web_profile_dir(app->configuration.identifier);
+  check(file_exists(profile), "the web view profile folder exists", Json(profile));
+  if (!probe.stored.empty() && probe.done) std::cout << "storage-before=" << probe.results["storageBefore"].dump() << "\n";
+  window->reset();
+  web->reset();
+  std::cout << (failures == 0 ? "all desktop probe checks passed\n" : "desktop probe checks failed\n");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,86 @@
+// The pages the desktop probe serves through the real ostravane:// scheme. The start page
+// drives every check through the real bridge and reports by its document title:
+// "STEP:<name>" asks the probe to act, "DONE" ends the run and leaves the report in
+// window.__probeReport.
+#pragma once
+
+inline constexpr const char* kProbeIndexPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>probe</title></head>
+<body><h1>Desktop probe</h1>
+<iframe id="own" src="/child.html"></iframe>
+<script>
+"use strict";
+const results = {};
+let stepResolve = null;
+window.addEventListener("message", (event) => { if (event.data && event.data.probe) results[event.data.probe] = event.data.value; });
+function ask(step) { return new Promise((resolve) => { stepResolve = resolve; document.title = "STEP:" + step; }); }
+window.__probeContinue = (value) => { const resolve = stepResolve; stepResolve = null; if (resolve) resolve(value); };
+async function settle(promise) {
+  try { return { ok: true, value: await promise }; } catch (error) { return { ok: false, value: error }; }
+}
+function waitFor(test, ms) {
+  return new Promise((resolve) => { const start = Date.now(); (function poll() {
+    if (test() || Date.now() - start > ms) resolve(); else setTimeout(poll, 20); })(); });
+}
+async function run() {
+  const host = window.__OSTRAVANE_INTERNALS__;
+  results.globals = [typeof window.__OSTRAVANE__, typeof window.__OSTRAVANE_IPC__, typeof host, host && host.windowLabel];
+  const params = JSON.parse(decodeURIComponent(location.hash.slice(1) || "{}"));
+  results.exists = await settle(host.invoke("fs_path_exists", { path: "/" }));
+  results.unknown = await settle(host.invoke("no_such_command"));
+  results.badArgs = await settle(host.invoke("fs_read_text_file", {}));
+  results.maximize = await settle(host.invoke("plugin:window|maximize", { label: "main" }));
+  results.isMaximized = await settle(host.invoke("plugin:window|is_maximized", { label: "main" }));
+  results.caseDiffers = await settle(host.invoke("plugin:window|Minimize", { label: "main" }));
+  results.notAvailable = await settle(host.invoke("plugin:app|version"));
+  const channel = window.webkit.messageHandlers.ostravane;
+  results.noKey = await settle(channel.postMessage({ cmd: "fs_path_exists", args: { path: "/" } }));
+  results.wrongKey = await settle(channel.postMessage({ key: "0".repeat(64), cmd: "fs_path_exists", args: { path: "/" } }));
+  results.storageBefore = localStorage.getItem("probe.value");
+  if (params.store) localStorage.setItem("probe.value", params.store);
+
+  const sizes = [];
+  const unlisten = await host.listen("window-resized", (size) => sizes.push(size));
+  await ask("resize");
+  await waitFor(() => sizes.length > 0, 5000);
+  results.resized = sizes[sizes.length - 1] || null;
+  await unlisten();
+
+  if (params.dialogs) {
+    results.pngSave = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "shot", initialDir: "  " + params.dialogs + "  " }));
+    results.emnCancel = await settle(host.invoke("fs_pick_emn_file"));
+    results.overwriteDeclined = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "exists", initialDir: params.dialogs }));
+  }
+
+  const blob = new Blob(['{"probe":true}'], { type: "application/json" });
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = "probe.json";
+  document.body.appendChild(link);
+  link.click();
+  await ask("download");
+
+  await waitFor(() => "foreign" in results && "child" in results, 5000);
+  results.stillHere = location.href;
+  window.__probeReport = JSON.stringify(results);
+  document.title = "DONE";
+}
+run().catch((error) => {
+  window.__probeReport = JSON.stringify({ crashed: String(error && error.stack || error) });
+  document.title = "DONE";
+});
+</script>
+<iframe id="foreign" src="data:text/html,%3Cscript%3E
+(async () => { let value; try { const reply = await window.webkit.messageHandlers.ostravane.postMessage({ key: 'guess', cmd: 'fs_path_exists', args: { path: '/' } }); value = { ok: true, value: reply }; }
+catch (error) { value = { ok: false, value: String(error) }; } parent.postMessage({ probe: 'foreign', value }, '*'); })();
+%3C/script%3E"></iframe>
+</body></html>
+)HTML";
+
+// A frame of the host's own origin inside its page: the bridge is injected into the top
+// frame only.
+inline constexpr const char* kProbeChildPage = R"HTML(<!doctype html>
+<html><body><script>
+parent.postMessage({ probe: "child", value: [typeof window.__OSTRAVANE_INTERNALS__, typeof window.__OSTRAVANE_IPC__, typeof window.__OSTRAVANE__] }, "*");
+</script></body></html>
+)HTML";
