@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup interface native build test test-native test-interface run sanitize fuzz clean
+.PHONY: all setup interface native build test test-native test-interface run sanitize fuzz bench clean
 
 all: build
 
@@ -50,6 +50,12 @@ fuzz:
 	  $$program -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ $$dict \
 	    build-fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
 	done
+
+# Speed benchmarks of bench/ (Google Benchmark), in the normal build folder.
+bench: interface
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ov_bench
+	@$(BUILD_DIR)/ov_bench
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize interface/dist build-fuzz

@@ -215,6 +215,9 @@ Result<Connection> open_library_database(const std::string& file_path) {
   }
   sqlite3_extended_result_codes(handle, 1);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  // A page cache of this connection (not a setting of the file) big enough that large
+  // part-number lookups read a library of some 100k parts from memory once it is warm.
+  execute(handle, "PRAGMA cache_size = -32768");
   if (auto prepared = prepare_schema_atomically(handle); !prepared) return fail(prepared.error());
   return connection;
 }

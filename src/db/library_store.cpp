@@ -23,6 +23,9 @@ constexpr const char* kSearchPartsSql =
 constexpr const char* kPartByNumberSql = "SELECT " OV_PART_COLUMNS " FROM parts WHERE part_number = ?1";
 constexpr const char* kBatchPartsHead = "SELECT " OV_PART_COLUMNS " FROM parts WHERE part_number IN (";
 constexpr const char* kBatchPartsTail = ") ORDER BY part_number ASC";
+// Part numbers per lookup statement: large enough that few statements run, small enough
+// that preparing it stays cheap; never above SQLite's own limit on parameters.
+constexpr std::size_t kBatchChunkSize = 1000;
 constexpr const char* kDeletePartSql = "DELETE FROM parts WHERE part_number = ?1";
 constexpr const char* kUpsertPartSql =
     "INSERT INTO parts (part_number, vendor_code, description, power, rja, rjb, rjc, tj_limit, tc_limit, "
@@ -171,8 +174,8 @@ Status<> run_upsert(Statement& statement, const PartRecordInput& part) {
 // Runs `work` inside one transaction: committed when it succeeds, rolled back when it
 // fails, so either every write lands or none does.
 template <class T, class Work>
-Result<T> in_transaction(sqlite3* connection, Work&& work) {
-  if (auto begun = execute(connection, "BEGIN IMMEDIATE"); !begun) return fail(begun.error());
+Result<T> in_transaction(sqlite3* connection, const char* begin_sql, Work&& work) {
+  if (auto begun = execute(connection, begin_sql); !begun) return fail(begun.error());
   Result<T> outcome = work();
   if (!outcome) {
     execute(connection, "ROLLBACK");
@@ -206,31 +209,36 @@ Result<std::vector<PartRecord>> batch_get_parts(sqlite3* connection, const std::
   std::vector<std::string> keys = part_numbers;
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (keys.empty()) return std::vector<PartRecord>{};
 
-  int limit = sqlite3_limit(connection, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-  std::size_t chunk_size = limit > 0 ? static_cast<std::size_t>(limit) : 999;
-  std::vector<PartRecord> records;
-  for (std::size_t start = 0; start < keys.size(); start += chunk_size) {
-    std::size_t count = std::min(chunk_size, keys.size() - start);
-    std::string sql = kBatchPartsHead;
-    sql.reserve(sql.size() + count * 3 + 32);
-    // Plain "?" placeholders, bound by position: numbered ones cost SQLite a lookup
-    // per parameter while parsing, which grows with the square of the list.
-    for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
-    sql += kBatchPartsTail;
+  // One statement of a fixed number of "?" placeholders, bound by position and run once
+  // per chunk; the last chunk repeats its last part number to fill its places.
+  const int limit = sqlite3_limit(connection, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+  const std::size_t chunk_size =
+      std::min({kBatchChunkSize, keys.size(), static_cast<std::size_t>(std::max(limit, 1))});
+  std::string sql = kBatchPartsHead;
+  for (std::size_t i = 0; i < chunk_size; ++i) sql += i == 0 ? "?" : ", ?";
+  sql += kBatchPartsTail;
+
+  // One read transaction: every chunk sees the same library and takes no lock of its own.
+  return in_transaction<std::vector<PartRecord>>(connection, "BEGIN", [&]() -> Result<std::vector<PartRecord>> {
     auto statement = Statement::prepare(connection, sql);
     if (!statement) return fail(statement.error());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (auto bound = statement->bind(static_cast<int>(i + 1), keys[start + i]); !bound)
-        return fail(bound.error());
+    std::vector<PartRecord> records;
+    for (std::size_t start = 0; start < keys.size(); start += chunk_size) {
+      statement->reset();
+      for (std::size_t i = 0; i < chunk_size; ++i) {
+        const std::string& key = keys[std::min(start + i, keys.size() - 1)];
+        if (auto bound = statement->bind(static_cast<int>(i + 1), key); !bound) return fail(bound.error());
+      }
+      if (auto read = read_rows(*statement, map_part_row, records); !read) return fail(read.error());
     }
-    if (auto read = read_rows(*statement, map_part_row, records); !read) return fail(read.error());
-  }
-  return records;
+    return records;
+  });
 }
 
 Result<ImportResult> import_rows(sqlite3* connection, const std::vector<PartRecordInput>& rows) {
-  return in_transaction<ImportResult>(connection, [&]() -> Result<ImportResult> {
+  return in_transaction<ImportResult>(connection, "BEGIN IMMEDIATE", [&]() -> Result<ImportResult> {
     auto statement = Statement::prepare(connection, kUpsertPartSql);
     if (!statement) return fail(statement.error());
     std::uint64_t imported = 0;

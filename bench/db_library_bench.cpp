@@ -1,0 +1,117 @@
+// Library database speed: a workbook import of 10k rows, a LIKE search over 100k parts,
+// one lookup of 30k part numbers. Aims: the import under 1 s, the lookup under 100 ms.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/db_state.h"
+#include "db/library_store.h"
+
+namespace ov::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "ov-bench-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+std::string part_number(std::size_t i) { return "PN-" + std::to_string(1000000 + i); }
+
+std::vector<PartRecordInput> workbook_rows(std::size_t count) {
+  std::vector<PartRecordInput> rows(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    PartRecordInput& row = rows[i];
+    row.part_number = part_number(i);
+    row.vendor_code = "VC" + std::to_string(i % 977);
+    row.description = (i % 3 == 0 ? "Resistor 0402 " : "Capacitor 0603 ") + std::to_string(i);
+    row.power = 0.05 * static_cast<double>(i % 20);
+    row.rja = 120.0;
+    row.rjb = 40.0;
+    row.rjc = 20.0;
+    row.tj_limit = 125.0;
+    row.package_type = i % 2 ? "0402" : "0603";
+    row.height = 0.5;
+    row.material_name = "Typical Plastic Package";
+  }
+  return rows;
+}
+
+// One library of 100k parts, shared by the read benchmarks.
+struct BigLibrary {
+  BigLibrary() : state(folder.file("ostravane.db")) {
+    auto imported = import_rows(state, workbook_rows(100000));
+    if (!imported) throw std::runtime_error(imported.error());
+  }
+  ScratchFolder folder;
+  DbState state;
+};
+
+BigLibrary& big_library() {
+  static BigLibrary library;
+  return library;
+}
+
+void BM_ImportRows10k(benchmark::State& bench) {
+  const auto rows = workbook_rows(10000);
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    auto folder = std::make_unique<ScratchFolder>();
+    auto state = std::make_unique<DbState>(folder->file("ostravane.db"));
+    if (!state->ensure_connection()) bench.SkipWithError("open failed");
+    bench.ResumeTiming();
+    auto imported = import_rows(*state, rows);
+    if (!imported) bench.SkipWithError(imported.error().c_str());
+    benchmark::DoNotOptimize(imported);
+    bench.PauseTiming();
+    state.reset();
+    folder.reset();
+    bench.ResumeTiming();
+  }
+  bench.SetItemsProcessed(bench.iterations() * 10000);
+}
+BENCHMARK(BM_ImportRows10k)->Unit(benchmark::kMillisecond);
+
+void BM_SearchParts100k(benchmark::State& bench) {
+  DbState& state = big_library().state;
+  for (auto _ : bench) {
+    auto found = list_parts(state, std::string("resistor 0402 12"));
+    if (!found) bench.SkipWithError(found.error().c_str());
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_SearchParts100k)->Unit(benchmark::kMillisecond);
+
+void BM_BatchGetParts30k(benchmark::State& bench) {
+  DbState& state = big_library().state;
+  // Two in three are in the library, one in three are not, in no particular order.
+  std::vector<std::string> wanted;
+  for (std::size_t i = 0; i < 30000; ++i) wanted.push_back(part_number((i * 7919) % 150000));
+  for (auto _ : bench) {
+    auto found = batch_get_parts(state, wanted);
+    if (!found) bench.SkipWithError(found.error().c_str());
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_BatchGetParts30k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ov::db
+
+BENCHMARK_MAIN();
