@@ -4,7 +4,6 @@
 //
 // Pages that are still being written register here, each in its own line:
 //   "/"                  the editor page (EditorPage): replaces the empty shell below
-//   "/workspace"         WorkspacePage
 //   "/library"           PartLibraryPage
 //   "/material-library"  MaterialLibraryPage
 //   "/settings"          SettingsPage
@@ -18,6 +17,7 @@ import { HelpLayout } from "../pages/help/HelpLayout";
 import { HelpMaterialLibraryPage } from "../pages/help/HelpMaterialLibraryPage";
 import { HelpPartLibraryPage } from "../pages/help/HelpPartLibraryPage";
 import { HelpSettingsPage } from "../pages/help/HelpSettingsPage";
+import { WorkspacePage } from "../pages/workspace/WorkspacePage";
 import { NotFoundPage } from "./NotFoundPage";
 import { RootLayout } from "./RootLayout";
 
@@ -26,7 +26,8 @@ export function AppRoutes() {
     <Routes>
       <Route element={<RootLayout />}>
         <Route index element={<AppShell contentClassName="overflow-hidden" />} />
-        {/* "/workspace", "/library", "/material-library", "/settings": see above. */}
+        <Route path="workspace" element={<WorkspacePage />} />
+        {/* "/library", "/material-library", "/settings": see above. */}
         <Route path="help" element={<HelpLayout />}>
           <Route index element={<HelpHomePage />} />
           <Route path="exports" element={<HelpExportsPage />} />
