@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup interface native build test test-native test-interface run sanitize fuzz bench clean
+.PHONY: all setup interface native build test test-native test-interface test-browser run sanitize fuzz bench clean
 
 all: build
 
@@ -26,7 +26,11 @@ test-native: native
 test-interface: setup
 	@cd interface && npx vitest run
 
-test: test-native test-interface
+# The built interface in headless Chromium, in plain-browser mode.
+test-browser: interface
+	@cd interface && npm run --silent test:browser
+
+test: test-native test-interface test-browser
 
 run: build
 	@$(BUILD_DIR)/ostravane
