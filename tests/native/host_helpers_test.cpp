@@ -1,0 +1,92 @@
+// The pure helpers of the desktop host: download names, dialog patterns, the icon and
+// the application context.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app_context.h"
+#include "app_icon.h"
+#include "dialog_patterns.h"
+#include "download_names.h"
+
+namespace ov {
+namespace {
+
+TEST(SafeDownloadName, KeepsOneFileName) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"board.step", "board.step"},     {"../../etc/passwd", "passwd"},  {"a\\b\\c.json", "c.json"},
+      {"  spaced.csv  ", "spaced.csv"}, {"", "download"},                {"..", "download"},
+      {".", "download"},                {"dir/", "download"},            {"tab\there.txt", "tabhere.txt"},
+      {"零件库.xlsx", "零件库.xlsx"},
+  };
+  for (const auto& [suggested, expected] : cases) EXPECT_EQ(safe_download_name(suggested), expected) << suggested;
+}
+
+TEST(SplitFileName, KeepsCompoundTarExtensions) {
+  EXPECT_EQ(split_file_name("a.json"), (std::pair<std::string, std::string>{"a", ".json"}));
+  EXPECT_EQ(split_file_name("odb.tar.gz"), (std::pair<std::string, std::string>{"odb", ".tar.gz"}));
+  EXPECT_EQ(split_file_name("odb.TAR.xz"), (std::pair<std::string, std::string>{"odb", ".TAR.xz"}));
+  EXPECT_EQ(split_file_name("v1.2.zip"), (std::pair<std::string, std::string>{"v1.2", ".zip"}));
+  EXPECT_EQ(split_file_name(".profile"), (std::pair<std::string, std::string>{".profile", ""}));
+  EXPECT_EQ(split_file_name("README"), (std::pair<std::string, std::string>{"README", ""}));
+}
+
+TEST(FreeDownloadPath, CountsUpPastTakenNames) {
+  std::set<std::string> taken;
+  auto is_taken = [&](const std::string& path) { return taken.count(path) > 0; };
+  EXPECT_EQ(free_download_path("/d", "model.ecxml", is_taken), "/d/model.ecxml");
+  taken = {"/d/model.ecxml", "/d/model (1).ecxml"};
+  EXPECT_EQ(free_download_path("/d/", "model.ecxml", is_taken), "/d/model (2).ecxml");
+  taken = {"/d/odb.tar.gz"};
+  EXPECT_EQ(free_download_path("/d", "odb.tar.gz", is_taken), "/d/odb (1).tar.gz");
+  taken = {"/d/README"};
+  EXPECT_EQ(free_download_path("/d", "README", is_taken), "/d/README (1)");
+}
+
+TEST(CaseInsensitiveGlob, MatchesEveryLetterCase) {
+  EXPECT_EQ(case_insensitive_glob("step"), "*.[sS][tT][eE][pP]");
+  EXPECT_EQ(case_insensitive_glob("STP"), "*.[sS][tT][pP]");
+  EXPECT_EQ(case_insensitive_glob("ovproj"), "*.[oO][vV][pP][rR][oO][jJ]");
+  EXPECT_EQ(case_insensitive_glob("7z"), "*.7[zZ]");
+  EXPECT_EQ(case_insensitive_glob("a*b"), "*.[aA][*][bB]");
+}
+
+TEST(WithDefaultExtension, AppendsOnlyWhenTheTypedNameHasNone) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/home/u/board", "/home/u/board.step"},
+      {"/home/u/board.stp", "/home/u/board.stp"},
+      {"/home/u/board.txt", "/home/u/board.txt"},
+      {"/home/u/v1.2/board", "/home/u/v1.2/board.step"},
+      {"/home/u/.hidden", "/home/u/.hidden.step"},
+  };
+  for (const auto& [typed, expected] : cases) EXPECT_EQ(with_default_extension(typed, "step"), expected) << typed;
+  EXPECT_EQ(with_default_extension("/home/u/board", ""), "/home/u/board");
+}
+
+TEST(AppIcon, IsThirtyTwoSquareRgbaWithOpaqueDiscsOnATransparentGround) {
+  auto icon = render_app_icon(kWindowIconSize);
+  ASSERT_EQ(icon.size(), 4096u);
+  auto alpha = [&](int x, int y) { return icon[static_cast<std::size_t>(y * kWindowIconSize + x) * 4 + 3]; };
+  EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_EQ(alpha(31, 0), 0);
+  EXPECT_EQ(alpha(11, 12), 255);  // inside the largest disc
+  for (std::size_t i = 0; i < icon.size(); i += 4) EXPECT_EQ(icon[i] | icon[i + 1] | icon[i + 2], 0);  // black
+  EXPECT_EQ(render_app_icon(256).size(), 256u * 256u * 4u);
+}
+
+TEST(AppContext, CarriesTheIdentityGrantsAndAFreshKey) {
+  AssetTable assets{};
+  auto first = build_app_context(assets);
+  auto second = build_app_context(assets);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->configuration.product_name, "Ostravane");
+  EXPECT_EQ(first->configuration.version, "0.1.0");
+  EXPECT_EQ(first->configuration.identifier, "com.pelliform.ostravane");
+  EXPECT_EQ(first->grants, &main_window_grants());
+  EXPECT_EQ(first->assets, &assets);
+  EXPECT_EQ(first->window_icon.size(), 4096u);
+  EXPECT_NE(first->bridge_key, second->bridge_key);
+}
+
+}  // namespace
+}  // namespace ov
