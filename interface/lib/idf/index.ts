@@ -8,3 +8,4 @@ export * from "./emnLines";
 export * from "./emp";
 export * from "./sections";
 export * from "./diagnostics";
+export * from "./importProject";

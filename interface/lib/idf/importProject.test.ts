@@ -1,0 +1,203 @@
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { describe, expect, it } from "vitest";
+import { getOwn } from "../model/types";
+import { sumLayerThickness } from "../stackup/stackup";
+import {
+  buildIdfProject,
+  emnBoardThicknessMm,
+  empPathCandidates,
+  readTypedThicknessMm,
+  resolveEmpPath,
+} from "./importProject";
+import { parseEmn } from "./emn";
+
+const FIXTURES = fileURLToPath(new URL("../../../../shared/fixtures/idf/", import.meta.url));
+const readFixture = (name: string) => readFileSync(FIXTURES + name, "utf8");
+
+function importFixture(stem: string, typedThicknessMm?: number) {
+  return buildIdfProject({
+    emnText: readFixture(stem + ".emn"),
+    emnFileName: stem + ".emn",
+    empText: readFixture(stem + ".emp"),
+    typedThicknessMm,
+  });
+}
+
+const EMN = (placement: string, extra = "") => `.HEADER
+BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
+"board" MM
+.END_HEADER
+.BOARD_OUTLINE UNOWNED
+1.6
+0 0 0 0
+0 10 0 0
+0 10 5 0
+0 0 5 0
+.END_BOARD_OUTLINE
+${extra}.PLACEMENT
+${placement}
+.END_PLACEMENT
+`;
+
+describe("resolveEmpPath", () => {
+  it.each([
+    ["C:/boards/ctrl.emn", "C:/boards/ctrl.emp"],
+    ["D:\\x\\BOARD.EMN", "D:\\x\\BOARD.emp"],
+    ["C:\\pcb\\Board.EMN", "C:\\pcb\\Board.emp"],
+    ["/home/u/board.v2.emn", "/home/u/board.v2.emp"],
+    ["board", "board.emp"],
+  ])("%s → %s", (input, expected) => {
+    expect(resolveEmpPath(input)).toBe(expected);
+  });
+});
+
+describe("empPathCandidates", () => {
+  it("tries the derived name, then the board file's letter case, then every other case once", () => {
+    const candidates = empPathCandidates("/b/BOARD.EMN");
+    expect(candidates.slice(0, 2)).toEqual(["/b/BOARD.emp", "/b/BOARD.EMP"]);
+    expect(candidates).toHaveLength(8);
+    expect(new Set(candidates.map((path) => path.toLowerCase()))).toEqual(new Set(["/b/board.emp"]));
+  });
+
+  it("keeps the mixed case of the board file's extension", () => {
+    expect(empPathCandidates("/b/x.EmN")[1]).toBe("/b/x.EmP");
+  });
+});
+
+describe("readTypedThicknessMm", () => {
+  it.each([
+    ["2", 2],
+    [" 1.5748 ", 1.5748],
+    ["1.2mm", 1.2],
+    ["0", undefined],
+    ["", undefined],
+    ["-1", undefined],
+    ["abc", undefined],
+  ])("%j → %s", (text, expected) => {
+    expect(readTypedThicknessMm(text)).toBe(expected);
+  });
+});
+
+describe("emnBoardThicknessMm", () => {
+  it("converts the file's thickness with its header unit", () => {
+    expect(emnBoardThicknessMm(parseEmn(readFixture("sample_board.emn")))).toBeCloseTo(1.5748, 10);
+    expect(emnBoardThicknessMm(parseEmn(readFixture("StickHub_mm.emn")))).toBeCloseTo(1.6, 10);
+  });
+});
+
+describe("buildIdfProject", () => {
+  it.each([
+    // stem, instances, bottom, holes, library outlines, loops
+    ["sample_board", 11, 3, 91, 5, 2],
+    ["StickHub_mm", 86, 51, 0, 2, 2],
+    ["StickHub_thou", 86, 51, 0, 2, 2],
+    ["pic_programmer_mm", 56, 0, 245, 3, 1],
+    ["pic_programmer_thou", 56, 0, 245, 3, 1],
+  ])("imports %s: %d instances (%d bottom), %d holes, %d library outlines", (stem, instances, bottom, holes, outlines, loops) => {
+    const { project, outlineCount } = importFixture(stem);
+    const all = Object.values(project.instances);
+    expect(all).toHaveLength(instances);
+    expect(all.filter((instance) => instance.side === "BOTTOM")).toHaveLength(bottom);
+    expect(project.board.drilledHoles).toHaveLength(holes);
+    expect(project.board.outlineLoops).toHaveLength(loops);
+    expect(outlineCount).toBe(outlines);
+    expect(all.every((instance) => getOwn(project.parts, instance.partId) !== undefined)).toBe(true);
+    expect(project.metadata).toMatchObject({ sourceFormat: "idf", sourceFileName: stem + ".emn", idfVersion: "3.0" });
+    expect(project.board.stackup?.source).toBe("default");
+    expect(project.board.stackup?.totalThickness).toBeCloseTo(project.board.thicknessMm, 9);
+  });
+
+  it.each(["StickHub", "pic_programmer"])("gives the same project for the mm and thou exports of %s", (board) => {
+    const mm = importFixture(board + "_mm").project;
+    const thou = importFixture(board + "_thou").project;
+    expect(thou.metadata.units).toBe("THOU");
+    expect(mm.metadata.units).toBe("MM");
+    expect(thou.board.thicknessMm).toBeCloseTo(mm.board.thicknessMm, 2);
+    expect(thou.board.stats?.width).toBeCloseTo(mm.board.stats?.width ?? NaN, 2);
+    expect(Object.keys(thou.instances)).toEqual(Object.keys(mm.instances));
+    for (const [refDes, instance] of Object.entries(mm.instances)) {
+      const other = thou.instances[refDes];
+      expect(Math.abs(other.x - instance.x)).toBeLessThan(0.003);
+      expect(Math.abs(other.y - instance.y)).toBeLessThan(0.003);
+      expect(other.rotation).toBeCloseTo(instance.rotation, 1);
+      expect(other.side).toBe(instance.side);
+    }
+    for (const [key, part] of Object.entries(mm.parts)) {
+      const other = thou.parts[key];
+      expect(other.heightMm ?? 0).toBeCloseTo(part.heightMm ?? 0, 2);
+      expect(other.lengthMm ?? 0).toBeCloseTo(part.lengthMm ?? 0, 2);
+    }
+  });
+
+  it("reads the format's sample in thou: thickness 62 thou is 1.5748 mm with a stackup for it", () => {
+    const { project } = importFixture("sample_board");
+    expect(project.board.thicknessMm).toBeCloseTo(1.5748, 10);
+    expect(sumLayerThickness(project.board.stackup?.layers ?? [])).toBeCloseTo(1.5748, 10);
+    // Unquoted library names meet the board's parts: outline and THOU height in mm.
+    const cap = getOwn(project.parts, "pn-cap::cs13_a");
+    expect(cap?.heightMm).toBeCloseTo(150 * 0.0254, 10);
+    expect(cap?.geometry?.length).toBeGreaterThan(0);
+    expect(cap?.lengthMm).toBeGreaterThan(0);
+    // Kept keep-outs carry their header records, scaled to mm.
+    expect(project.board.sections?.filter((section) => section.kind === "placeKeepout")).toHaveLength(2);
+  });
+
+  it("lets a typed thickness replace the board's, while the stackup keeps the file's", () => {
+    const { project } = importFixture("StickHub_mm", 2);
+    expect(project.board.thicknessMm).toBe(2);
+    expect(project.board.stackup?.totalThickness).toBeCloseTo(1.6, 9);
+  });
+
+  it("makes one part for two placements of a part, and keeps the later of two equal designators", () => {
+    const { project } = buildIdfProject({
+      emnText: EMN(`"SOT23" "BC847" "Q1"
+1 1 0 0 TOP PLACED
+'SOT23' "BC847" "Q2"
+2 2 0 90 BOTTOM mcad
+"SOT23" "BC847" "Q2"
+3 3 0 45 TOP OTHER`),
+      emnFileName: "b.emn",
+      empText: null,
+    });
+    expect(Object.keys(project.parts)).toEqual(["BC847::SOT23"]);
+    expect(project.parts["BC847::SOT23"]).toMatchObject({
+      partNumber: "BC847",
+      packageType: "SOT23",
+      materialName: "Typical Plastic Package",
+      thermal: { tim: { enabled: false, thicknessMm: 1, materialName: "TIM-3" }, via: { enabled: false, materialName: "Via-3810" } },
+    });
+    expect(Object.keys(project.instances)).toEqual(["Q1", "Q2"]);
+    expect(project.instances.Q2).toMatchObject({ x: 3, rotation: 45, side: "TOP", placementStatus: "PLACED", active: true, visible: true });
+  });
+
+  it("reads the mcad status and the part number quoted differently in the library file", () => {
+    const { project, outlineCount } = buildIdfProject({
+      emnText: EMN(`"SOT23" "BC847" "Q1"
+1 1 0 0 TOP mcad`),
+      emnFileName: "b.emn",
+      empText: `.ELECTRICAL
+'SOT23' 'BC847' MM 1.1
+0 0 0 0
+0 5 0 0
+0 5 3 0
+0 0 3 0
+.END_ELECTRICAL
+`,
+    });
+    expect(project.instances.Q1.placementStatus).toBe("MCAD");
+    expect(outlineCount).toBe(1);
+    expect(project.parts["BC847::SOT23"]).toMatchObject({ lengthMm: 5, widthMm: 3, heightMm: 1.1 });
+  });
+
+  it("imports a board without library file: no outline, no height", () => {
+    const { project, emp, outlineCount } = buildIdfProject({
+      emnText: readFixture("StickHub_mm.emn"),
+      emnFileName: "StickHub_mm.emn",
+      empText: null,
+    });
+    expect(emp).toBeNull();
+    expect(outlineCount).toBe(0);
+    expect(Object.values(project.parts).every((part) => part.geometry === undefined && part.heightMm === undefined)).toBe(true);
+  });
+});

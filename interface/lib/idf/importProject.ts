@@ -1,0 +1,219 @@
+// Building a project from an IDF board file and its library file: parts and placed
+// instances keyed by part number and package, the board in millimetres with its default
+// stackup, library outlines and heights. Pure: the caller reads the files, matches the
+// parts against the part library and stores the result.
+
+import { createDefaultPartThermal } from "../matching/partThermal";
+import { linearUnitToMmScale, scalePcbProjectToMm } from "../model/normalize";
+import type { GeoPoint, PartDefinition, PlacementStatus, ProjectPayload } from "../model/types";
+import { cleanIdfKeyText, createEmptyProject, getOwn, idfPartKey, setOwn } from "../model/types";
+import { buildDefaultStackup } from "../stackup/stackup";
+import { parseDrilledHoleLine, parseEmn, type EmnParseResult } from "./emn";
+import { parseEmpDetailed, parseEmpPartGeometryMm, type EmpParseResult } from "./emp";
+import { readLeadingNumber } from "./numbers";
+import { buildKeptBoardSections } from "./sections";
+
+/** Material of a part until the library says otherwise. */
+export const DEFAULT_PART_MATERIAL = "Typical Plastic Package";
+
+const KEPT_STATUSES: ReadonlySet<string> = new Set(["UNPLACED", "MCAD", "ECAD"]);
+
+function placementStatusOf(status: string | null | undefined): PlacementStatus {
+  const word = (status ?? "").trim().toUpperCase();
+  return KEPT_STATUSES.has(word) ? (word as PlacementStatus) : "PLACED";
+}
+
+/** The text after the last "/" or "\"; the whole text without either. */
+export function pathFileName(path: string): string {
+  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return cut < 0 ? path : path.slice(cut + 1);
+}
+
+/**
+ * The library file beside a board file: the last segment loses a final ".emn" (any case)
+ * and gets ".emp"; the folder and its separators stay as given.
+ * "C:\pcb\Board.EMN" gives "C:\pcb\Board.emp".
+ */
+export function resolveEmpPath(path: string): string {
+  const hadBackslash = path.includes("\\");
+  const forward = path.replace(/\\/g, "/");
+  const cut = forward.lastIndexOf("/");
+  const folder = forward.slice(0, cut + 1);
+  const name = forward.slice(cut + 1).replace(/\.emn$/i, "") + ".emp";
+  const joined = folder + name;
+  return hadBackslash ? joined.replace(/\//g, "\\") : joined;
+}
+
+/**
+ * Where to look for the library file, in order: the derived name (".emp"), the name whose
+ * extension has the board file's letter case ("BOARD.EMN" → "BOARD.EMP"), then every other
+ * letter case of ".emp". Case-sensitive file systems need the later ones; each is asked once.
+ */
+export function empPathCandidates(emnPath: string): string[] {
+  const derived = resolveEmpPath(emnPath);
+  const stemPath = derived.slice(0, -".emp".length);
+  const emnExtension = /\.emn$/i.exec(emnPath)?.[0];
+  const candidates = [derived];
+  if (emnExtension) {
+    // ".EmN" → ".EmP": the letters e and m keep their case, p takes that of n.
+    const sameCase = emnExtension.slice(0, 3) + (emnExtension[3] === "N" ? "P" : "p");
+    candidates.push(stemPath + sameCase);
+  }
+  for (let mask = 0; mask < 8; mask += 1) {
+    const extension = "." + ["e", "m", "p"].map((letter, bit) => (mask & (1 << bit) ? letter.toUpperCase() : letter)).join("");
+    candidates.push(stemPath + extension);
+  }
+  return [...new Set(candidates)];
+}
+
+/** The board file's thickness in millimetres (0 when it gives none), for the thickness field. */
+export function emnBoardThicknessMm(emn: Pick<EmnParseResult, "header" | "stats">): number {
+  const thickness = emn.stats.thickness * linearUnitToMmScale(emn.header.unit);
+  return Number.isFinite(thickness) ? thickness : 0;
+}
+
+/** A typed thickness read as a leading number; its value when finite and positive, else undefined. */
+export function readTypedThicknessMm(text: string | null | undefined): number | undefined {
+  const value = readLeadingNumber(text ?? "");
+  return Number.isFinite(value) && value > 0 ? value : undefined;
+}
+
+export interface IdfImportInput {
+  emnText: string;
+  emnFileName: string;
+  /** Null when no library file was found. */
+  empText: string | null;
+  /** A thickness the user typed for this board, in mm; replaces the file's when positive. */
+  typedThicknessMm?: number | null;
+}
+
+export interface IdfImportBuild {
+  project: ProjectPayload;
+  emn: EmnParseResult;
+  emp: EmpParseResult | null;
+  /** Library outlines found (the log's "Part geometry loaded from EMP for {n} parts"). */
+  outlineCount: number;
+}
+
+interface LibraryShapes {
+  outlines: Map<string, GeoPoint[][]>;
+  heights: Map<string, number>;
+}
+
+function toGeoPoint(point: GeoPoint): GeoPoint {
+  const result: GeoPoint = { x: point.x, y: point.y };
+  if (point.angle !== undefined) result.angle = point.angle;
+  if (point.arcCenterX !== undefined) result.arcCenterX = point.arcCenterX;
+  if (point.arcCenterY !== undefined) result.arcCenterY = point.arcCenterY;
+  return result;
+}
+
+function readLibraryShapes(emp: EmpParseResult): LibraryShapes {
+  const outlines = new Map<string, GeoPoint[][]>();
+  const heights = new Map<string, number>();
+  for (const definition of emp.components) {
+    if (definition.partNumber === undefined) continue;
+    const key = idfPartKey(definition.partNumber, definition.packageType);
+    const loops = parseEmpPartGeometryMm(definition)
+      .filter((loop) => loop.length > 0)
+      .map((loop) => loop.map(toGeoPoint));
+    // A later definition of the same key replaces the earlier one.
+    if (loops.length > 0) outlines.set(key, loops);
+    if (typeof definition.heightMm === "number" && definition.heightMm > 0) heights.set(key, definition.heightMm);
+  }
+  return { outlines, heights };
+}
+
+function extent(loops: readonly (readonly GeoPoint[])[]): { x: number; y: number } {
+  let minX = Infinity;
+  let maxX = -Infinity;
+  let minY = Infinity;
+  let maxY = -Infinity;
+  for (const loop of loops) {
+    for (const point of loop) {
+      minX = Math.min(minX, point.x);
+      maxX = Math.max(maxX, point.x);
+      minY = Math.min(minY, point.y);
+      maxY = Math.max(maxY, point.y);
+    }
+  }
+  return minX > maxX ? { x: 0, y: 0 } : { x: maxX - minX, y: maxY - minY };
+}
+
+const isPositiveNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value) && value > 0;
+
+/**
+ * The project of one IDF pair, in millimetres, before matching. The board's default stackup
+ * follows the file's thickness; a typed thickness replaces the board's thickness only.
+ */
+export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
+  const emn = parseEmn(input.emnText);
+  const emp = input.empText === null ? null : parseEmpDetailed(input.empText);
+  const scale = linearUnitToMmScale(emn.header.unit);
+  const project = createEmptyProject();
+
+  for (const record of emn.components) {
+    if (record.refDes.length === 0) continue;
+    const partNumber = cleanIdfKeyText(record.partNumber);
+    const packageType = cleanIdfKeyText(record.packageType);
+    const key = idfPartKey(record.partNumber, record.packageType);
+    setOwn(project.instances, record.refDes, {
+      refDes: record.refDes,
+      partId: key,
+      x: record.x,
+      y: record.y,
+      z: record.z,
+      rotation: record.rotation,
+      side: record.side,
+      placementStatus: placementStatusOf(record.placementStatus),
+      active: true,
+      visible: true,
+    });
+    if (getOwn(project.parts, key) === undefined) {
+      const part: PartDefinition = {
+        partNumber,
+        packageType,
+        materialName: DEFAULT_PART_MATERIAL,
+        thermal: createDefaultPartThermal(),
+      };
+      setOwn(project.parts, key, part);
+    }
+  }
+
+  project.board = {
+    // Copies: the scaling below works in place and the reader's result stays in the file's unit.
+    outlineLoops: emn.outlineLoops.map((loop) => loop.map((point) => ({ ...point }))),
+    drilledHoles: emn.sections.drilledHoles.map(parseDrilledHoleLine).filter((hole) => hole !== null),
+    thicknessMm: emn.stats.thickness,
+    stats: { width: emn.stats.width, height: emn.stats.height },
+    sections: [],
+  };
+  project.metadata = { sourceFormat: "idf" };
+  if (emn.header.version !== undefined) project.metadata.idfVersion = emn.header.version;
+  if (emn.header.unit !== undefined) project.metadata.units = emn.header.unit;
+
+  scalePcbProjectToMm(project, emn.header.unit);
+  // Kept sections are scaled by their own reader (they are text rows, which the scaling leaves alone).
+  project.board.sections = buildKeptBoardSections(emn.sectionBlocks, scale);
+  project.board.stackup = buildDefaultStackup(project.board.thicknessMm);
+  project.metadata.sourceFileName = input.emnFileName;
+
+  const shapes = emp ? readLibraryShapes(emp) : { outlines: new Map(), heights: new Map() };
+  for (const [key, loops] of shapes.outlines) {
+    const part = getOwn(project.parts, key);
+    if (!part) continue;
+    const size = extent(loops);
+    part.geometry = loops;
+    if (!isPositiveNumber(part.lengthMm)) part.lengthMm = Math.max(size.x, 0);
+    if (!isPositiveNumber(part.widthMm)) part.widthMm = Math.max(size.y, 0);
+  }
+
+  if (isPositiveNumber(input.typedThicknessMm)) project.board.thicknessMm = input.typedThicknessMm;
+
+  for (const [key, height] of shapes.heights) {
+    const part = getOwn(project.parts, key);
+    if (part && !isPositiveNumber(part.heightMm)) part.heightMm = height;
+  }
+
+  return { project, emn, emp, outlineCount: shapes.outlines.size };
+}
