@@ -193,15 +193,15 @@ void on_title(GObject* view, GParamSpec*, gpointer data) {
     // Titles are cut short, so the report is fetched from the page itself.
     webkit_web_view_evaluate_javascript(
         WEBKIT_WEB_VIEW(view), "window.__probeReport", -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* probe = static_cast<Probe*>(data);
+        [](GObject* source, GAsyncResult* result, gpointer owner) {
+          auto* reporter = static_cast<Probe*>(owner);
           auto value = ov::platform::GObjectRef<JSCValue>::adopt(
               webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
           GCharPtr text(value && jsc_value_is_string(value.get()) ? jsc_value_to_string(value.get()) : nullptr);
-          probe->results = text ? Json::parse(text.get(), nullptr, false) : Json();
-          if (!probe->results.is_object()) probe->results = {{"crashed", "unreadable report"}};
-          probe->done = true;
-          gtk_window_close(probe->window->window());
+          reporter->results = text ? Json::parse(text.get(), nullptr, false) : Json();
+          if (!reporter->results.is_object()) reporter->results = {{"crashed", "unreadable report"}};
+          reporter->done = true;
+          gtk_window_close(reporter->window->window());
         },
         probe);
   }
