@@ -3,3 +3,4 @@ export * from "./geometry";
 export * from "./normalize";
 export * from "./placement";
 export * from "./store";
+export * from "./projectFile";
