@@ -9,3 +9,4 @@ export * from "./emp";
 export * from "./sections";
 export * from "./diagnostics";
 export * from "./importProject";
+export * from "./diagnosticsView";
