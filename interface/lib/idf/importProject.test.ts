@@ -9,18 +9,19 @@ import {
   empPathCandidates,
   readTypedThicknessMm,
   resolveEmpPath,
+  typedThicknessForImport,
+  withBoardThickness,
 } from "./importProject";
 import { parseEmn } from "./emn";
 
 const FIXTURES = fileURLToPath(new URL("../../../../shared/fixtures/idf/", import.meta.url));
 const readFixture = (name: string) => readFileSync(FIXTURES + name, "utf8");
 
-function importFixture(stem: string, typedThicknessMm?: number) {
+function importFixture(stem: string) {
   return buildIdfProject({
     emnText: readFixture(stem + ".emn"),
     emnFileName: stem + ".emn",
     empText: readFixture(stem + ".emp"),
-    typedThicknessMm,
   });
 }
 
@@ -76,6 +77,27 @@ describe("readTypedThicknessMm", () => {
     ["abc", undefined],
   ])("%j → %s", (text, expected) => {
     expect(readTypedThicknessMm(text)).toBe(expected);
+  });
+});
+
+describe("typedThicknessForImport", () => {
+  it.each([
+    ["the field still holds this file's value", "1.5748", "1.5748", undefined],
+    ["the user typed 2 after the file was chosen", "2", "1.5748", 2],
+    ["the user cleared the field", "", "1.6", undefined],
+    ["the user typed something unreadable", "thick", "1.6", undefined],
+  ])("%s", (_name, field, prefilled, expected) => {
+    expect(typedThicknessForImport(field, prefilled)).toBe(expected);
+  });
+});
+
+describe("withBoardThickness", () => {
+  it("replaces the board's thickness while the stackup keeps the file's", () => {
+    const { project } = importFixture("StickHub_mm");
+    const thick = withBoardThickness(project, 2);
+    expect(thick.board.thicknessMm).toBe(2);
+    expect(thick.board.stackup?.totalThickness).toBeCloseTo(1.6, 9);
+    expect(project.board.thicknessMm).toBeCloseTo(1.6, 9);
   });
 });
 
@@ -141,12 +163,6 @@ describe("buildIdfProject", () => {
     expect(cap?.lengthMm).toBeGreaterThan(0);
     // Kept keep-outs carry their header records, scaled to mm.
     expect(project.board.sections?.filter((section) => section.kind === "placeKeepout")).toHaveLength(2);
-  });
-
-  it("lets a typed thickness replace the board's, while the stackup keeps the file's", () => {
-    const { project } = importFixture("StickHub_mm", 2);
-    expect(project.board.thicknessMm).toBe(2);
-    expect(project.board.stackup?.totalThickness).toBeCloseTo(1.6, 9);
   });
 
   it("makes one part for two placements of a part, and keeps the later of two equal designators", () => {

@@ -78,13 +78,25 @@ export function readTypedThicknessMm(text: string | null | undefined): number | 
   return Number.isFinite(value) && value > 0 ? value : undefined;
 }
 
+/**
+ * The thickness the user typed for the board being imported: the field's value when it was
+ * edited after the import filled in this file's thickness, else none. A value left from an
+ * earlier board never replaces the new file's thickness.
+ */
+export function typedThicknessForImport(fieldText: string, prefilledText: string): number | undefined {
+  return fieldText === prefilledText ? undefined : readTypedThicknessMm(fieldText);
+}
+
+/** The project with another board thickness; the stackup keeps its layers. */
+export function withBoardThickness(project: ProjectPayload, thicknessMm: number): ProjectPayload {
+  return { ...project, board: { ...project.board, thicknessMm } };
+}
+
 export interface IdfImportInput {
   emnText: string;
   emnFileName: string;
   /** Null when no library file was found. */
   empText: string | null;
-  /** A thickness the user typed for this board, in mm; replaces the file's when positive. */
-  typedThicknessMm?: number | null;
 }
 
 export interface IdfImportBuild {
@@ -143,8 +155,8 @@ function extent(loops: readonly (readonly GeoPoint[])[]): { x: number; y: number
 const isPositiveNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value) && value > 0;
 
 /**
- * The project of one IDF pair, in millimetres, before matching. The board's default stackup
- * follows the file's thickness; a typed thickness replaces the board's thickness only.
+ * The project of one IDF pair, in millimetres, before matching; the board's default stackup
+ * follows the file's thickness.
  */
 export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
   const emn = parseEmn(input.emnText);
@@ -207,8 +219,6 @@ export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
     if (!isPositiveNumber(part.lengthMm)) part.lengthMm = Math.max(size.x, 0);
     if (!isPositiveNumber(part.widthMm)) part.widthMm = Math.max(size.y, 0);
   }
-
-  if (isPositiveNumber(input.typedThicknessMm)) project.board.thicknessMm = input.typedThicknessMm;
 
   for (const [key, height] of shapes.heights) {
     const part = getOwn(project.parts, key);

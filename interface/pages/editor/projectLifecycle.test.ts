@@ -1,0 +1,273 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { projectSignature, serializeOvprojDocument, type LoadedOvproj, type ProjectPayload } from "../../lib/model";
+import { testProject } from "../../lib/model/testProjects";
+import { AUTOSAVE_DELAY_MS, createProjectLifecycle, lifecycleErrorText, type ProjectLifecycleDeps } from "./projectLifecycle";
+
+const NOW = new Date("2026-01-31T08:05:09.123Z");
+
+function demo(name = "DEMO.emn", x = 10): ProjectPayload {
+  const project = testProject();
+  project.metadata = { sourceFormat: "idf", sourceFileName: name };
+  project.instances.R1 = { ...project.instances.R1, x };
+  return project;
+}
+
+/** A page around the lifecycle: a store holding one project, a host over in-memory files. */
+function harness(options: { files?: Record<string, string>; active?: string | null } = {}) {
+  const files: Record<string, string> = { ...(options.files ?? {}) };
+  let settingsActive: string | null = options.active ?? null;
+  let project: ProjectPayload | null = null;
+  const log: string[] = [];
+  const toasts: string[] = [];
+  const host = {
+    readTextFile: vi.fn(async (path: string) => {
+      if (!(path in files)) throw "No such file (os error 2)";
+      return files[path];
+    }),
+    writeTextFile: vi.fn(async (path: string, content: string) => {
+      files[path] = content;
+      return null;
+    }),
+    pathExists: vi.fn(async (path: string) => path in files),
+    pickOvprojSavePath: vi.fn(async (name: string): Promise<string | null> => "/picked/" + name),
+    pickOvprojFile: vi.fn(async (): Promise<string | null> => null),
+    getDbSettings: vi.fn(async () => ({ databasePath: "/db", defaultDatabasePath: "/home", activeProjectPath: settingsActive })),
+    touchRecentProject: vi.fn(async () => []),
+    touchWorkspaceProject: vi.fn(async () => []),
+    updateWorkspaceProjectSourceFormat: vi.fn(async () => []),
+    setActiveProjectPath: vi.fn(async (path: string | null) => {
+      settingsActive = path;
+      return path;
+    }),
+  };
+  const deps: ProjectLifecycleDeps = {
+    host,
+    addLog: (message, level = "info") => log.push(`[${level}] ${message}`),
+    toast: {
+      success: (title, o) => toasts.push(`success ${title}${o?.description ? ": " + o.description : ""}`),
+      error: (title, o) => toasts.push(`error ${title}${o?.description ? ": " + o.description : ""}`),
+      warning: (title, o) => toasts.push(`warning ${title}${o?.description ? ": " + o.description : ""}`),
+    },
+    getProject: () => project,
+    applyOpenedProject: (loaded: LoadedOvproj) => {
+      project = loaded.document.project;
+    },
+    reload: vi.fn(),
+    reportError: () => {},
+    now: () => NOW,
+  };
+  const lifecycle = createProjectLifecycle(deps);
+  /** The page's effect: the store changed, the signature follows. */
+  const setProject = (next: ProjectPayload | null) => {
+    project = next;
+    lifecycle.setCurrentSignature(projectSignature(next));
+  };
+  return { lifecycle, host, files, log, toasts, deps, setProject, getProject: () => project, settingsActive: () => settingsActive };
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe("lifecycleErrorText", () => {
+  it.each([
+    [new Error("Invalid .ovproj file structure"), "Error: Invalid .ovproj file structure"],
+    ["Permission denied (os error 13)", "Permission denied (os error 13)"],
+  ])("%s", (error, text) => {
+    expect(lifecycleErrorText(error)).toBe(text);
+  });
+});
+
+describe("createProjectLifecycle", () => {
+  it("autosaves an imported project to the default path 1200 ms after the last change", async () => {
+    const h = harness();
+    await h.lifecycle.start(null);
+    h.setProject(demo());
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS - 100);
+    h.setProject(demo("DEMO.emn", 11)); // a second edit restarts the quiet time
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS - 100);
+    expect(h.host.writeTextFile).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(100);
+    expect(h.host.writeTextFile).toHaveBeenCalledTimes(1);
+    expect(JSON.parse(h.files["/db/DEMO.ovproj"]).project.instances.R1.x).toBe(11);
+    expect(h.lifecycle.activeProjectPath()).toBe("/db/DEMO.ovproj");
+    expect(h.lifecycle.hasUnsavedChanges()).toBe(false);
+    // Silent: no toast, no "Project saved" line.
+    expect(h.toasts).toEqual([]);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 3);
+    expect(h.host.writeTextFile).toHaveBeenCalledTimes(1);
+  });
+
+  it("does not autosave while processing, and arms again when processing ends", async () => {
+    const h = harness();
+    await h.lifecycle.start(null);
+    h.lifecycle.setProcessing(true);
+    h.setProject(demo());
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
+    expect(h.host.writeTextFile).not.toHaveBeenCalled();
+    h.lifecycle.setProcessing(false);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.host.writeTextFile).toHaveBeenCalledTimes(1);
+  });
+
+  it("writes a pending edit before another project is opened, instead of dropping it", async () => {
+    const other = demo("OTHER.emn", 99);
+    const h = harness({ files: { "/p/other.ovproj": serializeOvprojDocument(other, NOW) } });
+    await h.lifecycle.start(null);
+    h.setProject(demo());
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    h.setProject(demo("DEMO.emn", 42)); // edited less than 1200 ms before the open
+    await vi.advanceTimersByTimeAsync(300);
+    await h.lifecycle.openProjectFromPath("/p/other.ovproj");
+    expect(JSON.parse(h.files["/db/DEMO.ovproj"]).project.instances.R1.x).toBe(42);
+    expect(h.getProject()?.instances.R1.x).toBe(99);
+    expect(h.lifecycle.activeProjectPath()).toBe("/p/other.ovproj");
+    expect(h.lifecycle.hasUnsavedChanges()).toBe(false);
+  });
+
+  it.each(["handleClearWorkspace", "resetProjectLifecycleState-after-flush", "dispose"] as const)(
+    "writes a pending edit before %s",
+    async (step) => {
+      const h = harness({ active: "/p/a.ovproj", files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
+      await h.lifecycle.start(null);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(h.lifecycle.activeProjectPath()).toBe("/p/a.ovproj");
+      h.setProject(demo("DEMO.emn", 7));
+      if (step === "handleClearWorkspace") await h.lifecycle.handleClearWorkspace();
+      else if (step === "dispose") await h.lifecycle.dispose();
+      else {
+        // The import's order: flush when it starts, then, processing, forget the open file.
+        await h.lifecycle.flushPendingAutosave();
+        h.lifecycle.setProcessing(true);
+        await h.lifecycle.resetProjectLifecycleState();
+      }
+      expect(JSON.parse(h.files["/p/a.ovproj"]).project.instances.R1.x).toBe(7);
+      await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
+      expect(h.host.writeTextFile).toHaveBeenCalledTimes(1);
+    },
+  );
+
+  it("clears the active project and reloads on Clear", async () => {
+    const h = harness({ active: "/p/a.ovproj", files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
+    await h.lifecycle.start(null);
+    await vi.advanceTimersByTimeAsync(0);
+    await h.lifecycle.handleClearWorkspace();
+    expect(h.settingsActive()).toBeNull();
+    expect(h.deps.reload).toHaveBeenCalledTimes(1);
+  });
+
+  it("reopens the active project at start, once, with its toast and log line", async () => {
+    const h = harness({ active: "/p/a.ovproj", files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
+    await h.lifecycle.start(null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.getProject()?.metadata.sourceFileName).toBe("DEMO.emn");
+    expect(h.log).toEqual(["[success] Project opened: /p/a.ovproj"]);
+    expect(h.toasts).toEqual(["success Project loaded: a.ovproj"]);
+    expect(h.host.touchWorkspaceProject).toHaveBeenCalledWith("/p/a.ovproj", "opened");
+  });
+
+  it("opens the address's project instead of the active one", async () => {
+    const h = harness({
+      active: "/p/a.ovproj",
+      files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW), "/p/b.ovproj": serializeOvprojDocument(demo("B.emn"), NOW) },
+    });
+    await h.lifecycle.start("/p/b.ovproj");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.getProject()?.metadata.sourceFileName).toBe("B.emn");
+    expect(h.host.readTextFile).toHaveBeenCalledTimes(1);
+  });
+
+  it("loads a dialog's file once when the host answers a longer normalised path", async () => {
+    const h = harness({ files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
+    h.host.setActiveProjectPath = vi.fn(async (path: string | null) => (path ? "/real" + path : null));
+    h.host.pickOvprojFile = vi.fn(async () => "/p/a.ovproj");
+    await h.lifecycle.start(null);
+    await h.lifecycle.handleOpenProject();
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
+    expect(h.host.readTextFile).toHaveBeenCalledTimes(1);
+    expect(h.toasts.filter((text) => text.startsWith("success Project loaded"))).toHaveLength(1);
+    expect(h.lifecycle.activeProjectPath()).toBe("/real/p/a.ovproj");
+  });
+
+  it("reports a refused file and leaves the open project and active path alone", async () => {
+    const h = harness({ files: { "/p/bad.ovproj": "{}" } });
+    await h.lifecycle.start(null);
+    h.setProject(demo());
+    h.host.pickOvprojFile = vi.fn(async () => "/p/bad.ovproj");
+    await h.lifecycle.handleOpenProject();
+    expect(h.log).toContain("[error] Open project failed: Error: Invalid .ovproj file structure");
+    expect(h.toasts).toContain("error Open project failed: Error: Invalid .ovproj file structure");
+    expect(h.getProject()?.metadata.sourceFileName).toBe("DEMO.emn");
+  });
+
+  it("saves by hand with its toast and log line; Save As asks even with a file", async () => {
+    const h = harness();
+    await h.lifecycle.start(null);
+    h.setProject(demo());
+    await h.lifecycle.handleSaveProject();
+    expect(h.log).toContain("[success] Project saved: /db/DEMO.ovproj");
+    expect(h.toasts).toContain("success Project saved: DEMO.ovproj");
+    await h.lifecycle.handleSaveProjectAs();
+    expect(h.host.pickOvprojSavePath).toHaveBeenCalledWith("DEMO.ovproj");
+    expect(h.lifecycle.activeProjectPath()).toBe("/picked/DEMO.ovproj");
+  });
+
+  it("refuses to save without a project, quietly for autosave", async () => {
+    const h = harness();
+    await h.lifecycle.handleSaveProject({ silent: true });
+    expect(h.toasts).toEqual([]);
+    await h.lifecycle.handleSaveProject();
+    expect(h.toasts).toEqual(["error No project to save: Please import IDF or ODB++ data first."]);
+  });
+
+  it("reports a failed write, also for autosave, and keeps the changes unsaved", async () => {
+    const h = harness();
+    h.host.writeTextFile = vi.fn(async () => {
+      throw "Disk full (os error 28)";
+    });
+    await h.lifecycle.start(null);
+    h.setProject(demo());
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.log).toContain("[error] Save project failed: Disk full (os error 28)");
+    expect(h.toasts).toContain("error Save project failed: Disk full (os error 28)");
+    expect(h.lifecycle.hasUnsavedChanges()).toBe(true);
+    expect(h.lifecycle.activeProjectPath()).toBeNull();
+  });
+
+  it("counts a written file as saved when the bookkeeping fails: a warning, the path and state recorded", async () => {
+    const h = harness();
+    h.host.touchRecentProject = vi.fn(async () => {
+      throw "settings file unreadable";
+    });
+    await h.lifecycle.start(null);
+    h.setProject(demo());
+    await h.lifecycle.handleSaveProject();
+    expect(h.lifecycle.activeProjectPath()).toBe("/db/DEMO.ovproj");
+    expect(h.lifecycle.hasUnsavedChanges()).toBe(false);
+    expect(h.toasts).toContain("success Project saved: DEMO.ovproj");
+    expect(h.toasts).toContain("warning Project saved with warnings: settings file unreadable");
+    expect(h.log.some((line) => line.startsWith("[warning] Project saved to /db/DEMO.ovproj"))).toBe(true);
+    expect(h.log.some((line) => line.includes("Save project failed"))).toBe(false);
+  });
+
+  it("keeps a change made during a save as unsaved", async () => {
+    const h = harness();
+    let release = () => {};
+    h.host.writeTextFile = vi.fn(
+      (path: string, content: string) =>
+        new Promise((resolve) => {
+          release = () => {
+            h.files[path] = content;
+            resolve(null);
+          };
+        }),
+    );
+    await h.lifecycle.start(null);
+    h.setProject(demo());
+    const saving = h.lifecycle.handleSaveProject();
+    await vi.advanceTimersByTimeAsync(0);
+    h.setProject(demo("DEMO.emn", 5));
+    release();
+    await saving;
+    expect(h.lifecycle.hasUnsavedChanges()).toBe(true);
+  });
+});

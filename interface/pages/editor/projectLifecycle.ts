@@ -1,0 +1,275 @@
+// The editor page's project lifecycle: opening at start, Open, Save, Save As, autosave,
+// Clear and the bookkeeping with the settings and workspace. A plain object, so its timing
+// is testable without React; `useProjectLifecycle` binds it to the page.
+
+import type { LogLevel } from "../../lib/bridge/types";
+import {
+  loadOvprojProject,
+  saveOvprojProject,
+  type LoadedOvproj,
+  type ProjectFileHost,
+  type ProjectPayload,
+} from "../../lib/model";
+
+/** Quiet time after the last change before the project is written. */
+export const AUTOSAVE_DELAY_MS = 1200;
+
+export interface LifecycleToasts {
+  success(title: string, options?: { description?: string }): unknown;
+  error(title: string, options?: { description?: string }): unknown;
+  warning(title: string, options?: { description?: string }): unknown;
+}
+
+export interface ProjectLifecycleDeps {
+  host: ProjectFileHost & { pickOvprojFile(): Promise<string | null> };
+  addLog: (message: string, level?: LogLevel) => void;
+  toast: LifecycleToasts;
+  /** The store's project at this moment, or null. */
+  getProject: () => ProjectPayload | null;
+  /** Puts an opened project into the store and resets the page state that goes with it. */
+  applyOpenedProject: (loaded: LoadedOvproj, path: string) => void;
+  /** Reloads the interface (File > Clear). */
+  reload: () => void;
+  onActivePathChange?: (path: string | null) => void;
+  /** Where failures go before their log line; the console by default. */
+  reportError?: (context: string, error: unknown) => void;
+  now?: () => Date;
+}
+
+export interface SaveOptions {
+  silent?: boolean;
+}
+
+export interface OpenOptions {
+  showToast?: boolean;
+}
+
+/** A failure as the user reads it: "Error: ..." for the page's own errors, a command's text as it is. */
+export function lifecycleErrorText(error: unknown): string {
+  if (error instanceof Error) return String(error);
+  if (typeof error === "string") return error;
+  if (error !== null && typeof error === "object" && typeof (error as { message?: unknown }).message === "string") {
+    return (error as { message: string }).message;
+  }
+  return String(error);
+}
+
+function fileName(path: string): string {
+  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return cut < 0 ? path : path.slice(cut + 1);
+}
+
+export interface ProjectLifecycle {
+  /** Reads the active project from the settings, then opens it or the address's project. */
+  start(queryPath: string | null): Promise<void>;
+  activeProjectPath(): string | null;
+  hasUnsavedChanges(): boolean;
+  /** The page's current signature (compact JSON of the store's project, null without one). */
+  setCurrentSignature(signature: string | null): void;
+  setProcessing(isProcessing: boolean): void;
+  openProjectFromPath(path: string, options?: OpenOptions): Promise<void>;
+  handleOpenProject(): Promise<void>;
+  handleSaveProject(options?: SaveOptions): Promise<void>;
+  handleSaveProjectAs(options?: SaveOptions): Promise<void>;
+  handleClearWorkspace(): Promise<void>;
+  resetProjectLifecycleState(): Promise<void>;
+  /** Writes a pending autosave now (and waits for a running one) instead of dropping it. */
+  flushPendingAutosave(): Promise<void>;
+  /** The page is leaving: timers end, a pending autosave is written; answers when it is. */
+  dispose(): Promise<void>;
+}
+
+export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifecycle {
+  const { host, addLog, toast } = deps;
+  const now = deps.now ?? (() => new Date());
+  const reportError = deps.reportError ?? ((context: string, error: unknown) => console.error(context, error));
+
+  let active: string | null = null;
+  let queryPath: string | null = null;
+  let lastOpenedPath: string | null = null;
+  let savedSignature: string | null = null;
+  let currentSignature: string | null = null;
+  let processing = false;
+  let started = false;
+  let disposed = false;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let runningAutosave: Promise<void> | null = null;
+
+  const hasUnsavedChanges = () => currentSignature !== null && currentSignature !== savedSignature;
+
+  function cancelTimer(): boolean {
+    if (timer === null) return false;
+    clearTimeout(timer);
+    timer = null;
+    return true;
+  }
+
+  function rearm(): void {
+    cancelTimer();
+    if (disposed || processing || !hasUnsavedChanges()) return;
+    timer = setTimeout(() => {
+      timer = null;
+      if (runningAutosave) return; // the next change arms the next autosave
+      void runAutosave();
+    }, AUTOSAVE_DELAY_MS);
+  }
+
+  function runAutosave(): Promise<void> {
+    const run = save(false, { silent: true }).finally(() => {
+      if (runningAutosave === run) runningAutosave = null;
+    });
+    runningAutosave = run;
+    return run;
+  }
+
+  function setActive(path: string | null): void {
+    if (path === active) return;
+    active = path;
+    deps.onActivePathChange?.(path);
+    rearm();
+    openAtStartIfDue();
+  }
+
+  function reportOpenFailure(error: unknown): void {
+    reportError("Open project failed:", error);
+    const text = lifecycleErrorText(error);
+    addLog("Open project failed: " + text, "error");
+    toast.error("Open project failed", { description: text });
+  }
+
+  // The address's project is opened once at start; without one, the active project whenever
+  // it is set and is not the file already open.
+  function openAtStartIfDue(): void {
+    if (!started || disposed || queryPath !== null) return;
+    if (active && active !== lastOpenedPath) {
+      openProjectFromPath(active).catch(reportOpenFailure);
+    }
+  }
+
+  async function openProjectFromPath(path: string, options: OpenOptions = {}): Promise<void> {
+    await flushPendingAutosave();
+    lastOpenedPath = path;
+    const loaded = await loadOvprojProject(path, host);
+    if (disposed) return;
+    deps.applyOpenedProject(loaded, path);
+    if (loaded.activeProjectPath) lastOpenedPath = loaded.activeProjectPath;
+    savedSignature = loaded.savedSignature;
+    // The store's new project is the saved one: nothing to autosave for it.
+    currentSignature = loaded.savedSignature;
+    setActive(loaded.activeProjectPath);
+    rearm();
+    addLog("Project opened: " + path, "success");
+    if (options.showToast !== false) toast.success("Project loaded", { description: fileName(path) });
+  }
+
+  async function save(saveAs: boolean, options: SaveOptions = {}): Promise<void> {
+    const silent = options.silent === true;
+    const project = deps.getProject();
+    if (!project) {
+      if (!silent) toast.error("No project to save", { description: "Please import IDF or ODB++ data first." });
+      return;
+    }
+    try {
+      const result = await saveOvprojProject({ project, saveAs, activeProjectPath: active }, host, now());
+      if (!result) return;
+      if (result.activeProjectPath) lastOpenedPath = result.activeProjectPath;
+      savedSignature = result.savedSignature;
+      setActive(result.activeProjectPath);
+      if (!silent) {
+        addLog("Project saved: " + result.targetPath, "success");
+        toast.success("Project saved", { description: fileName(result.targetPath) });
+      }
+      if (result.warnings.length > 0) {
+        const text = result.warnings.join("; ");
+        addLog(`Project saved to ${result.targetPath}, but recording it in the recent list and workspace failed: ${text}`, "warning");
+        if (!silent) toast.warning("Project saved with warnings", { description: text });
+      }
+    } catch (error) {
+      reportError("Save project failed:", error);
+      const text = lifecycleErrorText(error);
+      addLog("Save project failed: " + text, "error");
+      toast.error("Save project failed", { description: text });
+    }
+  }
+
+  async function flushPendingAutosave(): Promise<void> {
+    const pending = cancelTimer();
+    if (runningAutosave) await runningAutosave;
+    if (pending && !processing && hasUnsavedChanges()) await runAutosave();
+  }
+
+  return {
+    async start(query) {
+      queryPath = query && query.length > 0 ? query : null;
+      let stored: string | null = null;
+      try {
+        const settings = await host.getDbSettings();
+        stored = (settings as { activeProjectPath?: string | null }).activeProjectPath ?? null;
+      } catch (error) {
+        console.error("Failed to load recent projects", error);
+      }
+      if (disposed) return;
+      started = true;
+      if (queryPath !== null && queryPath !== lastOpenedPath) {
+        openProjectFromPath(queryPath).catch(reportOpenFailure);
+      }
+      if (stored !== active) setActive(stored);
+      else openAtStartIfDue();
+    },
+    activeProjectPath: () => active,
+    hasUnsavedChanges,
+    setCurrentSignature(signature) {
+      if (signature === currentSignature) return;
+      currentSignature = signature;
+      rearm();
+    },
+    setProcessing(isProcessing) {
+      if (isProcessing === processing) return;
+      processing = isProcessing;
+      rearm();
+    },
+    openProjectFromPath,
+    async handleOpenProject() {
+      try {
+        await flushPendingAutosave();
+        const path = await host.pickOvprojFile();
+        if (!path) return;
+        await openProjectFromPath(path);
+      } catch (error) {
+        reportOpenFailure(error);
+      }
+    },
+    handleSaveProject: (options) => save(false, options),
+    handleSaveProjectAs: (options) => save(true, options),
+    async handleClearWorkspace() {
+      await flushPendingAutosave();
+      try {
+        await host.setActiveProjectPath(null);
+      } catch (error) {
+        console.error("Clear active project failed:", error);
+      }
+      setActive(null);
+      deps.reload();
+    },
+    async resetProjectLifecycleState() {
+      lastOpenedPath = null;
+      savedSignature = null;
+      setActive(null);
+      try {
+        await host.setActiveProjectPath(null);
+      } catch (error) {
+        reportError("Clear active project failed:", error);
+      }
+    },
+    flushPendingAutosave,
+    async dispose() {
+      const pending = timer !== null;
+      cancelTimer();
+      const running = runningAutosave;
+      // Written after `disposed`, so the flush arms nothing and opens nothing.
+      disposed = true;
+      if (running) await running;
+      if (pending && !processing && hasUnsavedChanges()) await save(false, { silent: true });
+    },
+  };
+}
