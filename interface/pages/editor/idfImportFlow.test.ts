@@ -1,0 +1,248 @@
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+import { testProject } from "../../lib/model/testProjects";
+import { sumLayerThickness } from "../../lib/stackup";
+
+// A case-sensitive file system of the host, and its part library.
+const host = vi.hoisted(() => ({
+  files: new Map<string, string>(),
+  picked: null as string | null | Error,
+  parts: [] as unknown[] | Error,
+  /** Runs while the library is being read (the user may type meanwhile). */
+  duringGetParts: () => {},
+}));
+
+vi.mock("../../lib/bridge", () => ({
+  pickEmnFile: vi.fn(async () => {
+    if (host.picked instanceof Error) throw host.picked;
+    return host.picked;
+  }),
+  readTextFile: vi.fn(async (path: string) => {
+    const text = host.files.get(path);
+    if (text === undefined) throw "No such file or directory (os error 2)";
+    return text;
+  }),
+  pathExists: vi.fn(async (path: string) => host.files.has(path)),
+  getParts: vi.fn(async () => {
+    host.duringGetParts();
+    if (host.parts instanceof Error) throw host.parts;
+    return host.parts;
+  }),
+}));
+
+const { handleImportIdfClick, loadIdfFilePairFromEmnPath, runIdfImport } = await import("./idfImportFlow");
+
+const FIXTURES = fileURLToPath(new URL("../../../../shared/fixtures/idf/", import.meta.url));
+const fixture = (name: string) => readFileSync(FIXTURES + name, "utf8");
+
+function partRecord(partNumber: string) {
+  return {
+    id: 1,
+    partNumber,
+    vendorCode: null,
+    description: "connector",
+    power: 0.5,
+    rja: null,
+    rjb: null,
+    rjc: null,
+    tjLimit: null,
+    tcLimit: null,
+    packageType: null,
+    footprint: null,
+    height: null,
+    thermalModelPath: null,
+    materialName: null,
+    createdAt: "",
+    updatedAt: "",
+  };
+}
+
+function deps() {
+  const log: string[] = [];
+  const toasts: string[] = [];
+  const calls: string[] = [];
+  return {
+    log,
+    toasts,
+    calls,
+    deps: {
+      getStore: useWorkspaceStore.getState,
+      addLog: (message: string, level = "info") => log.push(`[${level}] ${message}`),
+      toast: {
+        error: (title: string, o?: { description?: string }) => toasts.push(`error ${title}: ${o?.description}`),
+        warning: (title: string, o?: { description?: string }) => toasts.push(`warning ${title}: ${o?.description}`),
+      },
+      flushPendingAutosave: vi.fn(async () => void calls.push("flush")),
+      resetProjectLifecycleState: vi.fn(async () => void calls.push("reset")),
+      onImportStart: vi.fn(() => void calls.push("start")),
+      reportError: () => {},
+    },
+  };
+}
+
+beforeEach(() => {
+  useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
+  host.files.clear();
+  host.picked = null;
+  host.parts = [];
+  host.duringGetParts = () => {};
+});
+
+describe("loadIdfFilePairFromEmnPath", () => {
+  it.each([
+    ["/b/board.emn", "/b/board.emp"],
+    ["/b/BOARD.EMN", "/b/BOARD.EMP"],
+    ["/b/Board.Emn", "/b/Board.eMp"],
+  ])("finds the library file of %s at %s", async (emnPath, empPath) => {
+    host.files.set(emnPath, "board");
+    host.files.set(empPath, "library");
+    const pair = await loadIdfFilePairFromEmnPath(emnPath);
+    expect(pair.empFound).toBe(true);
+    expect(pair.emnFile.name).toBe(emnPath.slice(3));
+    expect(pair.empFile?.name).toBe(empPath.slice(3));
+    expect(await pair.empFile?.text()).toBe("library");
+    expect(pair.emnFile.type).toBe("text/plain");
+  });
+
+  it("answers the derived name when there is no library file", async () => {
+    host.files.set("C:\\x\\BOARD.EMN", "board");
+    expect(await loadIdfFilePairFromEmnPath("C:\\x\\BOARD.EMN")).toMatchObject({ empFile: null, empFound: false, empPath: "C:\\x\\BOARD.emp" });
+  });
+});
+
+describe("handleImportIdfClick", () => {
+  it("imports StickHub_mm: project, counts, library match, log lines in order", async () => {
+    host.files.set("/boards/StickHub_mm.emn", fixture("StickHub_mm.emn"));
+    host.files.set("/boards/StickHub_mm.emp", fixture("StickHub_mm.emp"));
+    host.picked = "/boards/StickHub_mm.emn";
+    host.parts = [partRecord("W7.500_L12.000_H3.000_C1.000")];
+    const h = deps();
+    await handleImportIdfClick(h.deps);
+
+    const state = useWorkspaceStore.getState();
+    const project = state.pcbProject;
+    expect(Object.keys(project?.instances ?? {})).toHaveLength(86);
+    expect(project?.metadata).toMatchObject({ sourceFormat: "idf", sourceFileName: "StickHub_mm.emn", units: "MM" });
+    expect(project?.board.stackup?.source).toBe("default");
+    expect(state).toMatchObject({ importedFileName: "StickHub_mm.emn", libraryCount: 1, isProcessing: false, progress: 100, thickness: "1.6" });
+    expect(state.emnFile?.name).toBe("StickHub_mm.emn");
+    expect(state.empFile?.name).toBe("StickHub_mm.emp");
+    expect(h.toasts).toEqual([]);
+    expect(h.calls).toEqual(["flush", "start", "reset"]);
+    expect(h.log).toEqual([
+      "[info] Starting process...",
+      "[info] Parsing IDF files...",
+      "[info] Matching components against thermal library...",
+      "[success] Library match: 1/86 matched; active by PN: 1",
+      "[success] IDF Parsed: Found 86 components",
+      "[success] Part geometry loaded from EMP for 2 parts",
+      "[success] Processing complete! You can now review components and export FloTHERM/FloEFD data.",
+    ]);
+  });
+
+  it("reads the format's sample pair with upper-case extensions on a case-sensitive disk", async () => {
+    host.files.set("/s/SAMPLE.EMN", fixture("sample_board.emn"));
+    host.files.set("/s/SAMPLE.EMP", fixture("sample_board.emp"));
+    host.picked = "/s/SAMPLE.EMN";
+    const h = deps();
+    await handleImportIdfClick(h.deps);
+    expect(h.toasts).toEqual([]);
+    expect(h.log).toContain("[success] Part geometry loaded from EMP for 5 parts");
+    expect(useWorkspaceStore.getState().pcbProject?.board.thicknessMm).toBeCloseTo(1.5748, 10);
+  });
+
+  it("warns about a missing library file and imports without outlines", async () => {
+    host.files.set("/b/ctrl.emn", fixture("pic_programmer_mm.emn"));
+    host.picked = "/b/ctrl.emn";
+    const h = deps();
+    await handleImportIdfClick(h.deps);
+    expect(h.toasts).toEqual(["warning EMP file not found: ctrl.emp \u2014 3D geometry will be missing."]);
+    expect(h.log).toContain("[info] No EMP file found. 3D geometry will be missing.");
+    const project = useWorkspaceStore.getState().pcbProject;
+    expect(Object.keys(project?.instances ?? {})).toHaveLength(56);
+    expect(project?.board.drilledHoles).toHaveLength(245);
+  });
+
+  it("loads the project without matching when the library cannot be read", async () => {
+    host.files.set("/b/StickHub_thou.emn", fixture("StickHub_thou.emn"));
+    host.files.set("/b/StickHub_thou.emp", fixture("StickHub_thou.emp"));
+    host.picked = "/b/StickHub_thou.emn";
+    host.parts = new Error("database is locked");
+    const h = deps();
+    await handleImportIdfClick(h.deps);
+    expect(h.log).toContain("[error] Error connecting to database \u2014 thermal matching skipped");
+    const state = useWorkspaceStore.getState();
+    expect(state.libraryCount).toBeNull();
+    expect(Object.values(state.pcbProject?.parts ?? {}).every((part) => part.match === undefined)).toBe(true);
+    expect(state.importedFileName).toBe("StickHub_thou.emn");
+  });
+
+  it.each<[string, () => void, string[]]>([
+    ["a cancelled dialog does nothing", () => (host.picked = null), []],
+    [
+      "a file that is not .emn is refused",
+      () => {
+        host.picked = "/b/board.txt";
+        host.files.set("/b/board.txt", "x");
+      },
+      ["error Invalid file: Please select an .emn board file."],
+    ],
+    [
+      "a dialog that fails outside the desktop host",
+      () => (host.picked = new Error("The desktop host is not available")),
+      ["error Failed to load EMN file: Error: The desktop host is not available"],
+    ],
+    ["an unreadable board file", () => (host.picked = "/gone.emn"), ["error Failed to load EMN file: No such file or directory (os error 2)"]],
+  ])("%s, leaving the open project", async (_name, arrange, toasts) => {
+    const before = testProject();
+    useWorkspaceStore.getState().setPcbProject(before);
+    arrange();
+    const h = deps();
+    await handleImportIdfClick(h.deps);
+    expect(h.toasts).toEqual(toasts);
+    expect(useWorkspaceStore.getState().pcbProject).toBe(before);
+    expect(h.deps.resetProjectLifecycleState).not.toHaveBeenCalled();
+  });
+
+  it("never takes the thickness left in the field from an earlier board", async () => {
+    useWorkspaceStore.getState().setThickness("1.5748"); // pre-filled from sample_board
+    host.files.set("/b/StickHub_mm.emn", fixture("StickHub_mm.emn"));
+    host.picked = "/b/StickHub_mm.emn";
+    await handleImportIdfClick(deps().deps);
+    expect(useWorkspaceStore.getState().pcbProject?.board.thicknessMm).toBeCloseTo(1.6, 10);
+    expect(useWorkspaceStore.getState().thickness).toBe("1.6");
+  });
+
+  it("applies a thickness typed after this file was chosen; the stackup keeps the file's", async () => {
+    host.files.set("/b/StickHub_mm.emn", fixture("StickHub_mm.emn"));
+    host.picked = "/b/StickHub_mm.emn";
+    host.duringGetParts = () => useWorkspaceStore.getState().setThickness("2");
+    await handleImportIdfClick(deps().deps);
+    const board = useWorkspaceStore.getState().pcbProject?.board;
+    expect(board?.thicknessMm).toBe(2);
+    expect(sumLayerThickness(board?.stackup?.layers ?? [])).toBeCloseTo(1.6, 9);
+  });
+});
+
+describe("runIdfImport", () => {
+  it("asks for a board file when called without one", async () => {
+    const h = deps();
+    await runIdfImport(null, null, h.deps);
+    expect(h.log).toEqual(["[error] Please select a project folder containing EMN file"]);
+  });
+
+  it("reports a failure inside the import and keeps the open project and its file", async () => {
+    const before = testProject();
+    useWorkspaceStore.getState().setPcbProject(before);
+    const unreadable = new File(["x"], "b.emn");
+    unreadable.text = () => Promise.reject(new Error("read failed"));
+    const h = deps();
+    await runIdfImport(unreadable, null, h.deps);
+    expect(h.log.at(-1)).toBe("[error] Processing Error: Error: read failed");
+    expect(useWorkspaceStore.getState().pcbProject).toBe(before);
+    expect(useWorkspaceStore.getState().isProcessing).toBe(false);
+    expect(h.deps.resetProjectLifecycleState).not.toHaveBeenCalled();
+  });
+});

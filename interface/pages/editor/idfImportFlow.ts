@@ -1,0 +1,146 @@
+// File > "Import IDF...": choose the board file in the host's dialog, find and read its
+// library file, build the project, match it against the part library and put it into the
+// store. The old project stays until the new one is complete.
+
+import { getParts, pathExists, pickEmnFile, readTextFile } from "../../lib/bridge";
+import type { LogLevel } from "../../lib/bridge/types";
+import {
+  buildIdfProject,
+  emnBoardThicknessMm,
+  empPathCandidates,
+  pathFileName,
+  resolveEmpPath,
+  typedThicknessForImport,
+  withBoardThickness,
+} from "../../lib/idf";
+import { matchProjectWithLibrary, summarizeMatches } from "../../lib/matching";
+import type { WorkspaceStore } from "../../lib/model";
+import { lifecycleErrorText } from "./projectLifecycle";
+
+export interface IdfFilePair {
+  emnFile: File;
+  empFile: File | null;
+  /** The library path derived from the board path (where it was looked for first). */
+  empPath: string;
+  empFound: boolean;
+}
+
+export interface ImportToasts {
+  error(title: string, options?: { description?: string }): unknown;
+  warning(title: string, options?: { description?: string }): unknown;
+}
+
+export interface IdfImportDeps {
+  getStore: () => WorkspaceStore;
+  addLog: (message: string, level?: LogLevel) => void;
+  toast: ImportToasts;
+  /** Writes a pending autosave of the open project before anything else happens. */
+  flushPendingAutosave: () => Promise<void>;
+  /** Forgets the open project file, so the new project never overwrites it. */
+  resetProjectLifecycleState: () => Promise<void>;
+  /** Clears the page's ODB++ state and the held diagnostics view. */
+  onImportStart: () => void;
+  reportError?: (error: unknown) => void;
+}
+
+function textFile(text: string, path: string): File {
+  return new File([text], pathFileName(path), { type: "text/plain" });
+}
+
+/** Reads a board file and its library file, found beside it in whatever letter case. */
+export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFilePair> {
+  const emnText = await readTextFile(emnPath);
+  const empPath = resolveEmpPath(emnPath);
+  let foundPath: string | null = null;
+  for (const candidate of empPathCandidates(emnPath)) {
+    if (await pathExists(candidate)) {
+      foundPath = candidate;
+      break;
+    }
+  }
+  const empFile = foundPath === null ? null : textFile(await readTextFile(foundPath), foundPath);
+  return { emnFile: textFile(emnText, emnPath), empFile, empPath, empFound: empFile !== null };
+}
+
+/** The menu handler: dialog, files, checks, then the import. */
+export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
+  try {
+    await deps.flushPendingAutosave();
+    const path = await pickEmnFile();
+    if (!path) return;
+    const pair = await loadIdfFilePairFromEmnPath(path);
+    if (!pair.emnFile.name.toLowerCase().endsWith(".emn")) {
+      deps.toast.error("Invalid file", { description: "Please select an .emn board file." });
+      return;
+    }
+    if (!pair.empFound) {
+      deps.toast.warning("EMP file not found", { description: `${pathFileName(pair.empPath)} \u2014 3D geometry will be missing.` });
+    }
+    await runIdfImport(pair.emnFile, pair.empFile, deps);
+  } catch (error) {
+    (deps.reportError ?? console.error)(error);
+    deps.toast.error("Failed to load EMN file", { description: lifecycleErrorText(error) });
+  }
+}
+
+/** The import of a board file and its library file (or none). Never rejects. */
+export async function runIdfImport(emnFile: File | null, empFile: File | null, deps: IdfImportDeps): Promise<void> {
+  const { addLog } = deps;
+  if (!emnFile) {
+    addLog("Please select a project folder containing EMN file", "error");
+    return;
+  }
+  const store = deps.getStore;
+  try {
+    store().setEmnFile(emnFile);
+    store().setEmpFile(empFile);
+    deps.onImportStart();
+    store().setIsProcessing(true);
+    store().setProgress(0);
+    addLog("Starting process...", "info");
+
+    store().setProgress(10);
+    addLog("Parsing IDF files...", "info");
+    const emnText = await emnFile.text();
+    const empText = empFile ? await empFile.text() : null;
+    const built = buildIdfProject({ emnText, emnFileName: emnFile.name, empText });
+    // The thickness field shows this file's thickness; only an edit made from here on is
+    // the user's thickness for this board.
+    const prefilled = String(emnBoardThicknessMm(built.emn));
+    store().setThickness(prefilled);
+
+    store().setProgress(30);
+    addLog("Matching components against thermal library...", "info");
+    let project = built.project;
+    const matched = await matchProjectWithLibrary(project, { getParts, setLibraryCount: store().setLibraryCount });
+    if (matched.ok) {
+      project = matched.project;
+      const summary = summarizeMatches(project);
+      addLog(`Library match: ${summary.matched}/${summary.instances} matched; active by PN: ${summary.active}`, "success");
+    } else {
+      addLog("Error connecting to database \u2014 thermal matching skipped", "error");
+    }
+
+    const typed = typedThicknessForImport(store().thickness, prefilled);
+    if (typed !== undefined) project = withBoardThickness(project, typed);
+
+    store().setProgress(50);
+    // Forgotten only now: an import that fails leaves the open project and its file as they were.
+    await deps.resetProjectLifecycleState();
+    store().setPcbProject(project);
+    addLog(`IDF Parsed: Found ${Object.keys(project.instances).length} components`, "success");
+
+    store().setProgress(60);
+    if (empFile) addLog(`Part geometry loaded from EMP for ${built.outlineCount} parts`, "success");
+    else addLog("No EMP file found. 3D geometry will be missing.", "info");
+
+    store().setProgress(100);
+    store().setImportedFileName(emnFile.name);
+    addLog("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
+  } catch (error) {
+    (deps.reportError ?? console.error)(error);
+    addLog(`Processing Error: ${lifecycleErrorText(error)}`, "error");
+  } finally {
+    store().setIsProcessing(false);
+  }
+}
