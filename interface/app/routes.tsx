@@ -6,7 +6,6 @@
 //   "/"                  the editor page (EditorPage): replaces the empty shell below
 //   "/library"           PartLibraryPage
 //   "/material-library"  MaterialLibraryPage
-//   "/settings"          SettingsPage
 // Each page draws its own <AppShell menubarProps={...}> (see components/shell).
 
 import { Route, Routes } from "react-router";
@@ -17,6 +16,7 @@ import { HelpLayout } from "../pages/help/HelpLayout";
 import { HelpMaterialLibraryPage } from "../pages/help/HelpMaterialLibraryPage";
 import { HelpPartLibraryPage } from "../pages/help/HelpPartLibraryPage";
 import { HelpSettingsPage } from "../pages/help/HelpSettingsPage";
+import { SettingsPage } from "../pages/settings/SettingsPage";
 import { WorkspacePage } from "../pages/workspace/WorkspacePage";
 import { NotFoundPage } from "./NotFoundPage";
 import { RootLayout } from "./RootLayout";
@@ -27,7 +27,8 @@ export function AppRoutes() {
       <Route element={<RootLayout />}>
         <Route index element={<AppShell contentClassName="overflow-hidden" />} />
         <Route path="workspace" element={<WorkspacePage />} />
-        {/* "/library", "/material-library", "/settings": see above. */}
+        <Route path="settings" element={<SettingsPage />} />
+        {/* "/library", "/material-library": see above. */}
         <Route path="help" element={<HelpLayout />}>
           <Route index element={<HelpHomePage />} />
           <Route path="exports" element={<HelpExportsPage />} />

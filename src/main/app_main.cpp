@@ -11,6 +11,9 @@
 #include "app_context.h"
 #include "assets/asset_table.h"
 #include "command_table.h"
+#include "db/db_state.h"
+#include "settings/data_dir.h"
+#include "settings/settings_file.h"
 #include "dispatcher.h"
 #include "os_error.h"
 #include "platform/desktop_app.h"
@@ -58,14 +61,10 @@ ov::AppContext build_context_on_thread(const ov::AssetTable& assets) {
 }  // namespace
 
 int main() {
-  // ---------------------------------------------------------------------------------
-  // Library database state (registered by the coordinator once subsystems 2 and 4 are in):
-  //   1. ask for the database folder (settings' folder, else the data folder), which also
-  //      brings the data folder up to date from the earlier one;
-  //   2. build DbState with "<folder>/ostravane.db" and no open connection;
-  //   3. hand it to the CommandContext below, so the library commands reach it.
-  // Nothing here opens or creates the database.
-  // ---------------------------------------------------------------------------------
+  // The library database: one state for the process, pointed at "ostravane.db" in the
+  // database folder (which also brings the data folder up to date from the earlier one).
+  // Nothing is opened here; the first library command opens it.
+  ov::db::DbState db_state((ov::resolve_database_dir() / std::string(ov::kDatabaseFileName)).native());
 
   if (auto problem = ov::validate_command_table()) fail_start(*problem);
 
@@ -73,6 +72,7 @@ int main() {
 
   auto services = ov::platform::make_desktop_services();
   ov::CommandContext commands{*services};
+  commands.db = &db_state;
 
   auto ran = ov::platform::run_desktop(app, commands);
   if (!ran) {
