@@ -1,0 +1,240 @@
+import { describe, expect, it } from "vitest";
+import { testInstance, testPart } from "../model/testProjects";
+import type { GeoPoint, PartDefinition, ResolvedComponent } from "../model/types";
+import {
+  SPRITE_MAX_SIDE_PX,
+  SpriteStore,
+  drawBoard,
+  drawComponents,
+  drawOutline,
+  isLabelShown,
+  spriteLayout,
+  spriteMatrix,
+  type CanvasFactory,
+  type Ctx2d,
+  type DrawInput,
+} from "./draw";
+import { heatColor, itemFill } from "./heat";
+import { applyMatrix, buildScene, itemMatrix } from "./scene";
+
+interface Call {
+  name: string;
+  args: unknown[];
+}
+
+/** A 2D context that records its calls and answers nothing. */
+function recorder(): { ctx: Ctx2d; calls: Call[] } {
+  const calls: Call[] = [];
+  const ctx = new Proxy({} as Record<string | symbol, unknown>, {
+    get(target, key) {
+      if (key in target) return target[key];
+      return (...args: unknown[]) => calls.push({ name: String(key), args });
+    },
+    set(target, key, value) {
+      target[key] = value;
+      return true;
+    },
+  });
+  return { ctx: ctx as unknown as Ctx2d, calls };
+}
+
+const countingFactory = (made: { count: number; sizes: [number, number][] }): CanvasFactory => (width, height) => {
+  made.count += 1;
+  made.sizes.push([width, height]);
+  return { canvas: { width, height } as unknown as CanvasImageSource, context: recorder().ctx };
+};
+
+const p = (x: number, y: number, extra: Partial<GeoPoint> = {}): GeoPoint => ({ x, y, ...extra });
+const SIZE = { width: 400, height: 300 };
+
+function sceneOf(parts: [string, PartDefinition][]): ReturnType<typeof buildScene> {
+  const components: ResolvedComponent[] = parts.map(([refDes, part], index) => ({
+    instance: testInstance(refDes, part.partNumber, { x: index, y: 0, rotation: 30 * index }),
+    part,
+  }));
+  return buildScene(components, "idf");
+}
+
+function input(scene: ReturnType<typeof buildScene>, zoom: number, sprites = new SpriteStore(countingFactory({ count: 0, sizes: [] }))): DrawInput {
+  return {
+    scene,
+    outline: [],
+    holes: [],
+    view: { cx: 0, cy: 0, zoom },
+    size: SIZE,
+    sideFilter: "all",
+    fills: scene.items.map((item) => itemFill(item, "side", { min: 0, max: 0 })),
+    selected: new Set(),
+    sprites,
+  };
+}
+
+describe("spriteLayout", () => {
+  it.each([
+    ["a 1.6 × 0.8 part with half a millimetre around", { minX: -0.8, minY: -0.4, maxX: 0.8, maxY: 0.4 }, { left: -1.3, top: 0.9, widthPx: 26, heightPx: 18 }],
+    ["a part beside its origin still holds the origin", { minX: 2, minY: 2, maxX: 3, maxY: 3 }, { left: -0.5, top: 3.5, widthPx: 40, heightPx: 40 }],
+  ])("lays out %s", (_, box, expected) => {
+    const layout = spriteLayout(box);
+    expect(layout?.widthPx).toBe(expected.widthPx);
+    expect(layout?.heightPx).toBe(expected.heightPx);
+    expect(layout?.left).toBeCloseTo(expected.left, 12);
+    expect(layout?.top).toBeCloseTo(expected.top, 12);
+  });
+
+  it.each([
+    ["a side over the cap", { minX: 0, minY: 0, maxX: SPRITE_MAX_SIDE_PX / 10, maxY: 1 }],
+    ["an area over the cap", { minX: 0, minY: 0, maxX: 300, maxY: 300 }],
+    ["a box of unreadable numbers", { minX: Number.NaN, minY: 0, maxX: 1, maxY: 1 }],
+  ])("asks no bitmap for %s", (_, box) => {
+    expect(spriteLayout(box)).toBeNull();
+  });
+});
+
+describe("spriteMatrix", () => {
+  it("puts the sprite pixel of the part origin on the component's screen position", () => {
+    const [item] = sceneOf([["U1", testPart("U", { lengthMm: 3, widthMm: 1 })]]).items;
+    const component = itemMatrix(item, { cx: 0, cy: 0, zoom: 4 }, SIZE);
+    const layout = spriteLayout(item.footprint.box)!;
+    const origin = applyMatrix(spriteMatrix(component, layout), -layout.left * 10, layout.top * 10);
+    expect(origin.x).toBeCloseTo(component[4], 9);
+    expect(origin.y).toBeCloseTo(component[5], 9);
+  });
+});
+
+describe("SpriteStore", () => {
+  it("makes one bitmap per part and colour and reuses it", () => {
+    const made = { count: 0, sizes: [] as [number, number][] };
+    const store = new SpriteStore(countingFactory(made));
+    const [a, b] = sceneOf([["R1", testPart("R")], ["R2", testPart("R")]]).items;
+    const first = store.sprite(a, "red", null);
+    expect(store.sprite(b, "red", null)).toBe(first);
+    store.sprite(a, "blue", null);
+    store.sprite(a, "blue", "#000");
+    expect(made.count).toBe(3);
+    expect(made.sizes[0]).toEqual([26, 18]);
+  });
+
+  it("draws a part over the size cap as vectors and asks no canvas for it", () => {
+    const made = { count: 0, sizes: [] as [number, number][] };
+    const store = new SpriteStore(countingFactory(made));
+    const [huge] = sceneOf([["J1", testPart("J", { lengthMm: 1000, widthMm: 2 })]]).items;
+    expect(store.sprite(huge, "red", null)).toBe("vector");
+    expect(made.count).toBe(0);
+  });
+
+  it("stays within its bounds over every heat colour of many parts, dropping the least recently used", () => {
+    const made = { count: 0, sizes: [] as [number, number][] };
+    const store = new SpriteStore(countingFactory(made), 100, 1_000_000);
+    const items = sceneOf(Array.from({ length: 30 }, (_, index) => [`R${index}`, testPart(`P${index}`)] as [string, PartDefinition])).items;
+    for (const item of items) for (let power = 0; power <= 1000; power += 1) store.sprite(item, heatColor(power / 1000, 0, 1), null);
+    expect(store.size).toBeLessThanOrEqual(100);
+    expect(store.pixels).toBeLessThanOrEqual(1_000_000);
+    // 221 whole hues per part, not 1001 colours.
+    expect(made.count).toBe(30 * 221);
+    const last = items[29];
+    const recent = store.sprite(last, heatColor(1, 0, 1), null);
+    const before = made.count;
+    expect(store.sprite(last, heatColor(1, 0, 1), null)).toBe(recent);
+    expect(made.count).toBe(before);
+  });
+
+  it("answers none when no canvas can be made", () => {
+    const store = new SpriteStore(() => null);
+    const [item] = sceneOf([["R1", testPart("R")]]).items;
+    expect(store.sprite(item, "red", null)).toBe("none");
+  });
+});
+
+describe("drawComponents", () => {
+  it.each([
+    [12, 1, 0],
+    [12.01, 0, 1],
+  ])("at zoom %d draws %d bitmaps and %d vector footprints", (zoom, sprites, vectors) => {
+    const { ctx, calls } = recorder();
+    const stats = drawComponents(ctx, input(sceneOf([["R1", testPart("R")]]), zoom));
+    expect(stats).toMatchObject({ sprites, vectors });
+    expect(calls.filter((call) => call.name === "drawImage")).toHaveLength(sprites);
+  });
+
+  it("draws a part over the sprite cap as vectors below the vector zoom", () => {
+    const { ctx } = recorder();
+    const stats = drawComponents(ctx, input(sceneOf([["J1", testPart("J", { lengthMm: 1000, widthMm: 2 })]]), 1));
+    expect(stats).toMatchObject({ sprites: 0, vectors: 1 });
+  });
+
+  it("stands in a 2·zoom square when no bitmap can be made", () => {
+    const { ctx, calls } = recorder();
+    drawComponents(ctx, input(sceneOf([["R1", testPart("R")]]), 4, new SpriteStore(() => null)));
+    expect(calls.find((call) => call.name === "fillRect")?.args).toEqual([196, 146, 8, 8]);
+  });
+
+  it("culls components whose origin is over 10 mm off screen, keeping large bodies that reach in", () => {
+    const small = testPart("R");
+    const large = testPart("J", { lengthMm: 80, widthMm: 2 });
+    const scene = buildScene(
+      [
+        { instance: testInstance("IN", "R", { x: 105, y: 0 }), part: small },
+        { instance: testInstance("OUT", "R", { x: 111, y: 0 }), part: small },
+        { instance: testInstance("BIG", "J", { x: 130, y: 0 }), part: large },
+      ],
+      "idf",
+    );
+    // Zoom 2 on a 400 px canvas shows x from -100 to 100.
+    const stats = drawComponents(recorder().ctx, input(scene, 2));
+    expect(stats.drawn).toBe(2);
+  });
+});
+
+describe("isLabelShown", () => {
+  const [item] = sceneOf([["R1", testPart("R")]]).items; // smaller side 0.8 mm
+  it.each([
+    [3, true, false],
+    [3.01, true, true],
+    [5.99, false, false],
+    [6, false, true],
+  ])("at zoom %d (selected %s): %s", (zoom, selected, shown) => {
+    expect(isLabelShown(item, zoom, selected)).toBe(shown);
+  });
+
+  it("needs 4 pixels of the smaller side", () => {
+    const [thin] = sceneOf([["R1", testPart("T", { lengthMm: 5, widthMm: 0.5 })]]).items;
+    expect(isLabelShown(thin, 7.9, false)).toBe(false);
+    expect(isLabelShown(thin, 8, false)).toBe(true);
+  });
+});
+
+describe("drawOutline", () => {
+  it("draws an arc with an explicit centre with the radius from that centre", () => {
+    const { ctx, calls } = recorder();
+    // A quarter circle of radius 10 about the origin whose angle alone would say a half circle of radius 7.07.
+    drawOutline(ctx, [[p(10, 0), p(0, 10, { angle: 180, arcCenterX: 0, arcCenterY: 0 }), p(0, 0)]], { cx: 0, cy: 0, zoom: 1 }, SIZE);
+    const arc = calls.find((call) => call.name === "arc");
+    expect(arc?.args.slice(0, 3)).toEqual([0, 0, 10]);
+  });
+
+  it("strokes a loop holding a full circle as that circle alone", () => {
+    const { ctx, calls } = recorder();
+    drawOutline(ctx, [[p(5, 5), p(7, 5, { angle: 360 }), p(50, 50)]], { cx: 0, cy: 0, zoom: 1 }, SIZE);
+    expect(calls.filter((call) => call.name === "arc").map((call) => call.args.slice(0, 3))).toEqual([[5, 5, 2]]);
+    expect(calls.filter((call) => call.name === "lineTo")).toHaveLength(0);
+  });
+
+  it("sweeps a positive angle counter-clockwise in the world", () => {
+    const { ctx, calls } = recorder();
+    drawOutline(ctx, [[p(0, 0), p(10, 0, { angle: 90 })]], { cx: 0, cy: 0, zoom: 1 }, SIZE);
+    // In the y-up frame the canvas runs towards growing angles when "anticlockwise" is false.
+    expect(calls.find((call) => call.name === "arc")?.args[5]).toBe(false);
+  });
+});
+
+describe("drawBoard", () => {
+  it("clears, draws grid, outline, holes and components", () => {
+    const { ctx, calls } = recorder();
+    const base = input(sceneOf([["R1", testPart("R")]]), 4);
+    drawBoard(ctx, { ...base, outline: [[p(0, 0), p(10, 0), p(10, 10)]], holes: [{ x: 1, y: 1, dia: 1 }] });
+    const names = calls.map((call) => call.name);
+    expect(names[1]).toBe("clearRect");
+    expect(names.filter((name) => name === "stroke").length).toBeGreaterThanOrEqual(3);
+    expect(names).toContain("drawImage");
+  });
+});

@@ -1,0 +1,378 @@
+// Draws the 2D board view on a canvas: grid, board outline, holes, components and labels.
+// Components go through the scene's one local-to-screen transform (`itemMatrix`), the same
+// that picking inverts, so what is drawn is what is picked. Below the vector zoom each part
+// is a cached bitmap per part and colour; a bitmap that would exceed the size cap is never
+// asked for, and such a part is drawn as vector paths instead.
+import type { GeoPoint } from "../model/types";
+import { arcSegment, loopFullCircle } from "./footprint";
+import { SELECTED_FILL, SELECTED_OUTLINE } from "./heat";
+import { LruCache } from "./lruCache";
+import { isItemVisible, itemMatrix, type Matrix, type Scene, type SceneItem, type SideFilter } from "./scene";
+import type { Box, ScreenSize, ViewState } from "./viewState";
+
+export type Ctx2d = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
+type PathTarget = Pick<Ctx2d, "moveTo" | "lineTo" | "arc" | "closePath">;
+
+export const GRID_STEP_PX = 50;
+export const GRID_COLOR = "#f3f4f6";
+export const OUTLINE_COLOR = "#34a853";
+export const OUTLINE_WIDTH_PX = 2;
+export const HOLE_FILL = "rgba(0,0,0,0.1)";
+export const HOLE_STROKE = "#94a3b8";
+export const LABEL_FONT = "10px sans-serif";
+export const LABEL_COLOR = "#000";
+export const SELECTED_LABEL_COLOR = "#111827";
+/** Above this zoom (pixels per mm) footprints are vector paths, at or below it bitmaps. */
+export const VECTOR_ZOOM = 12;
+/** Components whose origin lies this far outside the screen are still drawn. */
+export const CULL_MARGIN_MM = 10;
+export const SPRITE_PX_PER_MM = 10;
+export const SPRITE_PADDING_MM = 0.5;
+export const SPRITE_MIN_SIDE_PX = 2;
+/**
+ * Largest bitmap side and area a sprite may ask for: well inside what every browser
+ * engine allows (some refuse canvases beyond 16.7 million pixels or 32767 pixels a side).
+ */
+export const SPRITE_MAX_SIDE_PX = 4096;
+export const SPRITE_MAX_AREA_PX = 4_194_304;
+/** Bounds of the sprite cache: entries and total pixels (4 bytes each). */
+export const SPRITE_CACHE_MAX_ENTRIES = 2048;
+export const SPRITE_CACHE_MAX_PIXELS = 16_777_216;
+export const LABEL_MIN_ZOOM = 6;
+export const SELECTED_LABEL_MIN_ZOOM = 3;
+export const LABEL_MIN_SIDE_PX = 4;
+
+export interface SpriteLayout {
+  /** Local x (mm) of the bitmap's left edge. */
+  left: number;
+  /** Local y (mm) of the bitmap's top edge. */
+  top: number;
+  widthPx: number;
+  heightPx: number;
+}
+
+/**
+ * Bitmap extent of a footprint box at 10 pixels per mm: the box and the origin with half a
+ * millimetre around, at least 2 pixels a side. Null when the bitmap would exceed the cap.
+ */
+export function spriteLayout(box: Box): SpriteLayout | null {
+  const left = Math.min(box.minX, 0) - SPRITE_PADDING_MM;
+  const right = Math.max(box.maxX, 0) + SPRITE_PADDING_MM;
+  const bottom = Math.min(box.minY, 0) - SPRITE_PADDING_MM;
+  const top = Math.max(box.maxY, 0) + SPRITE_PADDING_MM;
+  const widthPx = Math.max(SPRITE_MIN_SIDE_PX, Math.ceil((right - left) * SPRITE_PX_PER_MM));
+  const heightPx = Math.max(SPRITE_MIN_SIDE_PX, Math.ceil((top - bottom) * SPRITE_PX_PER_MM));
+  if (!Number.isFinite(widthPx) || !Number.isFinite(heightPx)) return null;
+  if (widthPx > SPRITE_MAX_SIDE_PX || heightPx > SPRITE_MAX_SIDE_PX || widthPx * heightPx > SPRITE_MAX_AREA_PX) return null;
+  return { left, top, widthPx, heightPx };
+}
+
+/** Sprite pixels to screen pixels: the component's matrix after the sprite's own placement. */
+export function spriteMatrix(component: Matrix, layout: SpriteLayout): Matrix {
+  const [a, b, c, d, e, f] = component;
+  const s = 1 / SPRITE_PX_PER_MM;
+  return [a * s, b * s, -c * s, -d * s, a * layout.left + c * layout.top + e, b * layout.left + d * layout.top + f];
+}
+
+/**
+ * Adds a closed outline loop to the current path in the loop's own y-up frame (the
+ * context's transform maps it to the screen). Arcs use the shared segment rule.
+ */
+export function traceLoop(target: PathTarget, loop: readonly GeoPoint[]): void {
+  if (loop.length === 0) return;
+  target.moveTo(loop[0].x, loop[0].y);
+  for (let index = 1; index < loop.length; index += 1) {
+    const point = loop[index];
+    const arc = arcSegment(loop[index - 1], point);
+    // A counter-clockwise sweep in a y-up frame runs towards growing angles, which is the
+    // canvas's "clockwise" direction in that same frame.
+    if (arc) target.arc(arc.cx, arc.cy, arc.radius, arc.startAngle, arc.endAngle, !arc.counterClockwise);
+    else target.lineTo(point.x, point.y);
+  }
+  target.closePath();
+}
+
+/** Footprint loops as a path: a loop holding a full circle becomes that circle. */
+export function traceFootprint(target: PathTarget, loops: readonly (readonly GeoPoint[])[]): void {
+  for (const loop of loops) {
+    const circle = loopFullCircle(loop);
+    if (circle) {
+      target.moveTo(circle.cx + circle.radius, circle.cy);
+      target.arc(circle.cx, circle.cy, circle.radius, 0, Math.PI * 2, false);
+      target.closePath();
+    } else {
+      traceLoop(target, loop);
+    }
+  }
+}
+
+export interface Sprite {
+  canvas: CanvasImageSource;
+  layout: SpriteLayout;
+  pixels: number;
+}
+
+/** Makes a bitmap of the given size, or null when none can be made. */
+export type CanvasFactory = (width: number, height: number) => { canvas: CanvasImageSource; context: Ctx2d } | null;
+
+export function browserCanvasFactory(width: number, height: number): { canvas: CanvasImageSource; context: Ctx2d } | null {
+  try {
+    if (typeof OffscreenCanvas === "function") {
+      const canvas = new OffscreenCanvas(width, height);
+      const context = canvas.getContext("2d");
+      if (context) return { canvas, context };
+    }
+    if (typeof document !== "undefined") {
+      const canvas = document.createElement("canvas");
+      canvas.width = width;
+      canvas.height = height;
+      const context = canvas.getContext("2d");
+      if (context) return { canvas, context };
+    }
+  } catch {
+    // A canvas the engine refuses reads as none.
+  }
+  return null;
+}
+
+/**
+ * Bitmaps of footprints per part id, fill and outline. Answers "vector" for a part whose
+ * bitmap would be over the cap and "none" when no bitmap can be made at all.
+ */
+export class SpriteStore {
+  private readonly cache: LruCache<string, Sprite>;
+  private readonly layouts = new Map<string, SpriteLayout | null>();
+  private canvasMissing = false;
+
+  constructor(
+    private readonly factory: CanvasFactory = browserCanvasFactory,
+    maxEntries = SPRITE_CACHE_MAX_ENTRIES,
+    maxPixels = SPRITE_CACHE_MAX_PIXELS,
+  ) {
+    this.cache = new LruCache<string, Sprite>(maxEntries, maxPixels, (sprite) => sprite.pixels);
+  }
+
+  get size(): number {
+    return this.cache.size;
+  }
+
+  get pixels(): number {
+    return this.cache.weight;
+  }
+
+  clear(): void {
+    this.cache.clear();
+    this.layouts.clear();
+    this.canvasMissing = false;
+  }
+
+  sprite(item: SceneItem, fill: string, outline: string | null): Sprite | "vector" | "none" {
+    let layout = this.layouts.get(item.partId);
+    if (layout === undefined) {
+      layout = spriteLayout(item.footprint.box);
+      this.layouts.set(item.partId, layout);
+    }
+    if (layout === null) return "vector";
+    if (this.canvasMissing) return "none";
+    const key = item.partId + "\u0000" + fill + "\u0000" + (outline ?? "");
+    const cached = this.cache.get(key);
+    if (cached) return cached;
+    const made = this.factory(layout.widthPx, layout.heightPx);
+    if (!made) {
+      this.canvasMissing = true;
+      return "none";
+    }
+    const { context } = made;
+    context.setTransform(SPRITE_PX_PER_MM, 0, 0, -SPRITE_PX_PER_MM, -layout.left * SPRITE_PX_PER_MM, layout.top * SPRITE_PX_PER_MM);
+    context.beginPath();
+    traceFootprint(context, item.footprint.loops);
+    context.fillStyle = fill;
+    context.fill("evenodd");
+    if (outline) {
+      context.setTransform(1, 0, 0, 1, 0, 0);
+      context.strokeStyle = outline;
+      context.lineWidth = 1;
+      context.stroke();
+    }
+    const sprite: Sprite = { canvas: made.canvas, layout, pixels: layout.widthPx * layout.heightPx };
+    this.cache.set(key, sprite);
+    return sprite;
+  }
+}
+
+export interface HolePoint {
+  x: number;
+  y: number;
+  dia: number;
+}
+
+export interface DrawInput {
+  scene: Scene;
+  outline: readonly (readonly GeoPoint[])[];
+  holes: readonly HolePoint[];
+  view: ViewState;
+  size: ScreenSize;
+  sideFilter: SideFilter;
+  /** Fill of each scene item by index (the colour mode's colour). */
+  fills: readonly string[];
+  selected: ReadonlySet<string>;
+  sprites: SpriteStore;
+}
+
+function worldMatrix(view: ViewState, size: ScreenSize): Matrix {
+  return [view.zoom, 0, 0, -view.zoom, size.width / 2 - view.cx * view.zoom, size.height / 2 + view.cy * view.zoom];
+}
+
+export function drawGrid(ctx: Ctx2d, size: ScreenSize): void {
+  ctx.beginPath();
+  for (let x = 0; x <= size.width; x += GRID_STEP_PX) {
+    ctx.moveTo(x + 0.5, 0);
+    ctx.lineTo(x + 0.5, size.height);
+  }
+  for (let y = 0; y <= size.height; y += GRID_STEP_PX) {
+    ctx.moveTo(0, y + 0.5);
+    ctx.lineTo(size.width, y + 0.5);
+  }
+  ctx.strokeStyle = GRID_COLOR;
+  ctx.lineWidth = 1;
+  ctx.stroke();
+}
+
+/**
+ * The board outline, each loop a closed path; a loop holding a full circle is drawn as that
+ * circle alone. Paths are built in world millimetres and stroked in screen pixels.
+ */
+export function drawOutline(ctx: Ctx2d, outline: readonly (readonly GeoPoint[])[], view: ViewState, size: ScreenSize): void {
+  ctx.setTransform(...worldMatrix(view, size));
+  ctx.beginPath();
+  for (const loop of outline) {
+    if (loop.length === 0) continue;
+    const circle = loopFullCircle(loop);
+    if (circle) {
+      ctx.moveTo(circle.cx + circle.radius, circle.cy);
+      ctx.arc(circle.cx, circle.cy, circle.radius, 0, Math.PI * 2, false);
+      ctx.closePath();
+    } else {
+      traceLoop(ctx, loop);
+    }
+  }
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.strokeStyle = OUTLINE_COLOR;
+  ctx.lineWidth = OUTLINE_WIDTH_PX;
+  ctx.stroke();
+}
+
+export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewState, size: ScreenSize): void {
+  if (holes.length === 0) return;
+  const halfW = size.width / 2;
+  const halfH = size.height / 2;
+  ctx.beginPath();
+  for (const hole of holes) {
+    const radius = (hole.dia / 2) * view.zoom;
+    if (!(radius > 0) || !Number.isFinite(radius)) continue;
+    const sx = halfW + (hole.x - view.cx) * view.zoom;
+    const sy = halfH - (hole.y - view.cy) * view.zoom;
+    if (sx + radius < 0 || sx - radius > size.width || sy + radius < 0 || sy - radius > size.height) continue;
+    ctx.moveTo(sx + radius, sy);
+    ctx.arc(sx, sy, radius, 0, Math.PI * 2);
+  }
+  ctx.fillStyle = HOLE_FILL;
+  ctx.fill();
+  ctx.strokeStyle = HOLE_STROKE;
+  ctx.lineWidth = 1;
+  ctx.stroke();
+}
+
+/** Greatest distance of the footprint box from the part origin: how far the body reaches. */
+function reachOf(box: Box): number {
+  return Math.max(Math.abs(box.minX), Math.abs(box.maxX), Math.abs(box.minY), Math.abs(box.maxY)) * Math.SQRT2;
+}
+
+/** Whether a component's label is drawn at this zoom. */
+export function isLabelShown(item: SceneItem, zoom: number, isSelected: boolean): boolean {
+  return (isSelected && zoom > SELECTED_LABEL_MIN_ZOOM) || (zoom >= LABEL_MIN_ZOOM && item.footprint.smallerSide * zoom >= LABEL_MIN_SIDE_PX);
+}
+
+function drawVectorFootprint(ctx: Ctx2d, item: SceneItem, matrix: Matrix, fill: string, outline: string | null): void {
+  ctx.setTransform(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
+  ctx.beginPath();
+  traceFootprint(ctx, item.footprint.loops);
+  ctx.fillStyle = fill;
+  ctx.fill("evenodd");
+  if (outline) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.strokeStyle = outline;
+    ctx.lineWidth = 1;
+    ctx.stroke();
+  }
+}
+
+export interface DrawStats {
+  drawn: number;
+  sprites: number;
+  vectors: number;
+  labels: number;
+}
+
+/** Components in list order, then their labels. */
+export function drawComponents(ctx: Ctx2d, input: DrawInput): DrawStats {
+  const { scene, view, size, sideFilter, fills, selected, sprites } = input;
+  const stats: DrawStats = { drawn: 0, sprites: 0, vectors: 0, labels: 0 };
+  const zoom = view.zoom;
+  const vector = zoom > VECTOR_ZOOM;
+  const halfWmm = size.width / 2 / zoom;
+  const halfHmm = size.height / 2 / zoom;
+  const labelled: SceneItem[] = [];
+  for (const item of scene.items) {
+    if (!isItemVisible(item, sideFilter)) continue;
+    const margin = Math.max(CULL_MARGIN_MM, reachOf(item.footprint.box));
+    if (Math.abs(item.x - view.cx) > halfWmm + margin || Math.abs(item.y - view.cy) > halfHmm + margin) continue;
+    const isSelected = selected.has(item.refDes);
+    const fill = isSelected ? SELECTED_FILL : fills[item.index];
+    const outline = isSelected ? SELECTED_OUTLINE : null;
+    const matrix = itemMatrix(item, view, size);
+    stats.drawn += 1;
+    if (vector) {
+      drawVectorFootprint(ctx, item, matrix, fill, outline);
+      stats.vectors += 1;
+    } else {
+      const sprite = sprites.sprite(item, fill, outline);
+      if (sprite === "vector") {
+        drawVectorFootprint(ctx, item, matrix, fill, outline);
+        stats.vectors += 1;
+      } else if (sprite === "none") {
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.fillStyle = fill;
+        ctx.fillRect(matrix[4] - zoom, matrix[5] - zoom, 2 * zoom, 2 * zoom);
+      } else {
+        const m = spriteMatrix(matrix, sprite.layout);
+        ctx.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+        ctx.drawImage(sprite.canvas, 0, 0);
+        stats.sprites += 1;
+      }
+    }
+    if (isLabelShown(item, zoom, isSelected)) labelled.push(item);
+  }
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  if (labelled.length > 0) {
+    ctx.font = LABEL_FONT;
+    ctx.textAlign = "center";
+    ctx.textBaseline = "middle";
+    for (const item of labelled) {
+      ctx.fillStyle = selected.has(item.refDes) ? SELECTED_LABEL_COLOR : LABEL_COLOR;
+      ctx.fillText(item.refDes, size.width / 2 + (item.x - view.cx) * zoom, size.height / 2 - (item.y - view.cy) * zoom);
+      stats.labels += 1;
+    }
+  }
+  return stats;
+}
+
+/** The whole picture: clear, grid, outline, holes, components. */
+export function drawBoard(ctx: Ctx2d, input: DrawInput): DrawStats {
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.clearRect(0, 0, input.size.width, input.size.height);
+  drawGrid(ctx, input.size);
+  drawOutline(ctx, input.outline, input.view, input.size);
+  drawHoles(ctx, input.holes, input.view, input.size);
+  return drawComponents(ctx, input);
+}

@@ -1,0 +1,95 @@
+import { describe, expect, it } from "vitest";
+import { testPart } from "../model/testProjects";
+import type { GeoPoint } from "../model/types";
+import { arcSegment, buildFootprint, buildFootprintTable, footprintBox, loopFullCircle } from "./footprint";
+
+const p = (x: number, y: number, extra: Partial<GeoPoint> = {}): GeoPoint => ({ x, y, ...extra });
+
+describe("arcSegment", () => {
+  it.each([
+    ["no angle", p(10, 0)],
+    ["an angle below 0.01", p(10, 0, { angle: 0.005 })],
+    ["a full circle", p(10, 0, { angle: 360 })],
+    ["a chord under 0.001 mm", p(0.0005, 0, { angle: 90 })],
+  ])("is straight for %s", (_, point) => {
+    expect(arcSegment(p(0, 0), point)).toBeNull();
+  });
+
+  it("finds the centre from chord and angle without an explicit one", () => {
+    const arc = arcSegment(p(0, 0), p(10, 0, { angle: 180 }));
+    expect(arc?.cx).toBeCloseTo(5, 12);
+    expect(arc?.cy).toBeCloseTo(0, 12);
+    expect(arc?.radius).toBeCloseTo(5, 12);
+    expect(arc?.counterClockwise).toBe(true);
+  });
+
+  it("measures the radius from an explicit centre, not from the chord", () => {
+    // The angle says a half circle of radius 5, the centre says a quarter circle of radius 10.
+    const arc = arcSegment(p(10, 0), p(0, 10, { angle: 180, arcCenterX: 0, arcCenterY: 0 }));
+    expect(arc).toMatchObject({ cx: 0, cy: 0, radius: 10, counterClockwise: true });
+    expect(arc?.startAngle).toBeCloseTo(0, 12);
+    expect(arc?.endAngle).toBeCloseTo(Math.PI / 2, 12);
+  });
+
+  it("sweeps clockwise for a negative angle", () => {
+    expect(arcSegment(p(0, 0), p(10, 0, { angle: -90 }))?.counterClockwise).toBe(false);
+  });
+});
+
+describe("loopFullCircle", () => {
+  it.each([
+    ["centred on the point before it", [p(5, 5), p(8, 9, { angle: 360 })], { cx: 5, cy: 5, radius: 5 }],
+    ["negative full circles count", [p(0, 0), p(0, 2, { angle: -359.9 })], { cx: 0, cy: 0, radius: 2 }],
+    ["not on the first point", [p(0, 0, { angle: 360 }), p(1, 0)], null],
+    ["none on a polygon", [p(0, 0), p(1, 0), p(1, 1)], null],
+  ])("%s", (_, loop, expected) => {
+    expect(loopFullCircle(loop)).toEqual(expected);
+  });
+});
+
+describe("footprintBox", () => {
+  it.each([
+    ["a rectangle by its vertices", [[p(-1, -0.5), p(1, -0.5), p(1, 0.5), p(-1, 0.5)]], { minX: -1, minY: -0.5, maxX: 1, maxY: 0.5 }],
+    ["a full-circle loop by its circle alone", [[p(2, 2), p(3, 2, { angle: 360 }), p(40, 40)]], { minX: 1, minY: 1, maxX: 3, maxY: 3 }],
+    ["an arc by angle widens by its whole circle", [[p(0, 0), p(10, 0, { angle: 180 })]], { minX: 0, minY: -5, maxX: 10, maxY: 5 }],
+    [
+      "an explicit centre widens whatever the angle, radius from the previous point",
+      [[p(0, 0), p(4, 0, { angle: 0, arcCenterX: 0, arcCenterY: 3 })]],
+      { minX: -3, minY: 0, maxX: 4, maxY: 6 },
+    ],
+    ["loops add up", [[p(0, 0), p(1, 1)], [p(-5, 2), p(0, 3)]], { minX: -5, minY: 0, maxX: 1, maxY: 3 }],
+  ])("boxes %s", (_, loops, expected) => {
+    expect(footprintBox(loops)).toEqual(expected);
+  });
+});
+
+describe("buildFootprint", () => {
+  it.each([
+    ["the part's size", testPart("R", { lengthMm: 4, widthMm: 2 }), { minX: -2, minY: -1, maxX: 2, maxY: 1 }, 2],
+    ["2 mm for a missing size", testPart("R", { lengthMm: 0, widthMm: undefined }), { minX: -1, minY: -1, maxX: 1, maxY: 1 }, 2],
+    [
+      "its geometry when it has some",
+      testPart("U", { lengthMm: 99, widthMm: 99, geometry: [[p(0, 0), p(3, 0), p(3, 1), p(0, 1)]] }),
+      { minX: 0, minY: 0, maxX: 3, maxY: 1 },
+      1,
+    ],
+  ])("boxes a part by %s", (_, part, box, smallerSide) => {
+    const footprint = buildFootprint(part);
+    expect(footprint.box).toEqual(box);
+    expect(footprint.smallerSide).toBe(smallerSide);
+  });
+
+  it("keeps the extent of the geometry for the power density, none without geometry", () => {
+    expect(buildFootprint(testPart("U", { geometry: [[p(0, 0), p(3, 0), p(3, 1)]] }))).toMatchObject({ geometryWidth: 3, geometryHeight: 1 });
+    expect(buildFootprint(testPart("R"))).toMatchObject({ geometryWidth: 0, geometryHeight: 0 });
+  });
+});
+
+describe("buildFootprintTable", () => {
+  it("builds one footprint per part id", () => {
+    const part = testPart("R");
+    const instance = { refDes: "R1", partId: "R", x: 0, y: 0, rotation: 0, side: "TOP", active: true, visible: true };
+    const table = buildFootprintTable([{ instance, part }, { instance: { ...instance, refDes: "R2" }, part }]);
+    expect([...table.keys()]).toEqual(["R"]);
+  });
+});

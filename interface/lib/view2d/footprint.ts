@@ -1,0 +1,169 @@
+// Footprints of the 2D view: the local outline each part is drawn, boxed and picked with,
+// and the arc rule every outline segment shares (board outline and footprints alike).
+import { computeIdfArcCenter } from "../idf/emp";
+import { isArcEndPoint, isFullCirclePoint, COINCIDENT_DISTANCE_MM } from "../model/geometry";
+import { resolveComponentPlanarSize } from "../model/placement";
+import type { GeoPoint, PartDefinition, ResolvedComponent } from "../model/types";
+import { emptyBox, extendBox, isEmptyBox, type Box } from "./viewState";
+
+/**
+ * An arc segment in the points' own y-up frame. The sweep runs from `startAngle` to
+ * `endAngle`, counter-clockwise when `counterClockwise` (radians, measured from +x).
+ */
+export interface ArcSegment {
+  cx: number;
+  cy: number;
+  radius: number;
+  startAngle: number;
+  endAngle: number;
+  counterClockwise: boolean;
+}
+
+export interface Circle {
+  cx: number;
+  cy: number;
+  radius: number;
+}
+
+export interface Footprint {
+  /** Local loops (part coordinates, y up). */
+  loops: readonly (readonly GeoPoint[])[];
+  /** Bounding box of the loops, arcs widened by their whole circle. */
+  box: Box;
+  /** Smaller side of the box: what decides whether a label fits. */
+  smallerSide: number;
+  /** Extents of the part's own geometry, 0 without geometry (used by the power density). */
+  geometryWidth: number;
+  geometryHeight: number;
+}
+
+function hasBothCentreCoordinates(point: GeoPoint): point is GeoPoint & { arcCenterX: number; arcCenterY: number } {
+  return Number.isFinite(point.arcCenterX) && Number.isFinite(point.arcCenterY);
+}
+
+/**
+ * The arc that ends at `point`, or null for a straight segment: an angle below 0.01 or a
+ * full circle in magnitude, a chord under 0.001 mm, or no centre to be found. An explicit
+ * centre is used with the radius measured from it to the previous point, so the arc starts
+ * exactly where the segment does; without one the centre comes from chord and angle.
+ */
+export function arcSegment(previous: GeoPoint, point: GeoPoint): ArcSegment | null {
+  if (!isArcEndPoint(point)) return null;
+  const angle = point.angle as number;
+  if (Math.hypot(point.x - previous.x, point.y - previous.y) < COINCIDENT_DISTANCE_MM) return null;
+  let cx: number;
+  let cy: number;
+  let radius: number;
+  if (hasBothCentreCoordinates(point)) {
+    cx = point.arcCenterX;
+    cy = point.arcCenterY;
+    radius = Math.hypot(previous.x - cx, previous.y - cy);
+  } else {
+    const centre = computeIdfArcCenter(previous.x, previous.y, point.x, point.y, angle);
+    if (!centre) return null;
+    ({ cx, cy, radius } = centre);
+  }
+  if (!(radius > 0) || !Number.isFinite(radius)) return null;
+  return {
+    cx,
+    cy,
+    radius,
+    startAngle: Math.atan2(previous.y - cy, previous.x - cx),
+    endAngle: Math.atan2(point.y - cy, point.x - cx),
+    counterClockwise: angle > 0,
+  };
+}
+
+/** The full circle of a loop: its first full-circle point after the first, centred on the point before it. */
+export function loopFullCircle(loop: readonly GeoPoint[]): Circle | null {
+  for (let index = 1; index < loop.length; index += 1) {
+    const point = loop[index];
+    if (isFullCirclePoint(point)) {
+      const centre = loop[index - 1];
+      return { cx: centre.x, cy: centre.y, radius: Math.hypot(point.x - centre.x, point.y - centre.y) };
+    }
+  }
+  return null;
+}
+
+/** Widens `box` by one loop. Mutates `box`. */
+function extendBoxByLoop(box: Box, loop: readonly GeoPoint[]): void {
+  const circle = loopFullCircle(loop);
+  if (circle) {
+    extendBox(box, circle.cx - circle.radius, circle.cy - circle.radius);
+    extendBox(box, circle.cx + circle.radius, circle.cy + circle.radius);
+    return;
+  }
+  for (let index = 0; index < loop.length; index += 1) {
+    const point = loop[index];
+    extendBox(box, point.x, point.y);
+    if (index === 0) continue;
+    const previous = loop[index - 1];
+    let centre: Circle | null = null;
+    if (hasBothCentreCoordinates(point)) {
+      centre = { cx: point.arcCenterX, cy: point.arcCenterY, radius: Math.hypot(previous.x - point.arcCenterX, previous.y - point.arcCenterY) };
+    } else if (isArcEndPoint(point)) {
+      const found = computeIdfArcCenter(previous.x, previous.y, point.x, point.y, point.angle as number);
+      if (found) centre = { cx: found.cx, cy: found.cy, radius: found.radius };
+    }
+    if (centre) {
+      extendBox(box, centre.cx - centre.radius, centre.cy - centre.radius);
+      extendBox(box, centre.cx + centre.radius, centre.cy + centre.radius);
+    }
+  }
+}
+
+export function loopBox(loop: readonly GeoPoint[]): Box {
+  const box = emptyBox();
+  extendBoxByLoop(box, loop);
+  return box;
+}
+
+/** The box of every loop; a segment that carries an arc widens it by its whole circle. */
+export function footprintBox(loops: readonly (readonly GeoPoint[])[]): Box {
+  const box = emptyBox();
+  for (const loop of loops) extendBoxByLoop(box, loop);
+  return box;
+}
+
+function hasGeometry(part: PartDefinition): boolean {
+  return Array.isArray(part.geometry) && part.geometry.some((loop) => Array.isArray(loop) && loop.length > 0);
+}
+
+/** A part's geometry loops, or a rectangle of its planar size centred on its origin. */
+export function buildFootprint(part: PartDefinition): Footprint {
+  let loops: readonly (readonly GeoPoint[])[];
+  let geometryWidth = 0;
+  let geometryHeight = 0;
+  if (hasGeometry(part)) {
+    loops = (part.geometry as GeoPoint[][]).filter((loop) => loop.length > 0);
+    const own = footprintBox(loops);
+    if (!isEmptyBox(own)) {
+      geometryWidth = own.maxX - own.minX;
+      geometryHeight = own.maxY - own.minY;
+    }
+  } else {
+    const { lengthMm, widthMm } = resolveComponentPlanarSize(part.lengthMm, part.widthMm);
+    const hx = lengthMm / 2;
+    const hy = widthMm / 2;
+    loops = [[{ x: -hx, y: -hy }, { x: hx, y: -hy }, { x: hx, y: hy }, { x: -hx, y: hy }]];
+  }
+  let box = footprintBox(loops);
+  if (isEmptyBox(box)) box = { minX: 0, minY: 0, maxX: 0, maxY: 0 };
+  return {
+    loops,
+    box,
+    smallerSide: Math.min(box.maxX - box.minX, box.maxY - box.minY),
+    geometryWidth,
+    geometryHeight,
+  };
+}
+
+/** One footprint per part id, built once for the whole component list. */
+export function buildFootprintTable(components: readonly ResolvedComponent[]): Map<string, Footprint> {
+  const table = new Map<string, Footprint>();
+  for (const { instance, part } of components) {
+    if (!table.has(instance.partId)) table.set(instance.partId, buildFootprint(part));
+  }
+  return table;
+}

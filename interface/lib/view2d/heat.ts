@@ -1,0 +1,119 @@
+// Heat colours and the power statistics of the colour modes "power" and "powerDensity".
+import { isItemVisible, type SceneItem, type SideFilter } from "./scene";
+
+export type ColorMode = "side" | "power" | "powerDensity";
+
+export interface ValueRange {
+  min: number;
+  max: number;
+}
+
+export interface RangeStats extends ValueRange {
+  count: number;
+}
+
+export interface PowerStats {
+  power: RangeStats;
+  /** W/mm². */
+  density: RangeStats;
+}
+
+export const NO_VALUE_COLOR = "rgba(148, 163, 184, 0.9)";
+export const TOP_COLOR = "rgba(66, 133, 244, 1)";
+export const BOTTOM_COLOR = "rgba(234, 67, 53, 1)";
+export const SELECTED_FILL = "#fbbf24";
+export const SELECTED_OUTLINE = "#000";
+/** Where a value sits when the range is a single value. */
+export const FLAT_RANGE_POSITION = 0.6;
+const MIN_DENSITY_AREA_MM2 = 1e-9;
+
+/**
+ * Hue of a value over [min, max]: 220 (blue) at the minimum to 0 (red) at the maximum,
+ * rounded to a whole degree so that the colours, and the bitmaps drawn in them, stay few.
+ * Null when the value is not finite.
+ */
+export function heatHue(value: number | null | undefined, min: number, max: number): number | null {
+  if (typeof value !== "number" || !Number.isFinite(value)) return null;
+  let t = FLAT_RANGE_POSITION;
+  if (max > min) t = Math.min(1, Math.max(0, (value - min) / (max - min)));
+  return Math.round(220 - 220 * t);
+}
+
+export function heatColor(value: number | null | undefined, min: number, max: number): string {
+  const hue = heatHue(value, min, max);
+  return hue === null ? NO_VALUE_COLOR : `hsla(${hue}, 90%, 55%, 0.95)`;
+}
+
+function finite(value: unknown): value is number {
+  return typeof value === "number" && Number.isFinite(value);
+}
+
+export function itemPower(item: Pick<SceneItem, "instance">): number | null {
+  return finite(item.instance.powerDissipationW) ? item.instance.powerDissipationW : null;
+}
+
+/**
+ * Power over body area in W/mm²: the part's length and width when both are finite, a
+ * missing one taken from the extent of its geometry; null without power or area.
+ */
+export function itemDensity(item: Pick<SceneItem, "instance" | "part" | "footprint">): number | null {
+  const power = itemPower(item);
+  if (power === null) return null;
+  const { lengthMm, widthMm } = item.part;
+  const length = finite(lengthMm) ? lengthMm : item.footprint.geometryWidth;
+  const width = finite(widthMm) ? widthMm : item.footprint.geometryHeight;
+  const area = length * width;
+  if (!(area > MIN_DENSITY_AREA_MM2)) return null;
+  return power / area;
+}
+
+function rangeOf(values: Iterable<number | null>): RangeStats {
+  let count = 0;
+  let min = Infinity;
+  let max = -Infinity;
+  for (const value of values) {
+    if (value === null) continue;
+    count += 1;
+    if (value < min) min = value;
+    if (value > max) max = value;
+  }
+  return count === 0 ? { count: 0, min: 0, max: 0 } : { count, min, max };
+}
+
+/** Power and density statistics over the visible components. */
+export function computePowerStats(items: readonly SceneItem[], sideFilter: SideFilter): PowerStats {
+  const visible = items.filter((item) => isItemVisible(item, sideFilter));
+  return {
+    power: rangeOf(visible.map(itemPower)),
+    density: rangeOf(visible.map(itemDensity)),
+  };
+}
+
+/** The override where one is set, else the computed range. */
+export function effectiveRange(stats: RangeStats, override: ValueRange | null): ValueRange {
+  return override ?? { min: stats.min, max: stats.max };
+}
+
+/** Fill of a component: by side, or the heat colour of its value over the range. */
+export function itemFill(item: SceneItem, mode: ColorMode, range: ValueRange): string {
+  if (mode === "side") return item.isTop ? TOP_COLOR : BOTTOM_COLOR;
+  const value = mode === "power" ? itemPower(item) : itemDensity(item);
+  return heatColor(value, range.min, range.max);
+}
+
+/**
+ * Reads the legend's two fields into a new range override: null (revert) when either is not
+ * a finite number or max ≤ min. Density is typed in W/cm² and stored in W/mm².
+ */
+export function parseLegendRange(minText: string, maxText: string, mode: ColorMode): ValueRange | null {
+  const min = minText.trim() === "" ? NaN : Number(minText);
+  const max = maxText.trim() === "" ? NaN : Number(maxText);
+  if (!Number.isFinite(min) || !Number.isFinite(max) || max <= min) return null;
+  return mode === "powerDensity" ? { min: min / 100, max: max / 100 } : { min, max };
+}
+
+/** A legend value: 3 decimals, "-" when not finite; density shown in W/cm². */
+export function formatLegendValue(value: number, mode: ColorMode): string {
+  const shown = mode === "powerDensity" ? value * 100 : value;
+  return Number.isFinite(shown) ? shown.toFixed(3) : "-";
+}

@@ -1,0 +1,97 @@
+// What the 2D view draws and picks, prepared once per component list: each component with
+// its footprint and its placement, the one local-to-screen transform that drawing, picking
+// and box selection all go through.
+import { isTopBoardSide, localToBoardOffset, boardToLocalOffset } from "../model/placement";
+import type { ComponentInstance, PartDefinition, ResolvedComponent } from "../model/types";
+import { buildFootprintTable, type Footprint } from "./footprint";
+import type { Point2, ScreenSize, ViewState } from "./viewState";
+
+export type SideFilter = "all" | "top" | "bottom";
+
+/** A placed component: local part coordinates to board coordinates by the placement rule. */
+export interface SceneItem {
+  index: number;
+  refDes: string;
+  partId: string;
+  instance: ComponentInstance;
+  part: PartDefinition;
+  footprint: Footprint;
+  isTop: boolean;
+  /** Board position of the part origin. */
+  x: number;
+  y: number;
+  /** Board offsets of the local unit vectors (1, 0) and (0, 1). */
+  ux: number;
+  uy: number;
+  vx: number;
+  vy: number;
+}
+
+export interface Scene {
+  items: SceneItem[];
+  footprints: Map<string, Footprint>;
+  sourceFormat: string | undefined;
+}
+
+/** Canvas transform form: x' = a·x + c·y + e, y' = b·x + d·y + f. */
+export type Matrix = [number, number, number, number, number, number];
+
+function finiteOr(value: unknown, fallback: number): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : fallback;
+}
+
+export function buildScene(components: readonly ResolvedComponent[], sourceFormat: string | null | undefined): Scene {
+  const footprints = buildFootprintTable(components);
+  const format = sourceFormat ?? undefined;
+  const items: SceneItem[] = components.map(({ instance, part }, index) => {
+    const rotation = finiteOr(instance.rotation, 0);
+    const u = localToBoardOffset(1, 0, rotation, instance.side, format);
+    const v = localToBoardOffset(0, 1, rotation, instance.side, format);
+    return {
+      index,
+      refDes: instance.refDes,
+      partId: instance.partId,
+      instance,
+      part,
+      footprint: footprints.get(instance.partId) as Footprint,
+      isTop: isTopBoardSide(instance.side),
+      x: finiteOr(instance.x, 0),
+      y: finiteOr(instance.y, 0),
+      ux: u.x,
+      uy: u.y,
+      vx: v.x,
+      vy: v.y,
+    };
+  });
+  return { items, footprints, sourceFormat: format };
+}
+
+/** Shown, picked, boxed and counted only when not hidden and on a side the filter lets through. */
+export function isItemVisible(item: Pick<SceneItem, "instance" | "isTop">, sideFilter: SideFilter): boolean {
+  if (item.instance.visible === false) return false;
+  if (sideFilter === "top") return item.isTop;
+  if (sideFilter === "bottom") return !item.isTop;
+  return true;
+}
+
+/** Part-local millimetres (y up) to screen pixels (y down) for one component. */
+export function itemMatrix(item: SceneItem, view: ViewState, size: ScreenSize): Matrix {
+  const z = view.zoom;
+  return [
+    item.ux * z,
+    -item.uy * z,
+    item.vx * z,
+    -item.vy * z,
+    size.width / 2 + (item.x - view.cx) * z,
+    size.height / 2 - (item.y - view.cy) * z,
+  ];
+}
+
+export function applyMatrix(matrix: Matrix, x: number, y: number): Point2 {
+  return { x: matrix[0] * x + matrix[2] * y + matrix[4], y: matrix[1] * x + matrix[3] * y + matrix[5] };
+}
+
+/** A board point in the component's local frame, by the inverse placement rule. */
+export function boardToItemLocal(item: SceneItem, sourceFormat: string | undefined, x: number, y: number): Point2 {
+  return boardToLocalOffset(x - item.x, y - item.y, finiteOr(item.instance.rotation, 0), item.instance.side, sourceFormat);
+}
