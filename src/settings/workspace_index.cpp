@@ -184,30 +184,36 @@ WorkspaceList remove_workspace_project(std::string_view path) {
   return entries;
 }
 
-WorkspaceList update_workspace_metadata(std::string_view path, const std::optional<std::string>& source_format,
-                                        const std::optional<std::string>& notes,
-                                        const std::vector<std::string>& tags) {
+namespace {
+
+// Applies `edit` to the entry of `path` (appended without times when missing) and saves
+// the index as it is, neither re-ordered nor cut.
+template <class Edit>
+WorkspaceList edit_workspace_entry(std::string_view path, Edit edit) {
   const std::string normalized = normalize_project_path(path);
   if (normalized.empty()) return fail(std::string(kEmptyProjectPath));
   std::vector<WorkspaceProjectEntry> entries = load_workspace();
   auto found = std::find_if(entries.begin(), entries.end(),
                             [&](const auto& entry) { return same_project_path(entry.path, normalized); });
   if (found == entries.end()) found = entries.insert(entries.end(), new_entry(normalized));
-  found->source_format = clean_text(source_format);
-  found->notes = clean_text(notes);
-  found->tags = clean_tags(tags);
+  edit(*found);
   return saved(std::move(entries));
 }
 
+}  // namespace
+
+WorkspaceList update_workspace_metadata(std::string_view path, const std::optional<std::string>& source_format,
+                                        const std::optional<std::string>& notes,
+                                        const std::vector<std::string>& tags) {
+  return edit_workspace_entry(path, [&](WorkspaceProjectEntry& entry) {
+    entry.source_format = clean_text(source_format);
+    entry.notes = clean_text(notes);
+    entry.tags = clean_tags(tags);
+  });
+}
+
 WorkspaceList update_workspace_source_format(std::string_view path, const std::optional<std::string>& source_format) {
-  const std::string normalized = normalize_project_path(path);
-  if (normalized.empty()) return fail(std::string(kEmptyProjectPath));
-  std::vector<WorkspaceProjectEntry> entries = load_workspace();
-  auto found = std::find_if(entries.begin(), entries.end(),
-                            [&](const auto& entry) { return same_project_path(entry.path, normalized); });
-  if (found == entries.end()) found = entries.insert(entries.end(), new_entry(normalized));
-  found->source_format = clean_text(source_format);
-  return saved(std::move(entries));
+  return edit_workspace_entry(path, [&](WorkspaceProjectEntry& entry) { entry.source_format = clean_text(source_format); });
 }
 
 }  // namespace ov
