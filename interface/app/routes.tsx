@@ -3,13 +3,12 @@
 // that route again.
 //
 // Pages that are still being written register here, each in its own line:
-//   "/"                  the editor page (EditorPage): replaces the empty shell below
 //   "/library"           PartLibraryPage
 //   "/material-library"  MaterialLibraryPage
 // Each page draws its own <AppShell menubarProps={...}> (see components/shell).
 
 import { Route, Routes } from "react-router";
-import { AppShell } from "../components/shell/AppShell";
+import { EditorPage } from "../pages/editor/EditorPage";
 import { HelpExportsPage } from "../pages/help/HelpExportsPage";
 import { HelpHomePage } from "../pages/help/HelpHomePage";
 import { HelpLayout } from "../pages/help/HelpLayout";
@@ -25,7 +24,7 @@ export function AppRoutes() {
   return (
     <Routes>
       <Route element={<RootLayout />}>
-        <Route index element={<AppShell contentClassName="overflow-hidden" />} />
+        <Route index element={<EditorPage />} />
         <Route path="workspace" element={<WorkspacePage />} />
         <Route path="settings" element={<SettingsPage />} />
         {/* "/library", "/material-library": see above. */}

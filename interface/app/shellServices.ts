@@ -1,8 +1,23 @@
 // Where the later subsystems hand the menu bar what its built-in items use.
 // Imported by main.tsx before the first render. Add one line per service, e.g.
 //   registerShellServices({ useProjectExportActions, exportActiveComponentsExcel });
-//   registerShellServices({ parseEmn, parseEmpDetailed, buildIdfDiagnosticsExportPayload });
 //   registerShellServices({ UpdateDialog });
 import { registerShellServices } from "../components/shell/shellServices";
+import { buildIdfDiagnosticsExportPayload, parseEmn, parseEmpDetailed, type ImportIssue } from "../lib/idf";
 
 registerShellServices({});
+
+// The IDF readers and the diagnostics document, for Tool > "Diagnostics" away from the editor.
+registerShellServices({
+  parseEmn: (text) => {
+    const result = parseEmn(text);
+    return { ...result, diagnostics: result.diagnostics ?? [] };
+  },
+  parseEmpDetailed,
+  buildIdfDiagnosticsExportPayload: (input) =>
+    buildIdfDiagnosticsExportPayload({
+      ...input,
+      emnDiagnostics: input.emnDiagnostics as ImportIssue[],
+      empDiagnostics: input.empDiagnostics as ImportIssue[] | undefined,
+    }),
+});
