@@ -112,8 +112,13 @@ try {
         JSON.stringify(["Home", "Workspace", "Clear", "Import IDF...", "Import ODB++...", "Open Project...", "Save Project...", "Save Project As..."]),
       `items ${JSON.stringify(items)}`,
     );
-    expect((await menu.getByRole("menuitem", { name: "Import IDF..." }).getAttribute("data-disabled")) !== null, "Import IDF disabled on the editor without a handler");
-    expect((await menu.getByRole("menuitem", { name: "Save Project..." }).getAttribute("data-disabled")) !== null, "Save Project disabled");
+    // Before any import: the imports, Open and Clear are enabled, the saves are not.
+    for (const name of ["Clear", "Import IDF...", "Open Project..."]) {
+      expect((await menu.getByRole("menuitem", { name }).getAttribute("data-disabled")) === null, `${name} enabled on the editor`);
+    }
+    for (const name of ["Save Project...", "Save Project As..."]) {
+      expect((await menu.getByRole("menuitem", { name }).getAttribute("data-disabled")) !== null, `${name} disabled before any import`);
+    }
     await page.screenshot({ path: join(artifacts, "menu-file.png") });
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("ArrowRight");
