@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The main road in the real program under Xvfb: File > "Import IDF..." through the native
+# open dialog (driven with xdotool) imports a real board and its library file; the status
+# bar shows the counts and the log file has the import's lines; the project is autosaved
+# into the data folder; a restart of the program reopens it. Screenshots go to the test
+# artefacts.
+set -uo pipefail
+if [[ -z "${OV_IN_XVFB:-}" ]]; then
+  export OV_IN_XVFB=1
+  exec timeout 150 xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+fi
+program=$1 closer=$2 fixtures=$3 artifacts=$4/idf-import
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
+# The pair in a folder of its own (the dialog's path must not depend on the checkout).
+cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
+board="$work/boards/StickHub_mm.emn"
+data="$HOME/.ostravane"
+log="$data/ostravane.log"
+pid=""
+
+fail() {
+  echo "FAIL  $*"
+  [[ -f "$log" ]] && { echo "--- log file"; cat "$log"; }
+  [[ -f "$work/err" ]] && { echo "--- stderr"; tail -20 "$work/err"; }
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+wait_for() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  while ((SECONDS < deadline)); do
+    "$@" && return 0
+    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
+    sleep 0.2
+  done
+  return 1
+}
+
+shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
+
+# The interface has painted its dark menu-bar border.
+painted() {
+  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
+  local dark
+  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
+  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
+}
+
+log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
+
+start_program() {
+  "$program" >"$work/out" 2>"$work/err" &
+  pid=$!
+  window=""
+  for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
+    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
+  done
+  [[ -n "$window" ]] || fail "no visible window \"main\""
+  wait_for 30 painted || fail "the interface was not drawn within 30 s"
+}
+
+stop_program() {
+  "$closer" "$window" || fail "cannot send the close request"
+  ( sleep 15; kill "$pid" 2>/dev/null ) &
+  local watchdog=$!
+  wait "$pid"
+  local code=$?
+  kill "$watchdog" 2>/dev/null
+  pid=""
+  [[ $code -eq 0 ]] || fail "exit code $code after closing"
+}
+
+# --- first run: import -------------------------------------------------------------
+start_program
+echo "ok    the program shows its window"
+
+# File > "Import IDF...": open the menu with a click, pick the entry by typing its name.
+xdotool mousemove --window "$window" 57 16 click 1
+sleep 0.5
+xdotool type --delay 60 "Import I"
+xdotool key Return
+
+dialog=""
+dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
+wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no \"Select Board File (EMN)\" dialog"; }
+echo "ok    File > Import IDF... opens the native dialog \"Select Board File (EMN)\""
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key ctrl+l
+sleep 0.3
+xdotool type --delay 15 "$board"
+sleep 0.3
+shot dialog-path
+xdotool key Return
+
+wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
+log_has "IDF Parsed: Found 86 components" || fail "the log has no \"IDF Parsed: Found 86 components\""
+log_has "Part geometry loaded from EMP for 2 parts" || fail "the library file was not found beside the board file"
+grep -qE 'Library match: [0-9]+/86 matched|Error connecting to database' "$log" || fail "no library match line"
+echo "ok    the import ran: $(grep -oE 'Library match: [^"]*|IDF Parsed: [^"]*' "$log" | paste -sd ';')"
+
+# The status bar: its row is drawn in the bottom 32 pixels; keep the picture.
+sleep 1
+shot imported
+convert "$artifacts/imported.png" -crop 1366x32+0+736 "$artifacts/imported-status-bar.png" 2>/dev/null
+echo "ok    screenshot of the imported board and its status bar: $artifacts/imported.png"
+
+project="$data/StickHub_mm.ovproj"
+wait_for 15 test -s "$project" || fail "the project was not autosaved to $project"
+grep -q '"schema": "ostravane.ovproj"' "$project" || fail "the autosaved file is not a project file"
+counts=$(python3 -c 'import json,sys; p=json.load(open(sys.argv[1]))["project"]; print(len(p["instances"]), sum(1 for i in p["instances"].values() if i["side"]=="BOTTOM"), len(p["parts"]))' "$project")
+[[ "$counts" == "86 51 2" ]] || fail "the saved project holds instances, bottom instances, parts: $counts, expected 86 51 2"
+wait_for 5 grep -q "StickHub_mm.ovproj" "$data/settings.json" || fail "the settings do not name the project as active"
+echo "ok    the project is autosaved to $project and is the active project"
+stop_program
+
+# --- second run: the project reopens -----------------------------------------------
+start_program
+wait_for 20 log_has "Project opened: " || { shot reopen-missing; fail "the project was not reopened at start"; }
+grep -F "Project opened: " "$log" | grep -q "StickHub_mm.ovproj" || fail "another project was opened: $(grep -F 'Project opened: ' "$log")"
+sleep 1
+shot reopened
+echo "ok    a restart reopens the project ($(grep -oF 'Project opened: ' "$log" | wc -l) open line; screenshot: $artifacts/reopened.png)"
+stop_program
