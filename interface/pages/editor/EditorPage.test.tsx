@@ -1,0 +1,192 @@
+// @vitest-environment jsdom
+import "@testing-library/jest-dom/vitest";
+import * as Tooltip from "@radix-ui/react-tooltip";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
+vi.mock("sonner", () => ({ toast }));
+// The board views draw on a canvas, which this document has not.
+vi.mock("../../components/editor/BoardView2d", () => ({ BoardView2d: () => <div data-testid="board-view-2d" /> }));
+
+const { EditorPage } = await import("./EditorPage");
+
+// The document's address is not a file here: the folder comes from the module's own path.
+const FIXTURES = resolve(__dirname, "../../../../shared/fixtures/idf") + "/";
+const files: Record<string, string> = {};
+
+beforeAll(() => {
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  };
+  Element.prototype.hasPointerCapture ??= () => false;
+  Element.prototype.releasePointerCapture ??= () => {};
+  Element.prototype.scrollIntoView ??= () => {};
+  URL.createObjectURL ??= () => "blob:test";
+  URL.revokeObjectURL ??= () => {};
+});
+
+/** A desktop host over in-memory files, an empty part library and a log. */
+function installHost() {
+  const log: string[] = [];
+  const invoke = vi.fn(async (command: string, args: Record<string, unknown>) => {
+    switch (command) {
+      case "settings_get":
+        return { databasePath: "/db", defaultDatabasePath: "/home/u/.ostravane", activeProjectPath: null };
+      case "fs_pick_emn_file":
+        return "/boards/StickHub_mm.emn";
+      case "fs_read_text_file":
+        if (!(String(args.path) in files)) throw "No such file or directory (os error 2)";
+        return files[String(args.path)];
+      case "fs_path_exists":
+        return String(args.path) in files;
+      case "fs_write_text_file":
+        files[String(args.path)] = String(args.content);
+        return null;
+      case "db_get_parts":
+        return [];
+      case "fs_get_downloads_dir":
+        return "/home/u/Downloads";
+      case "fs_append_log":
+        log.push(`[${args.level}] ${args.message}`);
+        return null;
+      case "settings_set_active_project_path":
+        return args.path ?? null;
+      case "plugin:window|is_maximized":
+        return false;
+      default:
+        return [];
+    }
+  });
+  vi.stubGlobal("__OSTRAVANE_INTERNALS__", { invoke, windowLabel: "main", listen: vi.fn(async () => async () => {}) });
+  return { invoke, log };
+}
+
+function renderPage() {
+  return render(
+    <Tooltip.Provider>
+      <MemoryRouter initialEntries={["/"]}>
+        <EditorPage />
+      </MemoryRouter>
+    </Tooltip.Provider>,
+  );
+}
+
+// Menus are driven with the keyboard: in this document every element sits at 0,0, inside
+// the split panes' hit area for their resize handle, which takes the pointer.
+async function openMenu(user: ReturnType<typeof userEvent.setup>, menu: string) {
+  screen.getByRole("menuitem", { name: menu }).focus();
+  await user.keyboard("{Enter}");
+  return screen.findByRole("menu");
+}
+
+async function choose(user: ReturnType<typeof userEvent.setup>, menu: string, item: string) {
+  await openMenu(user, menu);
+  const entry = await screen.findByRole("menuitem", { name: item });
+  entry.focus();
+  await user.keyboard("{Enter}");
+}
+
+async function importStickHub(user: ReturnType<typeof userEvent.setup>) {
+  await choose(user, "File", "Import IDF...");
+  await waitFor(() => expect(useWorkspaceStore.getState().importedFileName).toBe("StickHub_mm.emn"));
+}
+
+beforeEach(() => {
+  useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
+  for (const key of Object.keys(files)) delete files[key];
+  files["/boards/StickHub_mm.emn"] = readFileSync(FIXTURES + "StickHub_mm.emn", "utf8");
+  files["/boards/StickHub_mm.emp"] = readFileSync(FIXTURES + "StickHub_mm.emp", "utf8");
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "info").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+afterEach(async () => {
+  cleanup();
+  // Leaving the page writes a pending autosave: let it reach the host before the host goes.
+  await new Promise((done) => setTimeout(done, 50));
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  for (const fn of Object.values(toast)) fn.mockClear();
+});
+
+describe("EditorPage", () => {
+  it("before any import: saves disabled, imports and Open enabled; Diagnostics shows the placeholder", async () => {
+    installHost();
+    const user = userEvent.setup();
+    renderPage();
+    expect(screen.getByTestId("board-view-2d")).toBeInTheDocument();
+    await openMenu(user, "File");
+    for (const name of ["Save Project...", "Save Project As..."]) expect(await screen.findByRole("menuitem", { name })).toHaveAttribute("data-disabled");
+    for (const name of ["Clear", "Import IDF...", "Open Project..."]) expect(screen.getByRole("menuitem", { name })).not.toHaveAttribute("data-disabled");
+    await user.keyboard("{Escape}");
+
+    await choose(user, "Tool", "Diagnostics");
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByText("Diagnostics", { selector: "h2" })).toBeInTheDocument();
+    expect(within(dialog).getByText("0 issue(s): 0 info, 0 warning(s), 0 error(s)")).toBeInTheDocument();
+    expect(within(dialog).getByText("No diagnostics available yet")).toBeInTheDocument();
+    expect(within(dialog).getByText("No diagnostics issues.")).toBeInTheDocument();
+  });
+
+  it("imports a board from the menu, then shows that import's IDF diagnostics and exports them", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await importStickHub(user);
+    expect(Object.keys(useWorkspaceStore.getState().pcbProject?.instances ?? {})).toHaveLength(86);
+    await waitFor(() => expect(host.log).toContain("[success] IDF Parsed: Found 86 components"));
+
+    await choose(user, "Tool", "Diagnostics");
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByText("IDF Diagnostics")).toBeInTheDocument();
+    expect(within(dialog).getByText("StickHub_mm.emn")).toBeInTheDocument();
+    expect(within(dialog).getByText("86 components")).toBeInTheDocument();
+    await user.click(within(dialog).getByRole("button", { name: "Export JSON" }));
+    await waitFor(() =>
+      expect(toast.success).toHaveBeenCalledWith(
+        "JSON export complete",
+        expect.objectContaining({
+          description: "StickHub_mm_diagnostics.json download started. Path: /home/u/Downloads",
+          action: expect.objectContaining({ label: "Open folder" }),
+        }),
+      ),
+    );
+    expect(host.log).toContain("[success] Diagnostics report exported: StickHub_mm_diagnostics.json");
+  });
+
+  it("puts the stackup editor's Apply into the project with its log line", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await importStickHub(user);
+    await choose(user, "Tool", "PCB Stackup Editor...");
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getAllByRole("row")).toHaveLength(8); // the header and seven layers
+    await user.click(within(dialog).getByRole("button", { name: "Apply" }));
+    const board = useWorkspaceStore.getState().pcbProject?.board;
+    expect(board?.stackup?.source).toBe("user");
+    expect(board?.thicknessMm).toBeCloseTo(1.6, 9);
+    await waitFor(() => expect(host.log).toContain("[success] [Stackup] Manual stackup saved (7 layers, PCB=1.6000 mm, Calc=1.6000 mm)."));
+  });
+
+  it("saves with Ctrl+S and asks for a path with Ctrl+Shift+S", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await importStickHub(user);
+    await user.keyboard("{Control>}s{/Control}");
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Project saved", { description: "StickHub_mm.ovproj" }));
+    expect(JSON.parse(files["/db/StickHub_mm.ovproj"]).project.metadata.sourceFileName).toBe("StickHub_mm.emn");
+    await user.keyboard("{Control>}{Shift>}S{/Shift}{/Control}");
+    await waitFor(() => expect(host.invoke).toHaveBeenCalledWith("fs_pick_ovproj_save_path", { defaultFileName: "StickHub_mm.ovproj" }));
+  });
+});
