@@ -12,28 +12,15 @@
 #include "text.h"
 #include "user_dirs.h"
 #include "utf8.h"
+#include "whole_file.h"
 
 namespace ov {
 namespace {
 
-Result<std::string> read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
-  std::string bytes;
-  char buffer[1 << 16];
-  while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int code = errno;
-      ::close(fd);
-      return fail(os_error_text(code));
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
+Result<std::string> read_file_bytes(const std::string& path) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return fail(os_error_text(bytes.error()));
+  return std::move(*bytes);
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -48,13 +35,13 @@ bool fs_path_exists(const std::string& path) {
 }
 
 Result<std::string> fs_read_text_file(const std::string& path) {
-  auto bytes = read_whole_file(path);
+  auto bytes = read_file_bytes(path);
   if (bytes && !is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return bytes;
 }
 
 Result<std::vector<std::uint8_t>> fs_read_binary_file(const std::string& path) {
-  auto bytes = read_whole_file(path);
+  auto bytes = read_file_bytes(path);
   if (!bytes) return fail(bytes.error());
   return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }

@@ -12,6 +12,7 @@
 #include "atomic_file.h"
 #include "os_error.h"
 #include "settings/log_file.h"
+#include "whole_file.h"
 #include "utf8.h"
 
 namespace ov {
@@ -62,27 +63,13 @@ std::string pretty_json_text(const Json& value) {
 }
 
 std::optional<std::string> read_file_text(const std::string& path, ReadState& state) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    state = errno == ENOENT || errno == ENOTDIR ? ReadState::missing : ReadState::unreadable;
+  auto bytes = read_whole_file(path);
+  if (!bytes) {
+    state = bytes.error() == ENOENT || bytes.error() == ENOTDIR ? ReadState::missing : ReadState::unreadable;
     return std::nullopt;
   }
-  std::string bytes;
-  char buffer[1 << 16];
-  while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      state = ReadState::unreadable;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
   state = ReadState::read;
-  return bytes;
+  return std::move(*bytes);
 }
 
 Status<> save_record_file(const std::string& path, const std::string& text,
