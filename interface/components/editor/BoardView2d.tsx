@@ -41,6 +41,7 @@ import {
   BUTTON_ZOOM_STEP,
   INITIAL_VIEW,
   PREVIEW_FILE_NAME,
+  PixelLayer,
   SpriteStore,
   buildFootprint,
   buildScene,
@@ -191,6 +192,8 @@ export function BoardView2d(props: BoardView2dProps) {
   const fitPendingRef = useRef(false);
   const spritesRef = useRef<SpriteStore | null>(null);
   if (spritesRef.current === null) spritesRef.current = new SpriteStore();
+  const pixelsRef = useRef<PixelLayer | null | undefined>(undefined);
+  if (pixelsRef.current === undefined) pixelsRef.current = PixelLayer.create();
 
   // The latest drawing inputs, read by the frame callback.
   const drawInputRef = useRef({ scene, outline, holes, sideFilter, fills, selectedSet });
@@ -212,6 +215,7 @@ export function BoardView2d(props: BoardView2dProps) {
       fills: input.fills,
       selected: input.selectedSet,
       sprites: spritesRef.current!,
+      pixels: pixelsRef.current,
     });
   }, []);
 
@@ -251,6 +255,7 @@ export function BoardView2d(props: BoardView2dProps) {
   // New bitmaps for a new component list; then refit whenever outline or components arrive.
   useEffect(() => {
     spritesRef.current?.clear();
+    pixelsRef.current?.clear();
   }, [scene]);
   useEffect(() => {
     if (components.length > 0 || outline.length > 0) fit();

@@ -7,6 +7,8 @@ import type { GeoPoint } from "../model/types";
 import { arcSegment, loopFullCircle } from "./footprint";
 import { SELECTED_FILL, SELECTED_OUTLINE } from "./heat";
 import { LruCache } from "./lruCache";
+import type { Footprint } from "./footprint";
+import { MaskStore, PIXEL_MASK_MAX_SIDE_PX, parseCssColor, stampPicture, stampTint, tintTable, type ScratchContext } from "./pixelLayer";
 import { isItemVisible, itemMatrix, type Matrix, type Scene, type SceneItem, type SideFilter } from "./scene";
 import type { Box, ScreenSize, ViewState } from "./viewState";
 
@@ -136,6 +138,25 @@ export function browserCanvasFactory(width: number, height: number): { canvas: C
 }
 
 /**
+ * An offscreen canvas turned into an image bitmap once drawn: engines copy a canvas source
+ * on every draw, a bitmap they draw as it is. Other sources stay as they are.
+ */
+function frozenBitmap(canvas: CanvasImageSource): CanvasImageSource {
+  const transfer = (canvas as Partial<OffscreenCanvas>).transferToImageBitmap;
+  if (typeof transfer !== "function") return canvas;
+  try {
+    return transfer.call(canvas);
+  } catch {
+    return canvas;
+  }
+}
+
+function releaseSprite(sprite: Sprite): void {
+  const close = (sprite.canvas as Partial<ImageBitmap>).close;
+  if (typeof close === "function") close.call(sprite.canvas);
+}
+
+/**
  * Bitmaps of footprints per part id, fill and outline. Answers "vector" for a part whose
  * bitmap would be over the cap and "none" when no bitmap can be made at all.
  */
@@ -149,7 +170,7 @@ export class SpriteStore {
     maxEntries = SPRITE_CACHE_MAX_ENTRIES,
     maxPixels = SPRITE_CACHE_MAX_PIXELS,
   ) {
-    this.cache = new LruCache<string, Sprite>(maxEntries, maxPixels, (sprite) => sprite.pixels);
+    this.cache = new LruCache<string, Sprite>(maxEntries, maxPixels, (sprite) => sprite.pixels, releaseSprite);
   }
 
   get size(): number {
@@ -194,7 +215,7 @@ export class SpriteStore {
       context.lineWidth = 1;
       context.stroke();
     }
-    const sprite: Sprite = { canvas: made.canvas, layout, pixels: layout.widthPx * layout.heightPx };
+    const sprite: Sprite = { canvas: frozenBitmap(made.canvas), layout, pixels: layout.widthPx * layout.heightPx };
     this.cache.set(key, sprite);
     return sprite;
   }
@@ -204,6 +225,103 @@ export interface HolePoint {
   x: number;
   y: number;
   dia: number;
+}
+
+/**
+ * The pixel layer's buffer and its way onto the canvas: a canvas-sized RGBA buffer that
+ * small holes and footprints are stamped into, then drawn over the canvas in one call.
+ */
+export class PixelLayer {
+  readonly masks: MaskStore;
+  private buffer: ImageData | null = null;
+  private words: Uint32Array | null = null;
+  private layer: { canvas: OffscreenCanvas; context: OffscreenCanvasRenderingContext2D } | null = null;
+  private scratch: OffscreenCanvasRenderingContext2D | null | undefined;
+  private readonly tints = new Map<string, Uint32Array | null>();
+
+  /** Null where the engine has no offscreen canvas: everything then goes through the canvas. */
+  static create(): PixelLayer | null {
+    return typeof OffscreenCanvas === "function" && typeof ImageData === "function" ? new PixelLayer() : null;
+  }
+
+  private constructor() {
+    this.masks = new MaskStore(() => this.scratchContext());
+  }
+
+  private scratchContext(): OffscreenCanvasRenderingContext2D | null {
+    if (this.scratch === undefined) {
+      try {
+        const canvas = new OffscreenCanvas(PIXEL_MASK_MAX_SIDE_PX, PIXEL_MASK_MAX_SIDE_PX);
+        this.scratch = canvas.getContext("2d", { willReadFrequently: true });
+      } catch {
+        this.scratch = null;
+      }
+    }
+    return this.scratch ?? null;
+  }
+
+  private lastFills: readonly string[] | null = null;
+  private lastTints: (Uint32Array | null)[] = [];
+
+  /** The tint table of each entry of a fill list, kept while the same list comes again. */
+  tintsFor(fills: readonly string[]): (Uint32Array | null)[] {
+    if (fills !== this.lastFills) {
+      this.lastFills = fills;
+      this.lastTints = fills.map((fill) => this.tint(fill));
+    }
+    return this.lastTints;
+  }
+
+  /** The coverage-to-colour table of a CSS colour; null when it does not read. */
+  tint(css: string): Uint32Array | null {
+    let table = this.tints.get(css);
+    if (table === undefined) {
+      const color = parseCssColor(css);
+      table = color ? tintTable(color) : null;
+      this.tints.set(css, table);
+    }
+    return table;
+  }
+
+  /** A cleared buffer of the canvas size, or null when none can be had. */
+  begin(size: ScreenSize, zoom: number): PixelBuffer | null {
+    this.masks.begin(zoom);
+    if (size.width <= 0 || size.height <= 0) return null;
+    try {
+      if (!this.buffer || this.buffer.width !== size.width || this.buffer.height !== size.height) {
+        this.buffer = new ImageData(size.width, size.height);
+        this.words = new Uint32Array(this.buffer.data.buffer);
+        const canvas = new OffscreenCanvas(size.width, size.height);
+        const context = canvas.getContext("2d", { willReadFrequently: true });
+        this.layer = context ? { canvas, context } : null;
+      } else {
+        this.words?.fill(0);
+      }
+    } catch {
+      this.buffer = null;
+      this.layer = null;
+    }
+    return this.layer && this.words ? { words: this.words, width: size.width, height: size.height } : null;
+  }
+
+  /** Draws the buffer over the canvas. */
+  finish(ctx: Ctx2d): void {
+    if (!this.buffer || !this.layer) return;
+    this.layer.context.putImageData(this.buffer, 0, 0);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(this.layer.canvas, 0, 0);
+  }
+
+  clear(): void {
+    this.masks.clear();
+  }
+}
+
+/** The pixel layer's packed RGBA words for one frame. */
+export interface PixelBuffer {
+  words: Uint32Array;
+  width: number;
+  height: number;
 }
 
 export interface DrawInput {
@@ -217,6 +335,8 @@ export interface DrawInput {
   fills: readonly string[];
   selected: ReadonlySet<string>;
   sprites: SpriteStore;
+  /** Small holes and footprints go here when given; without it all goes through the canvas. */
+  pixels?: PixelLayer | null;
 }
 
 function worldMatrix(view: ViewState, size: ScreenSize): Matrix {
@@ -262,20 +382,11 @@ export function drawOutline(ctx: Ctx2d, outline: readonly (readonly GeoPoint[])[
   ctx.stroke();
 }
 
-export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewState, size: ScreenSize): void {
-  if (holes.length === 0) return;
-  const halfW = size.width / 2;
-  const halfH = size.height / 2;
-  ctx.beginPath();
-  for (const hole of holes) {
-    const radius = (hole.dia / 2) * view.zoom;
-    if (!(radius > 0) || !Number.isFinite(radius)) continue;
-    const sx = halfW + (hole.x - view.cx) * view.zoom;
-    const sy = halfH - (hole.y - view.cy) * view.zoom;
-    if (sx + radius < 0 || sx - radius > size.width || sy + radius < 0 || sy - radius > size.height) continue;
-    ctx.moveTo(sx + radius, sy);
-    ctx.arc(sx, sy, radius, 0, Math.PI * 2);
-  }
+const HOLE_RADIUS_STEPS_PER_PX = 4;
+/** Circles per canvas path: engines slow down sharply on one path of thousands of circles. */
+const HOLES_PER_PATH = 256;
+
+function strokeHolePath(ctx: Ctx2d): void {
   ctx.fillStyle = HOLE_FILL;
   ctx.fill();
   ctx.strokeStyle = HOLE_STROKE;
@@ -283,9 +394,57 @@ export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewSta
   ctx.stroke();
 }
 
-/** Greatest distance of the footprint box from the part origin: how far the body reaches. */
-function reachOf(box: Box): number {
-  return Math.max(Math.abs(box.minX), Math.abs(box.maxX), Math.abs(box.minY), Math.abs(box.maxY)) * Math.SQRT2;
+/** Holes on screen: small ones stamped into the pixel layer when there is one, the rest as canvas circles. */
+export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewState, size: ScreenSize, buffer: PixelBuffer | null = null, pixels: PixelLayer | null = null): number {
+  if (holes.length === 0) return 0;
+  const halfW = size.width / 2;
+  const halfH = size.height / 2;
+  let stamped = 0;
+  let inPath = 0;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.beginPath();
+  for (const hole of holes) {
+    const radius = (hole.dia / 2) * view.zoom;
+    if (!(radius > 0) || !Number.isFinite(radius)) continue;
+    const sx = halfW + (hole.x - view.cx) * view.zoom;
+    const sy = halfH - (hole.y - view.cy) * view.zoom;
+    if (sx + radius < 0 || sx - radius > size.width || sy + radius < 0 || sy - radius > size.height) continue;
+    if (buffer && pixels) {
+      // Holes within a quarter pixel of the same radius share one mask.
+      const steps = Math.round(radius * HOLE_RADIUS_STEPS_PER_PX);
+      const reach = Math.ceil(steps / HOLE_RADIUS_STEPS_PER_PX) + 2;
+      const mask = pixels.masks.picture(steps, { ox: -reach, oy: -reach, width: 2 * reach + 1, height: 2 * reach + 1 }, (context) => {
+        const scratch = context as unknown as Ctx2d;
+        scratch.setTransform(1, 0, 0, 1, reach, reach);
+        scratch.beginPath();
+        scratch.arc(0, 0, Math.max(steps, 1) / HOLE_RADIUS_STEPS_PER_PX, 0, Math.PI * 2);
+        strokeHolePath(scratch);
+      });
+      if (mask) {
+        stampPicture(buffer.words, buffer.width, buffer.height, mask, Math.round(sx), Math.round(sy));
+        stamped += 1;
+        continue;
+      }
+    }
+    ctx.moveTo(sx + radius, sy);
+    ctx.arc(sx, sy, radius, 0, Math.PI * 2);
+    inPath += 1;
+    if (inPath === HOLES_PER_PATH) {
+      strokeHolePath(ctx);
+      ctx.beginPath();
+      inPath = 0;
+    }
+  }
+  if (inPath > 0) strokeHolePath(ctx);
+  return stamped;
+}
+
+function fillFootprintMask(context: ScratchContext, footprint: Footprint): void {
+  const scratch = context as unknown as Ctx2d;
+  scratch.beginPath();
+  traceFootprint(scratch, footprint.loops);
+  scratch.fillStyle = "#000";
+  scratch.fill("evenodd");
 }
 
 /** Whether a component's label is drawn at this zoom. */
@@ -309,49 +468,80 @@ function drawVectorFootprint(ctx: Ctx2d, item: SceneItem, matrix: Matrix, fill: 
 
 export interface DrawStats {
   drawn: number;
+  /** Stamped into the pixel layer. */
+  pixels: number;
   sprites: number;
   vectors: number;
   labels: number;
+  holes: number;
 }
 
-/** Components in list order, then their labels. */
-export function drawComponents(ctx: Ctx2d, input: DrawInput): DrawStats {
+/**
+ * Components in list order, then their labels. Small footprints go to the pixel layer
+ * (when `buffer` is given); the others, and the selected ones, are drawn over it.
+ */
+export function drawComponents(ctx: Ctx2d, input: DrawInput, buffer: PixelBuffer | null = null): DrawStats {
   const { scene, view, size, sideFilter, fills, selected, sprites } = input;
-  const stats: DrawStats = { drawn: 0, sprites: 0, vectors: 0, labels: 0 };
+  const pixels = buffer ? (input.pixels ?? null) : null;
+  const stats: DrawStats = { drawn: 0, pixels: 0, sprites: 0, vectors: 0, labels: 0, holes: 0 };
   const zoom = view.zoom;
   const vector = zoom > VECTOR_ZOOM;
-  const halfWmm = size.width / 2 / zoom;
-  const halfHmm = size.height / 2 / zoom;
+  const halfW = size.width / 2;
+  const halfH = size.height / 2;
+  const halfWmm = halfW / zoom;
+  const halfHmm = halfH / zoom;
   const labelled: SceneItem[] = [];
-  for (const item of scene.items) {
+  const overLayer: SceneItem[] = [];
+  const tints = pixels ? pixels.tintsFor(fills) : null;
+  const anySelected = selected.size > 0;
+  const mayLabel = zoom > SELECTED_LABEL_MIN_ZOOM;
+  const items = scene.items;
+  for (let index = 0; index < items.length; index += 1) {
+    const item = items[index];
     if (!isItemVisible(item, sideFilter)) continue;
-    const margin = Math.max(CULL_MARGIN_MM, reachOf(item.footprint.box));
-    if (Math.abs(item.x - view.cx) > halfWmm + margin || Math.abs(item.y - view.cy) > halfHmm + margin) continue;
+    const margin = item.reach > CULL_MARGIN_MM ? item.reach : CULL_MARGIN_MM;
+    const dx = item.x - view.cx;
+    const dy = item.y - view.cy;
+    if (dx > halfWmm + margin || -dx > halfWmm + margin || dy > halfHmm + margin || -dy > halfHmm + margin) continue;
+    stats.drawn += 1;
+    const isSelected = anySelected && selected.has(item.refDes);
+    if (mayLabel && isLabelShown(item, zoom, isSelected)) labelled.push(item);
+    if (tints && buffer && !isSelected && !vector) {
+      const mask = pixels!.masks.shape(item.shapeId, item.footprint, item.ux * zoom, -item.uy * zoom, item.vx * zoom, -item.vy * zoom, fillFootprintMask);
+      const table = mask ? tints[index] : null;
+      if (mask && table) {
+        stampTint(buffer.words, buffer.width, buffer.height, mask, Math.round(halfW + dx * zoom), Math.round(halfH - dy * zoom), table);
+        stats.pixels += 1;
+        continue;
+      }
+    }
+    overLayer.push(item);
+  }
+  if (pixels) pixels.finish(ctx);
+  for (const item of overLayer) {
     const isSelected = selected.has(item.refDes);
     const fill = isSelected ? SELECTED_FILL : fills[item.index];
     const outline = isSelected ? SELECTED_OUTLINE : null;
     const matrix = itemMatrix(item, view, size);
-    stats.drawn += 1;
     if (vector) {
       drawVectorFootprint(ctx, item, matrix, fill, outline);
       stats.vectors += 1;
-    } else {
-      const sprite = sprites.sprite(item, fill, outline);
-      if (sprite === "vector") {
-        drawVectorFootprint(ctx, item, matrix, fill, outline);
-        stats.vectors += 1;
-      } else if (sprite === "none") {
-        ctx.setTransform(1, 0, 0, 1, 0, 0);
-        ctx.fillStyle = fill;
-        ctx.fillRect(matrix[4] - zoom, matrix[5] - zoom, 2 * zoom, 2 * zoom);
-      } else {
-        const m = spriteMatrix(matrix, sprite.layout);
-        ctx.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
-        ctx.drawImage(sprite.canvas, 0, 0);
-        stats.sprites += 1;
-      }
+      continue;
     }
-    if (isLabelShown(item, zoom, isSelected)) labelled.push(item);
+    const sprite = sprites.sprite(item, fill, outline);
+    if (sprite === "vector") {
+      drawVectorFootprint(ctx, item, matrix, fill, outline);
+      stats.vectors += 1;
+    } else if (sprite === "none") {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.fillStyle = fill;
+      ctx.fillRect(matrix[4] - zoom, matrix[5] - zoom, 2 * zoom, 2 * zoom);
+    } else {
+      const m = spriteMatrix(matrix, sprite.layout);
+      ctx.setTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+      ctx.drawImage(sprite.canvas, 0, 0);
+      stats.sprites += 1;
+    }
   }
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   if (labelled.length > 0) {
@@ -360,7 +550,7 @@ export function drawComponents(ctx: Ctx2d, input: DrawInput): DrawStats {
     ctx.textBaseline = "middle";
     for (const item of labelled) {
       ctx.fillStyle = selected.has(item.refDes) ? SELECTED_LABEL_COLOR : LABEL_COLOR;
-      ctx.fillText(item.refDes, size.width / 2 + (item.x - view.cx) * zoom, size.height / 2 - (item.y - view.cy) * zoom);
+      ctx.fillText(item.refDes, halfW + (item.x - view.cx) * zoom, halfH - (item.y - view.cy) * zoom);
       stats.labels += 1;
     }
   }
@@ -373,6 +563,10 @@ export function drawBoard(ctx: Ctx2d, input: DrawInput): DrawStats {
   ctx.clearRect(0, 0, input.size.width, input.size.height);
   drawGrid(ctx, input.size);
   drawOutline(ctx, input.outline, input.view, input.size);
-  drawHoles(ctx, input.holes, input.view, input.size);
-  return drawComponents(ctx, input);
+  const pixels = input.pixels ?? null;
+  const buffer = pixels ? pixels.begin(input.size, input.view.zoom) : null;
+  const holes = drawHoles(ctx, input.holes, input.view, input.size, buffer, pixels);
+  const stats = drawComponents(ctx, input, buffer);
+  stats.holes = holes;
+  return stats;
 }

@@ -6,6 +6,7 @@ export * from "./scene";
 export * from "./picking";
 export * from "./heat";
 export * from "./lruCache";
+export * from "./pixelLayer";
 export * from "./draw";
 export * from "./saveFolder";
 export * from "./selectionEdits";

@@ -25,12 +25,18 @@ export interface SceneItem {
   uy: number;
   vx: number;
   vy: number;
+  /** Same number for components of the same part, turn and side: they look alike on screen. */
+  shapeId: number;
+  /** How far (mm) the body can reach from its origin in any direction. */
+  reach: number;
 }
 
 export interface Scene {
   items: SceneItem[];
   footprints: Map<string, Footprint>;
   sourceFormat: string | undefined;
+  /** Number of distinct shape ids. */
+  shapeCount: number;
 }
 
 /** Canvas transform form: x' = a·x + c·y + e, y' = b·x + d·y + f. */
@@ -43,17 +49,26 @@ function finiteOr(value: unknown, fallback: number): number {
 export function buildScene(components: readonly ResolvedComponent[], sourceFormat: string | null | undefined): Scene {
   const footprints = buildFootprintTable(components);
   const format = sourceFormat ?? undefined;
+  const shapes = new Map<string, number>();
   const items: SceneItem[] = components.map(({ instance, part }, index) => {
     const rotation = finiteOr(instance.rotation, 0);
     const u = localToBoardOffset(1, 0, rotation, instance.side, format);
     const v = localToBoardOffset(0, 1, rotation, instance.side, format);
+    const shapeKey = `${instance.partId}\u0000${u.x},${u.y},${v.x},${v.y}`;
+    let shapeId = shapes.get(shapeKey);
+    if (shapeId === undefined) {
+      shapeId = shapes.size;
+      shapes.set(shapeKey, shapeId);
+    }
+    const footprint = footprints.get(instance.partId) as Footprint;
+    const { minX, minY, maxX, maxY } = footprint.box;
     return {
       index,
       refDes: instance.refDes,
       partId: instance.partId,
       instance,
       part,
-      footprint: footprints.get(instance.partId) as Footprint,
+      footprint,
       isTop: isTopBoardSide(instance.side),
       x: finiteOr(instance.x, 0),
       y: finiteOr(instance.y, 0),
@@ -61,9 +76,11 @@ export function buildScene(components: readonly ResolvedComponent[], sourceForma
       uy: u.y,
       vx: v.x,
       vy: v.y,
+      shapeId,
+      reach: Math.max(Math.abs(minX), Math.abs(maxX), Math.abs(minY), Math.abs(maxY)) * Math.SQRT2,
     };
   });
-  return { items, footprints, sourceFormat: format };
+  return { items, footprints, sourceFormat: format, shapeCount: shapes.size };
 }
 
 /** Shown, picked, boxed and counted only when not hidden and on a side the filter lets through. */

@@ -1,0 +1,261 @@
+// The pixel layer of the 2D view: small footprints and holes composited in plain memory.
+// At fit a large board shows tens of thousands of footprints a few pixels wide; one canvas
+// call each costs far more than the pixels it touches. Instead each distinct shape (part,
+// turn, side) is rasterised once per zoom by the canvas itself, through the very transform
+// of `itemMatrix`, read back as a coverage mask, and stamped at each component's pixel
+// position with its colour. Holes are stamped the same way, one mask per diameter.
+import type { Footprint } from "./footprint";
+import type { Box } from "./viewState";
+
+/** RGBA bytes, not premultiplied. */
+export type Rgba = readonly [number, number, number, number];
+
+/** A coverage mask (or an RGBA picture) and where its top-left pixel sits relative to the origin. */
+export interface PixelMask {
+  ox: number;
+  oy: number;
+  width: number;
+  height: number;
+  /** One coverage byte per pixel (tint masks) or one packed RGBA word per pixel (picture masks). */
+  data: Uint8Array | Uint32Array;
+}
+
+/** Shapes wider or taller than this on screen go through the canvas instead. */
+export const PIXEL_MASK_MAX_SIDE_PX = 64;
+
+function clampByte(value: number): number {
+  return value < 0 ? 0 : value > 255 ? 255 : Math.round(value);
+}
+
+function hueToRgb(p: number, q: number, t: number): number {
+  let h = t;
+  if (h < 0) h += 1;
+  if (h > 1) h -= 1;
+  if (h < 1 / 6) return p + (q - p) * 6 * h;
+  if (h < 1 / 2) return q;
+  if (h < 2 / 3) return p + (q - p) * (2 / 3 - h) * 6;
+  return p;
+}
+
+/**
+ * The colours the view uses, as bytes: "#rgb", "#rrggbb", "rgb()/rgba()" and "hsl()/hsla()"
+ * with comma-separated values. Null for anything else.
+ */
+export function parseCssColor(text: string): Rgba | null {
+  const value = text.trim().toLowerCase();
+  const hex = /^#([0-9a-f]{3}|[0-9a-f]{6})$/.exec(value);
+  if (hex) {
+    const digits = hex[1].length === 3 ? [...hex[1]].map((digit) => digit + digit).join("") : hex[1];
+    return [parseInt(digits.slice(0, 2), 16), parseInt(digits.slice(2, 4), 16), parseInt(digits.slice(4, 6), 16), 255];
+  }
+  const call = /^(rgba?|hsla?)\(([^)]*)\)$/.exec(value);
+  if (!call) return null;
+  const parts = call[2].split(",").map((part) => part.trim());
+  if (parts.length !== 3 && parts.length !== 4) return null;
+  const alpha = parts.length === 4 ? Number(parts[3]) : 1;
+  if (!Number.isFinite(alpha)) return null;
+  if (call[1].startsWith("rgb")) {
+    const [r, g, b] = parts.slice(0, 3).map(Number);
+    if (![r, g, b].every(Number.isFinite)) return null;
+    return [clampByte(r), clampByte(g), clampByte(b), clampByte(alpha * 255)];
+  }
+  const h = Number(parts[0]);
+  const s = Number(parts[1].replace("%", "")) / 100;
+  const l = Number(parts[2].replace("%", "")) / 100;
+  if (![h, s, l].every(Number.isFinite)) return null;
+  const hue = (((h % 360) + 360) % 360) / 360;
+  const q = l < 0.5 ? l * (1 + s) : l + s - l * s;
+  const p = 2 * l - q;
+  return [
+    clampByte(hueToRgb(p, q, hue + 1 / 3) * 255),
+    clampByte(hueToRgb(p, q, hue) * 255),
+    clampByte(hueToRgb(p, q, hue - 1 / 3) * 255),
+    clampByte(alpha * 255),
+  ];
+}
+
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+/** RGBA bytes as one 32-bit word in memory order. */
+export function packRgba(r: number, g: number, b: number, a: number): number {
+  return LITTLE_ENDIAN ? ((a << 24) | (b << 16) | (g << 8) | r) >>> 0 : ((r << 24) | (g << 16) | (b << 8) | a) >>> 0;
+}
+
+function unpack(word: number): [number, number, number, number] {
+  return LITTLE_ENDIAN
+    ? [word & 255, (word >>> 8) & 255, (word >>> 16) & 255, word >>> 24]
+    : [word >>> 24, (word >>> 16) & 255, (word >>> 8) & 255, word & 255];
+}
+
+/** The colour at each coverage 0..255 (alpha scaled by coverage), packed. */
+export function tintTable(color: Rgba): Uint32Array {
+  const table = new Uint32Array(256);
+  for (let coverage = 1; coverage < 256; coverage += 1) table[coverage] = packRgba(color[0], color[1], color[2], Math.round((color[3] * coverage) / 255));
+  return table;
+}
+
+/**
+ * Source over destination, not premultiplied: a transparent destination takes the source
+ * as it is, anything else is mixed. Returns the packed result.
+ */
+export function blendWords(source: number, destination: number): number {
+  if (destination === 0) return source;
+  const [r, g, b, sa8] = unpack(source);
+  if (sa8 === 255) return source;
+  if (sa8 === 0) return destination;
+  const [dr, dg, db, da8] = unpack(destination);
+  const sa = sa8 / 255;
+  const keep = (da8 / 255) * (1 - sa);
+  const outA = sa + keep;
+  return packRgba(
+    Math.round((r * sa + dr * keep) / outA),
+    Math.round((g * sa + dg * keep) / outA),
+    Math.round((b * sa + db * keep) / outA),
+    Math.round(outA * 255),
+  );
+}
+
+/**
+ * Stamps a coverage mask, coloured by `table` (from `tintTable`), with its origin at pixel
+ * (x, y) of a packed RGBA buffer of the given width and height, clipped to it. Mutates `target`.
+ */
+export function stampTint(target: Uint32Array, width: number, height: number, mask: PixelMask, x: number, y: number, table: Uint32Array): void {
+  const left = x + mask.ox;
+  const top = y + mask.oy;
+  const maskWidth = mask.width;
+  const x0 = left < 0 ? -left : 0;
+  const y0 = top < 0 ? -top : 0;
+  const x1 = Math.min(maskWidth, width - left);
+  const y1 = Math.min(mask.height, height - top);
+  const data = mask.data;
+  for (let row = y0; row < y1; row += 1) {
+    let source = row * maskWidth + x0;
+    let at = (top + row) * width + left + x0;
+    for (let column = x0; column < x1; column += 1, source += 1, at += 1) {
+      const coverage = data[source];
+      if (coverage === 0) continue;
+      const destination = target[at];
+      target[at] = destination === 0 ? table[coverage] : blendWords(table[coverage], destination);
+    }
+  }
+}
+
+/** Stamps a packed RGBA picture mask with its origin at pixel (x, y), clipped. Mutates `target`. */
+export function stampPicture(target: Uint32Array, width: number, height: number, mask: PixelMask, x: number, y: number): void {
+  const left = x + mask.ox;
+  const top = y + mask.oy;
+  const maskWidth = mask.width;
+  const x0 = left < 0 ? -left : 0;
+  const y0 = top < 0 ? -top : 0;
+  const x1 = Math.min(maskWidth, width - left);
+  const y1 = Math.min(mask.height, height - top);
+  const data = mask.data as Uint32Array;
+  for (let row = y0; row < y1; row += 1) {
+    let source = row * maskWidth + x0;
+    let at = (top + row) * width + left + x0;
+    for (let column = x0; column < x1; column += 1, source += 1, at += 1) {
+      const word = data[source];
+      if (word === 0) continue;
+      const destination = target[at];
+      target[at] = destination === 0 ? word : blendWords(word, destination);
+    }
+  }
+}
+
+/**
+ * Pixel extent of a local box through the linear part (a, b, c, d) of a screen transform,
+ * one pixel of room on each side for antialiasing.
+ */
+export function maskExtent(box: Box, a: number, b: number, c: number, d: number): { ox: number; oy: number; width: number; height: number } {
+  const xs = [a * box.minX + c * box.minY, a * box.maxX + c * box.minY, a * box.maxX + c * box.maxY, a * box.minX + c * box.maxY];
+  const ys = [b * box.minX + d * box.minY, b * box.maxX + d * box.minY, b * box.maxX + d * box.maxY, b * box.minX + d * box.maxY];
+  const ox = Math.floor(Math.min(...xs)) - 1;
+  const oy = Math.floor(Math.min(...ys)) - 1;
+  return { ox, oy, width: Math.ceil(Math.max(...xs)) + 2 - ox, height: Math.ceil(Math.max(...ys)) + 2 - oy };
+}
+
+/** A scratch 2D context that masks are rasterised in and read back from. */
+export interface ScratchContext {
+  canvas: { width: number; height: number };
+  setTransform(a: number, b: number, c: number, d: number, e: number, f: number): void;
+  clearRect(x: number, y: number, w: number, h: number): void;
+  getImageData(x: number, y: number, w: number, h: number): ImageData;
+}
+
+/**
+ * Masks of the current zoom: tint masks per shape id, picture masks per key (holes).
+ * Everything is dropped when the zoom changes or the scene is replaced.
+ */
+export class MaskStore {
+  private zoom = Number.NaN;
+  private shapes: (PixelMask | null | undefined)[] = [];
+  private pictures = new Map<string | number, PixelMask | null>();
+
+  constructor(private readonly scratch: () => ScratchContext | null) {}
+
+  /** Starts a frame at a zoom; masks of another zoom are dropped. */
+  begin(zoom: number): void {
+    if (zoom === this.zoom) return;
+    this.zoom = zoom;
+    this.shapes = [];
+    this.pictures.clear();
+  }
+
+  clear(): void {
+    this.zoom = Number.NaN;
+    this.shapes = [];
+    this.pictures.clear();
+  }
+
+  private render(
+    extent: { ox: number; oy: number; width: number; height: number },
+    draw: (context: ScratchContext) => void,
+    coverageOnly: boolean,
+  ): PixelMask | null {
+    if (extent.width > PIXEL_MASK_MAX_SIDE_PX || extent.height > PIXEL_MASK_MAX_SIDE_PX) return null;
+    const context = this.scratch();
+    if (!context) return null;
+    if (context.canvas.width < extent.width || context.canvas.height < extent.height) return null;
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.clearRect(0, 0, extent.width, extent.height);
+    draw(context);
+    const pixels = context.getImageData(0, 0, extent.width, extent.height).data;
+    let data: Uint8Array | Uint32Array;
+    if (coverageOnly) {
+      data = new Uint8Array(extent.width * extent.height);
+      for (let index = 0; index < data.length; index += 1) data[index] = pixels[index * 4 + 3];
+    } else {
+      data = new Uint32Array(new Uint8Array(pixels).buffer);
+    }
+    return { ...extent, data };
+  }
+
+  /**
+   * The tint mask of a shape whose local-to-screen linear part is (a, b, c, d); null when it
+   * is too large for the pixel layer. `fillFootprint` fills the footprint in local coordinates.
+   */
+  shape(shapeId: number, footprint: Footprint, a: number, b: number, c: number, d: number, fillFootprint: (context: ScratchContext, footprint: Footprint) => void): PixelMask | null {
+    const known = this.shapes[shapeId];
+    if (known !== undefined) return known;
+    const extent = maskExtent(footprint.box, a, b, c, d);
+    const mask = this.render(
+      extent,
+      (context) => {
+        context.setTransform(a, b, c, d, -extent.ox, -extent.oy);
+        fillFootprint(context, footprint);
+      },
+      true,
+    );
+    this.shapes[shapeId] = mask;
+    return mask;
+  }
+
+  /** A picture mask of the given extent under `key`; null when too large. */
+  picture(key: string | number, extent: { ox: number; oy: number; width: number; height: number }, draw: (context: ScratchContext) => void): PixelMask | null {
+    const known = this.pictures.get(key);
+    if (known !== undefined) return known;
+    const mask = this.render(extent, draw, false);
+    this.pictures.set(key, mask);
+    return mask;
+  }
+}
