@@ -8,8 +8,8 @@ import { arcSegment, loopFullCircle } from "./footprint";
 import { SELECTED_FILL, SELECTED_OUTLINE } from "./heat";
 import { LruCache } from "./lruCache";
 import type { Footprint } from "./footprint";
-import { MaskStore, PIXEL_MASK_MAX_SIDE_PX, parseCssColor, stampPicture, stampTint, tintTable, type ScratchContext } from "./pixelLayer";
-import { isItemVisible, itemMatrix, type Matrix, type Scene, type SceneItem, type SideFilter } from "./scene";
+import { MaskStore, PIXEL_MASK_MAX_SIDE_PX, parseCssColor, stampPicture, stampTint, tintTable, type ScratchContext, type ShapeRequest } from "./pixelLayer";
+import { isFlagsVisible, itemMatrix, type Matrix, type Scene, type SceneItem, type SideFilter } from "./scene";
 import type { Box, ScreenSize, ViewState } from "./viewState";
 
 export type Ctx2d = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
@@ -227,6 +227,9 @@ export interface HolePoint {
   dia: number;
 }
 
+/** Side of the canvas that many masks are rasterised on at once. */
+const MASK_ATLAS_SIDE_PX = 1024;
+
 /**
  * The pixel layer's buffer and its way onto the canvas: a canvas-sized RGBA buffer that
  * small holes and footprints are stamped into, then drawn over the canvas in one call.
@@ -244,9 +247,26 @@ export class PixelLayer {
     return typeof OffscreenCanvas === "function" && typeof ImageData === "function" ? new PixelLayer() : null;
   }
 
+  private atlas: OffscreenCanvasRenderingContext2D | null | undefined;
+
   private constructor() {
-    this.masks = new MaskStore(() => this.scratchContext());
+    this.masks = new MaskStore(
+      () => this.scratchContext(),
+      () => this.atlasContext(),
+    );
   }
+
+  private atlasContext(): OffscreenCanvasRenderingContext2D | null {
+    if (this.atlas === undefined) {
+      try {
+        this.atlas = new OffscreenCanvas(MASK_ATLAS_SIDE_PX, MASK_ATLAS_SIDE_PX).getContext("2d", { willReadFrequently: true });
+      } catch {
+        this.atlas = null;
+      }
+    }
+    return this.atlas ?? null;
+  }
+
 
   private scratchContext(): OffscreenCanvasRenderingContext2D | null {
     if (this.scratch === undefined) {
@@ -308,13 +328,43 @@ export class PixelLayer {
   finish(ctx: Ctx2d): void {
     if (!this.buffer || !this.layer) return;
     this.layer.context.putImageData(this.buffer, 0, 0);
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(this.layer.canvas, 0, 0);
+    this.blit(ctx, 0, 0);
   }
+
+  /** Draws the last finished layer again, moved by whole pixels. */
+  blit(ctx: Ctx2d, dx: number, dy: number): void {
+    if (!this.layer) return;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(this.layer.canvas, dx, dy);
+  }
+
+  /** What the last full frame drew, when it held everything there is to draw. */
+  complete: CompleteFrame | null = null;
 
   clear(): void {
     this.masks.clear();
+    this.complete = null;
   }
+}
+
+/**
+ * A frame whose pixel layer holds every visible component and hole, none cut at its edge:
+ * at the same zoom and inputs, a moved view is that layer moved by whole pixels.
+ */
+export interface CompleteFrame {
+  scene: Scene;
+  fills: readonly string[];
+  selected: ReadonlySet<string>;
+  sideFilter: SideFilter;
+  holes: readonly HolePoint[];
+  zoom: number;
+  cx: number;
+  cy: number;
+  width: number;
+  height: number;
+  /** Drawn over the layer each frame: selected, large or vector footprints, and labels. */
+  overLayer: SceneItem[];
+  labelled: SceneItem[];
 }
 
 /** The pixel layer's packed RGBA words for one frame. */
@@ -394,12 +444,18 @@ function strokeHolePath(ctx: Ctx2d): void {
   ctx.stroke();
 }
 
+export interface HoleStats {
+  stamped: number;
+  /** Off screen, drawn on the canvas, or cut at the layer's edge. */
+  incomplete: boolean;
+}
+
 /** Holes on screen: small ones stamped into the pixel layer when there is one, the rest as canvas circles. */
-export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewState, size: ScreenSize, buffer: PixelBuffer | null = null, pixels: PixelLayer | null = null): number {
-  if (holes.length === 0) return 0;
+export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewState, size: ScreenSize, buffer: PixelBuffer | null = null, pixels: PixelLayer | null = null): HoleStats {
+  const result: HoleStats = { stamped: 0, incomplete: false };
+  if (holes.length === 0) return result;
   const halfW = size.width / 2;
   const halfH = size.height / 2;
-  let stamped = 0;
   let inPath = 0;
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.beginPath();
@@ -408,6 +464,7 @@ export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewSta
     if (!(radius > 0) || !Number.isFinite(radius)) continue;
     const sx = halfW + (hole.x - view.cx) * view.zoom;
     const sy = halfH - (hole.y - view.cy) * view.zoom;
+    if (sx - radius < 1 || sx + radius > size.width - 1 || sy - radius < 1 || sy + radius > size.height - 1) result.incomplete = true;
     if (sx + radius < 0 || sx - radius > size.width || sy + radius < 0 || sy - radius > size.height) continue;
     if (buffer && pixels) {
       // Holes within a quarter pixel of the same radius share one mask.
@@ -422,10 +479,11 @@ export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewSta
       });
       if (mask) {
         stampPicture(buffer.words, buffer.width, buffer.height, mask, Math.round(sx), Math.round(sy));
-        stamped += 1;
+        result.stamped += 1;
         continue;
       }
     }
+    result.incomplete = true;
     ctx.moveTo(sx + radius, sy);
     ctx.arc(sx, sy, radius, 0, Math.PI * 2);
     inPath += 1;
@@ -436,7 +494,7 @@ export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewSta
     }
   }
   if (inPath > 0) strokeHolePath(ctx);
-  return stamped;
+  return result;
 }
 
 function fillFootprintMask(context: ScratchContext, footprint: Footprint): void {
@@ -468,6 +526,12 @@ function drawVectorFootprint(ctx: Ctx2d, item: SceneItem, matrix: Matrix, fill: 
 
 export interface DrawStats {
   drawn: number;
+  /** Visible but off screen. */
+  culled: number;
+  /** Some stamp was cut at the layer's edge. */
+  clipped: boolean;
+  /** The frame moved the last complete layer instead of drawing it again. */
+  shifted: boolean;
   /** Stamped into the pixel layer. */
   pixels: number;
   sprites: number;
@@ -483,7 +547,7 @@ export interface DrawStats {
 export function drawComponents(ctx: Ctx2d, input: DrawInput, buffer: PixelBuffer | null = null): DrawStats {
   const { scene, view, size, sideFilter, fills, selected, sprites } = input;
   const pixels = buffer ? (input.pixels ?? null) : null;
-  const stats: DrawStats = { drawn: 0, pixels: 0, sprites: 0, vectors: 0, labels: 0, holes: 0 };
+  const stats: DrawStats = { drawn: 0, pixels: 0, sprites: 0, vectors: 0, labels: 0, holes: 0, culled: 0, clipped: false, shifted: false };
   const zoom = view.zoom;
   const vector = zoom > VECTOR_ZOOM;
   const halfW = size.width / 2;
@@ -496,28 +560,74 @@ export function drawComponents(ctx: Ctx2d, input: DrawInput, buffer: PixelBuffer
   const anySelected = selected.size > 0;
   const mayLabel = zoom > SELECTED_LABEL_MIN_ZOOM;
   const items = scene.items;
+  const { x: xs, y: ys, reach, shapeId, flags } = scene.columns;
+  const words = buffer ? buffer.words : null;
+  const bufferWidth = buffer ? buffer.width : 0;
+  const bufferHeight = buffer ? buffer.height : 0;
+  const masks = pixels ? pixels.masks : null;
+  const cx = view.cx;
+  const cy = view.cy;
+  if (tints && words && masks && !vector) {
+    // Masks this frame needs and does not have yet, made in one go.
+    const wanted = new Uint8Array(scene.shapeCount);
+    const requests: ShapeRequest[] = [];
+    for (let index = 0; index < items.length; index += 1) {
+      const id = shapeId[index];
+      if (wanted[id] === 1 || masks.known(id) !== undefined || !isFlagsVisible(flags[index], sideFilter)) continue;
+      const margin = reach[index] > CULL_MARGIN_MM ? reach[index] : CULL_MARGIN_MM;
+      if (Math.abs(xs[index] - cx) > halfWmm + margin || Math.abs(ys[index] - cy) > halfHmm + margin) continue;
+      wanted[id] = 1;
+      const item = items[index];
+      requests.push({ shapeId: id, footprint: item.footprint, a: item.ux * zoom, b: -item.uy * zoom, c: item.vx * zoom, d: -item.vy * zoom });
+    }
+    masks.prepareShapes(requests, fillFootprintMask);
+  }
   for (let index = 0; index < items.length; index += 1) {
-    const item = items[index];
-    if (!isItemVisible(item, sideFilter)) continue;
-    const margin = item.reach > CULL_MARGIN_MM ? item.reach : CULL_MARGIN_MM;
-    const dx = item.x - view.cx;
-    const dy = item.y - view.cy;
-    if (dx > halfWmm + margin || -dx > halfWmm + margin || dy > halfHmm + margin || -dy > halfHmm + margin) continue;
+    if (!isFlagsVisible(flags[index], sideFilter)) continue;
+    const margin = reach[index] > CULL_MARGIN_MM ? reach[index] : CULL_MARGIN_MM;
+    const dx = xs[index] - cx;
+    const dy = ys[index] - cy;
+    if (dx > halfWmm + margin || -dx > halfWmm + margin || dy > halfHmm + margin || -dy > halfHmm + margin) {
+      stats.culled += 1;
+      continue;
+    }
     stats.drawn += 1;
-    const isSelected = anySelected && selected.has(item.refDes);
-    if (mayLabel && isLabelShown(item, zoom, isSelected)) labelled.push(item);
-    if (tints && buffer && !isSelected && !vector) {
-      const mask = pixels!.masks.shape(item.shapeId, item.footprint, item.ux * zoom, -item.uy * zoom, item.vx * zoom, -item.vy * zoom, fillFootprintMask);
-      const table = mask ? tints[index] : null;
+    const isSelected = anySelected && selected.has(items[index].refDes);
+    if (mayLabel && isLabelShown(items[index], zoom, isSelected)) labelled.push(items[index]);
+    if (tints && words && masks && !isSelected && !vector) {
+      const table = tints[index];
+      let mask = masks.known(shapeId[index]);
+      if (mask === undefined) {
+        const item = items[index];
+        mask = masks.shape(item.shapeId, item.footprint, item.ux * zoom, -item.uy * zoom, item.vx * zoom, -item.vy * zoom, fillFootprintMask);
+      }
       if (mask && table) {
-        stampTint(buffer.words, buffer.width, buffer.height, mask, Math.round(halfW + dx * zoom), Math.round(halfH - dy * zoom), table);
+        const sx = Math.round(halfW + dx * zoom);
+        const sy = Math.round(halfH - dy * zoom);
+        if (sx + mask.ox < 0 || sy + mask.oy < 0 || sx + mask.ox + mask.width > bufferWidth || sy + mask.oy + mask.height > bufferHeight) stats.clipped = true;
+        stampTint(words, bufferWidth, bufferHeight, mask, sx, sy, table);
         stats.pixels += 1;
         continue;
       }
     }
-    overLayer.push(item);
+    overLayer.push(items[index]);
   }
   if (pixels) pixels.finish(ctx);
+  drawOverLayer(ctx, input, overLayer, labelled, stats);
+  if (pixels) {
+    pixels.complete = null;
+    if (stats.culled === 0 && !stats.clipped) {
+      pixels.complete = { scene, fills, selected, sideFilter, holes: input.holes, zoom, cx: view.cx, cy: view.cy, width: size.width, height: size.height, overLayer, labelled };
+    }
+  }
+  return stats;
+}
+
+/** Footprints drawn through the canvas (selected, large, vector ones), then the labels. Adds to `stats`. */
+function drawOverLayer(ctx: Ctx2d, input: DrawInput, overLayer: readonly SceneItem[], labelled: readonly SceneItem[], stats: DrawStats): void {
+  const { view, size, fills, selected, sprites } = input;
+  const zoom = view.zoom;
+  const vector = zoom > VECTOR_ZOOM;
   for (const item of overLayer) {
     const isSelected = selected.has(item.refDes);
     const fill = isSelected ? SELECTED_FILL : fills[item.index];
@@ -548,25 +658,65 @@ export function drawComponents(ctx: Ctx2d, input: DrawInput, buffer: PixelBuffer
     ctx.font = LABEL_FONT;
     ctx.textAlign = "center";
     ctx.textBaseline = "middle";
+    const halfW = size.width / 2;
+    const halfH = size.height / 2;
     for (const item of labelled) {
       ctx.fillStyle = selected.has(item.refDes) ? SELECTED_LABEL_COLOR : LABEL_COLOR;
       ctx.fillText(item.refDes, halfW + (item.x - view.cx) * zoom, halfH - (item.y - view.cy) * zoom);
       stats.labels += 1;
     }
   }
-  return stats;
 }
 
-/** The whole picture: clear, grid, outline, holes, components. */
+/**
+ * The whole-pixel move from a complete frame to this view, or null when the layer cannot be
+ * reused: other inputs, another zoom or size, or a move that is not whole pixels.
+ */
+export function layerShift(frame: CompleteFrame | null, input: DrawInput): { dx: number; dy: number } | null {
+  if (!frame) return null;
+  const { view, size } = input;
+  if (
+    frame.scene !== input.scene ||
+    frame.fills !== input.fills ||
+    frame.selected !== input.selected ||
+    frame.sideFilter !== input.sideFilter ||
+    frame.holes !== input.holes ||
+    frame.zoom !== view.zoom ||
+    frame.width !== size.width ||
+    frame.height !== size.height
+  ) {
+    return null;
+  }
+  const dx = (frame.cx - view.cx) * view.zoom;
+  const dy = (view.cy - frame.cy) * view.zoom;
+  const rx = Math.round(dx);
+  const ry = Math.round(dy);
+  if (Math.abs(dx - rx) > 1e-6 || Math.abs(dy - ry) > 1e-6) return null;
+  return { dx: rx, dy: ry };
+}
+
+/**
+ * The whole picture: clear, grid, outline, holes, components. A pan of a frame that held
+ * everything (the board at fit, say) moves its pixel layer instead of stamping it again.
+ */
 export function drawBoard(ctx: Ctx2d, input: DrawInput): DrawStats {
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.clearRect(0, 0, input.size.width, input.size.height);
   drawGrid(ctx, input.size);
   drawOutline(ctx, input.outline, input.view, input.size);
   const pixels = input.pixels ?? null;
+  const frame = pixels?.complete ?? null;
+  const shift = pixels ? layerShift(frame, input) : null;
+  if (pixels && frame && shift) {
+    pixels.blit(ctx, shift.dx, shift.dy);
+    const stats: DrawStats = { drawn: 0, pixels: 0, sprites: 0, vectors: 0, labels: 0, holes: 0, culled: 0, clipped: false, shifted: true };
+    drawOverLayer(ctx, input, frame.overLayer, frame.labelled, stats);
+    return stats;
+  }
   const buffer = pixels ? pixels.begin(input.size, input.view.zoom) : null;
   const holes = drawHoles(ctx, input.holes, input.view, input.size, buffer, pixels);
   const stats = drawComponents(ctx, input, buffer);
-  stats.holes = holes;
+  stats.holes = holes.stamped;
+  if (pixels && holes.incomplete) pixels.complete = null;
   return stats;
 }

@@ -81,11 +81,6 @@ export function packRgba(r: number, g: number, b: number, a: number): number {
   return LITTLE_ENDIAN ? ((a << 24) | (b << 16) | (g << 8) | r) >>> 0 : ((r << 24) | (g << 16) | (b << 8) | a) >>> 0;
 }
 
-function unpack(word: number): [number, number, number, number] {
-  return LITTLE_ENDIAN
-    ? [word & 255, (word >>> 8) & 255, (word >>> 16) & 255, word >>> 24]
-    : [word >>> 24, (word >>> 16) & 255, (word >>> 8) & 255, word & 255];
-}
 
 /** The colour at each coverage 0..255 (alpha scaled by coverage), packed. */
 export function tintTable(color: Rgba): Uint32Array {
@@ -100,19 +95,22 @@ export function tintTable(color: Rgba): Uint32Array {
  */
 export function blendWords(source: number, destination: number): number {
   if (destination === 0) return source;
-  const [r, g, b, sa8] = unpack(source);
+  // Byte positions of red, green, blue and alpha within the word.
+  const sa8 = LITTLE_ENDIAN ? source >>> 24 : source & 255;
   if (sa8 === 255) return source;
   if (sa8 === 0) return destination;
-  const [dr, dg, db, da8] = unpack(destination);
+  const da8 = LITTLE_ENDIAN ? destination >>> 24 : destination & 255;
   const sa = sa8 / 255;
   const keep = (da8 / 255) * (1 - sa);
   const outA = sa + keep;
-  return packRgba(
-    Math.round((r * sa + dr * keep) / outA),
-    Math.round((g * sa + dg * keep) / outA),
-    Math.round((b * sa + db * keep) / outA),
-    Math.round(outA * 255),
-  );
+  const ws = sa / outA;
+  const wd = keep / outA;
+  const shift = LITTLE_ENDIAN ? 0 : 24;
+  const step = LITTLE_ENDIAN ? 8 : -8;
+  const r = Math.round(((source >>> shift) & 255) * ws + ((destination >>> shift) & 255) * wd);
+  const g = Math.round(((source >>> (shift + step)) & 255) * ws + ((destination >>> (shift + step)) & 255) * wd);
+  const b = Math.round(((source >>> (shift + 2 * step)) & 255) * ws + ((destination >>> (shift + 2 * step)) & 255) * wd);
+  return packRgba(r, g, b, Math.round(outA * 255));
 }
 
 /**
@@ -163,8 +161,8 @@ export function stampPicture(target: Uint32Array, width: number, height: number,
 }
 
 /**
- * Pixel extent of a local box through the linear part (a, b, c, d) of a screen transform,
- * one pixel of room on each side for antialiasing.
+ * Pixel extent of a local box through the linear part (a, b, c, d) of a screen transform:
+ * every pixel the box touches, and one more on each side for antialiasing.
  */
 export function maskExtent(box: Box, a: number, b: number, c: number, d: number): { ox: number; oy: number; width: number; height: number } {
   const xs = [a * box.minX + c * box.minY, a * box.maxX + c * box.minY, a * box.maxX + c * box.maxY, a * box.minX + c * box.maxY];
@@ -172,6 +170,54 @@ export function maskExtent(box: Box, a: number, b: number, c: number, d: number)
   const ox = Math.floor(Math.min(...xs)) - 1;
   const oy = Math.floor(Math.min(...ys)) - 1;
   return { ox, oy, width: Math.ceil(Math.max(...xs)) + 2 - ox, height: Math.ceil(Math.max(...ys)) + 2 - oy };
+}
+
+/**
+ * A mask from read-back RGBA pixels, cut down to the rows and columns that hold anything:
+ * coverage bytes (alpha only) or packed RGBA words.
+ */
+export function trimMask(
+  extent: { ox: number; oy: number; width: number; height: number },
+  pixels: Uint8ClampedArray | Uint8Array,
+  coverageOnly: boolean,
+  stride = extent.width,
+  left = 0,
+  top = 0,
+): PixelMask {
+  const { width, height } = extent;
+  let minX = width;
+  let minY = height;
+  let maxX = -1;
+  let maxY = -1;
+  for (let row = 0; row < height; row += 1) {
+    for (let column = 0; column < width; column += 1) {
+      if (pixels[((row + top) * stride + column + left) * 4 + 3] === 0) continue;
+      if (column < minX) minX = column;
+      if (column > maxX) maxX = column;
+      if (row < minY) minY = row;
+      if (row > maxY) maxY = row;
+    }
+  }
+  const trimmedWidth = Math.max(0, maxX - minX + 1);
+  const trimmedHeight = Math.max(0, maxY - minY + 1);
+  const data = coverageOnly ? new Uint8Array(trimmedWidth * trimmedHeight) : new Uint32Array(trimmedWidth * trimmedHeight);
+  for (let row = 0; row < trimmedHeight; row += 1) {
+    for (let column = 0; column < trimmedWidth; column += 1) {
+      const at = ((row + minY + top) * stride + column + minX + left) * 4;
+      data[row * trimmedWidth + column] = coverageOnly ? pixels[at + 3] : packRgba(pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]);
+    }
+  }
+  return { ox: extent.ox + (trimmedWidth > 0 ? minX : 0), oy: extent.oy + (trimmedHeight > 0 ? minY : 0), width: trimmedWidth, height: trimmedHeight, data };
+}
+
+/** A shape to make a mask of: its footprint and the linear part of its screen transform. */
+export interface ShapeRequest {
+  shapeId: number;
+  footprint: Footprint;
+  a: number;
+  b: number;
+  c: number;
+  d: number;
 }
 
 /** A scratch 2D context that masks are rasterised in and read back from. */
@@ -191,7 +237,62 @@ export class MaskStore {
   private shapes: (PixelMask | null | undefined)[] = [];
   private pictures = new Map<string | number, PixelMask | null>();
 
-  constructor(private readonly scratch: () => ScratchContext | null) {}
+  constructor(
+    private readonly scratch: () => ScratchContext | null,
+    private readonly atlas: () => ScratchContext | null = () => null,
+  ) {}
+
+  /**
+   * Makes the masks of many shapes at once: they are rasterised side by side on one atlas
+   * and read back together, as one read-back costs far more than the pixels it carries.
+   */
+  prepareShapes(requests: readonly ShapeRequest[], fillFootprint: (context: ScratchContext, footprint: Footprint) => void): void {
+    const context = requests.length > 1 ? this.atlas() : null;
+    if (!context) return;
+    const atlasWidth = context.canvas.width;
+    const atlasHeight = context.canvas.height;
+    let placed: { request: ShapeRequest; extent: ReturnType<typeof maskExtent>; x: number; y: number }[] = [];
+    let x = 0;
+    let y = 0;
+    let rowHeight = 0;
+    const flush = () => {
+      if (placed.length === 0) return;
+      const usedHeight = y + rowHeight;
+      const pixels = context.getImageData(0, 0, atlasWidth, usedHeight).data;
+      for (const entry of placed) this.shapes[entry.request.shapeId] = trimMask(entry.extent, pixels, true, atlasWidth, entry.x, entry.y);
+      placed = [];
+      x = 0;
+      y = 0;
+      rowHeight = 0;
+    };
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.clearRect(0, 0, atlasWidth, atlasHeight);
+    for (const request of requests) {
+      if (this.shapes[request.shapeId] !== undefined) continue;
+      const { a, b, c, d } = request;
+      const extent = maskExtent(request.footprint.box, a, b, c, d);
+      if (extent.width > PIXEL_MASK_MAX_SIDE_PX || extent.height > PIXEL_MASK_MAX_SIDE_PX) {
+        this.shapes[request.shapeId] = null;
+        continue;
+      }
+      if (x + extent.width > atlasWidth) {
+        x = 0;
+        y += rowHeight;
+        rowHeight = 0;
+      }
+      if (y + extent.height > atlasHeight) {
+        flush();
+        context.setTransform(1, 0, 0, 1, 0, 0);
+        context.clearRect(0, 0, atlasWidth, atlasHeight);
+      }
+      context.setTransform(a, b, c, d, x - extent.ox, y - extent.oy);
+      fillFootprint(context, request.footprint);
+      placed.push({ request, extent, x, y });
+      x += extent.width;
+      rowHeight = Math.max(rowHeight, extent.height);
+    }
+    flush();
+  }
 
   /** Starts a frame at a zoom; masks of another zoom are dropped. */
   begin(zoom: number): void {
@@ -220,14 +321,12 @@ export class MaskStore {
     context.clearRect(0, 0, extent.width, extent.height);
     draw(context);
     const pixels = context.getImageData(0, 0, extent.width, extent.height).data;
-    let data: Uint8Array | Uint32Array;
-    if (coverageOnly) {
-      data = new Uint8Array(extent.width * extent.height);
-      for (let index = 0; index < data.length; index += 1) data[index] = pixels[index * 4 + 3];
-    } else {
-      data = new Uint32Array(new Uint8Array(pixels).buffer);
-    }
-    return { ...extent, data };
+    return trimMask(extent, pixels, coverageOnly);
+  }
+
+  /** The mask of a shape at this zoom: undefined when not made yet, null when too large. */
+  known(shapeId: number): PixelMask | null | undefined {
+    return this.shapes[shapeId];
   }
 
   /**

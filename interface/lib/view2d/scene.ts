@@ -37,6 +37,47 @@ export interface Scene {
   sourceFormat: string | undefined;
   /** Number of distinct shape ids. */
   shapeCount: number;
+  /** The items' hot fields side by side, for the drawing loop over large boards. */
+  columns: SceneColumns;
+}
+
+export interface SceneColumns {
+  x: Float64Array;
+  y: Float64Array;
+  reach: Float64Array;
+  shapeId: Int32Array;
+  /** `HIDDEN_FLAG` and `TOP_FLAG` bits. */
+  flags: Uint8Array;
+}
+
+export const HIDDEN_FLAG = 1;
+export const TOP_FLAG = 2;
+
+function columnsOf(items: readonly SceneItem[]): SceneColumns {
+  const count = items.length;
+  const columns: SceneColumns = {
+    x: new Float64Array(count),
+    y: new Float64Array(count),
+    reach: new Float64Array(count),
+    shapeId: new Int32Array(count),
+    flags: new Uint8Array(count),
+  };
+  items.forEach((item, index) => {
+    columns.x[index] = item.x;
+    columns.y[index] = item.y;
+    columns.reach[index] = item.reach;
+    columns.shapeId[index] = item.shapeId;
+    columns.flags[index] = (item.instance.visible === false ? HIDDEN_FLAG : 0) | (item.isTop ? TOP_FLAG : 0);
+  });
+  return columns;
+}
+
+/** The flag bits a side filter draws: visible, and top or bottom as asked. */
+export function isFlagsVisible(flags: number, sideFilter: SideFilter): boolean {
+  if ((flags & HIDDEN_FLAG) !== 0) return false;
+  if (sideFilter === "top") return (flags & TOP_FLAG) !== 0;
+  if (sideFilter === "bottom") return (flags & TOP_FLAG) === 0;
+  return true;
 }
 
 /** Canvas transform form: x' = a·x + c·y + e, y' = b·x + d·y + f. */
@@ -80,7 +121,7 @@ export function buildScene(components: readonly ResolvedComponent[], sourceForma
       reach: Math.max(Math.abs(minX), Math.abs(maxX), Math.abs(minY), Math.abs(maxY)) * Math.SQRT2,
     };
   });
-  return { items, footprints, sourceFormat: format, shapeCount: shapes.size };
+  return { items, footprints, sourceFormat: format, shapeCount: shapes.size, columns: columnsOf(items) };
 }
 
 /** Shown, picked, boxed and counted only when not hidden and on a side the filter lets through. */
