@@ -1,9 +1,10 @@
 // Benchmark of the 2D board view (not a test): synthetic boards of 1k, 10k and 50k
 // components with 10k holes each, mounted in the view's own test page in headless
 // chromium. Measures the time from handing the project to the store to the end of the first
-// drawn frame, and the time of each frame while zooming (wheel steps about the centre, in
-// and out around fit) and panning (middle-button drags) with the whole board in view. A
-// frame's time is its animation-frame callback with the canvas's drawing forced out.
+// drawn frame, the time of a full redraw at fit, and the time of each frame while zooming
+// (wheel steps about the centre, in and out around fit) and panning (middle-button drags)
+// with the whole board in view. A frame's time is its animation-frame callback with the
+// canvas's drawing forced out.
 // Run: npm run bench:view2d   (COUNTS=1000,50000 STEPS=40 to change the runs)
 
 import { buildTestPage, launchChromium, serveFolder, waitForFrameAfter } from "../../e2e/view2d/harness.mjs";
@@ -43,6 +44,16 @@ async function measure(browser, origin, count) {
     const frame = await nextFrame(page, () => page.mouse.wheel(0, step % 2 === 0 ? 100 : -100));
     zoom.push(frame.ms);
   }
+  // Full redraws at fit: the frame after a zoom step once the view has rested (on boards
+  // whose full redraw is quick, the zoom step's own frame is already one).
+  const full = [];
+  for (let step = 0; step < Math.min(STEPS, 10); step += 1) {
+    const since = await page.evaluate(() => performance.now());
+    await page.mouse.wheel(0, step % 2 === 0 ? 100 : -100);
+    await page.waitForTimeout(400);
+    const frames = await page.evaluate((after) => window.__view2d.frames.filter((frame) => frame.end > after), since);
+    full.push(frames[frames.length - 1].ms);
+  }
   const pan = [];
   await page.mouse.down({ button: "middle" });
   for (let step = 0; step < STEPS; step += 1) {
@@ -52,7 +63,7 @@ async function measure(browser, origin, count) {
   }
   await page.mouse.up({ button: "middle" });
   await page.context().close();
-  return { count, firstFrame: first.end - start, firstDraw: first.ms, zoom: summary(zoom), pan: summary(pan) };
+  return { count, firstFrame: first.end - start, firstDraw: first.ms, full: summary(full), zoom: summary(zoom), pan: summary(pan) };
 }
 
 const testPage = await buildTestPage();
@@ -70,10 +81,10 @@ try {
 const f = (value) => value.toFixed(1);
 console.log(`2D board view, ${HOLES} holes, ${VIEWPORT.width}×${VIEWPORT.height}, ${STEPS} steps each, headless chromium (--disable-gpu); times in ms`);
 console.log("");
-console.log("| components | first frame | its draw | zoom median | zoom p95 | zoom max | pan median | pan p95 | pan max |");
-console.log("|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
+console.log("| components | first frame | its draw | full redraw median | full redraw max | zoom median | zoom p95 | zoom max | pan median | pan p95 | pan max |");
+console.log("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
 for (const row of rows) {
   console.log(
-    `| ${row.count} | ${f(row.firstFrame)} | ${f(row.firstDraw)} | ${f(row.zoom.median)} | ${f(row.zoom.p95)} | ${f(row.zoom.max)} | ${f(row.pan.median)} | ${f(row.pan.p95)} | ${f(row.pan.max)} |`,
+    `| ${row.count} | ${f(row.firstFrame)} | ${f(row.firstDraw)} | ${f(row.full.median)} | ${f(row.full.max)} | ${f(row.zoom.median)} | ${f(row.zoom.p95)} | ${f(row.zoom.max)} | ${f(row.pan.median)} | ${f(row.pan.p95)} | ${f(row.pan.max)} |`,
   );
 }

@@ -100,6 +100,7 @@ interface MenuState {
 }
 
 const MIDDLE_BUTTON = 1;
+const SETTLE_REDRAW_MS = 120;
 const LEFT_BUTTON = 0;
 
 function isEditableTarget(target: EventTarget | null): boolean {
@@ -199,13 +200,20 @@ export function BoardView2d(props: BoardView2dProps) {
   const drawInputRef = useRef({ scene, outline, holes, sideFilter, fills, selectedSet });
   drawInputRef.current = { scene, outline, holes, sideFilter, fills, selectedSet };
 
-  const drawNow = useCallback(() => {
+  // A zoom step on a board whose full redraw is slow may show the last full picture scaled;
+  // the full redraw follows once the view has rested this long.
+  const settleTimerRef = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const drawNow = useCallback((exact = false) => {
     frameRef.current = null;
     const canvas = canvasRef.current;
     const context = canvas?.getContext("2d");
     if (!canvas || !context) return;
     const input = drawInputRef.current;
-    drawBoard(context, {
+    if (settleTimerRef.current !== null) {
+      clearTimeout(settleTimerRef.current);
+      settleTimerRef.current = null;
+    }
+    const stats = drawBoard(context, {
       scene: input.scene,
       outline: input.outline,
       holes: input.holes,
@@ -216,11 +224,19 @@ export function BoardView2d(props: BoardView2dProps) {
       selected: input.selectedSet,
       sprites: spritesRef.current!,
       pixels: pixelsRef.current,
+      allowScaledLayer: !exact,
     });
+    if (stats.scaled) {
+      settleTimerRef.current = setTimeout(() => {
+        settleTimerRef.current = null;
+        if (frameRef.current !== null) cancelAnimationFrame(frameRef.current);
+        frameRef.current = requestAnimationFrame(() => drawNow(true));
+      }, SETTLE_REDRAW_MS);
+    }
   }, []);
 
   const scheduleDraw = useCallback(() => {
-    if (frameRef.current === null) frameRef.current = requestAnimationFrame(drawNow);
+    if (frameRef.current === null) frameRef.current = requestAnimationFrame(() => drawNow());
   }, [drawNow]);
 
   /** Every view change: computed from the latest requested view, clamped, drawn once per frame. */
@@ -346,6 +362,8 @@ export function BoardView2d(props: BoardView2dProps) {
     () => () => {
       if (frameRef.current !== null) cancelAnimationFrame(frameRef.current);
       frameRef.current = null;
+      if (settleTimerRef.current !== null) clearTimeout(settleTimerRef.current);
+      settleTimerRef.current = null;
       useWorkspaceStore.getState().setViewerCoords(null);
     },
     [],
@@ -459,6 +477,7 @@ export function BoardView2d(props: BoardView2dProps) {
   const saveImage = async () => {
     const canvas = canvasRef.current;
     if (!canvas) return;
+    drawNow(true);
     const png = await canvasToPng(canvas);
     if (!png) return;
     if (isDesktopHost()) {
@@ -479,6 +498,7 @@ export function BoardView2d(props: BoardView2dProps) {
   const copyImage = async () => {
     const canvas = canvasRef.current;
     if (!canvas) return;
+    drawNow(true);
     const png = await canvasToPng(canvas);
     if (!png) return;
     try {

@@ -340,6 +340,16 @@ export class PixelLayer {
 
   /** What the last full frame drew, when it held everything there is to draw. */
   complete: CompleteFrame | null = null;
+  /** Time of the last full redraw (ms). */
+  lastFullMs = 0;
+
+  /** Draws the last finished layer through a scaling transform. */
+  blitScaled(ctx: Ctx2d, matrix: Matrix): void {
+    if (!this.layer) return;
+    ctx.setTransform(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
+    ctx.drawImage(this.layer.canvas, 0, 0);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+  }
 
   clear(): void {
     this.masks.clear();
@@ -387,6 +397,8 @@ export interface DrawInput {
   sprites: SpriteStore;
   /** Small holes and footprints go here when given; without it all goes through the canvas. */
   pixels?: PixelLayer | null;
+  /** May a zoom step show the last complete layer scaled (see `drawBoard`)? */
+  allowScaledLayer?: boolean;
 }
 
 function worldMatrix(view: ViewState, size: ScreenSize): Matrix {
@@ -532,6 +544,8 @@ export interface DrawStats {
   clipped: boolean;
   /** The frame moved the last complete layer instead of drawing it again. */
   shifted: boolean;
+  /** The frame showed the last complete layer scaled: a full redraw should follow. */
+  scaled: boolean;
   /** Stamped into the pixel layer. */
   pixels: number;
   sprites: number;
@@ -547,7 +561,7 @@ export interface DrawStats {
 export function drawComponents(ctx: Ctx2d, input: DrawInput, buffer: PixelBuffer | null = null): DrawStats {
   const { scene, view, size, sideFilter, fills, selected, sprites } = input;
   const pixels = buffer ? (input.pixels ?? null) : null;
-  const stats: DrawStats = { drawn: 0, pixels: 0, sprites: 0, vectors: 0, labels: 0, holes: 0, culled: 0, clipped: false, shifted: false };
+  const stats: DrawStats = { drawn: 0, pixels: 0, sprites: 0, vectors: 0, labels: 0, holes: 0, culled: 0, clipped: false, shifted: false, scaled: false };
   const zoom = view.zoom;
   const vector = zoom > VECTOR_ZOOM;
   const halfW = size.width / 2;
@@ -668,25 +682,26 @@ function drawOverLayer(ctx: Ctx2d, input: DrawInput, overLayer: readonly SceneIt
   }
 }
 
+/** Whether a complete frame was drawn from the same inputs at the same canvas size as this one. */
+function isSameFrameInput(frame: CompleteFrame, input: DrawInput): boolean {
+  return (
+    frame.scene === input.scene &&
+    frame.fills === input.fills &&
+    frame.selected === input.selected &&
+    frame.sideFilter === input.sideFilter &&
+    frame.holes === input.holes &&
+    frame.width === input.size.width &&
+    frame.height === input.size.height
+  );
+}
+
 /**
  * The whole-pixel move from a complete frame to this view, or null when the layer cannot be
  * reused: other inputs, another zoom or size, or a move that is not whole pixels.
  */
 export function layerShift(frame: CompleteFrame | null, input: DrawInput): { dx: number; dy: number } | null {
-  if (!frame) return null;
-  const { view, size } = input;
-  if (
-    frame.scene !== input.scene ||
-    frame.fills !== input.fills ||
-    frame.selected !== input.selected ||
-    frame.sideFilter !== input.sideFilter ||
-    frame.holes !== input.holes ||
-    frame.zoom !== view.zoom ||
-    frame.width !== size.width ||
-    frame.height !== size.height
-  ) {
-    return null;
-  }
+  if (!frame || !isSameFrameInput(frame, input) || frame.zoom !== input.view.zoom) return null;
+  const { view } = input;
   const dx = (frame.cx - view.cx) * view.zoom;
   const dy = (view.cy - frame.cy) * view.zoom;
   const rx = Math.round(dx);
@@ -695,9 +710,31 @@ export function layerShift(frame: CompleteFrame | null, input: DrawInput): { dx:
   return { dx: rx, dy: ry };
 }
 
+/** A full redraw slower than this lets zoom steps show the last complete layer scaled meanwhile. */
+export const SCALED_LAYER_MIN_FULL_MS = 12;
+/** The largest zoom ratio a scaled layer stands in for. */
+export const SCALED_LAYER_MAX_RATIO = 4;
+
+/**
+ * The transform that shows a complete frame's layer at this view (screen = scale·layer +
+ * offset), or null when it may not stand in: other inputs, a ratio beyond 4, a vector zoom.
+ */
+export function layerScale(frame: CompleteFrame | null, input: DrawInput): Matrix | null {
+  if (!frame || !isSameFrameInput(frame, input)) return null;
+  const { view, size } = input;
+  if (view.zoom > VECTOR_ZOOM || frame.zoom > VECTOR_ZOOM) return null;
+  const ratio = view.zoom / frame.zoom;
+  if (!(ratio <= SCALED_LAYER_MAX_RATIO && ratio >= 1 / SCALED_LAYER_MAX_RATIO)) return null;
+  const halfW = size.width / 2;
+  const halfH = size.height / 2;
+  return [ratio, 0, 0, ratio, halfW - ratio * halfW + (frame.cx - view.cx) * view.zoom, halfH - ratio * halfH + (view.cy - frame.cy) * view.zoom];
+}
+
 /**
  * The whole picture: clear, grid, outline, holes, components. A pan of a frame that held
- * everything (the board at fit, say) moves its pixel layer instead of stamping it again.
+ * everything (the board at fit, say) moves its pixel layer instead of stamping it again;
+ * where a full redraw is slow and `allowScaledLayer` is set, a zoom step shows that layer
+ * scaled, and the caller redraws in full once the view rests (`stats.scaled` tells).
  */
 export function drawBoard(ctx: Ctx2d, input: DrawInput): DrawStats {
   ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -706,17 +743,27 @@ export function drawBoard(ctx: Ctx2d, input: DrawInput): DrawStats {
   drawOutline(ctx, input.outline, input.view, input.size);
   const pixels = input.pixels ?? null;
   const frame = pixels?.complete ?? null;
-  const shift = pixels ? layerShift(frame, input) : null;
-  if (pixels && frame && shift) {
-    pixels.blit(ctx, shift.dx, shift.dy);
-    const stats: DrawStats = { drawn: 0, pixels: 0, sprites: 0, vectors: 0, labels: 0, holes: 0, culled: 0, clipped: false, shifted: true };
-    drawOverLayer(ctx, input, frame.overLayer, frame.labelled, stats);
-    return stats;
+  if (pixels && frame) {
+    const shift = layerShift(frame, input);
+    const scale = shift || !input.allowScaledLayer || pixels.lastFullMs < SCALED_LAYER_MIN_FULL_MS ? null : layerScale(frame, input);
+    if (shift || scale) {
+      const stats: DrawStats = { drawn: 0, pixels: 0, sprites: 0, vectors: 0, labels: 0, holes: 0, culled: 0, clipped: false, shifted: !!shift, scaled: !!scale };
+      if (shift) pixels.blit(ctx, shift.dx, shift.dy);
+      else pixels.blitScaled(ctx, scale as Matrix);
+      const zoom = input.view.zoom;
+      const labelled = shift ? frame.labelled : frame.labelled.filter((item) => isLabelShown(item, zoom, input.selected.has(item.refDes)));
+      drawOverLayer(ctx, input, frame.overLayer, labelled, stats);
+      return stats;
+    }
   }
+  const started = performance.now();
   const buffer = pixels ? pixels.begin(input.size, input.view.zoom) : null;
   const holes = drawHoles(ctx, input.holes, input.view, input.size, buffer, pixels);
   const stats = drawComponents(ctx, input, buffer);
   stats.holes = holes.stamped;
-  if (pixels && holes.incomplete) pixels.complete = null;
+  if (pixels) {
+    if (holes.incomplete) pixels.complete = null;
+    pixels.lastFullMs = performance.now() - started;
+  }
   return stats;
 }
