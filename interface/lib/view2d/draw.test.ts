@@ -8,6 +8,8 @@ import {
   drawComponents,
   drawOutline,
   isLabelShown,
+  layerScale,
+  layerShift,
   spriteLayout,
   spriteMatrix,
   type CanvasFactory,
@@ -236,5 +238,46 @@ describe("drawBoard", () => {
     expect(names[1]).toBe("clearRect");
     expect(names.filter((name) => name === "stroke").length).toBeGreaterThanOrEqual(3);
     expect(names).toContain("drawImage");
+  });
+});
+
+describe("layerShift", () => {
+  const base = input(sceneOf([["R1", testPart("R")]]), 4);
+  const frame = { ...base, zoom: 4, cx: 0, cy: 0, width: SIZE.width, height: SIZE.height, overLayer: [], labelled: [] };
+  it.each([
+    ["a whole-pixel pan moves the layer", { cx: -2.5, cy: 1 }, 4, { dx: 10, dy: 4 }],
+    ["no move at all", { cx: 0, cy: 0 }, 4, { dx: 0, dy: 0 }],
+    ["a move of a fraction of a pixel redraws", { cx: 0.1, cy: 0 }, 4, null],
+    ["another zoom redraws", { cx: 0, cy: 0 }, 4.4, null],
+  ])("%s", (_, centre, zoom, expected) => {
+    expect(layerShift(frame, { ...base, view: { ...centre, zoom } })).toEqual(expected);
+  });
+
+  it("redraws for other inputs", () => {
+    expect(layerShift(frame, { ...base, fills: [...base.fills] })).toBeNull();
+    expect(layerShift(frame, { ...base, selected: new Set(["R1"]) })).toBeNull();
+    expect(layerShift(frame, { ...base, sideFilter: "top" })).toBeNull();
+    expect(layerShift(null, base)).toBeNull();
+  });
+});
+
+describe("layerScale", () => {
+  const base = input(sceneOf([["R1", testPart("R")]]), 2);
+  const frame = { ...base, zoom: 2, cx: 10, cy: 5, width: SIZE.width, height: SIZE.height, overLayer: [], labelled: [] };
+  it("maps the layer so that each world point lands where the new view puts it", () => {
+    const view = { cx: 12, cy: 4, zoom: 2.2 };
+    const matrix = layerScale(frame, { ...base, view })!;
+    const world = { x: 7, y: 9 };
+    const onLayer = { x: SIZE.width / 2 + (world.x - frame.cx) * frame.zoom, y: SIZE.height / 2 - (world.y - frame.cy) * frame.zoom };
+    const shown = applyMatrix(matrix, onLayer.x, onLayer.y);
+    expect(shown.x).toBeCloseTo(SIZE.width / 2 + (world.x - view.cx) * view.zoom, 9);
+    expect(shown.y).toBeCloseTo(SIZE.height / 2 - (world.y - view.cy) * view.zoom, 9);
+  });
+
+  it.each([
+    ["a ratio beyond 4", 8.5],
+    ["the vector zoom", 12.5],
+  ])("does not stand in for %s", (_, zoom) => {
+    expect(layerScale(frame, { ...base, view: { cx: 10, cy: 5, zoom } })).toBeNull();
   });
 });
