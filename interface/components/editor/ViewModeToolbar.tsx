@@ -95,7 +95,7 @@ export function ViewModeToolbar(props: ViewModeToolbarProps) {
   };
 
   return (
-    <div className={cx("flex items-center gap-2", props.className)}>
+    <div className={cx("flex shrink-0 items-center gap-2 p-1.5", props.className)}>
       <TabRow label="View mode" tabs={VIEW_TABS} value={viewMode} onChange={changeMode} />
       {viewMode === "2d" && <TabRow label="Board side" tabs={SIDE_TABS} value={sideFilter} onChange={changeSide} />}
     </div>

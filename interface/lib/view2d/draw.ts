@@ -757,6 +757,7 @@ export function drawBoard(ctx: Ctx2d, input: DrawInput): DrawStats {
     }
   }
   const started = performance.now();
+  if (pixels) pixels.complete = null;
   const buffer = pixels ? pixels.begin(input.size, input.view.zoom) : null;
   const holes = drawHoles(ctx, input.holes, input.view, input.size, buffer, pixels);
   const stats = drawComponents(ctx, input, buffer);
