@@ -76,6 +76,7 @@ import { cx } from "../shell/cx";
 import { ColorModeMenu } from "./ColorModeMenu";
 import { HeatLegend } from "./HeatLegend";
 import { ZoomControls } from "./ZoomControls";
+import { downloadBlob } from "../shell/download";
 
 export interface BoardView2dProps {
   resolvedComponents?: readonly ResolvedComponent[];
@@ -115,20 +116,6 @@ function browserStorage(): Storage | null {
   } catch {
     return null;
   }
-}
-
-function downloadBlob(blob: Blob, fileName: string): void {
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = fileName;
-  link.rel = "noopener";
-  link.style.display = "none";
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  // The download has taken the data once the click ran; release the address a little later.
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
 
 /** The canvas on a white ground as PNG, or null when it cannot be encoded. */

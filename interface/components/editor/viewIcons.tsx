@@ -1,25 +1,8 @@
 // Line icons of the board views' toolbars (16 × 16 grid, current text colour).
-import type { SVGProps } from "react";
+import { type IconProps, LineIcon } from "../shell/icons";
 
-type IconProps = SVGProps<SVGSVGElement>;
-
-function Icon({ children, ...props }: IconProps) {
-  return (
-    <svg
-      width={16}
-      height={16}
-      viewBox="0 0 16 16"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.3}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      {...props}
-    >
-      {children}
-    </svg>
-  );
+function Icon(props: IconProps) {
+  return <LineIcon strokeWidth={1.3} {...props} />;
 }
 
 export const GridIcon = (props: IconProps) => (

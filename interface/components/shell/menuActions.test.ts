@@ -173,7 +173,13 @@ describe("runBuiltinDiagnostics", () => {
     const build = registerReaders();
     const { downloads, texts, revoke } = captureDownload();
     const addLog = vi.fn();
-    await runBuiltinDiagnostics({ emnFile, empFile, addLog });
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    try {
+      await runBuiltinDiagnostics({ emnFile, empFile, addLog });
+      vi.runAllTimers();
+    } finally {
+      vi.useRealTimers();
+    }
     expect(build).toHaveBeenCalledWith({
       emnDiagnostics: ["emn:EMN TEXT"],
       sourceFileName: "Board.EMN",
