@@ -1,28 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { PartRecord } from "../bridge/types";
 import { readLibraryAnswer, toLibraryPartRecord } from "./libraryRecord";
+import { partRecordRow } from "./testFixtures";
 
 function row(extra: Partial<PartRecord> = {}): PartRecord {
-  return {
-    id: 7,
-    partNumber: "PN-1",
-    vendorCode: null,
-    description: null,
-    power: null,
-    rja: null,
-    rjb: null,
-    rjc: null,
-    tjLimit: null,
-    tcLimit: null,
-    packageType: null,
-    footprint: null,
-    height: null,
-    thermalModelPath: null,
-    materialName: null,
-    createdAt: "2026-01-01 00:00:00",
-    updatedAt: "",
-    ...extra,
-  };
+  return partRecordRow({ id: 7, partNumber: "PN-1", createdAt: "2026-01-01 00:00:00", ...extra });
 }
 
 describe("toLibraryPartRecord", () => {

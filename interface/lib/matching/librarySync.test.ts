@@ -9,28 +9,10 @@ import {
   matchProjectWithLibrary,
   type LibrarySyncStoreState,
 } from "./librarySync";
-import { instance, part, project } from "./testFixtures";
+import { instance, part, partRecordRow, project } from "./testFixtures";
 
 function row(partNumber: string, power: number | null = null): PartRecord {
-  return {
-    id: 1,
-    partNumber,
-    vendorCode: null,
-    description: null,
-    power,
-    rja: null,
-    rjb: null,
-    rjc: null,
-    tjLimit: null,
-    tcLimit: null,
-    packageType: null,
-    footprint: null,
-    height: null,
-    thermalModelPath: null,
-    materialName: null,
-    createdAt: "",
-    updatedAt: "",
-  };
+  return partRecordRow({ partNumber, power });
 }
 
 /** A board with U1 (in the library), U2 (not) and U3 (in the library, switched off by hand). */

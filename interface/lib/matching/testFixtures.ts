@@ -2,6 +2,7 @@
 
 import type { ComponentInstance, PartDefinition, ProjectPayload } from "../model/types";
 import { createEmptyProject, setOwn } from "../model/types";
+import type { PartRecord } from "../bridge/types";
 import type { LibraryPartRecord } from "./libraryRecord";
 import { createDefaultPartThermal } from "./partThermal";
 
@@ -33,4 +34,28 @@ export function deepFreeze<T>(value: T): T {
     for (const key of Reflect.ownKeys(value as object)) deepFreeze((value as Record<PropertyKey, unknown>)[key]);
   }
   return value;
+}
+
+/** A part-library row as the library commands answer it: every value empty unless given. */
+export function partRecordRow(extra: Partial<PartRecord> = {}): PartRecord {
+  return {
+    id: 1,
+    partNumber: "",
+    vendorCode: null,
+    description: null,
+    power: null,
+    rja: null,
+    rjb: null,
+    rjc: null,
+    tjLimit: null,
+    tcLimit: null,
+    packageType: null,
+    footprint: null,
+    height: null,
+    thermalModelPath: null,
+    materialName: null,
+    createdAt: "",
+    updatedAt: "",
+    ...extra,
+  };
 }

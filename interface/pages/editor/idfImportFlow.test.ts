@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
 import { sumLayerThickness } from "../../lib/stackup";
+import { partRecordRow } from "../../lib/matching/testFixtures";
 
 // A case-sensitive file system of the host, and its part library.
 const host = vi.hoisted(() => ({
@@ -38,25 +39,7 @@ const FIXTURES = fileURLToPath(new URL("../../../../shared/fixtures/idf/", impor
 const fixture = (name: string) => readFileSync(FIXTURES + name, "utf8");
 
 function partRecord(partNumber: string) {
-  return {
-    id: 1,
-    partNumber,
-    vendorCode: null,
-    description: "connector",
-    power: 0.5,
-    rja: null,
-    rjb: null,
-    rjc: null,
-    tjLimit: null,
-    tcLimit: null,
-    packageType: null,
-    footprint: null,
-    height: null,
-    thermalModelPath: null,
-    materialName: null,
-    createdAt: "",
-    updatedAt: "",
-  };
+  return partRecordRow({ partNumber, description: "connector", power: 0.5 });
 }
 
 function deps() {
