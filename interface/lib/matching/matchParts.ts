@@ -11,6 +11,7 @@ import { getOwn, setOwn } from "../model/types";
 import { buildLibraryIndex, isMatchKey, lookupLibraryRecord, MATCH_KEY_RULES, type LibraryIndex, type MatchKey } from "./libraryIndex";
 import type { LibraryPartRecord } from "./libraryRecord";
 import { normalizeMatchKey } from "./matchKey";
+import { PartNumberTable } from "./partNumberTable";
 import { createUnmatchedPartMatch } from "./partThermal";
 
 export interface MatchSettings {
@@ -137,17 +138,12 @@ function findRecord(
   index: LibraryIndex,
   part: PartDefinition,
   keys: readonly MatchKey[],
-  partNumberKey: string,
+  partNumberRecord: LibraryPartRecord | undefined,
   found: Found,
 ): boolean {
   for (let i = 0; i < keys.length; i++) {
     const key = keys[i];
-    const record =
-      key === "partNumber"
-        ? partNumberKey === ""
-          ? undefined
-          : index.byPartNumber.get(partNumberKey)
-        : lookupLibraryRecord(index, part, key);
+    const record = key === "partNumber" ? partNumberRecord : lookupLibraryRecord(index, part, key);
     if (record !== undefined) {
       found.record = record;
       found.key = key;
@@ -198,14 +194,47 @@ function matchInstances(
   const resolved = resolveMatchSettings(settings);
   // Unknown keys find nothing, so they can be dropped up front.
   const priority = resolved.priority.filter(isMatchKey);
-  const indexed = setActive && !priority.includes("partNumber") ? [...priority, "partNumber" as const] : priority;
-  const index = buildLibraryIndex(records, indexed);
+  // Part numbers are looked up in a table of the project's own numbers instead of an index of
+  // the whole library: each record then costs one probe and no new string.
+  const indexed = priority.filter((key) => key !== "partNumber");
+  const index = buildLibraryIndex(indexed.length === 0 ? [] : records, indexed);
   const needPartNumberKey = setActive || priority.includes("partNumber");
   const found: Found = { record: undefined, key: "partNumber" };
 
   const sourceParts = project.parts;
   const instances = project.instances;
   const refs = Object.keys(instances);
+
+  // Each instance's part-number slot, read once. Matching never changes a part's number, so
+  // the parts as the project holds them give the same slots as the parts in mid-match.
+  const partNumbers = new PartNumberTable();
+  const slots = new Int32Array(needPartNumberKey ? refs.length : 0).fill(-1);
+  // The record of each slot: the last record of that number, as in `buildLibraryIndex`.
+  let slotRecords: (LibraryPartRecord | undefined)[] = [];
+  if (needPartNumberKey) {
+    let lastPart: PartDefinition | undefined;
+    let lastSlot = -1;
+    for (let i = 0; i < refs.length; i++) {
+      const inst = instances[refs[i]];
+      if (inst == null) continue;
+      const partId = inst.partId;
+      const part = typeof partId === "string" ? getOwn(sourceParts, partId) : undefined;
+      if (part == null) continue;
+      if (part !== lastPart) {
+        lastPart = part;
+        lastSlot = partNumbers.add(part.partNumber);
+      }
+      slots[i] = lastSlot;
+    }
+    slotRecords = new Array<LibraryPartRecord | undefined>(partNumbers.size);
+    if (partNumbers.size > 0) {
+      for (let i = 0; i < records.length; i++) {
+        const slot = partNumbers.find(records[i].partNumber);
+        if (slot >= 0) slotRecords[slot] = records[i];
+      }
+    }
+  }
+
   let parts: KeyedRecord<PartDefinition> | null = null;
   let newInstances: KeyedRecord<ComponentInstance> | null = null;
 
@@ -216,10 +245,11 @@ function matchInstances(
     if (inst != null) {
       const partId = inst.partId;
       const part = typeof partId === "string" ? getOwn(parts ?? sourceParts, partId) : undefined;
-      const partNumberKey = part != null && needPartNumberKey ? normalizeMatchKey(part.partNumber) : "";
+      const slot = part != null && needPartNumberKey ? slots[i] : -1;
+      const partNumberRecord = slot >= 0 ? slotRecords[slot] : undefined;
 
       if (part != null && part.match?.source !== "manual") {
-        const hit = findRecord(index, part, priority, partNumberKey, found);
+        const hit = findRecord(index, part, priority, partNumberRecord, found);
         const record = hit ? found.record! : undefined;
         let nextPart: PartDefinition;
         if (record === undefined) {
@@ -240,7 +270,7 @@ function matchInstances(
       }
 
       if (setActive) {
-        const active = partNumberKey !== "" && index.byPartNumber.has(partNumberKey);
+        const active = partNumberRecord !== undefined;
         if (next.active !== active) {
           if (next === inst) next = copyObject(inst);
           next.active = active;
