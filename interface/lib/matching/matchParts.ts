@@ -205,33 +205,35 @@ function matchInstances(
   const instances = project.instances;
   const refs = Object.keys(instances);
 
-  // Each instance's part-number slot, read once. Matching never changes a part's number, so
-  // the parts as the project holds them give the same slots as the parts in mid-match.
+  // Each instance and its part as the project holds them, and the part's number slot, read
+  // once. Matching never changes a part's number, so these parts give the same slots as the
+  // parts in mid-match.
+  const instanceList = new Array<ComponentInstance>(refs.length);
+  const partList = new Array<PartDefinition | undefined>(refs.length);
   const partNumbers = new PartNumberTable();
   const slots = new Int32Array(needPartNumberKey ? refs.length : 0).fill(-1);
-  // The record of each slot: the last record of that number, as in `buildLibraryIndex`.
-  let slotRecords: (LibraryPartRecord | undefined)[] = [];
-  if (needPartNumberKey) {
-    let lastPart: PartDefinition | undefined;
-    let lastSlot = -1;
-    for (let i = 0; i < refs.length; i++) {
-      const inst = instances[refs[i]];
-      if (inst == null) continue;
-      const partId = inst.partId;
-      const part = typeof partId === "string" ? getOwn(sourceParts, partId) : undefined;
-      if (part == null) continue;
-      if (part !== lastPart) {
-        lastPart = part;
-        lastSlot = partNumbers.add(part.partNumber);
-      }
-      slots[i] = lastSlot;
+  let lastPart: PartDefinition | undefined;
+  let lastSlot = -1;
+  for (let i = 0; i < refs.length; i++) {
+    const inst = instances[refs[i]];
+    instanceList[i] = inst;
+    if (inst == null) continue;
+    const partId = inst.partId;
+    const part = typeof partId === "string" ? getOwn(sourceParts, partId) : undefined;
+    partList[i] = part;
+    if (part == null || !needPartNumberKey) continue;
+    if (part !== lastPart) {
+      lastPart = part;
+      lastSlot = partNumbers.add(part.partNumber);
     }
-    slotRecords = new Array<LibraryPartRecord | undefined>(partNumbers.size);
-    if (partNumbers.size > 0) {
-      for (let i = 0; i < records.length; i++) {
-        const slot = partNumbers.find(records[i].partNumber);
-        if (slot >= 0) slotRecords[slot] = records[i];
-      }
+    slots[i] = lastSlot;
+  }
+  // The record of each slot: the last record of that number, as in `buildLibraryIndex`.
+  const slotRecords = new Array<LibraryPartRecord | undefined>(partNumbers.size);
+  if (partNumbers.size > 0) {
+    for (let i = 0; i < records.length; i++) {
+      const slot = partNumbers.find(records[i].partNumber);
+      if (slot >= 0) slotRecords[slot] = records[i];
     }
   }
 
@@ -240,11 +242,14 @@ function matchInstances(
 
   for (let i = 0; i < refs.length; i++) {
     const refDes = refs[i];
-    const inst = instances[refDes];
+    const inst = instanceList[i];
     let next = inst;
     if (inst != null) {
       const partId = inst.partId;
-      const part = typeof partId === "string" ? getOwn(parts ?? sourceParts, partId) : undefined;
+      // A part is only ever replaced under a key it already had, so until one is, and for
+      // a key the project lacks, the part read above is the current one.
+      const sourcePart = partList[i];
+      const part = parts === null || sourcePart == null ? sourcePart : getOwn(parts, partId);
       const slot = part != null && needPartNumberKey ? slots[i] : -1;
       const partNumberRecord = slot >= 0 ? slotRecords[slot] : undefined;
 
