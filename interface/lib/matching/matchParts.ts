@@ -179,6 +179,18 @@ function copyKeyed<T>(source: Readonly<KeyedRecord<T>>, keys: readonly string[] 
   return out;
 }
 
+/** A copy of a keyed map in its own order with the values of `replaced` under their keys. */
+function replaceKeyed<T>(source: Readonly<KeyedRecord<T>>, replaced: ReadonlyMap<string, T>): KeyedRecord<T> {
+  const out: KeyedRecord<T> = {};
+  const keys = Object.keys(source);
+  for (let i = 0; i < keys.length; i++) {
+    const key = keys[i];
+    const value = replaced.get(key);
+    putOwn(out, key, value === undefined ? source[key] : value);
+  }
+  return out;
+}
+
 /**
  * One pass over the instances: match each instance's part, fill its power and, with
  * `setActive`, set its active flag from the part number. A part's number never changes in a
@@ -237,7 +249,9 @@ function matchInstances(
     }
   }
 
-  let parts: KeyedRecord<PartDefinition> | null = null;
+  // Parts replaced so far, by key; the new parts map is built once at the end, which costs
+  // less than copying the map up front and then writing into it per part.
+  const replaced = new Map<string, PartDefinition>();
   let newInstances: KeyedRecord<ComponentInstance> | null = null;
 
   for (let i = 0; i < refs.length; i++) {
@@ -246,10 +260,10 @@ function matchInstances(
     let next = inst;
     if (inst != null) {
       const partId = inst.partId;
-      // A part is only ever replaced under a key it already had, so until one is, and for
-      // a key the project lacks, the part read above is the current one.
+      // A part is only ever replaced under a key it already had, so for a key the project
+      // lacks, and until the key's part is replaced, the part read above is the current one.
       const sourcePart = partList[i];
-      const part = parts === null || sourcePart == null ? sourcePart : getOwn(parts, partId);
+      const part = sourcePart == null || replaced.size === 0 ? sourcePart : (replaced.get(partId) ?? sourcePart);
       const slot = part != null && needPartNumberKey ? slots[i] : -1;
       const partNumberRecord = slot >= 0 ? slotRecords[slot] : undefined;
 
@@ -263,10 +277,7 @@ function matchInstances(
           const { score, source } = MATCH_KEY_RULES[found.key];
           nextPart = applyRecord(part, record, matchStatusFromScore(score, resolved), score, source);
         }
-        if (nextPart !== part) {
-          parts ??= copyKeyed(sourceParts);
-          putOwn(parts, partId, nextPart);
-        }
+        if (nextPart !== part) replaced.set(partId, nextPart);
         const power = record?.power;
         if (power !== undefined && inst.powerDissipationW == null) {
           next = copyObject(inst);
@@ -286,8 +297,8 @@ function matchInstances(
     if (newInstances !== null) putOwn(newInstances, refDes, next);
   }
 
-  if (parts === null && newInstances === null) return project;
-  return { ...project, parts: parts ?? sourceParts, instances: newInstances ?? instances };
+  if (replaced.size === 0 && newInstances === null) return project;
+  return { ...project, parts: replaced.size === 0 ? sourceParts : replaceKeyed(sourceParts, replaced), instances: newInstances ?? instances };
 }
 
 /**
