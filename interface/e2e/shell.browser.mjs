@@ -3,79 +3,24 @@
 // does), drives Debian's chromium and keeps screenshots as test artefacts.
 // Run: npm run build && npm run test:browser
 
-import { createServer } from "node:http";
-import { mkdirSync, readFileSync, existsSync, statSync } from "node:fs";
-import { extname, join, resolve, normalize } from "node:path";
+import { existsSync, mkdirSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { createCheckList, launchChromium, serveFolder } from "./browserTest.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const dist = resolve(here, "../dist");
 const artifacts = resolve(process.env.OV_TEST_ARTIFACTS ?? resolve(here, "../../test-artifacts"), "interface-browser");
-const chromiumPath = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
-
-const TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".ico": "image/x-icon",
-  ".woff2": "font/woff2",
-  ".json": "application/json",
-  ".png": "image/png",
-};
-
-function serveDist() {
-  const server = createServer((request, response) => {
-    const url = new URL(request.url ?? "/", "http://127.0.0.1");
-    let file = normalize(join(dist, decodeURIComponent(url.pathname)));
-    if (!file.startsWith(dist) || !existsSync(file) || statSync(file).isDirectory()) file = join(dist, "index.html");
-    response.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
-    response.end(readFileSync(file));
-  });
-  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
-}
-
-let passed = 0;
-let failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    failed += 1;
-    console.log(`not ok - ${name}\n  ${String(error?.stack ?? error).split("\n").join("\n  ")}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
+const { check, expect, finish } = createCheckList();
 
 if (!existsSync(join(dist, "index.html"))) {
   console.error("interface/dist is missing: build the interface first (flock .build.lock npm run build)");
   process.exit(1);
 }
-if (!existsSync(chromiumPath)) {
-  console.error(`${chromiumPath} is missing: scripts/setup.sh installs chromium`);
-  process.exit(1);
-}
 mkdirSync(artifacts, { recursive: true });
 
-const server = await serveDist();
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  args: [
-    "--headless",
-    "--no-sandbox",
-    "--disable-gpu",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    "--no-first-run",
-  ],
-});
+const { server, origin } = await serveFolder(dist);
+const browser = await launchChromium();
 
 try {
   const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
@@ -187,6 +132,5 @@ try {
   server.close();
 }
 
-console.log(`${passed} passed, ${failed} failed`);
 console.log(`screenshots: ${artifacts}`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(finish());

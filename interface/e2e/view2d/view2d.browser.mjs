@@ -6,26 +6,13 @@
 
 import { mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { createCheckList } from "../browserTest.mjs";
 import { buildTestPage, here, launchChromium, serveFolder, waitForFrameAfter } from "./harness.mjs";
 
 const artifacts = resolve(process.env.OV_TEST_ARTIFACTS ?? resolve(here, "../../../test-artifacts"), "view2d");
 const fixtures = resolve(here, "../../../../shared/fixtures/idf");
 
-let passed = 0;
-let failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    failed += 1;
-    console.log(`not ok - ${name}\n  ${String(error?.stack ?? error).split("\n").join("\n  ")}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
+const { check, expect, finish } = createCheckList();
 
 /** Counts canvas pixels near each named colour. */
 function countColours(page, colours) {
@@ -289,5 +276,4 @@ try {
 }
 
 console.log(`screenshots: ${artifacts}`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(finish());
