@@ -149,16 +149,7 @@ export function SettingsPage() {
               Refresh
             </button>
           </div>
-          {folderNotice && (
-            <p className="text-sm text-green-600" role="status">
-              {folderNotice}
-            </p>
-          )}
-          {folderError && (
-            <p className="text-sm text-red-600" role="alert">
-              {folderError}
-            </p>
-          )}
+          <SectionMessages notice={folderNotice} error={folderError} />
         </section>
 
         <hr className="border-border" />
@@ -185,18 +176,27 @@ export function SettingsPage() {
               {rotationSaving ? "Saving..." : "Save Rotation Setting"}
             </button>
           </div>
-          {rotationNotice && (
-            <p className="text-sm text-green-600" role="status">
-              {rotationNotice}
-            </p>
-          )}
-          {rotationError && (
-            <p className="text-sm text-red-600" role="alert">
-              {rotationError}
-            </p>
-          )}
+          <SectionMessages notice={rotationNotice} error={rotationError} />
         </section>
       </div>
     </AppShell>
+  );
+}
+
+/** A section's outcome line: its notice in green, or its error in red. */
+function SectionMessages({ notice, error }: { notice: string | null | undefined; error: string | null | undefined }) {
+  return (
+    <>
+      {notice && (
+        <p className="text-sm text-green-600" role="status">
+          {notice}
+        </p>
+      )}
+      {error && (
+        <p className="text-sm text-red-600" role="alert">
+          {error}
+        </p>
+      )}
+    </>
   );
 }
