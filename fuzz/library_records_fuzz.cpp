@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "db/library_records.h"
-#include "json.h"
+#include "core/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const ov::Json value = ov::Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "json.h"
+#include "core/json.h"
 #include "project/project_payload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_view.h"
 #include "settings/workspace_index.h"
-#include "text.h"
+#include "core/text.h"
 
 namespace ov::db {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "db/db_state.h"
-#include "json.h"
-#include "result.h"
+#include "core/json.h"
+#include "core/result.h"
 
 namespace ov::db {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "os_error.h"
-#include "text.h"
+#include "core/os_error.h"
+#include "core/text.h"
 
 namespace ov::db {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "db/sqlite_handle.h"
-#include "result.h"
+#include "core/result.h"
 
 namespace ov::db {
 

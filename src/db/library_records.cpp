@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "command_args.h"
+#include "core/command_args.h"
 
 namespace ov::db {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
-#include "result.h"
+#include "core/json.h"
+#include "core/result.h"
 
 namespace ov::db {
 

@@ -10,7 +10,7 @@
 
 #include "db/db_state.h"
 #include "db/library_records.h"
-#include "result.h"
+#include "core/result.h"
 
 namespace ov::db {
 

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "utf8.h"
+#include "core/utf8.h"
 
 namespace ov::db {
 namespace {

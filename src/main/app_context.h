@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/asset_table.h"
-#include "result.h"
+#include "core/result.h"
 #include "window_grants.h"
 
 namespace ov {

@@ -15,7 +15,7 @@
 #include "settings/data_dir.h"
 #include "settings/settings_file.h"
 #include "dispatcher.h"
-#include "os_error.h"
+#include "core/os_error.h"
 #include "platform/desktop_app.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "command_args.h"
+#include "core/command_args.h"
 #include "host_services.h"
-#include "json.h"
-#include "result.h"
+#include "core/json.h"
+#include "core/result.h"
 
 namespace ov {
 

@@ -1,6 +1,6 @@
 #include "download_names.h"
 
-#include "text.h"
+#include "core/text.h"
 
 namespace ov {
 

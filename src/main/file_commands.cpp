@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "atomic_file.h"
-#include "os_error.h"
-#include "text.h"
-#include "user_dirs.h"
-#include "utf8.h"
-#include "whole_file.h"
+#include "core/atomic_file.h"
+#include "core/os_error.h"
+#include "core/text.h"
+#include "core/user_dirs.h"
+#include "core/utf8.h"
+#include "core/whole_file.h"
 
 namespace ov {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host_services.h"
-#include "result.h"
+#include "core/result.h"
 
 namespace ov {
 

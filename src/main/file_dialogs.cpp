@@ -1,7 +1,7 @@
 #include "file_dialogs.h"
 
 #include "file_commands.h"
-#include "text.h"
+#include "core/text.h"
 
 namespace ov {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
-#include "command_args.h"
+#include "core/command_args.h"
 #include "dispatcher.h"
-#include "os_error.h"
-#include "text.h"
+#include "core/os_error.h"
+#include "core/text.h"
 
 namespace ov {
 namespace {

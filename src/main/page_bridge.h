@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "command_table.h"
-#include "json.h"
-#include "result.h"
+#include "core/json.h"
+#include "core/result.h"
 #include "window_grants.h"
 
 namespace ov {

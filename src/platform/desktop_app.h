@@ -8,7 +8,7 @@
 #include "app_context.h"
 #include "command_table.h"
 #include "host_services.h"
-#include "result.h"
+#include "core/result.h"
 
 namespace ov::platform {
 

@@ -6,8 +6,8 @@
 
 #include "dialog_patterns.h"
 #include "gobject_owner.h"
-#include "text.h"
-#include "utf8.h"
+#include "core/text.h"
+#include "core/utf8.h"
 
 namespace ov::platform {
 namespace {

@@ -14,7 +14,7 @@
 #include "command_table.h"
 #include "gobject_owner.h"
 #include "page_bridge.h"
-#include "result.h"
+#include "core/result.h"
 #include "web_context.h"
 
 namespace ov::platform {

@@ -6,10 +6,10 @@
 #include <cerrno>
 
 #include "assets/asset_lookup.h"
-#include "atomic_file.h"
+#include "core/atomic_file.h"
 #include "download_names.h"
 #include "file_commands.h"
-#include "os_error.h"
+#include "core/os_error.h"
 #include "page_bridge.h"
 
 namespace ov::platform {

@@ -12,7 +12,7 @@
 #include "assets/asset_table.h"
 #include "gobject_owner.h"
 #include "host_services.h"
-#include "result.h"
+#include "core/result.h"
 
 namespace ov::platform {
 

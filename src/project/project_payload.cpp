@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include "command_args.h"
+#include "core/command_args.h"
 
 namespace ov::project {
 namespace {

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "json.h"
-#include "result.h"
+#include "core/json.h"
+#include "core/result.h"
 
 namespace ov::project {
 

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "atomic_file.h"
-#include "text.h"
-#include "user_dirs.h"
+#include "core/atomic_file.h"
+#include "core/text.h"
+#include "core/user_dirs.h"
 
 namespace ov {
 namespace fs = std::filesystem;

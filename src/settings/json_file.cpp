@@ -9,11 +9,11 @@
 #include <set>
 #include <vector>
 
-#include "atomic_file.h"
-#include "os_error.h"
+#include "core/atomic_file.h"
+#include "core/os_error.h"
 #include "settings/log_file.h"
-#include "whole_file.h"
-#include "utf8.h"
+#include "core/whole_file.h"
+#include "core/utf8.h"
 
 namespace ov {
 namespace {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "os_error.h"
+#include "core/os_error.h"
 #include "settings/project_paths.h"
 #include "settings/data_dir.h"
 #include "settings/settings_file.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "text.h"
+#include "core/text.h"
 
 namespace ov {
 namespace {

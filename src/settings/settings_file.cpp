@@ -1,10 +1,10 @@
 #include "settings/settings_file.h"
 
-#include "command_args.h"
+#include "core/command_args.h"
 #include "settings/data_dir.h"
 #include "settings/json_file.h"
 #include "settings/project_paths.h"
-#include "text.h"
+#include "core/text.h"
 
 namespace ov {
 namespace {

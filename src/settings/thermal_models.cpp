@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "atomic_file.h"
-#include "os_error.h"
+#include "core/atomic_file.h"
+#include "core/os_error.h"
 #include "settings/data_dir.h"
 #include "settings/json_file.h"
 #include "settings/project_paths.h"

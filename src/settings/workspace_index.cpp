@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "command_args.h"
+#include "core/command_args.h"
 #include "settings/data_dir.h"
 #include "settings/json_file.h"
 #include "settings/project_paths.h"
 #include "settings/settings_file.h"
-#include "text.h"
+#include "core/text.h"
 
 namespace ov {
 namespace {

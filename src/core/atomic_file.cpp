@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "core/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <random>
 
-#include "os_error.h"
+#include "core/os_error.h"
 
 namespace ov {
 namespace fs = std::filesystem;
