@@ -7,7 +7,7 @@
 set -uo pipefail
 if [[ -z "${OV_IN_XVFB:-}" ]]; then
   export OV_IN_XVFB=1
-  exec timeout 150 xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+  exec timeout 150 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
 fi
 program=$1 closer=$2 fixtures=$3 artifacts=$4/idf-import
 work=$(mktemp -d)
