@@ -4,13 +4,13 @@
 // 3D, in headless chromium. Screenshots are kept under test-artifacts/view2d/.
 // Run: npm run test:view2d-browser
 
-import { mkdirSync, readFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { mkdirSync } from "node:fs";
+import { resolve } from "node:path";
+import { readIdfFixture } from "../../fixtures.mjs";
 import { createCheckList } from "../browserTest.mjs";
 import { buildTestPage, here, launchChromium, serveFolder, waitForFrameAfter } from "./harness.mjs";
 
 const artifacts = resolve(process.env.OV_TEST_ARTIFACTS ?? resolve(here, "../../../test-artifacts"), "view2d");
-const fixtures = resolve(here, "../../../../shared/fixtures/idf");
 
 const { check, expect, finish } = createCheckList();
 
@@ -66,8 +66,8 @@ try {
   await page.goto(`${origin}/`);
   await page.waitForFunction(() => window.__view2d);
 
-  const emn = readFileSync(join(fixtures, "StickHub_mm.emn"), "utf8");
-  const emp = readFileSync(join(fixtures, "StickHub_mm.emp"), "utf8");
+  const emn = readIdfFixture("StickHub_mm.emn");
+  const emp = readIdfFixture("StickHub_mm.emp");
   const state = () => page.evaluate(() => {
     const s = window.__view2d.store.getState();
     return { selected: s.selectedRefDes, primary: s.primaryRefDes, side: s.currentSide, viewMode: s.viewMode, coords: s.viewerCoords };

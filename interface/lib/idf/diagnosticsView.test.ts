@@ -1,10 +1,7 @@
-import { readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
+import { readIdfFixture as readFixture } from "../../fixtures.mjs";
 import { buildIdfDiagnosticsView, buildPlaceholderDiagnosticsView, describeDiagnosticsCounts } from "./diagnosticsView";
 
-const FIXTURES = fileURLToPath(new URL("../../../../shared/fixtures/idf/", import.meta.url));
-const readFixture = (name: string) => readFileSync(FIXTURES + name, "utf8");
 const NOW = new Date("2026-01-31T08:05:09.123Z");
 
 const BROKEN_EMN = `.HEADER

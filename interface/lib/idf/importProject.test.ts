@@ -1,6 +1,5 @@
-import { readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
+import { readIdfFixture as readFixture } from "../../fixtures.mjs";
 import { getOwn } from "../model/types";
 import { sumLayerThickness } from "../stackup/stackup";
 import {
@@ -14,8 +13,6 @@ import {
 } from "./importProject";
 import { parseEmn } from "./emn";
 
-const FIXTURES = fileURLToPath(new URL("../../../../shared/fixtures/idf/", import.meta.url));
-const readFixture = (name: string) => readFileSync(FIXTURES + name, "utf8");
 
 function importFixture(stem: string) {
   return buildIdfProject({

@@ -1,14 +1,11 @@
 // The IDF pairs in the shared fixtures were written by other programs: the format's own
 // sample (unquoted names) and an EDA tool's exports of two boards in MM and in THOU.
 
-import { readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
+import { readIdfFixture as readFixture } from "../../fixtures.mjs";
 import { parseEmn, type EmnParseResult } from "./emn";
 import { parseEmpDetailed, parseEmpPartGeometry } from "./emp";
 
-const FIXTURES = fileURLToPath(new URL("../../../../shared/fixtures/idf/", import.meta.url));
-const readFixture = (name: string) => readFileSync(FIXTURES + name, "utf8");
 const THOU = 0.0254;
 /** THOU files carry one decimal: 0.05 thou is 0.00127 mm. */
 const TOLERANCE_MM = 0.003;

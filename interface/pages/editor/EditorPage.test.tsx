@@ -3,10 +3,9 @@ import "@testing-library/jest-dom/vitest";
 import * as Tooltip from "@radix-ui/react-tooltip";
 import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { readIdfFixture } from "../../fixtures.mjs";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
@@ -17,7 +16,6 @@ vi.mock("../../components/editor/BoardView2d", () => ({ BoardView2d: () => <div 
 const { EditorPage } = await import("./EditorPage");
 
 // The document's address is not a file here: the folder comes from the module's own path.
-const FIXTURES = resolve(__dirname, "../../../../shared/fixtures/idf") + "/";
 const files: Record<string, string> = {};
 
 beforeAll(() => {
@@ -102,8 +100,8 @@ async function importStickHub(user: ReturnType<typeof userEvent.setup>) {
 beforeEach(() => {
   useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
   for (const key of Object.keys(files)) delete files[key];
-  files["/boards/StickHub_mm.emn"] = readFileSync(FIXTURES + "StickHub_mm.emn", "utf8");
-  files["/boards/StickHub_mm.emp"] = readFileSync(FIXTURES + "StickHub_mm.emp", "utf8");
+  files["/boards/StickHub_mm.emn"] = readIdfFixture("StickHub_mm.emn");
+  files["/boards/StickHub_mm.emp"] = readIdfFixture("StickHub_mm.emp");
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "info").mockImplementation(() => {});
   vi.spyOn(console, "error").mockImplementation(() => {});

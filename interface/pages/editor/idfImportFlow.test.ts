@@ -1,6 +1,5 @@
-import { readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { readIdfFixture as fixture } from "../../fixtures.mjs";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
 import { sumLayerThickness } from "../../lib/stackup";
@@ -35,8 +34,6 @@ vi.mock("../../lib/bridge", () => ({
 
 const { handleImportIdfClick, loadIdfFilePairFromEmnPath, runIdfImport } = await import("./idfImportFlow");
 
-const FIXTURES = fileURLToPath(new URL("../../../../shared/fixtures/idf/", import.meta.url));
-const fixture = (name: string) => readFileSync(FIXTURES + name, "utf8");
 
 function partRecord(partNumber: string) {
   return partRecordRow({ partNumber, description: "connector", power: 0.5 });

@@ -1,0 +1,3 @@
+export const FIXTURES_DIR: string;
+export function fixturePath(relativePath: string): string;
+export function readIdfFixture(name: string): string;
