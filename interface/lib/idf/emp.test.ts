@@ -5,13 +5,63 @@ const text = (...lines: string[]) => lines.join("\n");
 const codes = (issues: readonly { code: string }[]) => issues.map((issue) => issue.code);
 
 describe("parseEmpDetailed", () => {
-  it("skips the header and other blocks", () => {
+  it("skips the header and blocks other than part blocks", () => {
     const result = parseEmpDetailed(
-      text(".HEADER", 'LIBRARY_FILE 3.0 "x" d 1', ".END_HEADER", ".MECHANICAL", '"A" "B" MM 1', "0 0 0 0", ".END_MECHANICAL"),
+      text(".HEADER", 'LIBRARY_FILE 3.0 "x" d 1', ".END_HEADER", ".OTHER_BLOCK", '"A" "B" MM 1', "0 0 0 0", ".END_OTHER_BLOCK"),
     );
     expect(result.components).toEqual([]);
     expect(result.diagnostics).toEqual([]);
     expect(result.diagnosticsReport).toEqual({ total: 0, warningCount: 0, errorCount: 0, groups: [] });
+  });
+
+  it("reads a mechanical block like an electrical one", () => {
+    const result = parseEmpDetailed(
+      text(".HEADER", 'LIBRARY_FILE 3.0 "x" d 1', ".END_HEADER", ".MECHANICAL", '"CORE_E32" "TR-100" THOU 800', "0 0 0 0", "0 1260 0 0", ".END_MECHANICAL"),
+    );
+    expect(result.diagnostics).toEqual([]);
+    expect(result.components).toHaveLength(1);
+    expect(result.components[0]).toMatchObject({
+      kind: "MECHANICAL",
+      headerLine: ".MECHANICAL",
+      packageType: "CORE_E32",
+      partNumber: "TR-100",
+      unit: "THOU",
+      geometryLines: ["0 0 0 0", "0 1260 0 0"],
+      endLine: ".END_MECHANICAL",
+    });
+    expect(result.components[0].heightMm).toBeCloseTo(20.32, 12);
+  });
+
+  it.each([
+    [
+      "an end of the other kind",
+      [".MECHANICAL", '"A" "B" MM 1', ".END_ELECTRICAL", ".END_MECHANICAL"],
+      [{ level: "warning", code: "END_ELECTRICAL_UNEXPECTED", message: "Unexpected .END_ELECTRICAL.", lineNumber: 3, line: ".END_ELECTRICAL" }],
+      ["B"],
+    ],
+    [
+      "a mechanical block opened inside an electrical one",
+      [".ELECTRICAL", '"A" "B" MM 1', ".MECHANICAL", '"C" "D" MM 1', ".END_MECHANICAL"],
+      [{ level: "error", code: "ELECTRICAL_BLOCK_IMPLICIT_CLOSE", message: "Previous .ELECTRICAL block closed implicitly.", lineNumber: 3, line: ".MECHANICAL" }],
+      ["D"],
+    ],
+    [
+      "a mechanical block left open",
+      [".MECHANICAL", '"A" "B" MM 1', ""],
+      [{ level: "error", code: "MECHANICAL_BLOCK_UNCLOSED", message: "Unclosed .MECHANICAL block at EOF.", lineNumber: 3, line: ".MECHANICAL" }],
+      [],
+    ],
+    [
+      "a mechanical block without definition line",
+      [".MECHANICAL", ".END_MECHANICAL"],
+      [{ level: "error", code: "MECHANICAL_DEF_MISSING", message: "Missing definition line in .MECHANICAL block.", lineNumber: 2, line: ".MECHANICAL" }],
+      [],
+    ],
+  ])("names the block's own kind in issues: %s", (_name, lines, issues, partNumbers) => {
+    const result = parseEmpDetailed(text(...lines));
+    expect(result.diagnostics).toEqual(issues);
+    expect(result.components.map((definition) => definition.partNumber)).toEqual(partNumbers);
+    for (const group of result.diagnosticsReport.groups) expect(group.suggestion).toBeDefined();
   });
 
   it("reads a block into its definition, outline rows and property lines", () => {

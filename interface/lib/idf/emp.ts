@@ -1,4 +1,4 @@
-// Reader of IDF 3.0 library files (".emp"): one definition per electrical block with its
+// Reader of IDF 3.0 library files (".emp"): one definition per part block with its
 // package, part number, unit, height and raw outline rows. Pure; problems become issues
 // with absolute line numbers.
 
@@ -14,7 +14,9 @@ export const THOU_TO_MM = 0.0254;
 export type EmpUnit = "MM" | "THOU";
 
 export interface EmpDefinition {
-  /** File line of the ".ELECTRICAL" line. */
+  /** The block it came from. */
+  kind: EmpBlockKind;
+  /** File line of the block's opening line. */
   lineNumber: number;
   headerLine: string;
   /** The raw definition line (the first non-empty line after the header). */
@@ -48,7 +50,20 @@ export interface ArcCenter {
   radius: number;
 }
 
+/** The two kinds of part block: both give a part its package, part number, height and outline. */
+export type EmpBlockKind = "ELECTRICAL" | "MECHANICAL";
+
+const BLOCK_OPENERS = new Map<string, EmpBlockKind>([
+  [".ELECTRICAL", "ELECTRICAL"],
+  [".MECHANICAL", "MECHANICAL"],
+]);
+const BLOCK_CLOSERS = new Map<string, EmpBlockKind>([
+  [".END_ELECTRICAL", "ELECTRICAL"],
+  [".END_MECHANICAL", "MECHANICAL"],
+]);
+
 interface OpenBlock {
+  kind: EmpBlockKind;
   lineNumber: number;
   headerLine: string;
   defLine: string;
@@ -60,29 +75,31 @@ interface OpenBlock {
   propLines: string[];
 }
 
+type BlockIssue = { level: "warning" | "error"; code: string; message: string };
+
 interface DefinitionReading {
   packageType?: string;
   partNumber?: string;
   unit?: EmpUnit;
   heightMm?: number;
-  issue?: { level: "warning" | "error"; code: string; message: string };
+  issue?: BlockIssue;
 }
 
 /**
  * A definition line: package, part number, unit word (MM or THOU, any case) and height,
  * quotes optional. Without a unit word the outline cannot be scaled: a warning says so.
  */
-function readDefinitionLine(line: string): DefinitionReading {
+function readDefinitionLine(line: string, kind: EmpBlockKind): DefinitionReading {
   const fields = tokenizeLine(line.trim());
   if (fields.length < 2) {
-    return { issue: { level: "error", code: "ELECTRICAL_DEF_INVALID", message: "Invalid .ELECTRICAL definition line." } };
+    return { issue: { level: "error", code: `${kind}_DEF_INVALID`, message: `Invalid .${kind} definition line.` } };
   }
   const reading: DefinitionReading = { packageType: fields[0], partNumber: fields[1] };
   const unitWord = (fields[2] ?? "").toUpperCase();
   if (unitWord !== "MM" && unitWord !== "THOU") {
     reading.issue = {
       level: "warning",
-      code: "ELECTRICAL_DEF_UNIT_MISSING",
+      code: `${kind}_DEF_UNIT_MISSING`,
       message: "Definition line gives no MM or THOU unit; outline read as MM.",
     };
     return reading;
@@ -93,7 +110,26 @@ function readDefinitionLine(line: string): DefinitionReading {
   return reading;
 }
 
-/** Reads a whole library file. Only ".ELECTRICAL" blocks are read; never throws on content. */
+function closedDefinition(block: OpenBlock, endLine: string): EmpDefinition {
+  return {
+    kind: block.kind,
+    lineNumber: block.lineNumber,
+    headerLine: block.headerLine,
+    defLine: block.defLine,
+    ...(block.packageType !== undefined ? { packageType: block.packageType } : {}),
+    ...(block.partNumber !== undefined ? { partNumber: block.partNumber } : {}),
+    ...(block.unit !== undefined ? { unit: block.unit } : {}),
+    ...(block.heightMm !== undefined ? { heightMm: block.heightMm } : {}),
+    geometryLines: block.geometryLines,
+    propLines: block.propLines,
+    endLine,
+  };
+}
+
+/**
+ * Reads a whole library file: its ".ELECTRICAL" and ".MECHANICAL" blocks (the same record
+ * layout); the header and any other block are skipped. Never throws on content.
+ */
 export function parseEmpDetailed(text: string): EmpParseResult {
   const lines = splitTextLines(typeof text === "string" ? text : "");
   const components: EmpDefinition[] = [];
@@ -104,54 +140,50 @@ export function parseEmpDetailed(text: string): EmpParseResult {
   lines.forEach((raw, index) => {
     const lineNumber = index + 1;
     const trimmed = raw.trim();
-    if (trimmed === ".ELECTRICAL") {
+    const openingKind = BLOCK_OPENERS.get(trimmed);
+    if (openingKind !== undefined) {
       if (open) {
         diagnostics.push({
           level: "error",
-          code: "ELECTRICAL_BLOCK_IMPLICIT_CLOSE",
-          message: "Previous .ELECTRICAL block closed implicitly.",
+          code: `${open.kind}_BLOCK_IMPLICIT_CLOSE`,
+          message: `Previous .${open.kind} block closed implicitly.`,
           lineNumber,
           line: raw,
         });
       }
-      open = { lineNumber, headerLine: raw, defLine: "", geometryLines: [], propLines: [] };
+      open = { kind: openingKind, lineNumber, headerLine: raw, defLine: "", geometryLines: [], propLines: [] };
       inPlaceRegion = false;
       return;
     }
-    if (trimmed === ".END_ELECTRICAL") {
-      if (!open) {
-        diagnostics.push({ level: "warning", code: "END_ELECTRICAL_UNEXPECTED", message: "Unexpected .END_ELECTRICAL.", lineNumber, line: raw });
+    const closingKind = BLOCK_CLOSERS.get(trimmed);
+    if (closingKind !== undefined) {
+      const block: OpenBlock | null = open;
+      if (!block || block.kind !== closingKind) {
+        diagnostics.push({
+          level: "warning",
+          code: `END_${closingKind}_UNEXPECTED`,
+          message: `Unexpected .END_${closingKind}.`,
+          lineNumber,
+          line: raw,
+        });
         return;
       }
-      const block: OpenBlock = open;
       if (inPlaceRegion) {
         diagnostics.push({
           level: "error",
           code: "PLACE_REGION_UNCLOSED",
-          message: "Unclosed .PLACE_REGION block before .END_ELECTRICAL.",
+          message: `Unclosed .PLACE_REGION block before .END_${block.kind}.`,
           lineNumber,
           line: raw,
         });
       }
       if (block.defLine !== "") {
-        const definition: EmpDefinition = {
-          lineNumber: block.lineNumber,
-          headerLine: block.headerLine,
-          defLine: block.defLine,
-          ...(block.packageType !== undefined ? { packageType: block.packageType } : {}),
-          ...(block.partNumber !== undefined ? { partNumber: block.partNumber } : {}),
-          ...(block.unit !== undefined ? { unit: block.unit } : {}),
-          ...(block.heightMm !== undefined ? { heightMm: block.heightMm } : {}),
-          geometryLines: block.geometryLines,
-          propLines: block.propLines,
-          endLine: raw,
-        };
-        components.push(definition);
+        components.push(closedDefinition(block, raw));
       } else {
         diagnostics.push({
           level: "error",
-          code: "ELECTRICAL_DEF_MISSING",
-          message: "Missing definition line in .ELECTRICAL block.",
+          code: `${block.kind}_DEF_MISSING`,
+          message: `Missing definition line in .${block.kind} block.`,
           lineNumber,
           line: block.headerLine,
         });
@@ -164,7 +196,7 @@ export function parseEmpDetailed(text: string): EmpParseResult {
     const block: OpenBlock = open;
     if (block.defLine === "") {
       block.defLine = raw;
-      const reading = readDefinitionLine(raw);
+      const reading = readDefinitionLine(raw, block.kind);
       block.packageType = reading.packageType;
       block.partNumber = reading.partNumber;
       block.unit = reading.unit;
@@ -192,8 +224,8 @@ export function parseEmpDetailed(text: string): EmpParseResult {
     const block: OpenBlock = open;
     diagnostics.push({
       level: "error",
-      code: "ELECTRICAL_BLOCK_UNCLOSED",
-      message: "Unclosed .ELECTRICAL block at EOF.",
+      code: `${block.kind}_BLOCK_UNCLOSED`,
+      message: `Unclosed .${block.kind} block at EOF.`,
       lineNumber: lines.length,
       line: block.headerLine,
     });

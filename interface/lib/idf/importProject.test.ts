@@ -203,6 +203,24 @@ describe("buildIdfProject", () => {
     expect(project.parts["BC847::SOT23"]).toMatchObject({ lengthMm: 5, widthMm: 3, heightMm: 1.1 });
   });
 
+  it.each([
+    ["an electrical block", ".ELECTRICAL", ["0 0 0 0", "0 5 0 0", "0 5 3 0", "0 0 3 0"], 5, 3],
+    ["a mechanical block (a heat sink)", ".MECHANICAL", ["0 0 0 0", "0 32 0 0", "0 32 20 0", "0 0 20 0"], 32, 20],
+  ])("sizes a part from %s of the library file", (_name, directive, rows, length, width) => {
+    const { project, outlineCount } = buildIdfProject({
+      emnText: EMN(`"PKG" "PN1" "U1"
+1 1 0 0 TOP PLACED`),
+      emnFileName: "b.emn",
+      empText: [directive, '"PKG" "PN1" MM 7.5', ...rows, ".END_" + directive.slice(1), ""].join("\n"),
+    });
+    expect(outlineCount).toBe(1);
+    const part = project.parts["PN1::PKG"];
+    expect(part.geometry).toHaveLength(1);
+    expect(part.lengthMm).toBeCloseTo(length, 12);
+    expect(part.widthMm).toBeCloseTo(width, 12);
+    expect(part.heightMm).toBe(7.5);
+  });
+
   it("imports a board without library file: no outline, no height", () => {
     const { project, emp, outlineCount } = buildIdfProject({
       emnText: readFixture("StickHub_mm.emn"),

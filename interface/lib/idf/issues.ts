@@ -71,6 +71,12 @@ export const EMP_ISSUE_CODES = [
   "ELECTRICAL_DEF_UNIT_MISSING",
   "ELECTRICAL_DEF_MISSING",
   "ELECTRICAL_BLOCK_UNCLOSED",
+  "END_MECHANICAL_UNEXPECTED",
+  "MECHANICAL_BLOCK_IMPLICIT_CLOSE",
+  "MECHANICAL_DEF_INVALID",
+  "MECHANICAL_DEF_UNIT_MISSING",
+  "MECHANICAL_DEF_MISSING",
+  "MECHANICAL_BLOCK_UNCLOSED",
   "PLACE_REGION_UNCLOSED",
 ] as const;
 
@@ -106,6 +112,12 @@ const EMP_SUGGESTIONS: Readonly<Record<EmpIssueCode, string>> = {
   ELECTRICAL_DEF_UNIT_MISSING: "Give the unit MM or THOU and the height after the part number.",
   ELECTRICAL_DEF_MISSING: "Add a valid definition line after .ELECTRICAL.",
   ELECTRICAL_BLOCK_UNCLOSED: "Add .END_ELECTRICAL before EOF.",
+  END_MECHANICAL_UNEXPECTED: "Remove unexpected .END_MECHANICAL or add matching .MECHANICAL.",
+  MECHANICAL_BLOCK_IMPLICIT_CLOSE: "Close each .MECHANICAL block before starting the next block.",
+  MECHANICAL_DEF_INVALID: 'Use definition format: "Package" "PartNumber" MM <height>.',
+  MECHANICAL_DEF_UNIT_MISSING: "Give the unit MM or THOU and the height after the part number.",
+  MECHANICAL_DEF_MISSING: "Add a valid definition line after .MECHANICAL.",
+  MECHANICAL_BLOCK_UNCLOSED: "Add .END_MECHANICAL before EOF.",
   PLACE_REGION_UNCLOSED: "Add .END_PLACE_REGION before .END_ELECTRICAL or EOF.",
 };
 
