@@ -293,10 +293,35 @@ describe("parsePlacementSection", () => {
     ]);
     expect(issues).toEqual([]);
     expect(components).toEqual([
-      { packageType: "SOIC8", partNumber: "PN1", refDes: "U1", x: 10, y: 20, z: 0.5, rotation: 90, side: "BOTTOM", placementStatus: "MCAD" },
-      { packageType: "cs13_a", partNumber: "pn-cap", refDes: "C1", x: 4000, y: 1000, z: 100, rotation: 0, side: "TOP", placementStatus: "PLACED" },
-      { packageType: "RECT MM", partNumber: " 'PN 2", refDes: "R 1", x: 1, y: 2, z: 0, rotation: 0, side: "TOP", placementStatus: "ECAD" },
+      { packageType: "SOIC8", partNumber: "PN1", refDes: "U1", instanceKey: "U1", x: 10, y: 20, z: 0.5, rotation: 90, side: "BOTTOM", placementStatus: "MCAD" },
+      { packageType: "cs13_a", partNumber: "pn-cap", refDes: "C1", instanceKey: "C1", x: 4000, y: 1000, z: 100, rotation: 0, side: "TOP", placementStatus: "PLACED" },
+      { packageType: "RECT MM", partNumber: " 'PN 2", refDes: "R 1", instanceKey: "R 1", x: 1, y: 2, z: 0, rotation: 0, side: "TOP", placementStatus: "ECAD" },
     ]);
+  });
+
+  it.each([
+    ["two placeholders", ["NOREFDES", "NOREFDES"], ["NOREFDES", "NOREFDES_2"]],
+    ["three of one designator", ["R1", "R1", "R1"], ["R1", "R1_2", "R1_3"]],
+    ["a free key that a later record already uses", ["R1", "R1", "R1_2"], ["R1", "R1_3", "R1_2"]],
+  ])("keeps every record of a repeated designator under a key of its own: %s", (_name, designators, keys) => {
+    const lines = designators.flatMap((refDes, index) => [`"P" "N" "${refDes}"`, `${index} 0 0 0 TOP PLACED`]);
+    const { components, issues } = parsePlacementSection(lines);
+    expect(components.map((component) => component.instanceKey)).toEqual(keys);
+    expect(components.map((component) => component.refDes)).toEqual(designators);
+    const renamed = components.filter((component) => component.instanceKey !== component.refDes);
+    expect(issues).toEqual(
+      renamed.map((component) => {
+        const lineNumber = components.indexOf(component) * 2 + 1;
+        return {
+          level: "warning",
+          code: "PLACEMENT_REFDES_DUPLICATE",
+          message: `Reference designator ${component.refDes} used again; placed as ${component.instanceKey}`,
+          lineNumber,
+          section: "placementRaw",
+          line: lines[lineNumber - 1],
+        };
+      }),
+    );
   });
 
   it("skips a column heading and comment lines", () => {

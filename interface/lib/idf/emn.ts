@@ -41,6 +41,12 @@ export interface EmnPlacementRecord {
   packageType: string;
   partNumber: string;
   refDes: string;
+  /**
+   * The key its instance gets: the reference designator, or for a later record with a
+   * designator already used (IDF's placeholder NOREFDES above all) a free key such as
+   * "NOREFDES_2". Empty for an empty designator.
+   */
+  instanceKey: string;
   x: number;
   y: number;
   z: number;
@@ -560,6 +566,7 @@ function isSkippedPlacementLine(trimmed: string): boolean {
 export function parsePlacementSection(lines: readonly string[]): { components: EmnPlacementRecord[]; issues: ImportIssue[] } {
   const components: EmnPlacementRecord[] = [];
   const issues: ImportIssue[] = [];
+  const definitionLines: number[] = [];
   const section = "placementRaw";
   let index = 0;
   while (index < lines.length) {
@@ -623,10 +630,12 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
         line: locationRaw,
       });
     }
+    definitionLines.push(index + 1);
     components.push({
       packageType,
       partNumber,
       refDes,
+      instanceKey: refDes,
       x: location.x,
       y: location.y,
       z: location.z,
@@ -636,7 +645,41 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
     });
     index = locationIndex + 1;
   }
+  assignInstanceKeys(components, (record, recordIndex) => {
+    const lineNumber = definitionLines[recordIndex];
+    issues.push({
+      level: "warning",
+      code: "PLACEMENT_REFDES_DUPLICATE",
+      message: `Reference designator ${record.refDes} used again; placed as ${record.instanceKey}`,
+      lineNumber,
+      section,
+      line: lines[lineNumber - 1],
+    });
+  });
+  issues.sort((a, b) => (a.lineNumber ?? 0) - (b.lineNumber ?? 0));
   return { components, issues };
+}
+
+/**
+ * Gives every record after the first with the same designator a free key: the designator
+ * with "_2", "_3", ... that no record's designator and no earlier key uses. Mutates the
+ * records; `onRenamed` hears each renamed one.
+ */
+function assignInstanceKeys(records: EmnPlacementRecord[], onRenamed: (record: EmnPlacementRecord, index: number) => void): void {
+  const taken = new Set(records.map((record) => record.refDes));
+  const seen = new Set<string>();
+  records.forEach((record, index) => {
+    if (record.refDes.length === 0) return;
+    if (!seen.has(record.refDes)) {
+      seen.add(record.refDes);
+      return;
+    }
+    let suffix = 2;
+    while (taken.has(`${record.refDes}_${suffix}`)) suffix += 1;
+    record.instanceKey = `${record.refDes}_${suffix}`;
+    taken.add(record.instanceKey);
+    onRenamed(record, index);
+  });
 }
 
 /** Extent of every point of every loop; 0 × 0 without points. The thickness passes through. */

@@ -162,7 +162,7 @@ describe("buildIdfProject", () => {
     expect(project.board.sections?.filter((section) => section.kind === "placeKeepout")).toHaveLength(2);
   });
 
-  it("makes one part for two placements of a part, and keeps the later of two equal designators", () => {
+  it("makes one part for two placements of a part, and keeps both records of one designator", () => {
     const { project } = buildIdfProject({
       emnText: EMN(`"SOT23" "BC847" "Q1"
 1 1 0 0 TOP PLACED
@@ -180,8 +180,9 @@ describe("buildIdfProject", () => {
       materialName: "Typical Plastic Package",
       thermal: { tim: { enabled: false, thicknessMm: 1, materialName: "TIM-3" }, via: { enabled: false, materialName: "Via-3810" } },
     });
-    expect(Object.keys(project.instances)).toEqual(["Q1", "Q2"]);
-    expect(project.instances.Q2).toMatchObject({ x: 3, rotation: 45, side: "TOP", placementStatus: "PLACED", active: true, visible: true });
+    expect(Object.keys(project.instances)).toEqual(["Q1", "Q2", "Q2_2"]);
+    expect(project.instances.Q2).toMatchObject({ refDes: "Q2", x: 2, rotation: 90, side: "BOTTOM", placementStatus: "MCAD" });
+    expect(project.instances.Q2_2).toMatchObject({ refDes: "Q2_2", x: 3, rotation: 45, side: "TOP", placementStatus: "PLACED", active: true, visible: true });
   });
 
   it("reads the mcad status and the part number quoted differently in the library file", () => {

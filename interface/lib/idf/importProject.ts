@@ -169,8 +169,8 @@ export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
     const partNumber = cleanIdfKeyText(record.partNumber);
     const packageType = cleanIdfKeyText(record.packageType);
     const key = idfPartKey(record.partNumber, record.packageType);
-    setOwn(project.instances, record.refDes, {
-      refDes: record.refDes,
+    setOwn(project.instances, record.instanceKey, {
+      refDes: record.instanceKey,
       partId: key,
       x: record.x,
       y: record.y,

@@ -61,6 +61,7 @@ export const EMN_ISSUE_CODES = [
   "PLACEMENT_LOCATION_MISSING",
   "PLACEMENT_COORDINATE_INVALID",
   "PLACEMENT_SIDE_INVALID",
+  "PLACEMENT_REFDES_DUPLICATE",
 ] as const;
 
 /** Library-file issue codes. */
@@ -103,6 +104,7 @@ const EMN_SUGGESTIONS: Readonly<Record<EmnIssueCode, string>> = {
   PLACEMENT_LOCATION_MISSING: "Add a location line after each placement definition line.",
   PLACEMENT_COORDINATE_INVALID: "Use valid numeric x/y coordinates for placement.",
   PLACEMENT_SIDE_INVALID: "Use TOP or BOTTOM for placement side.",
+  PLACEMENT_REFDES_DUPLICATE: "Give each placement its own reference designator.",
 };
 
 const EMP_SUGGESTIONS: Readonly<Record<EmpIssueCode, string>> = {

@@ -35,6 +35,7 @@ describe("parseEmn", () => {
       packageType: "cs13_a",
       partNumber: "pn-cap",
       refDes: "C1",
+      instanceKey: "C1",
       x: 4000,
       y: 1000,
       z: 100,
