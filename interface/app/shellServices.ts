@@ -3,21 +3,9 @@
 //   registerShellServices({ useProjectExportActions, exportActiveComponentsExcel });
 //   registerShellServices({ UpdateDialog });
 import { registerShellServices } from "../components/shell/shellServices";
-import { buildIdfDiagnosticsExportPayload, parseEmn, parseEmpDetailed, type ImportIssue } from "../lib/idf";
+import { buildIdfPairDiagnosticsPayload } from "../lib/idf";
 
 registerShellServices({});
 
-// The IDF readers and the diagnostics document, for Tool > "Diagnostics" away from the editor.
-registerShellServices({
-  parseEmn: (text) => {
-    const result = parseEmn(text);
-    return { ...result, diagnostics: result.diagnostics ?? [] };
-  },
-  parseEmpDetailed,
-  buildIdfDiagnosticsExportPayload: (input) =>
-    buildIdfDiagnosticsExportPayload({
-      ...input,
-      emnDiagnostics: input.emnDiagnostics as ImportIssue[],
-      empDiagnostics: input.empDiagnostics as ImportIssue[] | undefined,
-    }),
-});
+// The diagnostics document of the last IDF import, for Tool > "Diagnostics" away from the editor.
+registerShellServices({ buildIdfDiagnosticsPayload: (pair) => buildIdfPairDiagnosticsPayload(pair) });

@@ -27,8 +27,7 @@ export function AppMenubar(props: AppMenubarProps) {
   const pcbProject = useWorkspaceStore((state) => state.pcbProject);
   const importedFileName = useWorkspaceStore((state) => state.importedFileName);
   const includeHoles = useWorkspaceStore((state) => state.includeHoles);
-  const emnFile = useWorkspaceStore((state) => state.emnFile);
-  const empFile = useWorkspaceStore((state) => state.empFile);
+  const idfFiles = useWorkspaceStore((state) => state.idfFiles);
   const setIsProcessing = useWorkspaceStore((state) => state.setIsProcessing);
   const setProgress = useWorkspaceStore((state) => state.setProgress);
 
@@ -65,7 +64,7 @@ export function AppMenubar(props: AppMenubarProps) {
         addLog,
       });
     },
-    diagnostics: () => runBuiltinDiagnostics({ emnFile, empFile, addLog }),
+    diagnostics: () => runBuiltinDiagnostics({ idfFiles, addLog }),
   };
 
   const menus = buildMenuTree({

@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createEmptyProject } from "../../lib/model";
 import type { ProjectPayload } from "../../lib/model";
+import { parseEmn, parseEmpDetailed, type IdfDiagnosticsPayload, type ParsedIdfPair } from "../../lib/idf";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
@@ -135,16 +136,11 @@ describe("runBuiltinStepExport", () => {
 });
 
 describe("runBuiltinDiagnostics", () => {
-  const emnFile = new File(["EMN TEXT"], "Board.EMN");
-  const empFile = new File(["EMP TEXT"], "Board.emp");
+  const idfFiles: ParsedIdfPair = { emnFileName: "Board.EMN", emn: parseEmn(""), empFileName: "Board.emp", emp: parseEmpDetailed("") };
 
   function registerReaders() {
-    const build = vi.fn((input: object) => ({ report: input }));
-    registerShellServices({
-      parseEmn: (text) => ({ diagnostics: [`emn:${text}`], components: [1, 2, 3], sections: { header: ["H1"] } }),
-      parseEmpDetailed: (text) => ({ diagnostics: [`emp:${text}`], components: { a: 1, b: 2 } }),
-      buildIdfDiagnosticsExportPayload: build,
-    });
+    const build = vi.fn((pair: ParsedIdfPair) => ({ report: pair.emnFileName }) as unknown as IdfDiagnosticsPayload);
+    registerShellServices({ buildIdfDiagnosticsPayload: build });
     return build;
   }
 
@@ -164,7 +160,7 @@ describe("runBuiltinDiagnostics", () => {
 
   it("without a board file reports that nothing is available", async () => {
     const addLog = vi.fn();
-    await runBuiltinDiagnostics({ emnFile: null, empFile: null, addLog });
+    await runBuiltinDiagnostics({ idfFiles: null, addLog });
     expect(addLog).toHaveBeenCalledWith("No diagnostics available yet. Please import an IDF/ODB file first.", "error");
     expect(toast.error).toHaveBeenCalledWith("Diagnostics unavailable", { description: "Please import an IDF file first." });
   });
@@ -175,46 +171,28 @@ describe("runBuiltinDiagnostics", () => {
     const addLog = vi.fn();
     vi.useFakeTimers({ toFake: ["setTimeout"] });
     try {
-      await runBuiltinDiagnostics({ emnFile, empFile, addLog });
+      await runBuiltinDiagnostics({ idfFiles, addLog });
       vi.runAllTimers();
     } finally {
       vi.useRealTimers();
     }
-    expect(build).toHaveBeenCalledWith({
-      emnDiagnostics: ["emn:EMN TEXT"],
-      sourceFileName: "Board.EMN",
-      empDiagnostics: ["emp:EMP TEXT"],
-      empSourceFileName: "Board.emp",
-      emnHeaderLines: ["H1"],
-      emnComponentCount: 3,
-      empDefinitionCount: 2,
-    });
+    expect(build).toHaveBeenCalledWith(idfFiles);
     expect(downloads).toEqual([{ name: "Board_diagnostics.json", href: "blob:fake" }]);
     expect(revoke).toHaveBeenCalledWith("blob:fake");
     expect(texts[0].type).toBe("application/json");
-    expect(await texts[0].text()).toBe(JSON.stringify({ report: build.mock.calls[0][0] }, null, 2));
+    expect(await texts[0].text()).toBe(JSON.stringify({ report: "Board.EMN" }, null, 2));
     expect(addLog).toHaveBeenCalledWith("Diagnostics report exported: Board_diagnostics.json", "success");
     expect(toast.success).toHaveBeenCalledWith("Diagnostics exported", { description: "Board_diagnostics.json" });
   });
 
-  it("without a library file leaves the library values out", async () => {
-    const build = registerReaders();
-    captureDownload();
-    await runBuiltinDiagnostics({ emnFile, empFile: null, addLog: vi.fn() });
-    const input = build.mock.calls[0][0] as Record<string, unknown>;
-    expect("empDiagnostics" in input || "empSourceFileName" in input || "empDefinitionCount" in input).toBe(false);
-  });
-
-  it("reports a failure of the readers as a failed export", async () => {
+  it("reports a failure of the report builder as a failed export", async () => {
     registerShellServices({
-      parseEmn: () => {
+      buildIdfDiagnosticsPayload: () => {
         throw new Error("bad header");
       },
-      parseEmpDetailed: vi.fn(),
-      buildIdfDiagnosticsExportPayload: vi.fn(),
     });
     const addLog = vi.fn();
-    await runBuiltinDiagnostics({ emnFile, empFile: null, addLog });
+    await runBuiltinDiagnostics({ idfFiles, addLog });
     expect(addLog).toHaveBeenCalledWith("Diagnostics export error: bad header", "error");
     expect(toast.error).toHaveBeenCalledWith("Diagnostics export failed", { description: "bad header" });
   });

@@ -4,6 +4,7 @@
 import { toast } from "sonner";
 import { appendLog, errorText, exportStepSolidFromProject, pickStepSavePath } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge";
+import type { ParsedIdfPair } from "../../lib/idf";
 import type { ProjectPayload } from "../../lib/model";
 import { downloadText } from "./download";
 import { notAvailable, shellServices } from "./shellServices";
@@ -98,38 +99,23 @@ export async function runBuiltinStepExport({
   }
 }
 
-function entryCount(components: unknown[] | Record<string, unknown> | undefined): number {
-  if (Array.isArray(components)) return components.length;
-  return components ? Object.keys(components).length : 0;
-}
-
 export interface DiagnosticsInput {
-  emnFile: File | null;
-  empFile: File | null;
+  idfFiles: ParsedIdfPair | null;
   addLog: AddLog;
 }
 
 /** Built-in "Diagnostics": the IDF diagnostics report of the last imported board file, as a download. */
-export async function runBuiltinDiagnostics({ emnFile, empFile, addLog }: DiagnosticsInput): Promise<void> {
-  if (!emnFile) {
+export async function runBuiltinDiagnostics({ idfFiles, addLog }: DiagnosticsInput): Promise<void> {
+  if (!idfFiles) {
     addLog("No diagnostics available yet. Please import an IDF/ODB file first.", "error");
     toast.error("Diagnostics unavailable", { description: "Please import an IDF file first." });
     return;
   }
   try {
-    const { parseEmn, parseEmpDetailed, buildIdfDiagnosticsExportPayload } = shellServices();
-    if (!parseEmn || !parseEmpDetailed || !buildIdfDiagnosticsExportPayload) throw notAvailable("The IDF diagnostics report");
-    const emn = parseEmn(await emnFile.text());
-    const emp = empFile ? parseEmpDetailed(await empFile.text()) : null;
-    const report = buildIdfDiagnosticsExportPayload({
-      emnDiagnostics: emn.diagnostics,
-      sourceFileName: emnFile.name,
-      ...(emp && empFile ? { empDiagnostics: emp.diagnostics, empSourceFileName: empFile.name } : {}),
-      emnHeaderLines: emn.sections?.header ?? [],
-      emnComponentCount: entryCount(emn.components),
-      ...(emp ? { empDefinitionCount: entryCount(emp.components) } : {}),
-    });
-    const fileName = diagnosticsFileName(emnFile.name);
+    const { buildIdfDiagnosticsPayload } = shellServices();
+    if (!buildIdfDiagnosticsPayload) throw notAvailable("The IDF diagnostics report");
+    const report = buildIdfDiagnosticsPayload(idfFiles);
+    const fileName = diagnosticsFileName(idfFiles.emnFileName);
     downloadText(JSON.stringify(report, null, 2), "application/json", fileName);
     addLog(`Diagnostics report exported: ${fileName}`, "success");
     toast.success("Diagnostics exported", { description: fileName });

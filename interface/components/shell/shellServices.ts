@@ -1,11 +1,12 @@
 // What the menu bar uses of the later subsystems: the export engine, the IDF
-// readers with the diagnostics report builder and the update dialog. Each one
+// diagnostics report builder and the update dialog. Each one
 // registers here when it is built (see app/shellServices.ts); until then the
 // built-in menu handlers that need it fail, and the failure is reported the
 // way a failing handler is.
 
 import type { ComponentType } from "react";
 import type { LogLevel } from "../../lib/bridge";
+import type { IdfDiagnosticsPayload, ParsedIdfPair } from "../../lib/idf";
 import type { ProjectPayload } from "../../lib/model";
 
 export type AddLog = (message: string, level?: LogLevel) => void;
@@ -29,22 +30,6 @@ export interface ProjectExportActions {
   handleExportMaterialMap?: MenuHandler;
 }
 
-export interface ParsedIdfFile {
-  diagnostics: unknown[];
-  components: unknown[] | Record<string, unknown>;
-  sections?: { header?: string[] };
-}
-
-export interface IdfDiagnosticsExportInput {
-  emnDiagnostics: unknown[];
-  sourceFileName: string;
-  empDiagnostics?: unknown[];
-  empSourceFileName?: string;
-  emnHeaderLines: string[];
-  emnComponentCount: number;
-  empDefinitionCount?: number;
-}
-
 export interface UpdateDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -54,9 +39,8 @@ export interface ShellServices {
   /** A React hook: called on every render of the menu bar. */
   useProjectExportActions?: (input: ProjectExportActionsInput) => ProjectExportActions;
   exportActiveComponentsExcel?: (input: { project: ProjectPayload | null; sourceFileName?: string; addLog: AddLog }) => void;
-  parseEmn?: (text: string) => ParsedIdfFile;
-  parseEmpDetailed?: (text: string) => ParsedIdfFile;
-  buildIdfDiagnosticsExportPayload?: (input: IdfDiagnosticsExportInput) => unknown;
+  /** The diagnostics JSON document of the last imported IDF pair. */
+  buildIdfDiagnosticsPayload?: (pair: ParsedIdfPair) => IdfDiagnosticsPayload;
   UpdateDialog?: ComponentType<UpdateDialogProps>;
 }
 

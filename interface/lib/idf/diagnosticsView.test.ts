@@ -1,6 +1,18 @@
 import { describe, expect, it } from "vitest";
 import { readIdfFixture as readFixture } from "../../fixtures.mjs";
 import { buildIdfDiagnosticsView, buildPlaceholderDiagnosticsView, describeDiagnosticsCounts } from "./diagnosticsView";
+import { parseEmn } from "./emn";
+import { parseEmpDetailed } from "./emp";
+import type { ParsedIdfPair } from "./importProject";
+
+function parsedPair(emnFileName: string, emnText: string, empFileName?: string, empText?: string): ParsedIdfPair {
+  return {
+    emnFileName,
+    emn: parseEmn(emnText),
+    empFileName: empFileName ?? null,
+    emp: empText === undefined ? null : parseEmpDetailed(empText),
+  };
+}
 
 const NOW = new Date("2026-01-31T08:05:09.123Z");
 
@@ -17,7 +29,7 @@ x y z
 describe("buildIdfDiagnosticsView", () => {
   it("shows a clean export with its header facts and counts in the given locale", () => {
     const view = buildIdfDiagnosticsView(
-      { emnText: readFixture("pic_programmer_mm.emn"), emnFileName: "pic_programmer_mm.emn", empText: readFixture("pic_programmer_mm.emp"), empFileName: "pic_programmer_mm.emp" },
+      parsedPair("pic_programmer_mm.emn", readFixture("pic_programmer_mm.emn"), "pic_programmer_mm.emp", readFixture("pic_programmer_mm.emp")),
       NOW,
       "en-US",
     );
@@ -38,7 +50,7 @@ describe("buildIdfDiagnosticsView", () => {
   });
 
   it("places board-file issues by section and line, library issues by line, and dashes what is absent", () => {
-    const view = buildIdfDiagnosticsView({ emnText: BROKEN_EMN, emnFileName: "b.EMN", empText: ".ELECTRICAL\n\n.END_ELECTRICAL\n", empFileName: "b.emp" }, NOW);
+    const view = buildIdfDiagnosticsView(parsedPair("b.EMN", BROKEN_EMN, "b.emp", ".ELECTRICAL\n\n.END_ELECTRICAL\n"), NOW);
     expect(view.filename).toBe("b_diagnostics.json");
     const hole = view.issues.find((issue) => issue.code === "HOLE_VALUE_INVALID");
     expect(hole).toMatchObject({ source: "EMN", level: "error", location: "drilledHoles:L1" });
@@ -50,7 +62,7 @@ describe("buildIdfDiagnosticsView", () => {
   });
 
   it("leaves the library out without a library file", () => {
-    const view = buildIdfDiagnosticsView({ emnText: readFixture("StickHub_mm.emn"), emnFileName: "StickHub_mm.emn" }, NOW);
+    const view = buildIdfDiagnosticsView(parsedPair("StickHub_mm.emn", readFixture("StickHub_mm.emn")), NOW);
     const payload = view.payload as { sourceFiles: object; idf: object; emp: object };
     expect(payload.sourceFiles).toEqual({ emn: "StickHub_mm.emn" });
     expect(payload.idf).not.toHaveProperty("empDefinitionCount");

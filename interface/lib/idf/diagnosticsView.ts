@@ -1,9 +1,8 @@
 // What the diagnostics dialog shows of an import: title, counts, issues with their source
 // and place, metadata rows, and the JSON document its "Export JSON" writes.
 
-import { buildIdfDiagnosticsExportPayload, idfDiagnosticsFileName } from "./diagnostics";
-import { parseEmn } from "./emn";
-import { parseEmpDetailed } from "./emp";
+import { buildIdfDiagnosticsExportPayload, idfDiagnosticsFileName, type IdfDiagnosticsPayload } from "./diagnostics";
+import type { ParsedIdfPair } from "./importProject";
 import type { ImportIssue, ImportIssueLevel } from "./issues";
 
 export type DiagnosticsSource = "EMN" | "EMP" | "ODB";
@@ -51,43 +50,34 @@ function viewIssue(source: DiagnosticsSource, issue: ImportIssue, withSection: b
   return entry;
 }
 
-export interface IdfDiagnosticsSources {
-  emnText: string;
-  emnFileName: string;
-  /** Absent without a library file. */
-  empText?: string | null;
-  empFileName?: string | null;
-}
-
-/** The IDF view of one board file and its library file, read anew. */
-export function buildIdfDiagnosticsView(
-  sources: IdfDiagnosticsSources,
-  now: Date = new Date(),
-  locale?: string,
-): DiagnosticsViewData {
-  const emn = parseEmn(sources.emnText);
-  const hasEmp = typeof sources.empText === "string";
-  const emp = hasEmp ? parseEmpDetailed(sources.empText as string) : null;
-  const empFileName = hasEmp ? (sources.empFileName ?? undefined) : undefined;
-  const payload = buildIdfDiagnosticsExportPayload(
+/** The diagnostics JSON document of an imported pair. */
+export function buildIdfPairDiagnosticsPayload(pair: ParsedIdfPair, now: Date = new Date()): IdfDiagnosticsPayload {
+  const { emn, emp } = pair;
+  return buildIdfDiagnosticsExportPayload(
     {
       emnDiagnostics: emn.diagnostics ?? [],
-      sourceFileName: sources.emnFileName,
+      sourceFileName: pair.emnFileName,
       empDiagnostics: emp?.diagnostics,
-      empSourceFileName: empFileName,
+      empSourceFileName: emp ? (pair.empFileName ?? undefined) : undefined,
       emnHeaderLines: emn.sections.header,
       emnComponentCount: emn.components.length,
       empDefinitionCount: emp ? emp.components.length : undefined,
     },
     now,
   );
+}
+
+/** The IDF view of an imported board file and its library file. */
+export function buildIdfDiagnosticsView(pair: ParsedIdfPair, now: Date = new Date(), locale?: string): DiagnosticsViewData {
+  const { emn, emp } = pair;
+  const payload = buildIdfPairDiagnosticsPayload(pair, now);
   const issues = [
     ...(emn.diagnostics ?? []).map((issue) => viewIssue("EMN", issue, true)),
     ...(emp?.diagnostics ?? []).map((issue) => viewIssue("EMP", issue, false)),
   ];
   return {
     title: "IDF Diagnostics",
-    filename: idfDiagnosticsFileName(sources.emnFileName),
+    filename: idfDiagnosticsFileName(pair.emnFileName),
     payload,
     warningCount: payload.overall.warningCount,
     errorCount: payload.overall.errorCount,

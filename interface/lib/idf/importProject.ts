@@ -99,6 +99,18 @@ export interface IdfImportInput {
   empText: string | null;
 }
 
+/**
+ * The last imported IDF pair as read: each file parsed once, kept for the diagnostics and
+ * the menu bar's diagnostics report.
+ */
+export interface ParsedIdfPair {
+  emnFileName: string;
+  emn: EmnParseResult;
+  /** Null without a library file. */
+  empFileName: string | null;
+  emp: EmpParseResult | null;
+}
+
 export interface IdfImportBuild {
   project: ProjectPayload;
   emn: EmnParseResult;

@@ -11,6 +11,7 @@ import {
   useWorkspaceStore,
 } from "./store";
 import type { WorkspaceState } from "./store";
+import { parseEmn } from "../idf/emn";
 import { pt, testInstance, testPart, testProject } from "./testProjects";
 
 const store = useWorkspaceStore;
@@ -33,10 +34,9 @@ describe("initial state", () => {
 });
 
 describe("plain setters", () => {
-  const file = new File(["x"], "demo.emn");
+  const idfFiles = { emnFileName: "demo.emn", emn: parseEmn(""), empFileName: null, emp: null };
   it.each<[string, keyof WorkspaceState, unknown]>([
-    ["setEmnFile", "emnFile", file],
-    ["setEmpFile", "empFile", file],
+    ["setIdfFiles", "idfFiles", idfFiles],
     ["setIsProcessing", "isProcessing", true],
     ["setProgress", "progress", 40],
     ["setIncludeHoles", "includeHoles", false],

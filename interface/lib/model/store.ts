@@ -3,6 +3,7 @@
 // through selectors; a project enters only through `setPcbProject` (or the thickness setter)
 // and is never changed in place.
 import { create } from "zustand";
+import type { ParsedIdfPair } from "../idf/importProject";
 import { normalizePcbProject } from "./normalize";
 import type {
   ComponentInstance,
@@ -21,8 +22,8 @@ export interface ViewerCoords {
 }
 
 export interface WorkspaceState {
-  emnFile: File | null;
-  empFile: File | null;
+  /** The last imported IDF pair as read; null after an open or before any import. */
+  idfFiles: ParsedIdfPair | null;
   isProcessing: boolean;
   /** 0 to 100. */
   progress: number;
@@ -46,8 +47,7 @@ export interface WorkspaceState {
 }
 
 export interface WorkspaceActions {
-  setEmnFile: (file: File | null) => void;
-  setEmpFile: (file: File | null) => void;
+  setIdfFiles: (files: ParsedIdfPair | null) => void;
   setIsProcessing: (isProcessing: boolean) => void;
   setProgress: (progress: number) => void;
   setIncludeHoles: (includeHoles: boolean) => void;
@@ -69,8 +69,7 @@ export interface WorkspaceActions {
 export type WorkspaceStore = WorkspaceState & WorkspaceActions;
 
 export const INITIAL_WORKSPACE_STATE: Readonly<WorkspaceState> = Object.freeze({
-  emnFile: null,
-  empFile: null,
+  idfFiles: null,
   isProcessing: false,
   progress: 0,
   includeHoles: true,
@@ -99,8 +98,7 @@ export const useWorkspaceStore = create<WorkspaceStore>()((set) => ({
   ...INITIAL_WORKSPACE_STATE,
   selectedRefDes: [],
 
-  setEmnFile: (emnFile) => set({ emnFile }),
-  setEmpFile: (empFile) => set({ empFile }),
+  setIdfFiles: (idfFiles) => set({ idfFiles }),
   setIsProcessing: (isProcessing) => set({ isProcessing }),
   setProgress: (progress) => set({ progress }),
   setIncludeHoles: (includeHoles) => set({ includeHoles }),

@@ -53,8 +53,7 @@ export function EditorPage() {
   const applyOpenedProject = useCallback((loaded: LoadedOvproj, path: string) => {
     const project = loaded.document.project;
     const store = useWorkspaceStore.getState();
-    store.setEmnFile(null);
-    store.setEmpFile(null);
+    store.setIdfFiles(null);
     store.setPcbProject(project);
     store.setThickness(project.board.thicknessMm ? String(project.board.thicknessMm) : "");
     store.setImportedFileName(project.metadata.sourceFileName || fileName(path));
@@ -96,19 +95,14 @@ export function EditorPage() {
       setDiagnosticsOpen(true);
       return;
     }
-    const { emnFile, empFile } = useWorkspaceStore.getState();
-    if (!emnFile) {
+    const { idfFiles } = useWorkspaceStore.getState();
+    if (!idfFiles) {
       setDiagnosticsView(buildPlaceholderDiagnosticsView());
       setDiagnosticsOpen(true);
       return;
     }
     try {
-      const view = buildIdfDiagnosticsView({
-        emnText: await emnFile.text(),
-        emnFileName: emnFile.name,
-        empText: empFile ? await empFile.text() : null,
-        empFileName: empFile?.name ?? null,
-      });
+      const view = buildIdfDiagnosticsView(idfFiles);
       setDiagnosticsView(view);
       setDiagnosticsOpen(true);
     } catch (error) {

@@ -4,6 +4,7 @@ import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
 import { sumLayerThickness } from "../../lib/stackup";
 import { partRecordRow } from "../../lib/matching/testFixtures";
+import type { IdfFilePair } from "./idfImportFlow";
 
 // A case-sensitive file system of the host, and its part library.
 const host = vi.hoisted(() => ({
@@ -79,16 +80,19 @@ describe("loadIdfFilePairFromEmnPath", () => {
     host.files.set(emnPath, "board");
     host.files.set(empPath, "library");
     const pair = await loadIdfFilePairFromEmnPath(emnPath);
-    expect(pair.empFound).toBe(true);
-    expect(pair.emnFile.name).toBe(emnPath.slice(3));
-    expect(pair.empFile?.name).toBe(empPath.slice(3));
-    expect(await pair.empFile?.text()).toBe("library");
-    expect(pair.emnFile.type).toBe("text/plain");
+    expect(pair).toEqual({
+      emnFileName: emnPath.slice(3),
+      emnText: "board",
+      empFileName: empPath.slice(3),
+      empText: "library",
+      empPath: "/b/" + emnPath.slice(3, -4) + ".emp",
+      empFound: true,
+    });
   });
 
   it("answers the derived name when there is no library file", async () => {
     host.files.set("C:\\x\\BOARD.EMN", "board");
-    expect(await loadIdfFilePairFromEmnPath("C:\\x\\BOARD.EMN")).toMatchObject({ empFile: null, empFound: false, empPath: "C:\\x\\BOARD.emp" });
+    expect(await loadIdfFilePairFromEmnPath("C:\\x\\BOARD.EMN")).toMatchObject({ empFileName: null, empText: null, empFound: false, empPath: "C:\\x\\BOARD.emp" });
   });
 });
 
@@ -107,8 +111,10 @@ describe("handleImportIdfClick", () => {
     expect(project?.metadata).toMatchObject({ sourceFormat: "idf", sourceFileName: "StickHub_mm.emn", units: "MM" });
     expect(project?.board.stackup?.source).toBe("default");
     expect(state).toMatchObject({ importedFileName: "StickHub_mm.emn", libraryCount: 1, isProcessing: false, progress: 100, thickness: "1.6" });
-    expect(state.emnFile?.name).toBe("StickHub_mm.emn");
-    expect(state.empFile?.name).toBe("StickHub_mm.emp");
+    // The parsed files are kept for the diagnostics: the board file's records are the project's instances.
+    expect(state.idfFiles).toMatchObject({ emnFileName: "StickHub_mm.emn", empFileName: "StickHub_mm.emp" });
+    expect(state.idfFiles?.emn.components).toHaveLength(86);
+    expect(state.idfFiles?.emp?.components).toHaveLength(2);
     expect(h.toasts).toEqual([]);
     expect(h.calls).toEqual(["flush", "start", "reset"]);
     expect(h.log).toEqual([
@@ -209,17 +215,21 @@ describe("handleImportIdfClick", () => {
 describe("runIdfImport", () => {
   it("asks for a board file when called without one", async () => {
     const h = deps();
-    await runIdfImport(null, null, h.deps);
+    await runIdfImport(null, h.deps);
     expect(h.log).toEqual(["[error] Please select a project folder containing EMN file"]);
   });
 
   it("reports a failure inside the import and keeps the open project and its file", async () => {
     const before = testProject();
     useWorkspaceStore.getState().setPcbProject(before);
-    const unreadable = new File(["x"], "b.emn");
-    unreadable.text = () => Promise.reject(new Error("read failed"));
+    const unreadable = { emnFileName: "b.emn", empFileName: null, empText: null, empPath: "b.emp", empFound: false } as IdfFilePair;
+    Object.defineProperty(unreadable, "emnText", {
+      get() {
+        throw new Error("read failed");
+      },
+    });
     const h = deps();
-    await runIdfImport(unreadable, null, h.deps);
+    await runIdfImport(unreadable, h.deps);
     expect(h.log.at(-1)).toBe("[error] Processing Error: Error: read failed");
     expect(useWorkspaceStore.getState().pcbProject).toBe(before);
     expect(useWorkspaceStore.getState().isProcessing).toBe(false);

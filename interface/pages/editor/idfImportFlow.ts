@@ -17,9 +17,13 @@ import { matchProjectWithLibrary, summarizeMatches } from "../../lib/matching";
 import type { WorkspaceStore } from "../../lib/model";
 import { lifecycleErrorText } from "./projectLifecycle";
 
+/** The texts of a board file and its library file, named by their last path segment. */
 export interface IdfFilePair {
-  emnFile: File;
-  empFile: File | null;
+  emnFileName: string;
+  emnText: string;
+  /** Null when no library file was found. */
+  empFileName: string | null;
+  empText: string | null;
   /** The library path derived from the board path (where it was looked for first). */
   empPath: string;
   empFound: boolean;
@@ -43,10 +47,6 @@ export interface IdfImportDeps {
   reportError?: (error: unknown) => void;
 }
 
-function textFile(text: string, path: string): File {
-  return new File([text], pathFileName(path), { type: "text/plain" });
-}
-
 /** Reads a board file and its library file, found beside it in whatever letter case. */
 export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFilePair> {
   const emnText = await readTextFile(emnPath);
@@ -58,8 +58,15 @@ export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFi
       break;
     }
   }
-  const empFile = foundPath === null ? null : textFile(await readTextFile(foundPath), foundPath);
-  return { emnFile: textFile(emnText, emnPath), empFile, empPath, empFound: empFile !== null };
+  const empText = foundPath === null ? null : await readTextFile(foundPath);
+  return {
+    emnFileName: pathFileName(emnPath),
+    emnText,
+    empFileName: foundPath === null ? null : pathFileName(foundPath),
+    empText,
+    empPath,
+    empFound: foundPath !== null,
+  };
 }
 
 /** The menu handler: dialog, files, checks, then the import. */
@@ -69,14 +76,14 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
     const path = await pickEmnFile();
     if (!path) return;
     const pair = await loadIdfFilePairFromEmnPath(path);
-    if (!pair.emnFile.name.toLowerCase().endsWith(".emn")) {
+    if (!pair.emnFileName.toLowerCase().endsWith(".emn")) {
       deps.toast.error("Invalid file", { description: "Please select an .emn board file." });
       return;
     }
     if (!pair.empFound) {
       deps.toast.warning("EMP file not found", { description: `${pathFileName(pair.empPath)} \u2014 3D geometry will be missing.` });
     }
-    await runIdfImport(pair.emnFile, pair.empFile, deps);
+    await runIdfImport(pair, deps);
   } catch (error) {
     (deps.reportError ?? console.error)(error);
     deps.toast.error("Failed to load EMN file", { description: lifecycleErrorText(error) });
@@ -84,16 +91,14 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
 }
 
 /** The import of a board file and its library file (or none). Never rejects. */
-export async function runIdfImport(emnFile: File | null, empFile: File | null, deps: IdfImportDeps): Promise<void> {
+export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps): Promise<void> {
   const { addLog } = deps;
-  if (!emnFile) {
+  if (!pair) {
     addLog("Please select a project folder containing EMN file", "error");
     return;
   }
   const store = deps.getStore;
   try {
-    store().setEmnFile(emnFile);
-    store().setEmpFile(empFile);
     deps.onImportStart();
     store().setIsProcessing(true);
     store().setProgress(0);
@@ -101,9 +106,8 @@ export async function runIdfImport(emnFile: File | null, empFile: File | null, d
 
     store().setProgress(10);
     addLog("Parsing IDF files...", "info");
-    const emnText = await emnFile.text();
-    const empText = empFile ? await empFile.text() : null;
-    const built = buildIdfProject({ emnText, emnFileName: emnFile.name, empText });
+    const built = buildIdfProject({ emnText: pair.emnText, emnFileName: pair.emnFileName, empText: pair.empText });
+    store().setIdfFiles({ emnFileName: pair.emnFileName, emn: built.emn, empFileName: pair.empFileName, emp: built.emp });
     // The thickness field shows this file's thickness; only an edit made from here on is
     // the user's thickness for this board.
     const prefilled = String(emnBoardThicknessMm(built.emn));
@@ -131,11 +135,11 @@ export async function runIdfImport(emnFile: File | null, empFile: File | null, d
     addLog(`IDF Parsed: Found ${Object.keys(project.instances).length} components`, "success");
 
     store().setProgress(60);
-    if (empFile) addLog(`Part geometry loaded from EMP for ${built.outlineCount} parts`, "success");
+    if (pair.empText !== null) addLog(`Part geometry loaded from EMP for ${built.outlineCount} parts`, "success");
     else addLog("No EMP file found. 3D geometry will be missing.", "info");
 
     store().setProgress(100);
-    store().setImportedFileName(emnFile.name);
+    store().setImportedFileName(pair.emnFileName);
     addLog("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
   } catch (error) {
     (deps.reportError ?? console.error)(error);
