@@ -254,7 +254,7 @@ describe("parseDrilledHoleLine", () => {
 describe("parseDrilledHolesSectionDetailed", () => {
   it("reads holes as records and reports unreadable lines by section line", () => {
     const { holes, issues } = parseDrilledHolesSectionDetailed(["3.2 5 5 PTH U1 PIN ECAD", "", "1 2", "x 1 2"]);
-    expect(holes).toEqual([{ x: 5, y: 5, dia: 3.2, associatedPart: "U1", plating: "PTH", type: "PIN", owner: "ECAD" }]);
+    expect(holes).toEqual([{ dia: 3.2, x: 5, y: 5, plating: "PTH", assoc: "U1", type: "PIN", owner: "ECAD" }]);
     expect(issues).toEqual([
       { level: "warning", code: "HOLE_FIELDS_SHORT", message: "Drilled hole has fewer than 3 fields", lineNumber: 3, section: "drilledHoles", line: "1 2" },
       { level: "error", code: "HOLE_VALUE_INVALID", message: "Invalid drilled hole values (dia/x/y)", lineNumber: 4, section: "drilledHoles", line: "x 1 2" },

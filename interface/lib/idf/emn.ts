@@ -55,16 +55,6 @@ export interface EmnPlacementRecord {
   placementStatus: PlacementStatus;
 }
 
-export interface EmnHoleRecord {
-  x: number;
-  y: number;
-  dia: number;
-  associatedPart: string;
-  plating: "PTH" | "NPTH";
-  type: string;
-  owner: string;
-}
-
 /** Board statistics in the file's unit. */
 export interface EmnBoardStats {
   width: number;
@@ -90,7 +80,7 @@ export interface EmnParseResult {
   header: EmnHeaderInfo;
   components: EmnPlacementRecord[];
   outlineLoops: BoardOutlinePoint[][];
-  holes: EmnHoleRecord[];
+  holes: BoardHole[];
   stats: EmnBoardStats;
   diagnostics?: ImportIssue[];
   diagnosticsReport?: DiagnosticsReport;
@@ -461,8 +451,8 @@ export function parseDrilledHoleLine(line: string): BoardHole | null {
 }
 
 /** Drilled holes from the `drilledHoles` lines (line numbers within the section). */
-export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { holes: EmnHoleRecord[]; issues: ImportIssue[] } {
-  const holes: EmnHoleRecord[] = [];
+export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { holes: BoardHole[]; issues: ImportIssue[] } {
+  const holes: BoardHole[] = [];
   const issues: ImportIssue[] = [];
   const section = "drilledHoles";
   lines.forEach((raw, index) => {
@@ -478,15 +468,7 @@ export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { ho
       }
       return;
     }
-    holes.push({
-      x: hole.x,
-      y: hole.y,
-      dia: hole.dia,
-      associatedPart: hole.assoc,
-      plating: hole.plating === "PTH" ? "PTH" : "NPTH",
-      type: hole.type,
-      owner: hole.owner,
-    });
+    holes.push(hole);
   });
   return { holes, issues };
 }

@@ -8,7 +8,7 @@ import { linearUnitToMmScale, scalePcbProjectToMm } from "../model/normalize";
 import type { GeoPoint, PartDefinition, PlacementStatus, ProjectPayload } from "../model/types";
 import { cleanIdfKeyText, createEmptyProject, getOwn, idfPartKey, setOwn } from "../model/types";
 import { buildDefaultStackup } from "../stackup/stackup";
-import { parseDrilledHoleLine, parseEmn, type EmnParseResult } from "./emn";
+import { parseEmn, type EmnParseResult } from "./emn";
 import { parseEmpDetailed, parseEmpPartGeometryMm, type EmpParseResult } from "./emp";
 import { readLeadingNumber } from "./numbers";
 import { buildKeptBoardSections } from "./sections";
@@ -207,7 +207,7 @@ export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
   project.board = {
     // Copies: the scaling below works in place and the reader's result stays in the file's unit.
     outlineLoops: emn.outlineLoops.map((loop) => loop.map((point) => ({ ...point }))),
-    drilledHoles: emn.sections.drilledHoles.map(parseDrilledHoleLine).filter((hole) => hole !== null),
+    drilledHoles: emn.holes.map((hole) => ({ ...hole })),
     thicknessMm: emn.stats.thickness,
     stats: { width: emn.stats.width, height: emn.stats.height },
     sections: [],

@@ -60,7 +60,7 @@ describe("parseEmn", () => {
     const refDes = new Set(result.components.map((component) => component.refDes));
     const pinHoles = result.holes.filter((hole) => hole.type === "PIN");
     expect(pinHoles.length).toBeGreaterThan(0);
-    expect(pinHoles.every((hole) => refDes.has(hole.associatedPart))).toBe(true);
+    expect(pinHoles.every((hole) => refDes.has(hole.assoc))).toBe(true);
     expect(result.holes.some((hole) => hole.plating === "NPTH")).toBe(true);
   });
 
@@ -96,7 +96,7 @@ describe("parseEmn", () => {
       mm.holes.forEach((hole, index) => {
         const other = thou.holes[index];
         expect([close(hole.dia, other.dia * THOU), close(hole.x, other.x * THOU), close(hole.y, other.y * THOU)]).toEqual([true, true, true]);
-        expect([other.plating, other.associatedPart, other.type, other.owner]).toEqual([hole.plating, hole.associatedPart, hole.type, hole.owner]);
+        expect([other.plating, other.assoc, other.type, other.owner]).toEqual([hole.plating, hole.assoc, hole.type, hole.owner]);
       });
     });
   });
