@@ -10,7 +10,9 @@ import { cleanIdfKeyText, createEmptyProject, getOwn, idfPartKey, setOwn } from 
 import { buildDefaultStackup } from "../stackup/stackup";
 import { parseEmn, type EmnParseResult } from "./emn";
 import { parseEmpDetailed, parseEmpPartGeometryMm, type EmpParseResult } from "./emp";
+import { buildEmpDiagnosticsReport, buildIssueReport } from "./issues";
 import { readLeadingNumber } from "./numbers";
+import { textEncodingIssue, type IdfTextEncoding } from "./textEncoding";
 import { buildKeptBoardSections } from "./sections";
 
 /** Material of a part until the library says otherwise. */
@@ -97,6 +99,9 @@ export interface IdfImportInput {
   emnFileName: string;
   /** Null when no library file was found. */
   empText: string | null;
+  /** How each text was decoded from its file; UTF-8 when absent. */
+  emnEncoding?: IdfTextEncoding;
+  empEncoding?: IdfTextEncoding;
 }
 
 /**
@@ -166,13 +171,28 @@ function extent(loops: readonly (readonly GeoPoint[])[]): { x: number; y: number
 
 const isPositiveNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value) && value > 0;
 
+/** The board file's result with its decoding named first in its diagnostics. */
+function withEmnEncodingIssue(emn: EmnParseResult, encoding: IdfTextEncoding | undefined): EmnParseResult {
+  const issue = textEncodingIssue(encoding);
+  if (!issue) return emn;
+  const diagnostics = [issue, ...(emn.diagnostics ?? [])];
+  return { ...emn, diagnostics, diagnosticsReport: buildIssueReport(diagnostics) };
+}
+
+function withEmpEncodingIssue(emp: EmpParseResult, encoding: IdfTextEncoding | undefined): EmpParseResult {
+  const issue = textEncodingIssue(encoding);
+  if (!issue) return emp;
+  const diagnostics = [issue, ...emp.diagnostics];
+  return { ...emp, diagnostics, diagnosticsReport: buildEmpDiagnosticsReport(diagnostics) };
+}
+
 /**
  * The project of one IDF pair, in millimetres, before matching; the board's default stackup
  * follows the file's thickness.
  */
 export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
-  const emn = parseEmn(input.emnText);
-  const emp = input.empText === null ? null : parseEmpDetailed(input.empText);
+  const emn = withEmnEncodingIssue(parseEmn(input.emnText), input.emnEncoding);
+  const emp = input.empText === null ? null : withEmpEncodingIssue(parseEmpDetailed(input.empText), input.empEncoding);
   const scale = linearUnitToMmScale(emn.header.unit);
   const project = createEmptyProject();
 

@@ -62,6 +62,7 @@ export const EMN_ISSUE_CODES = [
   "PLACEMENT_COORDINATE_INVALID",
   "PLACEMENT_SIDE_INVALID",
   "PLACEMENT_REFDES_DUPLICATE",
+  "TEXT_ENCODING_WINDOWS_1252",
 ] as const;
 
 /** Library-file issue codes. */
@@ -79,6 +80,7 @@ export const EMP_ISSUE_CODES = [
   "MECHANICAL_DEF_MISSING",
   "MECHANICAL_BLOCK_UNCLOSED",
   "PLACE_REGION_UNCLOSED",
+  "TEXT_ENCODING_WINDOWS_1252",
 ] as const;
 
 export type EmnIssueCode = (typeof EMN_ISSUE_CODES)[number];
@@ -105,6 +107,7 @@ const EMN_SUGGESTIONS: Readonly<Record<EmnIssueCode, string>> = {
   PLACEMENT_COORDINATE_INVALID: "Use valid numeric x/y coordinates for placement.",
   PLACEMENT_SIDE_INVALID: "Use TOP or BOTTOM for placement side.",
   PLACEMENT_REFDES_DUPLICATE: "Give each placement its own reference designator.",
+  TEXT_ENCODING_WINDOWS_1252: "Save the file as UTF-8 if its texts do not read right.",
 };
 
 const EMP_SUGGESTIONS: Readonly<Record<EmpIssueCode, string>> = {
@@ -121,6 +124,7 @@ const EMP_SUGGESTIONS: Readonly<Record<EmpIssueCode, string>> = {
   MECHANICAL_DEF_MISSING: "Add a valid definition line after .MECHANICAL.",
   MECHANICAL_BLOCK_UNCLOSED: "Add .END_MECHANICAL before EOF.",
   PLACE_REGION_UNCLOSED: "Add .END_PLACE_REGION before .END_ELECTRICAL or EOF.",
+  TEXT_ENCODING_WINDOWS_1252: "Save the file as UTF-8 if its texts do not read right.",
 };
 
 function suggestionFor(table: Readonly<Record<string, string>>, code: string): string | undefined {

@@ -6,9 +6,10 @@ import { sumLayerThickness } from "../../lib/stackup";
 import { partRecordRow } from "../../lib/matching/testFixtures";
 import type { IdfFilePair } from "./idfImportFlow";
 
-// A case-sensitive file system of the host, and its part library.
+// A case-sensitive file system of the host, and its part library. Byte arrays stand for
+// files that are not valid UTF-8, which the host refuses to read as text.
 const host = vi.hoisted(() => ({
-  files: new Map<string, string>(),
+  files: new Map<string, string | Uint8Array>(),
   picked: null as string | null | Error,
   parts: [] as unknown[] | Error,
   /** Runs while the library is being read (the user may type meanwhile). */
@@ -23,7 +24,13 @@ vi.mock("../../lib/bridge", () => ({
   readTextFile: vi.fn(async (path: string) => {
     const text = host.files.get(path);
     if (text === undefined) throw "No such file or directory (os error 2)";
+    if (typeof text !== "string") throw "stream did not contain valid UTF-8";
     return text;
+  }),
+  readBinaryFile: vi.fn(async (path: string) => {
+    const content = host.files.get(path);
+    if (content === undefined) throw "No such file or directory (os error 2)";
+    return typeof content === "string" ? new TextEncoder().encode(content) : content;
   }),
   pathExists: vi.fn(async (path: string) => host.files.has(path)),
   getParts: vi.fn(async () => {
@@ -85,6 +92,8 @@ describe("loadIdfFilePairFromEmnPath", () => {
       emnText: "board",
       empFileName: empPath.slice(3),
       empText: "library",
+      emnEncoding: "utf-8",
+      empEncoding: "utf-8",
       empPath: "/b/" + emnPath.slice(3, -4) + ".emp",
       empFound: true,
     });
@@ -137,6 +146,38 @@ describe("handleImportIdfClick", () => {
     expect(h.toasts).toEqual([]);
     expect(h.log).toContain("[success] Part geometry loaded from EMP for 5 parts");
     expect(useWorkspaceStore.getState().pcbProject?.board.thicknessMm).toBeCloseTo(1.5748, 10);
+  });
+
+  it("reads a board and library file written in Windows-1252 and says so in the diagnostics", async () => {
+    const windows1252 = (text: string) => Uint8Array.from(text, (char) => (char === "Ø" ? 0xd8 : char === "µ" ? 0xb5 : char.charCodeAt(0)));
+    host.files.set(
+      "/b/old.emn",
+      windows1252(`.HEADER
+BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
+"board" MM
+.END_HEADER
+.PLACEMENT
+"Ø5" "L-10µH" L1
+1 2 0 0 TOP PLACED
+.END_PLACEMENT
+`),
+    );
+    host.files.set("/b/old.emp", windows1252(['.ELECTRICAL', '"Ø5" "L-10µH" MM 3', "0 0 0 0", "0 5 0 0", "0 5 5 0", ".END_ELECTRICAL", ""].join("\n")));
+    host.picked = "/b/old.emn";
+    await handleImportIdfClick(deps().deps);
+    const state = useWorkspaceStore.getState();
+    expect(state.pcbProject?.parts["L-10µH::Ø5"]).toMatchObject({ packageType: "Ø5", lengthMm: 5, widthMm: 5, heightMm: 3 });
+    const issue = { level: "warning", code: "TEXT_ENCODING_WINDOWS_1252", message: "File is not valid UTF-8; read as Windows-1252" };
+    expect(state.idfFiles?.emn.diagnostics?.[0]).toEqual(issue);
+    expect(state.idfFiles?.emn.diagnosticsReport?.warningCount).toBe(1);
+    expect(state.idfFiles?.emp?.diagnostics).toEqual([issue]);
+  });
+
+  it("keeps the host's answer for a file that cannot be read at all", async () => {
+    host.picked = "/b/missing.emn";
+    const h = deps();
+    await handleImportIdfClick(h.deps);
+    expect(h.toasts).toEqual(["error Failed to load EMN file: No such file or directory (os error 2)"]);
   });
 
   it("warns about a missing library file and imports without outlines", async () => {

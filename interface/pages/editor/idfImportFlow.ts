@@ -2,16 +2,18 @@
 // library file, build the project, match it against the part library and put it into the
 // store. The old project stays until the new one is complete.
 
-import { getParts, pathExists, pickEmnFile, readTextFile } from "../../lib/bridge";
+import { getParts, pathExists, pickEmnFile, readBinaryFile, readTextFile } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
   buildIdfProject,
+  decodeIdfText,
   emnBoardThicknessMm,
   empPathCandidates,
   pathFileName,
   resolveEmpPath,
   typedThicknessForImport,
   withBoardThickness,
+  type IdfTextEncoding,
 } from "../../lib/idf";
 import { matchProjectWithLibrary, summarizeMatches } from "../../lib/matching";
 import type { WorkspaceStore } from "../../lib/model";
@@ -24,6 +26,8 @@ export interface IdfFilePair {
   /** Null when no library file was found. */
   empFileName: string | null;
   empText: string | null;
+  emnEncoding: IdfTextEncoding;
+  empEncoding: IdfTextEncoding;
   /** The library path derived from the board path (where it was looked for first). */
   empPath: string;
   empFound: boolean;
@@ -47,9 +51,28 @@ export interface IdfImportDeps {
   reportError?: (error: unknown) => void;
 }
 
+/**
+ * The text of an IDF file. A file the host refuses as text is read as bytes: one that is not
+ * valid UTF-8 is decoded as Windows-1252; when the bytes cannot be read either, the host's
+ * first answer stands.
+ */
+export async function readIdfTextFile(path: string): Promise<{ text: string; encoding: IdfTextEncoding }> {
+  try {
+    return { text: await readTextFile(path), encoding: "utf-8" };
+  } catch (textError) {
+    let bytes: Uint8Array;
+    try {
+      bytes = await readBinaryFile(path);
+    } catch {
+      throw textError;
+    }
+    return decodeIdfText(bytes);
+  }
+}
+
 /** Reads a board file and its library file, found beside it in whatever letter case. */
 export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFilePair> {
-  const emnText = await readTextFile(emnPath);
+  const emn = await readIdfTextFile(emnPath);
   const empPath = resolveEmpPath(emnPath);
   let foundPath: string | null = null;
   for (const candidate of empPathCandidates(emnPath)) {
@@ -58,12 +81,14 @@ export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFi
       break;
     }
   }
-  const empText = foundPath === null ? null : await readTextFile(foundPath);
+  const emp = foundPath === null ? null : await readIdfTextFile(foundPath);
   return {
     emnFileName: pathFileName(emnPath),
-    emnText,
+    emnText: emn.text,
     empFileName: foundPath === null ? null : pathFileName(foundPath),
-    empText,
+    empText: emp ? emp.text : null,
+    emnEncoding: emn.encoding,
+    empEncoding: emp ? emp.encoding : "utf-8",
     empPath,
     empFound: foundPath !== null,
   };
@@ -106,7 +131,13 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
 
     store().setProgress(10);
     addLog("Parsing IDF files...", "info");
-    const built = buildIdfProject({ emnText: pair.emnText, emnFileName: pair.emnFileName, empText: pair.empText });
+    const built = buildIdfProject({
+      emnText: pair.emnText,
+      emnFileName: pair.emnFileName,
+      empText: pair.empText,
+      emnEncoding: pair.emnEncoding,
+      empEncoding: pair.empEncoding,
+    });
     store().setIdfFiles({ emnFileName: pair.emnFileName, emn: built.emn, empFileName: pair.empFileName, emp: built.emp });
     // The thickness field shows this file's thickness; only an edit made from here on is
     // the user's thickness for this board.
