@@ -4,8 +4,8 @@
 // 3D, in headless chromium. Screenshots are kept under test-artifacts/view2d/.
 // Run: npm run test:view2d-browser
 
-import { mkdirSync } from "node:fs";
-import { resolve } from "node:path";
+import { mkdirSync, readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { readIdfFixture } from "../../fixtures.mjs";
 import { createCheckList } from "../browserTest.mjs";
 import { buildTestPage, here, launchChromium, serveFolder, waitForFrameAfter } from "./harness.mjs";
