@@ -8,6 +8,7 @@ import {
   parsePlacementLocation,
   parsePlacementSection,
   readEmnHeader,
+  readIdfFileType,
   resolveSectionOwner,
   splitEmnSections,
 } from "./emn";
@@ -126,6 +127,18 @@ describe("resolveSectionOwner", () => {
     ["MCAD", "UNOWNED"],
   ])("reads %j as %s", (line, owner) => {
     expect(resolveSectionOwner(line)).toBe(owner);
+  });
+});
+
+describe("readIdfFileType", () => {
+  it.each([
+    ["a board file", '.HEADER\nBOARD_FILE 3.0 "tool" d 1\n"b" MM\n.END_HEADER', "BOARD_FILE"],
+    ["a panel file, blank lines and CRLF around", '\r\n.HEADER\r\n\r\n  panel_file 3.0 "tool" d 1\r\n.END_HEADER', "PANEL_FILE"],
+    ["a library file", '.HEADER\nLIBRARY_FILE 3.0 "tool" d 1\n.END_HEADER', "LIBRARY_FILE"],
+    ["a header without records", ".HEADER\n.END_HEADER\nPANEL_FILE", undefined],
+    ["a text without header", "PANEL_FILE 3.0", undefined],
+  ])("reads %s", (_name, text, expected) => {
+    expect(readIdfFileType(text)).toBe(expected);
   });
 });
 

@@ -240,6 +240,23 @@ export function splitEmnSections(text: string): EmnSplitResult {
   return { sections, sectionOwners, sectionBlocks, issues };
 }
 
+/**
+ * The kind of IDF file a text is, from the first record of its header: "BOARD_FILE",
+ * "PANEL_FILE" or "LIBRARY_FILE" as written there (upper-cased), or undefined without a header.
+ */
+export function readIdfFileType(text: string): string | undefined {
+  const lines = splitTextLines(typeof text === "string" ? text : "");
+  const headerAt = lines.findIndex((line) => line.trim().toUpperCase().startsWith(".HEADER"));
+  if (headerAt < 0) return undefined;
+  for (const line of lines.slice(headerAt + 1)) {
+    const trimmed = line.trim();
+    if (trimmed.length === 0) continue;
+    if (trimmed.startsWith(".")) return undefined;
+    return trimmed.split(/\s+/)[0].toUpperCase();
+  }
+  return undefined;
+}
+
 /** Upper case, except that the micro sign stays (it would become a Greek capital mu). */
 function upperCaseUnitWord(word: string): string {
   return Array.from(word, (char) => (char === "\u00b5" ? char : char.toUpperCase())).join("");

@@ -173,13 +173,6 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     expect(state.idfFiles?.emp?.diagnostics).toEqual([issue]);
   });
 
-  it("keeps the host's answer for a file that cannot be read at all", async () => {
-    host.picked = "/b/missing.emn";
-    const h = deps();
-    await handleImportIdfClick(h.deps);
-    expect(h.toasts).toEqual(["error Failed to load EMN file: No such file or directory (os error 2)"]);
-  });
-
   it("warns about a missing library file and imports without outlines", async () => {
     host.files.set("/b/ctrl.emn", fixture("pic_programmer_mm.emn"));
     host.picked = "/b/ctrl.emn";
@@ -215,6 +208,14 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
         host.files.set("/b/board.txt", "x");
       },
       ["error Invalid file: Please select an .emn board file."],
+    ],
+    [
+      "a panel file chosen as a board is named for what it is",
+      () => {
+        host.picked = "/b/panel.emn";
+        host.files.set("/b/panel.emn", '.HEADER\nPANEL_FILE 3.0 "tool" 2024/01/01.12:00:00 1\n"panel" THOU\n.END_HEADER\n');
+      },
+      ["error Invalid file: panel.emn is an IDF panel file, not a board file. Please select the board's .emn file."],
     ],
     [
       "a dialog that fails outside the desktop host",

@@ -10,6 +10,7 @@ import {
   emnBoardThicknessMm,
   empPathCandidates,
   pathFileName,
+  readIdfFileType,
   resolveEmpPath,
   typedThicknessForImport,
   withBoardThickness,
@@ -103,6 +104,12 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
     const pair = await loadIdfFilePairFromEmnPath(path);
     if (!pair.emnFileName.toLowerCase().endsWith(".emn")) {
       deps.toast.error("Invalid file", { description: "Please select an .emn board file." });
+      return;
+    }
+    if (readIdfFileType(pair.emnText) === "PANEL_FILE") {
+      deps.toast.error("Invalid file", {
+        description: `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`,
+      });
       return;
     }
     if (!pair.empFound) {
