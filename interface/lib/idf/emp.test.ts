@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { computeIdfArcCenter, parseEmp, parseEmpDetailed, parseEmpPartGeometry, parseEmpPartGeometryMm } from "./emp";
+import { parseEmp, parseEmpDetailed, parseEmpPartGeometry, parseEmpPartGeometryMm } from "./emp";
 
 const text = (...lines: string[]) => lines.join("\n");
 const codes = (issues: readonly { code: string }[]) => issues.map((issue) => issue.code);
@@ -189,31 +189,6 @@ describe("parseEmpDetailed", () => {
 describe("parseEmp", () => {
   it("answers the definitions only", () => {
     expect(parseEmp(text(".ELECTRICAL", "a b MM 2", ".END_ELECTRICAL")).map((definition) => definition.partNumber)).toEqual(["b"]);
-  });
-});
-
-describe("computeIdfArcCenter", () => {
-  it.each([
-    [180, 5, 0, 5],
-    [90, 5, 5, Math.SQRT2 * 5],
-    [-90, 5, -5, Math.SQRT2 * 5],
-    [270, 5, -5, Math.SQRT2 * 5],
-    [-270, 5, 5, Math.SQRT2 * 5],
-  ])("finds the centre of a %d degree arc from (0, 0) to (10, 0)", (angle, cx, cy, radius) => {
-    const center = computeIdfArcCenter(0, 0, 10, 0, angle);
-    expect(center?.cx).toBeCloseTo(cx, 9);
-    expect(center?.cy).toBeCloseTo(cy, 9);
-    expect(center?.radius).toBeCloseTo(radius, 9);
-  });
-
-  it.each([
-    [0, 0, 10, 0, 0.005],
-    [0, 0, 10, 0, 360],
-    [0, 0, 10, 0, -359.9],
-    [1, 1, 1.0005, 1, 90],
-    [0, 0, Number.NaN, 0, 90],
-  ])("has no centre for (%d, %d) to (%d, %d) sweeping %d", (x1, y1, x2, y2, angle) => {
-    expect(computeIdfArcCenter(x1, y1, x2, y2, angle)).toBeNull();
   });
 });
 

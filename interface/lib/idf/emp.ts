@@ -2,11 +2,15 @@
 // package, part number, unit, height and raw outline rows. Pure; problems become issues
 // with absolute line numbers.
 
+import { computeIdfArcCenter, isArcEndPoint } from "../model/geometry";
 import type { GeoPoint } from "../model/types";
 import { splitTextLines } from "./emn";
 import { buildEmpDiagnosticsReport, type DiagnosticsReport, type ImportIssue } from "./issues";
 import { readLeadingInteger, readLeadingNumber } from "./numbers";
 import { tokenizeLine } from "./tokenize";
+
+// The arc rule belongs to the project model; the library reader's interface still offers it.
+export { computeIdfArcCenter, type ArcCenter } from "../model/geometry";
 
 /** Millimetres per thou. */
 export const THOU_TO_MM = 0.0254;
@@ -42,12 +46,6 @@ export interface EmpParseResult {
 export interface EmpOutlinePoint extends GeoPoint {
   angle: number;
   id: number;
-}
-
-export interface ArcCenter {
-  cx: number;
-  cy: number;
-  radius: number;
 }
 
 /** The two kinds of part block: both give a part its package, part number, height and outline. */
@@ -242,30 +240,6 @@ export function parseEmp(text: string): EmpDefinition[] {
 }
 
 /**
- * Centre and radius of a circular arc from (x1, y1) to (x2, y2) sweeping `angleDeg`
- * degrees, positive counter-clockwise. Null for a straight segment (below 0.01), a full
- * circle (359.9 or more), a chord shorter than 0.001 or non-finite input.
- */
-export function computeIdfArcCenter(x1: number, y1: number, x2: number, y2: number, angleDeg: number): ArcCenter | null {
-  if (![x1, y1, x2, y2, angleDeg].every(Number.isFinite)) return null;
-  const magnitude = Math.abs(angleDeg);
-  if (magnitude < 0.01 || magnitude >= 359.9) return null;
-  const dx = x2 - x1;
-  const dy = y2 - y1;
-  const chord = Math.hypot(dx, dy);
-  if (chord < 0.001) return null;
-  const radius = Math.abs(chord / (2 * Math.sin((angleDeg * Math.PI) / 360)));
-  const h = Math.sqrt(Math.max(0, radius * radius - (chord / 2) * (chord / 2)));
-  let side = angleDeg > 0 ? 1 : -1;
-  if (magnitude > 180) side = -side;
-  return {
-    cx: (x1 + x2) / 2 - (dy / chord) * h * side,
-    cy: (y1 + y2) / 2 + (dx / chord) * h * side,
-    radius,
-  };
-}
-
-/**
  * Outline rows of one definition to part-local loops in the rows' own unit. Rows of fewer
  * than three fields, a bad loop number or unreadable x/y are skipped; an unreadable angle
  * reads as 0 (straight). Arcs get their centre; loops come in ascending loop number.
@@ -290,7 +264,7 @@ export function parseEmpPartGeometry(geometryLines: readonly string[]): EmpOutli
       loops.set(id, loop);
     }
     const previous = loop[loop.length - 1];
-    if (previous && Math.abs(angle) >= 0.01 && Math.abs(angle) < 359.9) {
+    if (previous && isArcEndPoint(point)) {
       const center = computeIdfArcCenter(previous.x, previous.y, x, y, angle);
       if (center) {
         point.arcCenterX = center.cx;

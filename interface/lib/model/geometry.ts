@@ -1,4 +1,6 @@
-// Thresholds shared by the outline cleaning and by everything that reads outline points.
+// Arc math and its limits, shared by the readers, the outline cleaning, the views and the
+// exports: what makes a point an arc or a full circle, where an arc's centre is, and the
+// full circle of a loop.
 import type { GeoPoint } from "./types";
 
 /** |angle| at or above this makes a point a full circle centred on the previous point. */
@@ -28,4 +30,52 @@ export function isArcEndPoint(point: Pick<GeoPoint, "angle">): boolean {
 
 export function pointsCoincide(a: Pick<GeoPoint, "x" | "y">, b: Pick<GeoPoint, "x" | "y">): boolean {
   return Math.hypot(a.x - b.x, a.y - b.y) < COINCIDENT_DISTANCE_MM;
+}
+
+export interface ArcCenter {
+  cx: number;
+  cy: number;
+  radius: number;
+}
+
+export interface Circle {
+  cx: number;
+  cy: number;
+  radius: number;
+}
+
+/**
+ * Centre and radius of a circular arc from (x1, y1) to (x2, y2) sweeping `angleDeg`
+ * degrees, positive counter-clockwise. Null for a straight segment (below 0.01), a full
+ * circle (359.9 or more), a chord shorter than 0.001 or non-finite input.
+ */
+export function computeIdfArcCenter(x1: number, y1: number, x2: number, y2: number, angleDeg: number): ArcCenter | null {
+  if (![x1, y1, x2, y2, angleDeg].every(Number.isFinite)) return null;
+  const magnitude = Math.abs(angleDeg);
+  if (magnitude < ARC_MIN_DEG || magnitude >= FULL_CIRCLE_MIN_DEG) return null;
+  const dx = x2 - x1;
+  const dy = y2 - y1;
+  const chord = Math.hypot(dx, dy);
+  if (chord < COINCIDENT_DISTANCE_MM) return null;
+  const radius = Math.abs(chord / (2 * Math.sin((angleDeg * Math.PI) / 360)));
+  const h = Math.sqrt(Math.max(0, radius * radius - (chord / 2) * (chord / 2)));
+  let side = angleDeg > 0 ? 1 : -1;
+  if (magnitude > 180) side = -side;
+  return {
+    cx: (x1 + x2) / 2 - (dy / chord) * h * side,
+    cy: (y1 + y2) / 2 + (dx / chord) * h * side,
+    radius,
+  };
+}
+
+/** The full circle of a loop: its first full-circle point after the first, centred on the point before it. */
+export function loopFullCircle(loop: readonly GeoPoint[]): Circle | null {
+  for (let index = 1; index < loop.length; index += 1) {
+    const point = loop[index];
+    if (isFullCirclePoint(point)) {
+      const centre = loop[index - 1];
+      return { cx: centre.x, cy: centre.y, radius: Math.hypot(point.x - centre.x, point.y - centre.y) };
+    }
+  }
+  return null;
 }

@@ -1,8 +1,8 @@
 // Whether a point in part-local coordinates lies inside a footprint.
-import { isArcEndPoint, isFullCirclePoint } from "../model/geometry";
+import { isArcEndPoint, isFullCirclePoint, loopFullCircle } from "../model/geometry";
 import type { GeoPoint } from "../model/types";
 import type { Footprint } from "./footprint";
-import { loopBox, loopFullCircle } from "./footprint";
+import { loopBox } from "./footprint";
 import type { Box } from "./viewState";
 
 export function boxContains(box: Box, x: number, y: number): boolean {

@@ -4,7 +4,8 @@
 // is a cached bitmap per part and colour; a bitmap that would exceed the size cap is never
 // asked for, and such a part is drawn as vector paths instead.
 import type { GeoPoint } from "../model/types";
-import { arcSegment, loopFullCircle } from "./footprint";
+import { loopFullCircle } from "../model/geometry";
+import { arcSegment } from "./footprint";
 import { SELECTED_FILL, SELECTED_OUTLINE } from "./heat";
 import { LruCache } from "./lruCache";
 import type { Footprint } from "./footprint";

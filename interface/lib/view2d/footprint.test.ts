@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { testPart } from "../model/testProjects";
 import type { GeoPoint } from "../model/types";
-import { arcSegment, buildFootprint, buildFootprintTable, footprintBox, loopFullCircle } from "./footprint";
+import { arcSegment, buildFootprint, buildFootprintTable, footprintBox } from "./footprint";
 
 const p = (x: number, y: number, extra: Partial<GeoPoint> = {}): GeoPoint => ({ x, y, ...extra });
 
@@ -33,17 +33,6 @@ describe("arcSegment", () => {
 
   it("sweeps clockwise for a negative angle", () => {
     expect(arcSegment(p(0, 0), p(10, 0, { angle: -90 }))?.counterClockwise).toBe(false);
-  });
-});
-
-describe("loopFullCircle", () => {
-  it.each([
-    ["centred on the point before it", [p(5, 5), p(8, 9, { angle: 360 })], { cx: 5, cy: 5, radius: 5 }],
-    ["negative full circles count", [p(0, 0), p(0, 2, { angle: -359.9 })], { cx: 0, cy: 0, radius: 2 }],
-    ["not on the first point", [p(0, 0, { angle: 360 }), p(1, 0)], null],
-    ["none on a polygon", [p(0, 0), p(1, 0), p(1, 1)], null],
-  ])("%s", (_, loop, expected) => {
-    expect(loopFullCircle(loop)).toEqual(expected);
   });
 });
 

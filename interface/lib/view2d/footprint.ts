@@ -1,7 +1,6 @@
 // Footprints of the 2D view: the local outline each part is drawn, boxed and picked with,
-// and the arc rule every outline segment shares (board outline and footprints alike).
-import { computeIdfArcCenter } from "../idf/emp";
-import { isArcEndPoint, isFullCirclePoint, COINCIDENT_DISTANCE_MM } from "../model/geometry";
+// and the arc segments every outline is drawn with (board outline and footprints alike).
+import { computeIdfArcCenter, isArcEndPoint, loopFullCircle, COINCIDENT_DISTANCE_MM, type Circle } from "../model/geometry";
 import { resolveComponentPlanarSize } from "../model/placement";
 import type { GeoPoint, PartDefinition, ResolvedComponent } from "../model/types";
 import { emptyBox, extendBox, isEmptyBox, type Box } from "./viewState";
@@ -17,12 +16,6 @@ export interface ArcSegment {
   startAngle: number;
   endAngle: number;
   counterClockwise: boolean;
-}
-
-export interface Circle {
-  cx: number;
-  cy: number;
-  radius: number;
 }
 
 export interface Footprint {
@@ -72,18 +65,6 @@ export function arcSegment(previous: GeoPoint, point: GeoPoint): ArcSegment | nu
     endAngle: Math.atan2(point.y - cy, point.x - cx),
     counterClockwise: angle > 0,
   };
-}
-
-/** The full circle of a loop: its first full-circle point after the first, centred on the point before it. */
-export function loopFullCircle(loop: readonly GeoPoint[]): Circle | null {
-  for (let index = 1; index < loop.length; index += 1) {
-    const point = loop[index];
-    if (isFullCirclePoint(point)) {
-      const centre = loop[index - 1];
-      return { cx: centre.x, cy: centre.y, radius: Math.hypot(point.x - centre.x, point.y - centre.y) };
-    }
-  }
-  return null;
 }
 
 /** Widens `box` by one loop. Mutates `box`. */
