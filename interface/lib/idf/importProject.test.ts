@@ -207,6 +207,8 @@ describe("buildIdfProject", () => {
   it.each([
     ["an electrical block", ".ELECTRICAL", ["0 0 0 0", "0 5 0 0", "0 5 3 0", "0 0 3 0"], 5, 3],
     ["a mechanical block (a heat sink)", ".MECHANICAL", ["0 0 0 0", "0 32 0 0", "0 32 20 0", "0 0 20 0"], 32, 20],
+    ["an outline that is one full circle", ".ELECTRICAL", ["0 0 0 0", "0 2.5 0 360"], 5, 5],
+    ["a full circle drawn clockwise", ".ELECTRICAL", ["0 1 1 0", "0 1 4 -360"], 6, 6],
   ])("sizes a part from %s of the library file", (_name, directive, rows, length, width) => {
     const { project, outlineCount } = buildIdfProject({
       emnText: EMN(`"PKG" "PN1" "U1"

@@ -4,6 +4,7 @@
 // parts against the part library and stores the result.
 
 import { createDefaultPartThermal } from "../matching/partThermal";
+import { loopFullCircle } from "../model/geometry";
 import { linearUnitToMmScale, scalePcbProjectToMm } from "../model/normalize";
 import type { GeoPoint, PartDefinition, PlacementStatus, ProjectPayload } from "../model/types";
 import { cleanIdfKeyText, createEmptyProject, getOwn, idfPartKey, setOwn } from "../model/types";
@@ -153,13 +154,21 @@ function readLibraryShapes(emp: EmpParseResult): LibraryShapes {
   return { outlines, heights };
 }
 
+/** Extent of the loops' points; a loop that is a full circle spans its diameter. */
 function extent(loops: readonly (readonly GeoPoint[])[]): { x: number; y: number } {
   let minX = Infinity;
   let maxX = -Infinity;
   let minY = Infinity;
   let maxY = -Infinity;
   for (const loop of loops) {
-    for (const point of loop) {
+    const circle = loopFullCircle(loop);
+    const points = circle
+      ? [
+          { x: circle.cx - circle.radius, y: circle.cy - circle.radius },
+          { x: circle.cx + circle.radius, y: circle.cy + circle.radius },
+        ]
+      : loop;
+    for (const point of points) {
       minX = Math.min(minX, point.x);
       maxX = Math.max(maxX, point.x);
       minY = Math.min(minY, point.y);
