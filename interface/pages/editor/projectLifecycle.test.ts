@@ -1,7 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { projectSignature, serializeOvprojDocument, type LoadedOvproj, type ProjectPayload } from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
-import { AUTOSAVE_DELAY_MS, createProjectLifecycle, lifecycleErrorText, type ProjectLifecycleDeps } from "./projectLifecycle";
+import {
+  AUTOSAVE_DELAY_MS,
+  createProjectLifecycle,
+  lifecycleErrorText,
+  reloadWithoutProject,
+  type ProjectLifecycleDeps,
+} from "./projectLifecycle";
 
 const NOW = new Date("2026-01-31T08:05:09.123Z");
 
@@ -155,6 +161,19 @@ describe("createProjectLifecycle", () => {
     expect(h.deps.reload).toHaveBeenCalledTimes(1);
   });
 
+  it("after an open from the workspace page, Clear loads the editor without the project to open", async () => {
+    const h = harness({ files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
+    const location = { pathname: "/", search: "?project=%2Fp%2Fa.ovproj", hash: "", reload: vi.fn(), replace: vi.fn() };
+    h.deps.reload = () => reloadWithoutProject(location);
+    await h.lifecycle.start("/p/a.ovproj");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.settingsActive()).toBe("/p/a.ovproj");
+    await h.lifecycle.handleClearWorkspace();
+    expect(h.settingsActive()).toBeNull();
+    expect(location.replace).toHaveBeenCalledWith("/");
+    expect(location.reload).not.toHaveBeenCalled();
+  });
+
   it("reopens the active project at start, once, with its toast and log line", async () => {
     const h = harness({ active: "/p/a.ovproj", files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
     await h.lifecycle.start(null);
@@ -269,5 +288,20 @@ describe("createProjectLifecycle", () => {
     release();
     await saving;
     expect(h.lifecycle.hasUnsavedChanges()).toBe(true);
+  });
+});
+
+describe("reloadWithoutProject", () => {
+  it.each([
+    ["the plain root reloads", "/", "", "", "reload"],
+    ["a project query is dropped", "/", "?project=C%3A%5Cp%5Ca.ovproj", "", "replace"],
+    ["any query is dropped", "/", "?x=1", "", "replace"],
+    ["a fragment is dropped", "/", "", "#top", "replace"],
+  ])("%s", (_name, pathname, search, hash, expected) => {
+    const location = { pathname, search, hash, reload: vi.fn(), replace: vi.fn() };
+    reloadWithoutProject(location);
+    expect(location.reload).toHaveBeenCalledTimes(expected === "reload" ? 1 : 0);
+    if (expected === "replace") expect(location.replace).toHaveBeenCalledWith("/");
+    else expect(location.replace).not.toHaveBeenCalled();
   });
 });

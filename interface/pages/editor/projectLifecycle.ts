@@ -36,6 +36,19 @@ export interface ProjectLifecycleDeps {
   now?: () => Date;
 }
 
+/** The parts of the page's address that Clear reads and moves. */
+export type ReloadableLocation = Pick<Location, "pathname" | "search" | "hash" | "reload" | "replace">;
+
+/**
+ * File > Clear: the interface loads anew at "/" with nothing to reopen. An address that
+ * still names a project ("/?project=…", after an open from the workspace page) would open
+ * it again, so the query goes.
+ */
+export function reloadWithoutProject(location: ReloadableLocation): void {
+  if (location.pathname === "/" && location.search === "" && location.hash === "") location.reload();
+  else location.replace("/");
+}
+
 export interface SaveOptions {
   silent?: boolean;
 }

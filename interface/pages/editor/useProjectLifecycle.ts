@@ -16,7 +16,7 @@ import {
 } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge/types";
 import { projectSignature, useWorkspaceStore, type LoadedOvproj } from "../../lib/model";
-import { createProjectLifecycle, type ProjectLifecycle } from "./projectLifecycle";
+import { createProjectLifecycle, reloadWithoutProject, type ProjectLifecycle } from "./projectLifecycle";
 
 const HOST = {
   readTextFile,
@@ -78,7 +78,7 @@ export function useProjectLifecycle({ isProcessing, addLog, applyOpenedProject }
       toast,
       getProject: () => useWorkspaceStore.getState().pcbProject,
       applyOpenedProject: (loaded, path) => latest.current.applyOpenedProject(loaded, path),
-      reload: () => window.location.reload(),
+      reload: () => reloadWithoutProject(window.location),
       onActivePathChange: setActivePath,
     });
     lifecycle.setCurrentSignature(signatureRef.current);
