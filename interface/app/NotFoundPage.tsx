@@ -1,4 +1,10 @@
 import { useEffect } from "react";
+import { AppShell } from "../components/shell";
+import type { AppMenubarProps } from "../components/shell/AppMenubar";
+
+// Drawn inside the shell: in the frameless window the menus and the window buttons are the
+// only way on, so an unknown address must never take them away.
+const MENUBAR_PROPS: AppMenubarProps = { onNew: () => window.location.reload() };
 
 /**
  * Any route the interface does not know. Its head adds a second title element
@@ -18,9 +24,11 @@ export function NotFoundPage() {
     };
   }, []);
   return (
-    <div className="flex h-dvh items-center justify-center bg-white text-black dark:bg-black dark:text-white">
-      <h1 className="mr-5 border-r border-current/30 pr-6 text-2xl leading-[49px] font-medium">404</h1>
-      <p className="text-sm">This page could not be found.</p>
-    </div>
+    <AppShell menubarProps={MENUBAR_PROPS}>
+      <div className="flex h-full items-center justify-center bg-white text-black dark:bg-black dark:text-white">
+        <h1 className="mr-5 border-r border-current/30 pr-6 text-2xl leading-[49px] font-medium">404</h1>
+        <p className="text-sm">This page could not be found.</p>
+      </div>
+    </AppShell>
   );
 }
