@@ -117,10 +117,13 @@ try {
     await page.screenshot({ path: join(artifacts, "help-settings.png"), fullPage: false });
   });
 
-  await check("an unknown route shows the not-found page", async () => {
+  await check("an unknown route shows the not-found page inside the shell", async () => {
     await page.goto(`${origin}/no-such-page`);
     await page.getByText("This page could not be found.").waitFor();
     expect((await page.title()) === "Ostravane", "the first title stays the document's title");
+    expect(await page.getByRole("menuitem", { name: "File" }).isVisible(), "the menu bar is there");
+    expect(await page.getByRole("status").isVisible(), "the status bar is there");
+    await page.screenshot({ path: join(artifacts, "not-found.png") });
   });
 
   await check("nothing is fetched from outside and no script error occurs", async () => {
