@@ -30,12 +30,19 @@ struct CommandReply {
   std::string text() const { return to_compact_text(value); }
 };
 
-using CommandHandler = CommandReply (*)(const CommandArgs& args, CommandContext& context);
+// One row of a command table: the program's commands take a CommandContext, the shell's
+// built-ins (page_bridge) a context of their own; the dispatcher serves both.
+template <class Context>
+using TableHandler = CommandReply (*)(const CommandArgs& args, Context& context);
 
-struct CommandEntry {
+template <class Context>
+struct TableEntry {
   std::string_view name;
-  CommandHandler handler;
+  TableHandler<Context> handler;
 };
+
+using CommandHandler = TableHandler<CommandContext>;
+using CommandEntry = TableEntry<CommandContext>;
 
 std::span<const CommandEntry> command_table();
 

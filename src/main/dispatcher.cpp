@@ -1,49 +1,28 @@
 #include "dispatcher.h"
 
-#include <exception>
-#include <unordered_map>
-
 namespace ov {
 namespace {
 
-using CommandIndex = std::unordered_map<std::string_view, CommandHandler>;
-
-const CommandIndex& command_index() {
-  static const CommandIndex index = [] {
-    CommandIndex built;
-    for (const auto& entry : command_table()) built.emplace(entry.name, entry.handler);
-    return built;
-  }();
+const CommandIndex<CommandContext>& command_index() {
+  static const CommandIndex<CommandContext> index(command_table());
   return index;
 }
 
-CommandReply failure(std::string text) { return {false, Json(std::move(text))}; }
-
 }  // namespace
 
+std::string invalid_args_text(std::string_view name, const ArgumentError& error) {
+  return "invalid args `" + error.key() + "` for command `" + std::string(name) + "`: " + error.detail();
+}
+
 std::optional<std::string> validate_command_table() {
-  CommandIndex seen;
-  for (const auto& entry : command_table()) {
-    if (!seen.emplace(entry.name, entry.handler).second)
-      return "duplicate command name in the command table: " + std::string(entry.name);
-  }
+  CommandIndex<CommandContext> index(command_table());
+  if (index.duplicate()) return "duplicate command name in the command table: " + *index.duplicate();
   return std::nullopt;
 }
 
 CommandReply dispatch_command(std::string_view name, const Json& args, CommandContext& context) {
-  const auto& index = command_index();
-  auto found = index.find(name);
-  if (found == index.end()) return failure("Command " + std::string(name) + " not found");
-  try {
-    return found->second(CommandArgs(name, args), context);
-  } catch (const ArgumentError& error) {
-    return failure("invalid args `" + error.key() + "` for command `" + std::string(name) +
-                   "`: " + error.detail());
-  } catch (const std::exception& error) {
-    return failure(error.what());
-  } catch (...) {
-    return failure("Command " + std::string(name) + " failed with an unknown error");
-  }
+  if (auto reply = dispatch_in(command_index(), name, args, context)) return std::move(*reply);
+  return {false, Json("Command " + std::string(name) + " not found")};
 }
 
 }  // namespace ov

@@ -45,6 +45,16 @@ bool is_valid_event_name(std::string_view name) {
   return true;
 }
 
+// What a built-in command reaches: the page's session, the window, and its raw arguments
+// (a window command tells an absent label from a given one).
+struct BuiltinContext {
+  BridgeSession& session;
+  WindowOperations& window;
+  const Json& raw_args;
+};
+
+using Builtin = TableEntry<BuiltinContext>;
+
 // The window a window command names must be this one; an absent label means this one.
 std::optional<std::string> wrong_window(const CommandArgs& args, const Json& raw) {
   if (!raw.is_object() || !raw.contains("label") || raw["label"].is_null()) return std::nullopt;
@@ -53,47 +63,56 @@ std::optional<std::string> wrong_window(const CommandArgs& args, const Json& raw
   return "window not found: " + label;
 }
 
-CommandReply run_builtin(std::string_view name, const Json& raw_args, BridgeSession& session,
-                         WindowOperations& window) {
-  CommandArgs args(name, raw_args);
-  auto window_command = [&](auto operation) -> CommandReply {
-    if (auto problem = wrong_window(args, raw_args)) return refusal(*problem);
-    return operation();
-  };
-  if (name == "plugin:window|minimize")
-    return window_command([&] { window.minimize(); return CommandReply{true, nullptr}; });
-  if (name == "plugin:window|toggle_maximize")
-    return window_command([&] { window.toggle_maximize(); return CommandReply{true, nullptr}; });
-  if (name == "plugin:window|close")
-    return window_command([&] { window.close(); return CommandReply{true, nullptr}; });
-  if (name == "plugin:window|start_dragging")
-    return window_command([&] { window.start_dragging(); return CommandReply{true, nullptr}; });
-  if (name == "plugin:window|is_maximized")
-    return window_command([&] { return CommandReply{true, Json(window.is_maximized())}; });
-  if (name == "plugin:event|listen") {
-    std::string event = args.text("event");
-    std::int64_t handler = args.integer("handler");
-    if (!is_valid_event_name(event))
-      return refusal("invalid args `event` for command `plugin:event|listen`: Event name must include only "
-                     "alphanumeric characters, `-`, `/`, `:` and `_`.");
-    session.subscriptions.listen(handler, std::move(event));
-    return {true, Json(handler)};
-  }
-  if (name == "plugin:event|unlisten") {
-    session.subscriptions.unlisten(args.integer("eventId"));
-    return {true, nullptr};
-  }
-  return refusal("Command " + std::string(name) + " is granted but not available in this desktop host");
+template <class Operation>
+CommandReply window_command(const CommandArgs& args, BuiltinContext& c, Operation operation) {
+  if (auto problem = wrong_window(args, c.raw_args)) return refusal(*problem);
+  return operation(c.window);
 }
 
+CommandReply done() { return {true, nullptr}; }
+
+constexpr Builtin kBuiltins[] = {
+    {"plugin:window|minimize",
+     [](const CommandArgs& a, BuiltinContext& c) {
+       return window_command(a, c, [](WindowOperations& w) { w.minimize(); return done(); });
+     }},
+    {"plugin:window|toggle_maximize",
+     [](const CommandArgs& a, BuiltinContext& c) {
+       return window_command(a, c, [](WindowOperations& w) { w.toggle_maximize(); return done(); });
+     }},
+    {"plugin:window|close",
+     [](const CommandArgs& a, BuiltinContext& c) {
+       return window_command(a, c, [](WindowOperations& w) { w.close(); return done(); });
+     }},
+    {"plugin:window|start_dragging",
+     [](const CommandArgs& a, BuiltinContext& c) {
+       return window_command(a, c, [](WindowOperations& w) { w.start_dragging(); return done(); });
+     }},
+    {"plugin:window|is_maximized",
+     [](const CommandArgs& a, BuiltinContext& c) {
+       return window_command(a, c, [](WindowOperations& w) { return CommandReply{true, Json(w.is_maximized())}; });
+     }},
+    {"plugin:event|listen",
+     [](const CommandArgs& a, BuiltinContext& c) {
+       std::string event = a.text("event");
+       std::int64_t handler = a.integer("handler");
+       if (!is_valid_event_name(event))
+         throw ArgumentError("event", "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+       c.session.subscriptions.listen(handler, std::move(event));
+       return CommandReply{true, Json(handler)};
+     }},
+    {"plugin:event|unlisten",
+     [](const CommandArgs& a, BuiltinContext& c) {
+       c.session.subscriptions.unlisten(a.integer("eventId"));
+       return done();
+     }},
+};
+
 CommandReply answer_builtin(std::string_view name, const Json& args, BridgeSession& session, WindowOperations& window) {
-  try {
-    return run_builtin(name, args, session, window);
-  } catch (const ArgumentError& error) {
-    return refusal("invalid args `" + error.key() + "` for command `" + std::string(name) + "`: " + error.detail());
-  } catch (const std::exception& error) {
-    return refusal(error.what());
-  }
+  static const CommandIndex<BuiltinContext> index(kBuiltins);
+  BuiltinContext context{session, window, args};
+  if (auto reply = dispatch_in(index, name, args, context)) return std::move(*reply);
+  return refusal("Command " + std::string(name) + " is granted but not available in this desktop host");
 }
 
 }  // namespace

@@ -113,5 +113,30 @@ TEST(CommandTable, EveryCommandAnswersAnyArguments) {
   }
 }
 
+// Any table runs through the same dispatch: the shell's built-ins use it with their own context.
+struct CountingContext {
+  int calls = 0;
+};
+
+constexpr TableEntry<CountingContext> kCountingTable[] = {
+    {"count", [](const CommandArgs& a, CountingContext& c) { c.calls += static_cast<int>(a.integer("by")); return CommandReply{true, Json(c.calls)}; }},
+    {"fail", [](const CommandArgs&, CountingContext&) -> CommandReply { throw std::runtime_error("went wrong"); }},
+    {"odd", [](const CommandArgs&, CountingContext&) -> CommandReply { throw 42; }},
+    {"count", [](const CommandArgs&, CountingContext&) { return CommandReply{}; }},
+};
+
+TEST(DispatchIn, AnswersEveryHandlerOfAnyTableAndItsFailures) {
+  CommandIndex<CountingContext> index(kCountingTable);
+  CountingContext context;
+  EXPECT_EQ(index.duplicate(), std::optional<std::string>("count"));
+  EXPECT_EQ(dispatch_in(index, "count", Json{{"by", 2}}, context)->text(), "2");
+  EXPECT_EQ(dispatch_in(index, "count", Json::object(), context)->text(),
+            R"("invalid args `by` for command `count`: command count missing required key by")");
+  EXPECT_EQ(dispatch_in(index, "fail", Json::object(), context)->text(), R"("went wrong")");
+  EXPECT_EQ(dispatch_in(index, "odd", Json::object(), context)->text(), R"("Command odd failed with an unknown error")");
+  EXPECT_FALSE(dispatch_in(index, "missing", Json::object(), context).has_value());
+  EXPECT_EQ(context.calls, 2);
+}
+
 }  // namespace
 }  // namespace ov
