@@ -7,14 +7,14 @@ import { createAddLog, runBuiltinDiagnostics, runBuiltinStepExport } from "./men
 import { buildMenuTree } from "./menuTree";
 import type { AppMenubarHandlers, BuiltinHandlers } from "./menuTree";
 import { notAvailable, shellServices } from "./shellServices";
-import type { ProjectExportActions, ProjectExportActionsInput } from "./shellServices";
+import type { ProjectExportActions } from "./shellServices";
 import { TitleBarControls } from "./TitleBarControls";
 import { useIsDesktop } from "./useIsDesktop";
 import { useUpdateNotice } from "./useUpdateNotice";
 
 export type AppMenubarProps = AppMenubarHandlers;
 
-const NO_EXPORT_ACTIONS = (_input: ProjectExportActionsInput): Partial<ProjectExportActions> => ({});
+const NO_EXPORT_ACTIONS = (): Partial<ProjectExportActions> => ({});
 
 /** The menu bar of every page; inside the desktop host also the window's title bar. */
 export function AppMenubar(props: AppMenubarProps) {

@@ -19,7 +19,8 @@ import type { ProjectPayload } from "./types";
 
 const NOW = new Date("2026-01-31T08:05:09.123Z");
 
-// A parsed file as the cases reach into it.
+// A parsed file as the cases reach into it, at any depth.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- parsed JSON, mutated freely by the cases
 type Doc = Record<string, any>;
 
 function fileText(mutate: (document: Doc) => void = () => {}): string {

@@ -560,7 +560,7 @@ export interface DrawStats {
  * (when `buffer` is given); the others, and the selected ones, are drawn over it.
  */
 export function drawComponents(ctx: Ctx2d, input: DrawInput, buffer: PixelBuffer | null = null): DrawStats {
-  const { scene, view, size, sideFilter, fills, selected, sprites } = input;
+  const { scene, view, size, sideFilter, fills, selected } = input;
   const pixels = buffer ? (input.pixels ?? null) : null;
   const stats: DrawStats = { drawn: 0, pixels: 0, sprites: 0, vectors: 0, labels: 0, holes: 0, culled: 0, clipped: false, shifted: false, scaled: false };
   const zoom = view.zoom;
