@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup interface native build test test-native test-interface test-browser run sanitize fuzz bench clean
+.PHONY: all setup interface native build test lint test-native test-interface test-browser run sanitize fuzz bench clean
 
 all: build
 
@@ -30,7 +30,11 @@ test-interface: setup
 test-browser: interface
 	@cd interface && npm run --silent test:browser && npm run --silent test:view2d-browser
 
-test: test-native test-interface test-browser
+# ESLint over the interface's TypeScript (interface/lint holds its own install).
+lint: setup
+	@cd interface && npm run --silent lint
+
+test: lint test-native test-interface test-browser
 
 run: build
 	@$(BUILD_DIR)/ostravane

@@ -34,3 +34,10 @@ if [[ ! -f interface/node_modules/.package-lock.json ||
   (cd interface && npm ci --no-audit --no-fund --loglevel=error)
   touch interface/node_modules/.package-lock.json
 fi
+# The linter has an install of its own (its parser needs a TypeScript of its own).
+if [[ ! -f interface/lint/node_modules/.package-lock.json ||
+      interface/lint/package-lock.json -nt interface/lint/node_modules/.package-lock.json ]]; then
+  echo "setup: installing the interface linter's npm packages"
+  (cd interface/lint && npm ci --no-audit --no-fund --loglevel=error)
+  touch interface/lint/node_modules/.package-lock.json
+fi
