@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { errorText, getCurrentWindow, hostInvoke, isDesktopHost, WINDOW_RESIZED_EVENT } from "./host";
+import { getCurrentWindow, hostInvoke, isDesktopHost, WINDOW_RESIZED_EVENT } from "./host";
 
 afterEach(() => vi.unstubAllGlobals());
 
@@ -92,17 +92,5 @@ describe("getCurrentWindow", () => {
     const win = getCurrentWindow();
     await expect(win.minimize()).rejects.toBeInstanceOf(Error);
     await expect(win.onResized(() => {})).rejects.toBeInstanceOf(Error);
-  });
-});
-
-describe("errorText", () => {
-  it.each([
-    ["File does not exist", "File does not exist"],
-    [new Error("boom"), "boom"],
-    [{ code: "NETWORK_ERROR", message: "HTTP 502" }, "HTTP 502"],
-    [{ code: 1 }, '{"code":1}'],
-    [undefined, "undefined"],
-  ])("%j -> %j", (value, expected) => {
-    expect(errorText(value)).toBe(expected);
   });
 });

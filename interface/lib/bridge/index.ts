@@ -1,4 +1,4 @@
 export * from "./host";
 export * from "./commands";
-export * from "./basename";
+export { basename, errorText } from "../core";
 export type * from "./types";

@@ -26,12 +26,6 @@ function placementStatusOf(status: string | null | undefined): PlacementStatus {
   return KEPT_STATUSES.has(word) ? (word as PlacementStatus) : "PLACED";
 }
 
-/** The text after the last "/" or "\"; the whole text without either. */
-export function pathFileName(path: string): string {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return cut < 0 ? path : path.slice(cut + 1);
-}
-
 /**
  * The library file beside a board file: the last segment loses a final ".emn" (any case)
  * and gets ".emp"; the folder and its separators stay as given.

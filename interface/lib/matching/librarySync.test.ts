@@ -4,7 +4,6 @@ import type { ProjectPayload } from "../model/types";
 import { getOwn } from "../model/types";
 import {
   createLibrarySync,
-  errorText,
   librarySyncKey,
   matchProjectWithLibrary,
   type LibrarySyncStoreState,
@@ -80,17 +79,6 @@ describe("librarySyncKey", () => {
   ])("%s with %j", (name, refs, expected) => {
     const p = project([["K", part("P")]], refs.map((r) => instance(r, "K")));
     expect(librarySyncKey(name, p)).toBe(expected);
-  });
-});
-
-describe("errorText", () => {
-  it.each([
-    ["a command's error text", "database is locked", "database is locked"],
-    ["an Error", new Error("boom"), "boom"],
-    ["an object with a message", { code: "x", message: "bad" }, "bad"],
-    ["anything else", 42, "42"],
-  ])("%s", (_name, error, expected) => {
-    expect(errorText(error)).toBe(expected);
   });
 });
 

@@ -4,22 +4,13 @@
 // the host nor the store itself.
 
 import type { LogLevel, PartRecord } from "../bridge/types";
+import { errorText } from "../core";
 import type { ProjectPayload, WorkspaceStore } from "../model";
 import { readLibraryAnswer, type LibraryAnswer } from "./libraryRecord";
 import { matchProjectToLibrary } from "./matchParts";
 
 /** `getParts` of the bridge: every record when called without search text. */
 export type GetParts = (q?: string | null) => Promise<PartRecord[] | unknown>;
-
-/** The error's own text: a failed command rejects with its error text. */
-export function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  if (error !== null && typeof error === "object" && typeof (error as { message?: unknown }).message === "string") {
-    return (error as { message: string }).message;
-  }
-  return String(error);
-}
 
 /** Fetches and reads the whole part library; never rejects. */
 export async function fetchLibraryRecords(getParts: GetParts): Promise<LibraryAnswer> {

@@ -3,6 +3,7 @@
 // to write with the same rules, so a saved file always opens again. The host's file, dialog,
 // settings and workspace commands are handed in, so this module calls no host itself.
 
+import { basename, errorText } from "../core";
 import { isBoardStackup } from "../stackup/stackup";
 import { normalizePcbProject } from "./normalize";
 import type { ProjectPayload } from "./types";
@@ -221,17 +222,12 @@ export function projectSignature(project: ProjectPayload | null | undefined): st
   return project ? JSON.stringify(project) : null;
 }
 
-function fileNameOf(path: string): string {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return cut < 0 ? path : path.slice(cut + 1);
-}
-
 /**
  * The default file stem of a project: the source file's base name (never its folders)
  * without its last extension; "project" when there is none.
  */
 export function ovprojStem(sourceFileName: string | null | undefined): string {
-  const name = fileNameOf((sourceFileName ?? "").trim());
+  const name = basename((sourceFileName ?? "").trim());
   const stem = name.replace(/\.[^.]+$/, "");
   return stem.length > 0 ? stem : "project";
 }
@@ -324,12 +320,6 @@ export interface SavedOvproj {
   warnings: string[];
 }
 
-function hostErrorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
-
 /**
  * Saves a project; null when the user cancelled the dialog. The document is checked before
  * the file is replaced; once the file is written the save is done, and failures of the
@@ -360,7 +350,7 @@ export async function saveOvprojProject(
     try {
       return await step();
     } catch (error) {
-      warnings.push(hostErrorText(error));
+      warnings.push(errorText(error));
       return undefined;
     }
   };

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 import { getDownloadsDirectory, getParts, openFolder } from "../../lib/bridge";
+import { basename } from "../../lib/core";
 import {
   buildIdfDiagnosticsView,
   buildPlaceholderDiagnosticsView,
@@ -24,11 +25,6 @@ import { createAddLog } from "../../components/shell/menuActions";
 import { handleImportIdfClick, type IdfImportDeps } from "./idfImportFlow";
 import { lifecycleErrorText } from "./projectLifecycle";
 import { useProjectLifecycle } from "./useProjectLifecycle";
-
-function fileName(path: string): string {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return cut < 0 ? path : path.slice(cut + 1);
-}
 
 function thicknessHint(text: string): number | undefined {
   const value = Number.parseFloat(text);
@@ -56,7 +52,7 @@ export function EditorPage() {
     store.setIdfFiles(null);
     store.setPcbProject(project);
     store.setThickness(project.board.thicknessMm ? String(project.board.thicknessMm) : "");
-    store.setImportedFileName(project.metadata.sourceFileName || fileName(path));
+    store.setImportedFileName(project.metadata.sourceFileName || basename(path));
     store.setViewMode("2d");
     store.setSelectedRefDes([]);
     store.setPrimaryRefDes(null);

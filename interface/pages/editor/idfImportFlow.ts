@@ -3,13 +3,13 @@
 // store. The old project stays until the new one is complete.
 
 import { getParts, pathExists, pickEmnFile, readBinaryFile, readTextFile } from "../../lib/bridge";
+import { basename } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
   buildIdfProject,
   decodeIdfText,
   emnBoardThicknessMm,
   empPathCandidates,
-  pathFileName,
   readIdfFileType,
   resolveEmpPath,
   typedThicknessForImport,
@@ -84,9 +84,9 @@ export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFi
   }
   const emp = foundPath === null ? null : await readIdfTextFile(foundPath);
   return {
-    emnFileName: pathFileName(emnPath),
+    emnFileName: basename(emnPath),
     emnText: emn.text,
-    empFileName: foundPath === null ? null : pathFileName(foundPath),
+    empFileName: foundPath === null ? null : basename(foundPath),
     empText: emp ? emp.text : null,
     emnEncoding: emn.encoding,
     empEncoding: emp ? emp.encoding : "utf-8",
@@ -113,7 +113,7 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
       return;
     }
     if (!pair.empFound) {
-      deps.toast.warning("EMP file not found", { description: `${pathFileName(pair.empPath)} \u2014 3D geometry will be missing.` });
+      deps.toast.warning("EMP file not found", { description: `${basename(pair.empPath)} \u2014 3D geometry will be missing.` });
     }
     await runIdfImport(pair, deps);
   } catch (error) {

@@ -2,6 +2,7 @@
 // Clear and the bookkeeping with the settings and workspace. A plain object, so its timing
 // is testable without React; `useProjectLifecycle` binds it to the page.
 
+import { basename, errorText } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
   loadOvprojProject,
@@ -59,17 +60,7 @@ export interface OpenOptions {
 
 /** A failure as the user reads it: "Error: ..." for the page's own errors, a command's text as it is. */
 export function lifecycleErrorText(error: unknown): string {
-  if (error instanceof Error) return String(error);
-  if (typeof error === "string") return error;
-  if (error !== null && typeof error === "object" && typeof (error as { message?: unknown }).message === "string") {
-    return (error as { message: string }).message;
-  }
-  return String(error);
-}
-
-function fileName(path: string): string {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return cut < 0 ? path : path.slice(cut + 1);
+  return error instanceof Error ? String(error) : errorText(error);
 }
 
 export interface ProjectLifecycle {
@@ -172,7 +163,7 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     setActive(loaded.activeProjectPath);
     rearm();
     addLog("Project opened: " + path, "success");
-    if (options.showToast !== false) toast.success("Project loaded", { description: fileName(path) });
+    if (options.showToast !== false) toast.success("Project loaded", { description: basename(path) });
   }
 
   async function save(saveAs: boolean, options: SaveOptions = {}): Promise<void> {
@@ -190,7 +181,7 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
       setActive(result.activeProjectPath);
       if (!silent) {
         addLog("Project saved: " + result.targetPath, "success");
-        toast.success("Project saved", { description: fileName(result.targetPath) });
+        toast.success("Project saved", { description: basename(result.targetPath) });
       }
       if (result.warnings.length > 0) {
         const text = result.warnings.join("; ");

@@ -2,12 +2,12 @@ import { useCallback, useEffect, useState } from "react";
 import { AppShell } from "../../components/shell";
 import type { AppMenubarProps } from "../../components/shell";
 import { getDbSettings, setDbPath } from "../../lib/bridge";
+import { errorText } from "../../lib/core";
 import {
   DEFAULT_DATABASE_FILE_NAME,
   ROTATION_OPTIONS,
   afterReset,
   afterSave,
-  errorText,
   fileNameLine,
   folderArgument,
   folderFieldsFromView,

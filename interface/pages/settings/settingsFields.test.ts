@@ -3,7 +3,6 @@ import {
   ODB_ROTATION_STORAGE_KEY,
   afterReset,
   afterSave,
-  errorText,
   fileNameLine,
   folderArgument,
   folderFieldsFromView,
@@ -81,17 +80,6 @@ describe("saveRotationChoice", () => {
     };
     expect(saveRotationChoice(full, "remap")).toEqual({ ok: false, error: "Save failed: The quota has been exceeded." });
     expect(saveRotationChoice(null, "remap")).toEqual({ ok: false, error: "Save failed: browser storage is not available" });
-  });
-});
-
-describe("errorText", () => {
-  it.each([
-    ["Not a directory (os error 20)", "Not a directory (os error 20)"],
-    [new Error("boom"), "boom"],
-    [{ code: "x", message: "service down" }, "service down"],
-    [42, "42"],
-  ])("gives %j as %j", (error, text) => {
-    expect(errorText(error)).toBe(text);
   });
 });
 

@@ -1,6 +1,7 @@
 // The settings page's rules, apart from React: the ODB++ rotation preference and its
 // browser-storage form, and what the database-folder fields show after each reply.
 import type { DbPathUpdate, SettingsView } from "../../lib/bridge";
+import { errorText } from "../../lib/core";
 
 /** Browser-storage key of the rotation preference; the ODB++ import reads it. */
 export const ODB_ROTATION_STORAGE_KEY = "odbRotationModePreference";
@@ -56,16 +57,6 @@ export function saveRotationChoice(storage: Pick<Storage, "setItem"> | null | un
   } catch (error) {
     return { ok: false, error: `Save failed: ${errorText(error)}` };
   }
-}
-
-/** The text of a rejected command (the native side rejects with its error text) or a thrown error. */
-export function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  if (error && typeof error === "object" && "message" in error && typeof error.message === "string") {
-    return error.message;
-  }
-  return String(error);
 }
 
 const textOr = (value: unknown, fallback: string): string => (typeof value === "string" && value !== "" ? value : fallback);

@@ -1,6 +1,7 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import type { WorkspaceProjectEntry } from "../../lib/bridge";
-import { baseName, bulkDeleteDescription, displayPath, samePath } from "./workspacePaths";
+import { basename } from "../../lib/core";
+import { bulkDeleteDescription, displayPath, samePath } from "./workspacePaths";
 
 export type PendingDelete =
   | { kind: "single"; path: string; exists: boolean; name: string }
@@ -40,7 +41,7 @@ export function WorkspaceDeleteDialog({ pending, projects, busy, deleting, onCan
     pending?.kind === "bulk"
       ? pending.paths.map((path) => ({
           path,
-          name: projects.find((project) => samePath(project.path, path))?.name ?? baseName(path),
+          name: projects.find((project) => samePath(project.path, path))?.name ?? basename(path),
         }))
       : pending
         ? [{ path: pending.path, name: pending.name }]

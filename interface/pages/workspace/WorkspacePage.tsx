@@ -14,13 +14,13 @@ import {
   updateWorkspaceProjectMetadata,
 } from "../../lib/bridge";
 import type { WorkspaceProjectEntry } from "../../lib/bridge";
+import { basename, errorText } from "../../lib/core";
 import { WorkspaceDeleteDialog } from "./WorkspaceDeleteDialog";
 import type { PendingDelete } from "./WorkspaceDeleteDialog";
 import { WorkspaceMetadataEditor } from "./WorkspaceMetadataEditor";
 import type { MetadataFields } from "./WorkspaceMetadataEditor";
 import { WorkspaceProjectRow } from "./WorkspaceProjectRow";
 import {
-  baseName,
   displayPath,
   fileNameProblem,
   parseTags,
@@ -48,13 +48,6 @@ const MENUBAR_PROPS: AppMenubarProps = {
 
 const BAR_BUTTON =
   "rounded-md border border-border px-3 py-1 text-sm hover:bg-accent disabled:pointer-events-none disabled:opacity-50";
-
-/** The text of a rejected command: the native side rejects with its error text. */
-function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 /** Where a typed name would put the file, or why it cannot. */
 type Destination = { path: string } | { problem: string } | null;
@@ -190,7 +183,7 @@ export function WorkspacePage() {
   const renameProject = async (project: WorkspaceProjectEntry) => {
     const failure = "Failed to rename project: ";
     try {
-      const base = baseName(project.path);
+      const base = basename(project.path);
       const answer = window.prompt("Rename project file", base);
       const destination = await chooseDestination(project.path, answer, base);
       if (destination === null) return;

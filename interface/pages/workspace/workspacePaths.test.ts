@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import {
-  baseName,
   bulkDeleteDescription,
   displayPath,
   fileNameProblem,
@@ -19,18 +18,6 @@ describe("displayPath", () => {
     ["", ""],
   ])("%s is shown as %s", (path, shown) => {
     expect(displayPath(path)).toBe(shown);
-  });
-});
-
-describe("baseName", () => {
-  it.each([
-    ["/home/u/a.ovproj", "a.ovproj"],
-    ["C:\\p\\b.ovproj", "b.ovproj"],
-    ["mixed\\dir/c.ovproj", "c.ovproj"],
-    ["plain.ovproj", "plain.ovproj"],
-    ["/home/u/", ""],
-  ])("%s gives %s", (path, name) => {
-    expect(baseName(path)).toBe(name);
   });
 });
 

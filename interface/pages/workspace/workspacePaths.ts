@@ -1,6 +1,8 @@
 // Path texts of the workspace page: how a stored project path is shown, named and turned
 // into the path of a sibling file. Pure functions of their text arguments.
 
+import { basename } from "../../lib/core";
+
 const PROJECT_EXTENSION = ".ovproj";
 const EXTENDED_UNC_PREFIX = "\\\\?\\UNC\\";
 const EXTENDED_PREFIX = "\\\\?\\";
@@ -10,12 +12,6 @@ export function displayPath(path: string): string {
   if (path.startsWith(EXTENDED_UNC_PREFIX)) return "\\\\" + path.slice(EXTENDED_UNC_PREFIX.length);
   if (path.startsWith(EXTENDED_PREFIX)) return path.slice(EXTENDED_PREFIX.length);
   return path;
-}
-
-/** The text after the last "\" or "/". */
-export function baseName(path: string): string {
-  const cut = Math.max(path.lastIndexOf("\\"), path.lastIndexOf("/"));
-  return path.slice(cut + 1);
 }
 
 /** The name with ".ovproj" appended unless it already ends so (any letter case); "" stays "". */
@@ -35,7 +31,7 @@ export function siblingPath(path: string, name: string): string {
 
 /** "board.OVPROJ" gives "board_copy.ovproj". */
 export function suggestedDuplicateName(path: string): string {
-  const base = baseName(path);
+  const base = basename(path);
   const stem = base.toLowerCase().endsWith(PROJECT_EXTENSION) ? base.slice(0, -PROJECT_EXTENSION.length) : base;
   return stem + "_copy" + PROJECT_EXTENSION;
 }

@@ -1,0 +1,3 @@
+// Leaf helpers that every part of the interface may use, the pure modules included.
+export * from "./basename";
+export * from "./errorText";
