@@ -7,6 +7,8 @@ export * from "./picking";
 export * from "./heat";
 export * from "./lruCache";
 export * from "./pixelLayer";
+export * from "./tracePath";
+export * from "./spriteStore";
 export * from "./draw";
 export * from "./saveFolder";
 export * from "./selectionEdits";

@@ -4,8 +4,11 @@
 // turn, side) is rasterised once per zoom by the canvas itself, through the very transform
 // of `itemMatrix`, read back as a coverage mask, and stamped at each component's pixel
 // position with its colour. Holes are stamped the same way, one mask per diameter.
+import type { HolePoint } from "./draw";
 import type { Footprint } from "./footprint";
-import type { Box } from "./viewState";
+import type { Matrix, Scene, SceneItem, SideFilter } from "./scene";
+import type { Ctx2d } from "./tracePath";
+import type { Box, ScreenSize } from "./viewState";
 
 /** RGBA bytes, not premultiplied. */
 export type Rgba = readonly [number, number, number, number];
@@ -357,4 +360,161 @@ export class MaskStore {
     this.pictures.set(key, mask);
     return mask;
   }
+}
+
+/** Side of the canvas that many masks are rasterised on at once. */
+const MASK_ATLAS_SIDE_PX = 1024;
+
+/**
+ * The pixel layer's buffer and its way onto the canvas: a canvas-sized RGBA buffer that
+ * small holes and footprints are stamped into, then drawn over the canvas in one call.
+ */
+export class PixelLayer {
+  readonly masks: MaskStore;
+  private buffer: ImageData | null = null;
+  private words: Uint32Array | null = null;
+  private layer: { canvas: OffscreenCanvas; context: OffscreenCanvasRenderingContext2D } | null = null;
+  private scratch: OffscreenCanvasRenderingContext2D | null | undefined;
+  private readonly tints = new Map<string, Uint32Array | null>();
+
+  /** Null where the engine has no offscreen canvas: everything then goes through the canvas. */
+  static create(): PixelLayer | null {
+    return typeof OffscreenCanvas === "function" && typeof ImageData === "function" ? new PixelLayer() : null;
+  }
+
+  private atlas: OffscreenCanvasRenderingContext2D | null | undefined;
+
+  private constructor() {
+    this.masks = new MaskStore(
+      () => this.scratchContext(),
+      () => this.atlasContext(),
+    );
+  }
+
+  private atlasContext(): OffscreenCanvasRenderingContext2D | null {
+    if (this.atlas === undefined) {
+      try {
+        this.atlas = new OffscreenCanvas(MASK_ATLAS_SIDE_PX, MASK_ATLAS_SIDE_PX).getContext("2d", { willReadFrequently: true });
+      } catch {
+        this.atlas = null;
+      }
+    }
+    return this.atlas ?? null;
+  }
+
+
+  private scratchContext(): OffscreenCanvasRenderingContext2D | null {
+    if (this.scratch === undefined) {
+      try {
+        const canvas = new OffscreenCanvas(PIXEL_MASK_MAX_SIDE_PX, PIXEL_MASK_MAX_SIDE_PX);
+        this.scratch = canvas.getContext("2d", { willReadFrequently: true });
+      } catch {
+        this.scratch = null;
+      }
+    }
+    return this.scratch ?? null;
+  }
+
+  private lastFills: readonly string[] | null = null;
+  private lastTints: (Uint32Array | null)[] = [];
+
+  /** The tint table of each entry of a fill list, kept while the same list comes again. */
+  tintsFor(fills: readonly string[]): (Uint32Array | null)[] {
+    if (fills !== this.lastFills) {
+      this.lastFills = fills;
+      this.lastTints = fills.map((fill) => this.tint(fill));
+    }
+    return this.lastTints;
+  }
+
+  /** The coverage-to-colour table of a CSS colour; null when it does not read. */
+  tint(css: string): Uint32Array | null {
+    let table = this.tints.get(css);
+    if (table === undefined) {
+      const color = parseCssColor(css);
+      table = color ? tintTable(color) : null;
+      this.tints.set(css, table);
+    }
+    return table;
+  }
+
+  /** A cleared buffer of the canvas size, or null when none can be had. */
+  begin(size: ScreenSize, zoom: number): PixelBuffer | null {
+    this.masks.begin(zoom);
+    if (size.width <= 0 || size.height <= 0) return null;
+    try {
+      if (!this.buffer || this.buffer.width !== size.width || this.buffer.height !== size.height) {
+        this.buffer = new ImageData(size.width, size.height);
+        this.words = new Uint32Array(this.buffer.data.buffer);
+        const canvas = new OffscreenCanvas(size.width, size.height);
+        const context = canvas.getContext("2d", { willReadFrequently: true });
+        this.layer = context ? { canvas, context } : null;
+      } else {
+        this.words?.fill(0);
+      }
+    } catch {
+      this.buffer = null;
+      this.layer = null;
+    }
+    return this.layer && this.words ? { words: this.words, width: size.width, height: size.height } : null;
+  }
+
+  /** Draws the buffer over the canvas. */
+  finish(ctx: Ctx2d): void {
+    if (!this.buffer || !this.layer) return;
+    this.layer.context.putImageData(this.buffer, 0, 0);
+    this.blit(ctx, 0, 0);
+  }
+
+  /** Draws the last finished layer again, moved by whole pixels. */
+  blit(ctx: Ctx2d, dx: number, dy: number): void {
+    if (!this.layer) return;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(this.layer.canvas, dx, dy);
+  }
+
+  /** What the last full frame drew, when it held everything there is to draw. */
+  complete: CompleteFrame | null = null;
+  /** Time of the last full redraw (ms). */
+  lastFullMs = 0;
+
+  /** Draws the last finished layer through a scaling transform. */
+  blitScaled(ctx: Ctx2d, matrix: Matrix): void {
+    if (!this.layer) return;
+    ctx.setTransform(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
+    ctx.drawImage(this.layer.canvas, 0, 0);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+  }
+
+  clear(): void {
+    this.masks.clear();
+    this.complete = null;
+  }
+}
+
+/**
+ * A frame whose pixel layer holds every visible component and hole, none cut at its edge:
+ * at the same zoom and inputs, a moved view is that layer moved by whole pixels.
+ */
+export interface CompleteFrame {
+  scene: Scene;
+  fills: readonly string[];
+  selected: ReadonlySet<string>;
+  sideFilter: SideFilter;
+  holes: readonly HolePoint[];
+  zoom: number;
+  cx: number;
+  cy: number;
+  width: number;
+  height: number;
+  /** Drawn over the layer each frame: selected, large or vector footprints, and labels. */
+  overLayer: SceneItem[];
+  labelled: SceneItem[];
+}
+
+/** The pixel layer's packed RGBA words for one frame. */
+export interface PixelBuffer {
+  words: Uint32Array;
+  width: number;
+  height: number;
 }
