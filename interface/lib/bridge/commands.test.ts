@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as commands from "./commands";
 import { HOST_MISSING_MESSAGE } from "./host";
@@ -104,19 +106,35 @@ const CASES: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ],
 ];
 
+/** The command names of src/main/command_table.cpp: each entry opens with `{"name",`. */
+function nativeCommandNames(): Set<string> {
+  const source = readFileSync(join(import.meta.dirname, "../../../src/main/command_table.cpp"), "utf8");
+  return new Set(Array.from(source.matchAll(/^\s*\{"([a-z_]+)",/gm), (match) => match[1]));
+}
+
+// Native commands the interface has no wrapper for.
+const NATIVE_ONLY = new Set(["fs_pick_emp_file", "workspace_list_projects"]);
+// Wrapped commands whose native bodies are still being built (STEP export, update check);
+// they join the table with them.
+const NOT_YET_IN_TABLE = new Set(["export_step_solid_from_project", "update_check_latest"]);
+
 describe("command wrappers", () => {
   it.each(CASES)("%s sends %s with its argument object", async (_name, call, command, args) => {
     await call();
     expect(calls).toEqual([{ command, args }]);
   });
 
-  it("cover every command the interface sends", () => {
+  it("match the names of the native command table", () => {
     const sent = new Set(CASES.map(([, , command]) => command));
     sent.add("fs_save_thermal_model");
     sent.add("fs_read_binary_file");
-    expect(sent.size).toBe(37);
-    expect(sent.has("fs_pick_emp_file")).toBe(false);
-    expect(sent.has("workspace_list_projects")).toBe(false);
+    const table = nativeCommandNames();
+    expect(table.size).toBeGreaterThan(30);
+    const unknown = [...sent].filter((command) => !table.has(command) && !NOT_YET_IN_TABLE.has(command));
+    const unwrapped = [...table].filter((command) => !sent.has(command) && !NATIVE_ONLY.has(command));
+    expect(unknown).toEqual([]);
+    expect(unwrapped).toEqual([]);
+    for (const command of NATIVE_ONLY) expect(sent.has(command)).toBe(false);
   });
 
   it("resolve with the reply unchanged, a cancelled dialog with null", async () => {
