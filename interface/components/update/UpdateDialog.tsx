@@ -47,10 +47,13 @@ export function UpdateDialog({ open, onOpenChange }: UpdateDialogProps) {
   useEffect(() => {
     if (open) {
       startRun();
-      return;
+      // Leaving (closing or unmounting) drops the answer of a check still running.
+      return () => {
+        latestRun.current += 1;
+      };
     }
-    latestRun.current += 1;
     setState(IDLE);
+    return undefined;
   }, [open, startRun]);
 
   const recheck = () => {
