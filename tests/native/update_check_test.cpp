@@ -213,9 +213,12 @@ class LoopbackCheck : public ::testing::Test {
   }
   std::string ca_file() const { return dir / "ca.pem"; }
 
-  Result<UpdateCheckResult, ServiceError> check(LoopbackHttpsServer& server, std::string ca = {}) {
+  Result<UpdateCheckResult, ServiceError> check(LoopbackHttpsServer& server, std::string ca = {},
+                                                std::string key = kSigner.key_text()) {
     CurlHttpClient client(HttpClientOptions{ca.empty() ? ca_file() : ca});
-    return check_latest_release({std::nullopt, "0.1.0", now_millis()}, settings_for(server.host()), client);
+    UpdateSettings settings = settings_for(server.host());
+    settings.public_key = std::move(key);
+    return check_latest_release({std::nullopt, "0.1.0", now_millis()}, settings, client);
   }
 
   TempDir dir;
@@ -263,11 +266,13 @@ TEST_F(LoopbackCheck, AnswersEachServiceErrorOfTheServer) {
     HttpAnswer answer;
     std::string code;
     std::string message_start;
+    std::string key = kSigner.key_text();
   };
   const Case cases[] = {
       {serve(404, kSigned), "RELEASE_NOT_FOUND", "暂无可用的更新版本。"},
       {serve(503, "busy"), "NETWORK_ERROR", "无法获取德拉沃版本信息：HTTP 503"},
       {serve(200, "not json"), "INVALID_RESPONSE", "版本信息无法识别"},
+      {serve(200, kSigned), "PUBLIC_KEY_MISSING", "此安装包未内置版本校验公钥", ""},
       {serve(200, "\"a text\""), "INVALID_RESPONSE", "版本信息格式不正确"},
       {serve(200, R"({"version":"0.2.0"})"), "SIGNATURE_INVALID", "版本信息没有签名"},
       {serve(200, kTampered), "SIGNATURE_INVALID", "服务器响应签名校验失败"},
@@ -278,7 +283,7 @@ TEST_F(LoopbackCheck, AnswersEachServiceErrorOfTheServer) {
   };
   for (const auto& c : cases) {
     LoopbackHttpsServer server(certificates, [&](const SeenRequest&) { return c.answer; });
-    auto result = check(server);
+    auto result = check(server, {}, c.key);
     ASSERT_FALSE(result) << c.code;
     EXPECT_EQ(result.error().code, c.code) << result.error().message;
     EXPECT_TRUE(result.error().message.starts_with(c.message_start)) << result.error().message;
