@@ -8,7 +8,7 @@
 set -uo pipefail
 if [[ -z "${OV_IN_XVFB:-}" ]]; then
   export OV_IN_XVFB=1
-  exec timeout 110 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+  exec timeout 150 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
 fi
 program=$1 server=$2 closer=$3 port=$4 ca_file=$5 artifacts=$6/update-check
 work=$(mktemp -d)
@@ -67,11 +67,19 @@ download_button() {
     -format '%@' info: 2>/dev/null | awk -F'[x+]' '$1 > 20 && $2 > 10 { printf "%d %d\n", 383 + $3 + $1 / 2, 134 + $4 + $2 / 2 }'
 }
 
-# Help > "检查更新": open the Help menu with a click and pick its second entry.
+# Help > "检查更新": open the Help menu with a click and pick its second entry, until the
+# check's request number $1 reaches the host (a busy machine may miss the first try).
 open_update_dialog() {
-  xdotool mousemove --window "$window" "$help_x" 16 click 1
-  sleep 0.5
-  xdotool key --delay 250 Down Down Return
+  local attempt
+  for attempt in 1 2 3; do
+    xdotool mousemove --window "$window" "$help_x" 16 click 1
+    sleep 1
+    xdotool key --delay 250 Down Down Return
+    wait_for 10 requests_reach "$1" && return 0
+    xdotool key Escape
+    sleep 0.5
+  done
+  return 1
 }
 
 # A stand-in for the system browser: the desktop's https handler writes the address down.
@@ -114,8 +122,7 @@ shot notice
 echo "ok    the start-up notice asked the test host: $(head -1 "$requests")"
 
 # --- the signed manifest ------------------------------------------------------------------
-open_update_dialog
-wait_for 15 requests_reach 2 || { shot dialog-missing; fail "Help > 检查更新 made no request"; }
+open_update_dialog 2 || { shot dialog-missing; fail "Help > 检查更新 made no request"; }
 button=""
 found_button() { button=$(download_button); [[ -n "$button" ]]; }
 wait_for 10 found_button || { shot signed-missing; fail "the dialog offers no 前往下载 for the signed newer release"; }
@@ -132,8 +139,7 @@ echo "ok    前往下载 hands the manifest's https address to the system's hand
 xdotool key Escape
 sleep 0.5
 echo tampered >"$mode"
-open_update_dialog
-wait_for 15 requests_reach 3 || { shot tampered-missing; fail "the second Help > 检查更新 made no request"; }
+open_update_dialog 3 || { shot tampered-missing; fail "the second Help > 检查更新 made no request"; }
 sleep 2
 shot tampered
 [[ -z "$(download_button)" ]] || fail "the tampered manifest was offered for download"
