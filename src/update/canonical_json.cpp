@@ -13,14 +13,16 @@ namespace {
 // first digit: 1.5e-7 gives "15" and -7.
 void shortest_digits(double magnitude, std::string& digits, int& exponent) {
   char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
   std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
   const std::size_t e = text.find('e');
   digits.clear();
   for (char c : text.substr(0, e))
     if (c != '.') digits.push_back(c);
   exponent = 0;
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  exponent);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 }
 
@@ -66,13 +68,27 @@ void write_string(const std::string& text, std::string& out) {
   out.push_back('"');
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escaped[8];
@@ -88,12 +104,24 @@ void write_string(const std::string& text, std::string& out) {
 
 void write_value(const Json& value, std::string& out) {
   switch (value.type()) {
-    case Json::value_t::null: out += "null"; break;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
-    case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
-    case Json::value_t::number_float: write_double(value.get<double>(), out); break;
-    case Json::value_t::string: write_string(value.get_ref<const std::string&>(), out); break;
+    case Json::value_t::null:
+      out += "null";
+      break;
+    case Json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      break;
+    case Json::value_t::number_integer:
+      out += std::to_string(value.get<std::int64_t>());
+      break;
+    case Json::value_t::number_unsigned:
+      out += std::to_string(value.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_float:
+      write_double(value.get<double>(), out);
+      break;
+    case Json::value_t::string:
+      write_string(value.get_ref<const std::string&>(), out);
+      break;
     case Json::value_t::array: {
       out.push_back('[');
       bool first = true;
@@ -110,7 +138,8 @@ void write_value(const Json& value, std::string& out) {
       members.reserve(value.size());
       for (const auto& member : value.get_ref<const Json::object_t&>()) members.push_back(&member);
       // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp).
-      std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
+      std::sort(members.begin(), members.end(),
+                [](auto* a, auto* b) { return a->first < b->first; });
       out.push_back('{');
       bool first = true;
       for (const auto* member : members) {
@@ -124,7 +153,9 @@ void write_value(const Json& value, std::string& out) {
       break;
     }
     case Json::value_t::binary:
-    case Json::value_t::discarded: out += "null"; break;
+    case Json::value_t::discarded:
+      out += "null";
+      break;
   }
 }
 
@@ -137,7 +168,8 @@ std::optional<Json> read_manifest_json(std::string_view text) {
     if (event != Json::parse_event_t::value) return true;
     // Only a token with a minus sign arrives as a signed integer, so a signed zero was
     // written "-0": negative zero, as the signer reads it.
-    if (parsed.type() == Json::value_t::number_integer && parsed.get<std::int64_t>() == 0) parsed = -0.0;
+    if (parsed.type() == Json::value_t::number_integer && parsed.get<std::int64_t>() == 0)
+      parsed = -0.0;
     if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) refused = true;
     return true;
   };

@@ -61,7 +61,8 @@ std::string charset_of(std::string_view content_type) {
   std::string_view value = std::string_view(lower).substr(at + 8);
   value = value.substr(0, value.find(';'));
   value = trim(value);
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
   return std::string(value);
 }
 
@@ -75,7 +76,8 @@ std::optional<std::string> convert_to_utf8(const std::string& bytes, const std::
   std::size_t in_left = bytes.size();
   char* out_ptr = out.data();
   std::size_t out_left = out.size();
-  if (iconv(raw, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) return std::nullopt;
+  if (iconv(raw, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1))
+    return std::nullopt;
   out.resize(out.size() - out_left);
   return out;
 }
@@ -129,7 +131,8 @@ Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
   HttpResponse response;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   if (transfer.too_large) return fail(std::string(kBodyTooLarge));
-  const bool stopped_on_status = code == CURLE_WRITE_ERROR && (response.status < 200 || response.status > 299);
+  const bool stopped_on_status =
+      code == CURLE_WRITE_ERROR && (response.status < 200 || response.status > 299);
   if (code != CURLE_OK && !stopped_on_status) {
     std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
     return fail(std::move(text));

@@ -10,8 +10,8 @@
 namespace ov::update {
 namespace {
 
-constexpr std::array<std::uint8_t, 12> kSubjectPublicKeyInfoHeader = {0x30, 0x2a, 0x30, 0x05, 0x06, 0x03,
-                                                                      0x2b, 0x65, 0x70, 0x03, 0x21, 0x00};
+constexpr std::array<std::uint8_t, 12> kSubjectPublicKeyInfoHeader = {
+    0x30, 0x2a, 0x30, 0x05, 0x06, 0x03, 0x2b, 0x65, 0x70, 0x03, 0x21, 0x00};
 constexpr std::size_t kDerKeyLength = kSubjectPublicKeyInfoHeader.size() + 32;
 
 // The compressed Ed25519 base point (y = 4/5, x positive).
@@ -40,7 +40,8 @@ Result<PublicKey> read_public_key(std::string_view key_text) {
   if (bytes->size() == key.size()) {
     std::copy(bytes->begin(), bytes->end(), key.begin());
   } else if (bytes->size() == kDerKeyLength &&
-             std::equal(kSubjectPublicKeyInfoHeader.begin(), kSubjectPublicKeyInfoHeader.end(), bytes->begin())) {
+             std::equal(kSubjectPublicKeyInfoHeader.begin(), kSubjectPublicKeyInfoHeader.end(),
+                        bytes->begin())) {
     std::copy(bytes->end() - 32, bytes->end(), key.begin());
   } else {
     return fail(std::string(kKeyNotEd25519));
@@ -54,10 +55,12 @@ bool verify_ed25519_strict(const PublicKey& key, const Signature& signature,
   // libsodium's verifier is the strict one: it refuses s >= L, small-order R and keys,
   // non-canonical keys, and compares the encodings of R and [s]B - [k]A.
   if (!sodium_ready()) return false;
-  return crypto_sign_verify_detached(signature.data(), message.data(), message.size(), key.data()) == 0;
+  return crypto_sign_verify_detached(signature.data(), message.data(), message.size(),
+                                     key.data()) == 0;
 }
 
-Status<> verify_signed_json(std::string_view key_text, const Json& payload, std::string_view signature_text) {
+Status<> verify_signed_json(std::string_view key_text, const Json& payload,
+                            std::string_view signature_text) {
   auto key = read_public_key(key_text);
   if (!key) return fail(key.error());
   auto signature_bytes = decode_strict_base64(signature_text);
@@ -67,7 +70,8 @@ Status<> verify_signed_json(std::string_view key_text, const Json& payload, std:
   std::copy(signature_bytes->begin(), signature_bytes->end(), signature.begin());
   const std::string message = write_canonical_json(payload);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(message.data());
-  if (!verify_ed25519_strict(*key, signature, {bytes, message.size()})) return fail(std::string(kSignatureMismatch));
+  if (!verify_ed25519_strict(*key, signature, {bytes, message.size()}))
+    return fail(std::string(kSignatureMismatch));
   return kDone;
 }
 

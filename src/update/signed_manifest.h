@@ -33,6 +33,7 @@ bool verify_ed25519_strict(const PublicKey& key, const Signature& signature,
                            std::span<const std::uint8_t> message);
 
 // Success, or the Chinese text of the first check that failed.
-Status<> verify_signed_json(std::string_view key_text, const Json& payload, std::string_view signature_text);
+Status<> verify_signed_json(std::string_view key_text, const Json& payload,
+                            std::string_view signature_text);
 
 }  // namespace ov::update

@@ -6,7 +6,8 @@
 namespace ov::update {
 namespace {
 
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -38,7 +39,8 @@ std::size_t next_code_point(std::string_view text, std::size_t at, char32_t& cod
 constexpr std::array<int, 256> kValues = [] {
   std::array<int, 256> values{};
   values.fill(-1);
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i) values[static_cast<unsigned char>(kAlphabet[i])] = int(i);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+    values[static_cast<unsigned char>(kAlphabet[i])] = int(i);
   return values;
 }();
 
@@ -60,7 +62,8 @@ std::optional<std::vector<std::uint8_t>> decode_strict_base64(std::string_view t
   const std::string compact = remove_white_space(text);
   if (compact.size() % 4 != 0) return std::nullopt;
   std::size_t padding = 0;
-  if (!compact.empty() && compact.back() == '=') padding = compact[compact.size() - 2] == '=' ? 2 : 1;
+  if (!compact.empty() && compact.back() == '=')
+    padding = compact[compact.size() - 2] == '=' ? 2 : 1;
   std::vector<std::uint8_t> bytes;
   bytes.reserve(compact.size() / 4 * 3);
   for (std::size_t block = 0; block < compact.size(); block += 4) {

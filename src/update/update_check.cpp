@@ -17,7 +17,8 @@ constexpr std::string_view kSignatureInvalid = "SIGNATURE_INVALID";
 constexpr std::string_view kNetworkPrefix = "无法获取德拉沃版本信息：";
 constexpr std::string_view kNoReleaseMessage = "暂无可用的更新版本。";
 constexpr std::string_view kNotJsonMessage = "版本信息无法识别，请稍后重试。";
-constexpr std::string_view kNoKeyMessage = "此安装包未内置版本校验公钥，无法验证版本信息，请从德拉沃官网下载官方安装包。";
+constexpr std::string_view kNoKeyMessage =
+    "此安装包未内置版本校验公钥，无法验证版本信息，请从德拉沃官网下载官方安装包。";
 constexpr std::string_view kNotObjectMessage = "版本信息格式不正确，应为 JSON 对象。";
 constexpr std::string_view kTamperedSuffix = "。版本信息可能被篡改，已拒绝。";
 constexpr std::string_view kNoVersionMessage = "版本信息缺少 version 字段。";
@@ -61,14 +62,15 @@ std::string channel_of(const std::optional<std::string>& requested) {
   return std::string(kDefaultChannel);
 }
 
-UpdateCheckResult read_result(const Json& manifest, const std::string& latest, const UpdateCheckInput& input) {
+UpdateCheckResult read_result(const Json& manifest, const std::string& latest,
+                              const UpdateCheckInput& input) {
   UpdateCheckResult result;
   result.currentVersion = input.current_version;
   result.latestVersion = latest;
   result.updateAvailable = is_newer_version(latest, input.current_version);
   result.minSupportedVersion = text_member(manifest, "minSupportedVersion");
-  result.upgradeRequired =
-      result.minSupportedVersion && is_newer_version(*result.minSupportedVersion, input.current_version);
+  result.upgradeRequired = result.minSupportedVersion &&
+                           is_newer_version(*result.minSupportedVersion, input.current_version);
   result.channel = text_member(manifest, "channel").value_or(channel_of(input.channel));
   result.notes = text_member(manifest, "notes").value_or("");
   result.publishedAt = text_member(manifest, "publishedAt");
@@ -124,21 +126,23 @@ std::uint64_t now_millis() {
 }
 
 Result<UpdateCheckResult, ServiceError> check_latest_release(const UpdateCheckInput& input,
-                                                              const UpdateSettings& settings,
-                                                              HttpClient& client) {
+                                                             const UpdateSettings& settings,
+                                                             HttpClient& client) {
   HttpRequest request;
   request.url = cache_busting_address(manifest_address(settings.manifest_host), input.now_millis);
   request.headers = {{"Cache-Control", "no-cache"}};
   request.timeout = kRequestTimeout;
   auto response = client.get(request);
   if (!response) return network_error(response.error());
-  if (response->status == 404) return service_error(kReleaseNotFound, std::string(kNoReleaseMessage));
+  if (response->status == 404)
+    return service_error(kReleaseNotFound, std::string(kNoReleaseMessage));
   if (response->status < 200 || response->status > 299)
     return network_error("HTTP " + std::to_string(response->status));
 
   auto parsed = read_manifest_json(response_text(response->body, response->content_type));
   if (!parsed) return service_error(kInvalidResponse, std::string(kNotJsonMessage));
-  if (!has_usable_key(settings.public_key)) return service_error(kPublicKeyMissing, std::string(kNoKeyMessage));
+  if (!has_usable_key(settings.public_key))
+    return service_error(kPublicKeyMissing, std::string(kNoKeyMessage));
   if (!parsed->is_object()) return service_error(kInvalidResponse, std::string(kNotObjectMessage));
 
   Json payload = *parsed;
@@ -147,16 +151,17 @@ Result<UpdateCheckResult, ServiceError> check_latest_release(const UpdateCheckIn
   if (!signature || trim(*signature).empty())
     return service_error(kSignatureInvalid, unsigned_message(settings.web_domain));
   auto verified = verify_signed_json(settings.public_key, payload, trim(*signature));
-  if (!verified) return service_error(kSignatureInvalid, verified.error() + std::string(kTamperedSuffix));
+  if (!verified)
+    return service_error(kSignatureInvalid, verified.error() + std::string(kTamperedSuffix));
 
   auto version = text_member(*parsed, "version");
   if (!version) return service_error(kInvalidResponse, std::string(kNoVersionMessage));
   return read_result(*parsed, *version, input);
 }
 
-Result<UpdateCheckResult, ServiceError> update_check_latest(const std::optional<std::string>& channel,
-                                                             std::string_view current_version,
-                                                             const UpdateSettings& settings) {
+Result<UpdateCheckResult, ServiceError> update_check_latest(
+    const std::optional<std::string>& channel, std::string_view current_version,
+    const UpdateSettings& settings) {
   CurlHttpClient client(HttpClientOptions{settings.trusted_ca_file});
   UpdateCheckInput input{channel, std::string(current_version), now_millis()};
   return check_latest_release(input, settings, client);

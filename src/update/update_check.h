@@ -20,9 +20,9 @@ inline constexpr std::string_view kDefaultChannel = "stable";
 
 // Fixed when the program is built (CMake cache variables, see CMakeLists.txt).
 struct UpdateSettings {
-  std::string manifest_host;  // host[:port] of the static-file host
-  std::string public_key;     // base64; empty or "PLACEHOLDER" in a build without a key
-  std::string web_domain;     // named in the message about an unsigned manifest
+  std::string manifest_host;    // host[:port] of the static-file host
+  std::string public_key;       // base64; empty or "PLACEHOLDER" in a build without a key
+  std::string web_domain;       // named in the message about an unsigned manifest
   std::string trusted_ca_file;  // test builds only; see HttpClientOptions
 };
 
@@ -63,12 +63,12 @@ struct UpdateCheckInput {
 };
 
 Result<UpdateCheckResult, ServiceError> check_latest_release(const UpdateCheckInput& input,
-                                                              const UpdateSettings& settings,
-                                                              HttpClient& client);
+                                                             const UpdateSettings& settings,
+                                                             HttpClient& client);
 
 // The command body: the real HTTP client, the clock, the settings given.
-Result<UpdateCheckResult, ServiceError> update_check_latest(const std::optional<std::string>& channel,
-                                                             std::string_view current_version,
-                                                             const UpdateSettings& settings);
+Result<UpdateCheckResult, ServiceError> update_check_latest(
+    const std::optional<std::string>& channel, std::string_view current_version,
+    const UpdateSettings& settings);
 
 }  // namespace ov::update

@@ -54,7 +54,8 @@ ParsedVersion parse_version(std::string_view text) {
   if (dash != std::string_view::npos) version.preRelease = std::string(text.substr(dash + 1));
   const auto parts = split(core, '.');
   std::uint64_t* fields[] = {&version.major, &version.minor, &version.patch};
-  for (std::size_t i = 0; i < 3 && i < parts.size(); ++i) *fields[i] = read_number(trim(parts[i])).value_or(0);
+  for (std::size_t i = 0; i < 3 && i < parts.size(); ++i)
+    *fields[i] = read_number(trim(parts[i])).value_or(0);
   return version;
 }
 
@@ -64,7 +65,8 @@ bool is_newer_version(std::string_view candidate, std::string_view current) {
   if (a.major != b.major) return a.major > b.major;
   if (a.minor != b.minor) return a.minor > b.minor;
   if (a.patch != b.patch) return a.patch > b.patch;
-  if (a.preRelease.empty() || b.preRelease.empty()) return a.preRelease.empty() && !b.preRelease.empty();
+  if (a.preRelease.empty() || b.preRelease.empty())
+    return a.preRelease.empty() && !b.preRelease.empty();
   const auto ids_a = split(a.preRelease, '.');
   const auto ids_b = split(b.preRelease, '.');
   for (std::size_t i = 0; i < ids_a.size() && i < ids_b.size(); ++i) {

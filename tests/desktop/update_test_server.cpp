@@ -7,8 +7,8 @@
 // Writes the authority's certificate to <ca-file>. Each request reads <mode-file>:
 // "signed" serves the signed manifest, "tampered" the same manifest with a member added
 // after signing. Every request target is appended to <request-log>. Runs until killed.
-#include <sodium.h>
 #include <signal.h>
+#include <sodium.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,8 +49,9 @@ std::string signed_manifest(bool tampered) {
   ov::Json manifest = ov::Json::parse(kManifest);
   const std::string message = ov::update::write_canonical_json(manifest);
   std::vector<std::uint8_t> signature(64);
-  crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
-                       message.size(), secret_key.data());
+  crypto_sign_detached(signature.data(), nullptr,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                       secret_key.data());
   manifest["signature"] = ov::update::encode_base64(signature);
   if (tampered) manifest["download"]["url"] = "https://attacker.invalid/ostravane-0.2.0-setup.exe";
   return manifest.dump(2);
@@ -77,17 +78,20 @@ int main(int argc, char** argv) {
   auto certificates = ov::testing::make_test_certificates();
   std::ofstream(ca_file) << certificates.ca_pem;
   const std::string good = signed_manifest(false), bad = signed_manifest(true);
-  ov::testing::LoopbackHttpsServer server(certificates, [&](const ov::testing::SeenRequest& request) {
-    std::ofstream(request_log, std::ios::app) << request.target << "\n";
-    ov::testing::HttpAnswer answer;
-    answer.headers = {{"Content-Type", "application/json"}};
-    if (!request.target.starts_with("/ostravane/latest.json")) {
-      answer.status = 404;
-      return answer;
-    }
-    answer.body = read_mode(mode_file) == "tampered" ? bad : good;
-    return answer;
-  }, port);
+  ov::testing::LoopbackHttpsServer server(
+      certificates,
+      [&](const ov::testing::SeenRequest& request) {
+        std::ofstream(request_log, std::ios::app) << request.target << "\n";
+        ov::testing::HttpAnswer answer;
+        answer.headers = {{"Content-Type", "application/json"}};
+        if (!request.target.starts_with("/ostravane/latest.json")) {
+          answer.status = 404;
+          return answer;
+        }
+        answer.body = read_mode(mode_file) == "tampered" ? bad : good;
+        return answer;
+      },
+      port);
   std::cout << "serving on " << server.host() << std::endl;
   signal(SIGTERM, [](int) { stop = 1; });
   signal(SIGINT, [](int) { stop = 1; });

@@ -37,8 +37,9 @@ struct Signer {
   std::string signed_text(Json manifest) const {
     const std::string message = write_canonical_json(manifest);
     std::vector<std::uint8_t> signature(64);
-    crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const std::uint8_t*>(message.data()),
-                         message.size(), secret_key.data());
+    crypto_sign_detached(signature.data(), nullptr,
+                         reinterpret_cast<const std::uint8_t*>(message.data()), message.size(),
+                         secret_key.data());
     manifest["signature"] = encode_base64(signature);
     return manifest.dump(2);
   }
@@ -71,20 +72,23 @@ class FakeClient : public HttpClient {
   Result<HttpResponse> answer_;
 };
 
-Result<UpdateCheckResult, ServiceError> check_with(const std::string& body, std::optional<std::string> channel = {},
+Result<UpdateCheckResult, ServiceError> check_with(const std::string& body,
+                                                   std::optional<std::string> channel = {},
                                                    long status = 200) {
   FakeClient client(HttpResponse{status, "application/json", body});
-  return check_latest_release({std::move(channel), "0.1.0", 1700000000000}, settings_for("h.test"), client);
+  return check_latest_release({std::move(channel), "0.1.0", 1700000000000}, settings_for("h.test"),
+                              client);
 }
 
 TEST(CheckLatestRelease, AnswersEveryKeyInOrder) {
   auto result = check_with(kSigner.signed_text(kFullManifest));
   ASSERT_TRUE(result) << result.error().message;
-  EXPECT_EQ(to_json(*result).dump(),
-            R"({"currentVersion":"0.1.0","latestVersion":"v0.2.0","updateAvailable":true,"upgradeRequired":false,)"
-            R"("channel":"beta","notes":"修复\n若干问题","publishedAt":"2025-01-31T08:00:00Z",)"
-            R"("downloadUrl":"https://www.dravonk.cn/ostravane-0.2.0.exe","filename":"ostravane-0.2.0.exe",)"
-            R"("sha256":"ab12","size":1048576,"minSupportedVersion":"0.1.0"})");
+  EXPECT_EQ(
+      to_json(*result).dump(),
+      R"({"currentVersion":"0.1.0","latestVersion":"v0.2.0","updateAvailable":true,"upgradeRequired":false,)"
+      R"("channel":"beta","notes":"修复\n若干问题","publishedAt":"2025-01-31T08:00:00Z",)"
+      R"("downloadUrl":"https://www.dravonk.cn/ostravane-0.2.0.exe","filename":"ostravane-0.2.0.exe",)"
+      R"("sha256":"ab12","size":1048576,"minSupportedVersion":"0.1.0"})");
 }
 
 TEST(CheckLatestRelease, SendsOneRequestWithCacheBustingAndNoCacheHeader) {
@@ -92,7 +96,8 @@ TEST(CheckLatestRelease, SendsOneRequestWithCacheBustingAndNoCacheHeader) {
   check_latest_release({std::nullopt, "0.1.0", 1234}, settings_for("static.example:8443"), client);
   ASSERT_EQ(client.requests.size(), 1u);
   EXPECT_EQ(client.requests[0].url, "https://static.example:8443/ostravane/latest.json?t=1234");
-  EXPECT_EQ(client.requests[0].headers, (std::vector<std::pair<std::string, std::string>>{{"Cache-Control", "no-cache"}}));
+  EXPECT_EQ(client.requests[0].headers,
+            (std::vector<std::pair<std::string, std::string>>{{"Cache-Control", "no-cache"}}));
   EXPECT_EQ(client.requests[0].timeout, std::chrono::milliseconds(20000));
   EXPECT_EQ(cache_busting_address("https://h/x?a=1", 0), "https://h/x?a=1&t=0");
 }
@@ -119,26 +124,66 @@ TEST_P(ManifestReading, FillsTheAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Members, ManifestReading,
     ::testing::Values(
-        ReadingCase{"channel_trimmed", manifest_of(R"({"version":"1"})"), "  beta  ", "channel", "beta"},
+        ReadingCase{"channel_trimmed", manifest_of(R"({"version":"1"})"), "  beta  ", "channel",
+                    "beta"},
         ReadingCase{"channel_blank", manifest_of(R"({"version":"1"})"), "   ", "channel", "stable"},
-        ReadingCase{"channel_none", manifest_of(R"({"version":"1"})"), std::nullopt, "channel", "stable"},
-        ReadingCase{"channel_not_text", manifest_of(R"({"version":"1","channel":7})"), "beta", "channel", "beta"},
+        ReadingCase{"channel_none", manifest_of(R"({"version":"1"})"), std::nullopt, "channel",
+                    "stable"},
+        ReadingCase{"channel_not_text", manifest_of(R"({"version":"1","channel":7})"), "beta",
+                    "channel", "beta"},
         ReadingCase{"notes_null", manifest_of(R"({"version":"1","notes":null})"), {}, "notes", ""},
-        ReadingCase{"size_integer", manifest_of(R"({"version":"1","download":{"size":1048576}})"), {}, "size", 1048576},
-        ReadingCase{"size_largest", manifest_of(R"({"version":"1","download":{"size":18446744073709551615}})"), {},
-                    "size", Json(18446744073709551615u)},
-        ReadingCase{"size_fraction", manifest_of(R"({"version":"1","download":{"size":1.5}})"), {}, "size", nullptr},
-        ReadingCase{"size_exponent", manifest_of(R"({"version":"1","download":{"size":1e3}})"), {}, "size", nullptr},
-        ReadingCase{"size_negative", manifest_of(R"({"version":"1","download":{"size":-1}})"), {}, "size", nullptr},
-        ReadingCase{"size_text", manifest_of(R"({"version":"1","download":{"size":"1048576"}})"), {}, "size", nullptr},
-        ReadingCase{"download_not_object", manifest_of(R"({"version":"1","download":"https://x"})"), {}, "downloadUrl",
+        ReadingCase{"size_integer",
+                    manifest_of(R"({"version":"1","download":{"size":1048576}})"),
+                    {},
+                    "size",
+                    1048576},
+        ReadingCase{"size_largest",
+                    manifest_of(R"({"version":"1","download":{"size":18446744073709551615}})"),
+                    {},
+                    "size",
+                    Json(18446744073709551615u)},
+        ReadingCase{"size_fraction",
+                    manifest_of(R"({"version":"1","download":{"size":1.5}})"),
+                    {},
+                    "size",
                     nullptr},
-        ReadingCase{"published_not_text", manifest_of(R"({"version":"1","publishedAt":5})"), {}, "publishedAt", nullptr},
-        ReadingCase{"same_version", manifest_of(R"({"version":"0.1.0"})"), {}, "updateAvailable", false},
-        ReadingCase{"newer_minimum", manifest_of(R"({"version":"0.3.0","minSupportedVersion":"0.2.0"})"), {},
-                    "upgradeRequired", true},
-        ReadingCase{"minimum_not_text", manifest_of(R"({"version":"0.3.0","minSupportedVersion":2})"), {},
-                    "upgradeRequired", false}),
+        ReadingCase{"size_exponent",
+                    manifest_of(R"({"version":"1","download":{"size":1e3}})"),
+                    {},
+                    "size",
+                    nullptr},
+        ReadingCase{"size_negative",
+                    manifest_of(R"({"version":"1","download":{"size":-1}})"),
+                    {},
+                    "size",
+                    nullptr},
+        ReadingCase{"size_text",
+                    manifest_of(R"({"version":"1","download":{"size":"1048576"}})"),
+                    {},
+                    "size",
+                    nullptr},
+        ReadingCase{"download_not_object",
+                    manifest_of(R"({"version":"1","download":"https://x"})"),
+                    {},
+                    "downloadUrl",
+                    nullptr},
+        ReadingCase{"published_not_text",
+                    manifest_of(R"({"version":"1","publishedAt":5})"),
+                    {},
+                    "publishedAt",
+                    nullptr},
+        ReadingCase{
+            "same_version", manifest_of(R"({"version":"0.1.0"})"), {}, "updateAvailable", false},
+        ReadingCase{"newer_minimum",
+                    manifest_of(R"({"version":"0.3.0","minSupportedVersion":"0.2.0"})"),
+                    {},
+                    "upgradeRequired",
+                    true},
+        ReadingCase{"minimum_not_text",
+                    manifest_of(R"({"version":"0.3.0","minSupportedVersion":2})"),
+                    {},
+                    "upgradeRequired",
+                    false}),
     [](const auto& info) { return info.param.name; });
 
 struct ErrorCase {
@@ -175,25 +220,34 @@ const std::string kTampered = [] {
 INSTANTIATE_TEST_SUITE_P(
     Codes, CheckErrors,
     ::testing::Values(
-        ErrorCase{"not_found_with_manifest", 404, kSigned, kSigner.key_text(), "RELEASE_NOT_FOUND", "暂无可用的更新版本。"},
-        ErrorCase{"server_error", 500, kSigned, kSigner.key_text(), "NETWORK_ERROR", "无法获取德拉沃版本信息：HTTP 500"},
-        ErrorCase{"redirect_left_over", 304, "", kSigner.key_text(), "NETWORK_ERROR", "无法获取德拉沃版本信息：HTTP 304"},
-        ErrorCase{"not_json", 200, "<html>", kSigner.key_text(), "INVALID_RESPONSE", "版本信息无法识别，请稍后重试。"},
+        ErrorCase{"not_found_with_manifest", 404, kSigned, kSigner.key_text(), "RELEASE_NOT_FOUND",
+                  "暂无可用的更新版本。"},
+        ErrorCase{"server_error", 500, kSigned, kSigner.key_text(), "NETWORK_ERROR",
+                  "无法获取德拉沃版本信息：HTTP 500"},
+        ErrorCase{"redirect_left_over", 304, "", kSigner.key_text(), "NETWORK_ERROR",
+                  "无法获取德拉沃版本信息：HTTP 304"},
+        ErrorCase{"not_json", 200, "<html>", kSigner.key_text(), "INVALID_RESPONSE",
+                  "版本信息无法识别，请稍后重试。"},
         ErrorCase{"no_key_before_object_test", 200, "[1]", "", "PUBLIC_KEY_MISSING",
                   "此安装包未内置版本校验公钥，无法验证版本信息，请从德拉沃官网下载官方安装包。"},
         ErrorCase{"placeholder_key", 200, kSigned, " OV-PLACEHOLDER-KEY ", "PUBLIC_KEY_MISSING",
                   "此安装包未内置版本校验公钥，无法验证版本信息，请从德拉沃官网下载官方安装包。"},
-        ErrorCase{"not_object", 200, "[1]", kSigner.key_text(), "INVALID_RESPONSE", "版本信息格式不正确，应为 JSON 对象。"},
-        ErrorCase{"signature_number", 200, R"({"version":"0.2.0","signature":5})", kSigner.key_text(),
-                  "SIGNATURE_INVALID", "版本信息没有签名，已拒绝。请从德拉沃（www.dravonk.cn）下载官方安装包。"},
-        ErrorCase{"signature_blank", 200, R"({"version":"0.2.0","signature":" \n"})", kSigner.key_text(),
-                  "SIGNATURE_INVALID", "版本信息没有签名，已拒绝。请从德拉沃（www.dravonk.cn）下载官方安装包。"},
+        ErrorCase{"not_object", 200, "[1]", kSigner.key_text(), "INVALID_RESPONSE",
+                  "版本信息格式不正确，应为 JSON 对象。"},
+        ErrorCase{"signature_number", 200, R"({"version":"0.2.0","signature":5})",
+                  kSigner.key_text(), "SIGNATURE_INVALID",
+                  "版本信息没有签名，已拒绝。请从德拉沃（www.dravonk.cn）下载官方安装包。"},
+        ErrorCase{"signature_blank", 200, R"({"version":"0.2.0","signature":" \n"})",
+                  kSigner.key_text(), "SIGNATURE_INVALID",
+                  "版本信息没有签名，已拒绝。请从德拉沃（www.dravonk.cn）下载官方安装包。"},
         ErrorCase{"tampered", 200, kTampered, kSigner.key_text(), "SIGNATURE_INVALID",
                   "服务器响应签名校验失败。版本信息可能被篡改，已拒绝。"},
-        ErrorCase{"short_signature", 200, R"({"version":"0.2.0","signature":"AAAA"})", kSigner.key_text(),
-                  "SIGNATURE_INVALID", "响应签名长度不正确。版本信息可能被篡改，已拒绝。"},
-        ErrorCase{"version_number_after_signature", 200, kSigner.signed_text(manifest_of(R"({"version":3})")),
-                  kSigner.key_text(), "INVALID_RESPONSE", "版本信息缺少 version 字段。"}),
+        ErrorCase{"short_signature", 200, R"({"version":"0.2.0","signature":"AAAA"})",
+                  kSigner.key_text(), "SIGNATURE_INVALID",
+                  "响应签名长度不正确。版本信息可能被篡改，已拒绝。"},
+        ErrorCase{"version_number_after_signature", 200,
+                  kSigner.signed_text(manifest_of(R"({"version":3})")), kSigner.key_text(),
+                  "INVALID_RESPONSE", "版本信息缺少 version 字段。"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ResponseText, DecodesTheNamedCharacterSet) {
@@ -225,12 +279,15 @@ class LoopbackCheck : public ::testing::Test {
   ov::testing::TestCertificates certificates;
 };
 
-HttpAnswer serve(int status, std::string body, std::vector<std::pair<std::string, std::string>> headers = {}) {
+HttpAnswer serve(int status, std::string body,
+                 std::vector<std::pair<std::string, std::string>> headers = {}) {
   return {status, std::move(headers), std::move(body)};
 }
 
 TEST_F(LoopbackCheck, FetchesAndVerifiesASignedManifest) {
-  LoopbackHttpsServer server(certificates, [](const SeenRequest&) { return serve(200, kSigner.signed_text(kFullManifest)); });
+  LoopbackHttpsServer server(certificates, [](const SeenRequest&) {
+    return serve(200, kSigner.signed_text(kFullManifest));
+  });
   auto result = check(server);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_TRUE(result->updateAvailable);
@@ -240,12 +297,14 @@ TEST_F(LoopbackCheck, FetchesAndVerifiesASignedManifest) {
   const std::string& target = requests[0].target;
   EXPECT_TRUE(target.starts_with("/ostravane/latest.json?t=")) << target;
   EXPECT_EQ(target.find("t=", target.find("t=") + 1), std::string::npos) << target;
-  EXPECT_NE(requests[0].head.find("Cache-Control: no-cache\r\n"), std::string::npos) << requests[0].head;
+  EXPECT_NE(requests[0].head.find("Cache-Control: no-cache\r\n"), std::string::npos)
+      << requests[0].head;
 }
 
 TEST_F(LoopbackCheck, FollowsHttpsRedirectsOnly) {
   LoopbackHttpsServer server(certificates, [&](const SeenRequest& request) {
-    if (request.target.starts_with("/ostravane/")) return serve(302, "", {{"Location", "/moved.json"}});
+    if (request.target.starts_with("/ostravane/"))
+      return serve(302, "", {{"Location", "/moved.json"}});
     return serve(200, kSigned);
   });
   auto followed = check(server);
@@ -276,7 +335,8 @@ TEST_F(LoopbackCheck, AnswersEachServiceErrorOfTheServer) {
       {serve(200, "\"a text\""), "INVALID_RESPONSE", "版本信息格式不正确"},
       {serve(200, R"({"version":"0.2.0"})"), "SIGNATURE_INVALID", "版本信息没有签名"},
       {serve(200, kTampered), "SIGNATURE_INVALID", "服务器响应签名校验失败"},
-      {serve(200, kSigner.signed_text(manifest_of(R"({"version":3})"))), "INVALID_RESPONSE", "版本信息缺少 version"},
+      {serve(200, kSigner.signed_text(manifest_of(R"({"version":3})"))), "INVALID_RESPONSE",
+       "版本信息缺少 version"},
       // A body over 1 MiB is not read to its end.
       {serve(200, std::string(kMaxResponseBodyBytes + 1, ' ')), "NETWORK_ERROR",
        "无法获取德拉沃版本信息：the response body is larger than 1 MiB"},
@@ -319,8 +379,8 @@ TEST_F(LoopbackCheck, ReportsAConnectionThatFails) {
     closed_port = gone.port();
   }
   CurlHttpClient client(HttpClientOptions{ca_file()});
-  auto result = check_latest_release({std::nullopt, "0.1.0", 1}, settings_for("127.0.0.1:" + std::to_string(closed_port)),
-                                     client);
+  auto result = check_latest_release(
+      {std::nullopt, "0.1.0", 1}, settings_for("127.0.0.1:" + std::to_string(closed_port)), client);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, "NETWORK_ERROR");
   EXPECT_GT(result.error().message.size(), std::string("无法获取德拉沃版本信息：").size());
@@ -364,7 +424,8 @@ TEST(UpdateCheckCommand, ReachesTheServerOfItsSettings) {
   ov::testing::FakeHost host;
   CommandContext context{host};
   context.update = &settings;
-  CommandReply reply = dispatch_command("update_check_latest", Json::parse(R"({"channel":" beta "})"), context);
+  CommandReply reply =
+      dispatch_command("update_check_latest", Json::parse(R"({"channel":" beta "})"), context);
   ASSERT_TRUE(reply.ok) << reply.text();
   EXPECT_EQ(reply.value["currentVersion"], "0.1.0");
   EXPECT_EQ(reply.value["latestVersion"], "0.2.0");

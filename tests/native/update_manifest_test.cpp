@@ -16,7 +16,8 @@ namespace {
 
 std::vector<std::uint8_t> from_hex(std::string_view hex) {
   std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(std::uint8_t(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(std::uint8_t(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
   return bytes;
 }
 
@@ -48,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Base64Case{"", ""}, Base64Case{"Zg==", "f"}, Base64Case{"Zm8=", "fo"},
                       Base64Case{"Zm9v", "foo"}, Base64Case{"+/+/", "\xfb\xff\xbf"},
                       // White space anywhere, ASCII and Unicode (NEL, NBSP, ideographic space).
-                      Base64Case{" Zm\n9v\t", "foo"}, Base64Case{"Zm\xc2\x85" "9\xc2\xa0v\xe3\x80\x80", "foo"},
+                      Base64Case{" Zm\n9v\t", "foo"},
+                      Base64Case{"Zm\xc2\x85"
+                                 "9\xc2\xa0v\xe3\x80\x80",
+                                 "foo"},
                       Base64Case{"Zg", std::nullopt}, Base64Case{"Zg=", std::nullopt},
                       Base64Case{"Zh==", std::nullopt}, Base64Case{"Zm9=", std::nullopt},
                       Base64Case{"Zm-v", std::nullopt}, Base64Case{"Zm_v", std::nullopt},
@@ -90,20 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Integers that fit 64 bits stay integers; everything else is a double.
         CanonicalCase{"[-12, 1048576, 18446744073709551615, -9223372036854775808]",
                       "[-12,1048576,18446744073709551615,-9223372036854775808]"},
-        CanonicalCase{"[18446744073709551616, -9223372036854775809]", "[1.8446744073709552e19,-9.223372036854776e18]"},
+        CanonicalCase{"[18446744073709551616, -9223372036854775809]",
+                      "[1.8446744073709552e19,-9.223372036854776e18]"},
         CanonicalCase{"[1.0, 1.50, 1e2, 0.1, 123.456, 1e15, 9999999999999998.0]",
                       "[1.0,1.5,100.0,0.1,123.456,1000000000000000.0,9999999999999998.0]"},
         CanonicalCase{"[1e16, 1.5e-7, 1e-6, 0.00001, 2.5e300, 1.2345e-5]",
                       "[1e16,1.5e-7,1e-6,0.00001,2.5e300,0.000012345]"},
         CanonicalCase{"[0.0, -0.0, -0, 0, -1.5e-7]", "[0.0,-0.0,-0.0,0,-1.5e-7]"},
         // Strings: the short escapes, \u00XX for other controls, the rest as it is.
-        CanonicalCase{R"(["\t/\u00e9", "\u001f", "\"\\", "\b\f\n\r", "\u0001\u007f", "\/"])",
-                      "[\"\\t/\xc3\xa9\",\"\\u001f\",\"\\\"\\\\\",\"\\b\\f\\n\\r\",\"\\u0001\x7f\",\"/\"]"},
+        CanonicalCase{
+            R"(["\t/\u00e9", "\u001f", "\"\\", "\b\f\n\r", "\u0001\u007f", "\/"])",
+            "[\"\\t/\xc3\xa9\",\"\\u001f\",\"\\\"\\\\\",\"\\b\\f\\n\\r\",\"\\u0001\x7f\",\"/\"]"},
         CanonicalCase{R"("\ud83d\ude00")", "\"\xf0\x9f\x98\x80\""}));
 
 TEST(ReadManifestJson, RefusesWhatIsNoJson) {
-  for (const std::string& text : std::vector<std::string>{"", "{", "{\"a\":1,}", "[1e400]", "[-1e400]", "nul", "{\"a\":1} x",
-                           "\"\xff\"", std::string(200, '[') + std::string(200, ']')})
+  for (const std::string& text :
+       std::vector<std::string>{"", "{", "{\"a\":1,}", "[1e400]", "[-1e400]", "nul", "{\"a\":1} x",
+                                "\"\xff\"", std::string(200, '[') + std::string(200, ']')})
     EXPECT_FALSE(read_manifest_json(text)) << text;
   EXPECT_TRUE(read_manifest_json(std::string(100, '[') + std::string(100, ']')));
 }
@@ -118,13 +125,16 @@ struct Rfc8032Vector {
 const Rfc8032Vector kRfc8032[] = {
     {"9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
      "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
-     "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"},
+     "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b"
+     "46bd25bf5f0595bbe24655141438e7a100b"},
     {"4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
      "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
-     "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00"},
+     "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11"
+     "d8c387b2eaeb4302aeeb00d291612bb0c00"},
     {"c5aa8df43f9f837bedb7442f31dcb7b166d38535076f094b85ce3a2e0b4458f7",
      "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
-     "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716ed28dc027beceea1ec40a"},
+     "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc"
+     "6594a7c15e9716ed28dc027beceea1ec40a"},
 };
 
 TEST(VerifyEd25519Strict, AcceptsTheRfc8032Vectors) {
@@ -136,7 +146,8 @@ TEST(VerifyEd25519Strict, AcceptsTheRfc8032Vectors) {
     // The vectors are what the key pair of the secret makes.
     std::array<std::uint8_t, 32> derived{};
     std::array<std::uint8_t, 64> secret_key{};
-    ASSERT_EQ(crypto_sign_seed_keypair(derived.data(), secret_key.data(), from_hex(v.secret).data()), 0);
+    ASSERT_EQ(
+        crypto_sign_seed_keypair(derived.data(), secret_key.data(), from_hex(v.secret).data()), 0);
     EXPECT_EQ(derived, key);
     message.push_back(0);
     EXPECT_FALSE(verify_ed25519_strict(key, signature, message)) << "a changed message verifies";
@@ -144,7 +155,8 @@ TEST(VerifyEd25519Strict, AcceptsTheRfc8032Vectors) {
 }
 
 // L, the order of the base point, little-endian.
-const std::string kGroupOrderHex = "edd3f55c1a631258d69cf7a2def9de1400000000000000000000000000000010";
+const std::string kGroupOrderHex =
+    "edd3f55c1a631258d69cf7a2def9de1400000000000000000000000000000010";
 
 TEST(VerifyEd25519Strict, RefusesWhatALaxCheckWouldAccept) {
   const auto& v = kRfc8032[0];
@@ -191,13 +203,15 @@ struct TestSigner {
   }
   std::string sign(const std::string& message) const {
     std::vector<std::uint8_t> signature(64);
-    crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const std::uint8_t*>(message.data()),
-                         message.size(), secret_key.data());
+    crypto_sign_detached(signature.data(), nullptr,
+                         reinterpret_cast<const std::uint8_t*>(message.data()), message.size(),
+                         secret_key.data());
     return encode_base64(signature);
   }
 };
 
-const Json kPayload = Json::parse(R"({"version":"0.2.0","notes":"修复","download":{"size":5,"url":"https://x/y"}})");
+const Json kPayload =
+    Json::parse(R"({"version":"0.2.0","notes":"修复","download":{"size":5,"url":"https://x/y"}})");
 
 TEST(VerifySignedJson, AcceptsTheCanonicalTextsSignatureInBothKeyForms) {
   TestSigner signer;
@@ -209,7 +223,8 @@ TEST(VerifySignedJson, AcceptsTheCanonicalTextsSignatureInBothKeyForms) {
   std::string spread = signature.substr(0, 40) + "\n   " + signature.substr(40);
   EXPECT_TRUE(verify_signed_json(" " + signer.key_text() + "\n", kPayload, spread));
   // The same value served with other white space and member order reads to the same text.
-  auto served = read_manifest_json(R"({ "download" : { "url":"https://x/y", "size":5 }, "notes":"修复", "version":"0.2.0" })");
+  auto served = read_manifest_json(
+      R"({ "download" : { "url":"https://x/y", "size":5 }, "notes":"修复", "version":"0.2.0" })");
   ASSERT_TRUE(served);
   EXPECT_TRUE(verify_signed_json(signer.key_text(), *served, signature));
 }
@@ -234,7 +249,8 @@ TEST(VerifySignedJson, AnswersTheFirstFailingCheck) {
       {encode_base64(off_curve), signature, kPayload, kKeyInvalid},
       {signer.key_text(), "ab-d", kPayload, kSignatureNotBase64},
       {signer.key_text(), signature.substr(0, signature.size() - 2), kPayload, kSignatureNotBase64},
-      {signer.key_text(), encode_base64(std::vector<std::uint8_t>(63, 1)), kPayload, kSignatureWrongLength},
+      {signer.key_text(), encode_base64(std::vector<std::uint8_t>(63, 1)), kPayload,
+       kSignatureWrongLength},
       {signer.key_text(), signature, changed, kSignatureMismatch},
       // Signed over the served bytes rather than the canonical text.
       {signer.key_text(), signer.sign(kPayload.dump(2)), kPayload, kSignatureMismatch},
@@ -255,14 +271,17 @@ struct ReadingCase {
 
 class ParseVersion : public ::testing::TestWithParam<ReadingCase> {};
 
-TEST_P(ParseVersion, ReadsLeniently) { EXPECT_EQ(parse_version(GetParam().text), GetParam().version) << GetParam().text; }
+TEST_P(ParseVersion, ReadsLeniently) {
+  EXPECT_EQ(parse_version(GetParam().text), GetParam().version) << GetParam().text;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseVersion,
     ::testing::Values(ReadingCase{"1.2.3", {1, 2, 3, ""}}, ReadingCase{" vv1.2 ", {1, 2, 0, ""}},
                       ReadingCase{"1.0.0-", {1, 0, 0, ""}}, ReadingCase{"1.x.3", {1, 0, 3, ""}},
                       ReadingCase{"1.2.3.4", {1, 2, 3, ""}}, ReadingCase{"01.002.3", {1, 2, 3, ""}},
-                      ReadingCase{"+1.0.0", {1, 0, 0, ""}}, ReadingCase{"+1.0.0+build", {1, 0, 0, ""}},
+                      ReadingCase{"+1.0.0", {1, 0, 0, ""}},
+                      ReadingCase{"+1.0.0+build", {1, 0, 0, ""}},
                       ReadingCase{"99999999999999999999.0.0", {0, 0, 0, ""}},
                       ReadingCase{"18446744073709551615.1", {18446744073709551615u, 1, 0, ""}},
                       ReadingCase{"", {0, 0, 0, ""}}, ReadingCase{"1. 2 .3", {1, 2, 3, ""}},
@@ -279,23 +298,25 @@ class IsNewerVersion : public ::testing::TestWithParam<NewerCase> {};
 
 TEST_P(IsNewerVersion, FollowsSemVerPrecedence) {
   const auto& c = GetParam();
-  EXPECT_EQ(is_newer_version(c.candidate, c.current), c.newer) << c.candidate << " vs " << c.current;
+  EXPECT_EQ(is_newer_version(c.candidate, c.current), c.newer)
+      << c.candidate << " vs " << c.current;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, IsNewerVersion,
-    ::testing::Values(NewerCase{"0.2.0", "0.1.0", true}, NewerCase{"0.1.0", "0.1.0", false},
-                      NewerCase{"0.1", "0.1.0", false}, NewerCase{"v1.0.0", "1.0.0", false},
-                      NewerCase{"V2", "1.9.9", true}, NewerCase{"1.0.0+build.5", "1.0.0", false},
-                      NewerCase{"1.0.0", "1.0.0-rc.1", true}, NewerCase{"1.0.0-rc.1", "1.0.0", false},
-                      NewerCase{"1.0.0-alpha.1", "1.0.0-alpha", true},
-                      NewerCase{"1.0.0-alpha", "1.0.0-alpha.1", false},
-                      NewerCase{"1.0.0-alpha.beta", "1.0.0-alpha.1", true},
-                      NewerCase{"1.0.0-rc.10", "1.0.0-rc.9", true}, NewerCase{"1.0.0-rc.9", "1.0.0-rc.10", false},
-                      NewerCase{"1.0.0-beta", "1.0.0-alpha", true}, NewerCase{"1.0.0-Beta", "1.0.0-alpha", false},
-                      NewerCase{"1.0.0-rc.01", "1.0.0-rc.1", false}, NewerCase{"1.0.0-rc..1", "1.0.0-rc.1", true},
-                      NewerCase{"0.10.0", "0.9.9", true}, NewerCase{"", "0.1.0", false},
-                      NewerCase{"v0.2.0", "0.1.0", true}, NewerCase{"garbage", "0.0.0", false}));
+    ::testing::Values(
+        NewerCase{"0.2.0", "0.1.0", true}, NewerCase{"0.1.0", "0.1.0", false},
+        NewerCase{"0.1", "0.1.0", false}, NewerCase{"v1.0.0", "1.0.0", false},
+        NewerCase{"V2", "1.9.9", true}, NewerCase{"1.0.0+build.5", "1.0.0", false},
+        NewerCase{"1.0.0", "1.0.0-rc.1", true}, NewerCase{"1.0.0-rc.1", "1.0.0", false},
+        NewerCase{"1.0.0-alpha.1", "1.0.0-alpha", true},
+        NewerCase{"1.0.0-alpha", "1.0.0-alpha.1", false},
+        NewerCase{"1.0.0-alpha.beta", "1.0.0-alpha.1", true},
+        NewerCase{"1.0.0-rc.10", "1.0.0-rc.9", true}, NewerCase{"1.0.0-rc.9", "1.0.0-rc.10", false},
+        NewerCase{"1.0.0-beta", "1.0.0-alpha", true}, NewerCase{"1.0.0-Beta", "1.0.0-alpha", false},
+        NewerCase{"1.0.0-rc.01", "1.0.0-rc.1", false}, NewerCase{"1.0.0-rc..1", "1.0.0-rc.1", true},
+        NewerCase{"0.10.0", "0.9.9", true}, NewerCase{"", "0.1.0", false},
+        NewerCase{"v0.2.0", "0.1.0", true}, NewerCase{"garbage", "0.0.0", false}));
 
 }  // namespace
 }  // namespace ov::update

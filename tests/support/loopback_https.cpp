@@ -47,8 +47,8 @@ void add_extension(X509* cert, X509* issuer, int nid, const std::string& value) 
   X509_EXTENSION_free(extension);
 }
 
-CertPtr make_certificate(EVP_PKEY* key, const std::string& common_name, X509* issuer, EVP_PKEY* issuer_key,
-                         long serial) {
+CertPtr make_certificate(EVP_PKEY* key, const std::string& common_name, X509* issuer,
+                         EVP_PKEY* issuer_key, long serial) {
   CertPtr cert(X509_new());
   require(cert != nullptr, "certificate");
   X509_set_version(cert.get(), 2);
@@ -57,8 +57,9 @@ CertPtr make_certificate(EVP_PKEY* key, const std::string& common_name, X509* is
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name.c_str()),
-                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1,
+                             0);
   X509* signer = issuer ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
   return cert;
@@ -82,12 +83,18 @@ std::string pem_of(EVP_PKEY* key) {
 
 const char* reason_of(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -108,11 +115,13 @@ TestCertificates make_test_certificates(const std::string& alt_names) {
   add_extension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
   add_extension(server.get(), ca.get(), NID_subject_alt_name, alt_names);
   add_extension(server.get(), ca.get(), NID_authority_key_identifier, "keyid");
-  require(X509_sign(server.get(), ca_key.get(), EVP_sha256()) > 0, "signing the server certificate");
+  require(X509_sign(server.get(), ca_key.get(), EVP_sha256()) > 0,
+          "signing the server certificate");
   return {pem_of(ca.get()), pem_of(server.get()), pem_of(server_key.get())};
 }
 
-LoopbackHttpsServer::LoopbackHttpsServer(const TestCertificates& certificates, Handler handler, int port)
+LoopbackHttpsServer::LoopbackHttpsServer(const TestCertificates& certificates, Handler handler,
+                                         int port)
     : handler_(std::move(handler)) {
   // A client that hangs up mid-answer must not end the test process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -123,7 +132,8 @@ LoopbackHttpsServer::LoopbackHttpsServer(const TestCertificates& certificates, H
   CertPtr cert(PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr));
   BioPtr key_bio(BIO_new_mem_buf(certificates.key_pem.data(), int(certificates.key_pem.size())));
   KeyPtr key(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr));
-  require(cert && key && SSL_CTX_use_certificate(ctx, cert.get()) == 1 && SSL_CTX_use_PrivateKey(ctx, key.get()) == 1,
+  require(cert && key && SSL_CTX_use_certificate(ctx, cert.get()) == 1 &&
+              SSL_CTX_use_PrivateKey(ctx, key.get()) == 1,
           "server certificate");
 
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -134,7 +144,8 @@ LoopbackHttpsServer::LoopbackHttpsServer(const TestCertificates& certificates, H
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<std::uint16_t>(port));
-  require(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind 127.0.0.1");
+  require(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0,
+          "bind 127.0.0.1");
   require(::listen(listener_, 16) == 0, "listen");
   socklen_t length = sizeof address;
   ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
@@ -187,12 +198,14 @@ void LoopbackHttpsServer::answer(int connection) {
         requests_.push_back(request);
       }
       HttpAnswer reply = handler_(request);
-      std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_of(reply.status) + "\r\n";
+      std::string text =
+          "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_of(reply.status) + "\r\n";
       text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
       for (const auto& [name, value] : reply.headers) text += name + ": " + value + "\r\n";
       text += "\r\n" + reply.body;
       for (std::size_t sent = 0; sent < text.size();) {
-        int wrote = SSL_write(ssl, text.data() + sent, static_cast<int>(std::min<std::size_t>(text.size() - sent, 1 << 16)));
+        int wrote = SSL_write(ssl, text.data() + sent,
+                              static_cast<int>(std::min<std::size_t>(text.size() - sent, 1 << 16)));
         if (wrote <= 0) break;
         sent += static_cast<std::size_t>(wrote);
       }

@@ -21,7 +21,8 @@ struct TestCertificates {
 
 // A fresh authority and a server certificate for the given subject alternative names
 // ("IP:127.0.0.1,DNS:localhost" by default).
-TestCertificates make_test_certificates(const std::string& alt_names = "IP:127.0.0.1,DNS:localhost");
+TestCertificates make_test_certificates(
+    const std::string& alt_names = "IP:127.0.0.1,DNS:localhost");
 
 struct HttpAnswer {
   int status = 200;
