@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake pkg-config git
   nlohmann-json3-dev libbrotli-dev libgtest-dev googletest
-  libsqlite3-dev libcurl4-openssl-dev libsodium-dev
+  libsqlite3-dev libcurl4-openssl-dev libsodium-dev libssl-dev openssl
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   xvfb xauth xdotool x11-utils imagemagick chromium

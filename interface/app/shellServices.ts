@@ -3,9 +3,13 @@
 //   registerShellServices({ useProjectExportActions, exportActiveComponentsExcel });
 //   registerShellServices({ UpdateDialog });
 import { registerShellServices } from "../components/shell/shellServices";
+import { UpdateDialog } from "../components/update/UpdateDialog";
 import { buildIdfPairDiagnosticsPayload } from "../lib/idf";
 
 registerShellServices({});
+
+// Help > "检查更新", the About dialog's button and the update notice's "查看".
+registerShellServices({ UpdateDialog });
 
 // The diagnostics document of the last IDF import, for Tool > "Diagnostics" away from the editor.
 registerShellServices({ buildIdfDiagnosticsPayload: (pair) => buildIdfPairDiagnosticsPayload(pair) });

@@ -93,6 +93,17 @@ try {
     await dialog.getByRole("button", { name: "关闭" }).click();
   });
 
+  await check("Help > 检查更新 says at once that checking needs the desktop program", async () => {
+    await page.getByRole("menuitem", { name: "Help" }).click();
+    await page.getByRole("menuitem", { name: "检查更新" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("检查更新仅在 Ostravane 桌面版中可用。").waitFor();
+    expect((await dialog.innerText()).includes("当前版本 v0.1.0"), "current version");
+    expect((await dialog.getByRole("button", { name: "前往下载" }).count()) === 0, "no download button");
+    await page.screenshot({ path: join(artifacts, "update-dialog.png") });
+    await dialog.getByRole("button", { name: "关闭" }).click();
+  });
+
   await check("Help > 用户指南 changes page in place and the navigation moves between help pages", async () => {
     await page.evaluate(() => {
       window.__sameDocument = true;

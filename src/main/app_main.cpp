@@ -17,6 +17,21 @@
 #include "dispatcher.h"
 #include "core/os_error.h"
 #include "platform/desktop_app.h"
+#include "update/update_check.h"
+
+// The update check's build settings (CMake cache variables OV_UPDATE_*).
+#ifndef OV_UPDATE_HOST
+#define OV_UPDATE_HOST ""
+#endif
+#ifndef OV_UPDATE_PUBLIC_KEY
+#define OV_UPDATE_PUBLIC_KEY ""
+#endif
+#ifndef OV_UPDATE_WEB_DOMAIN
+#define OV_UPDATE_WEB_DOMAIN ""
+#endif
+#ifndef OV_UPDATE_TRUSTED_CA_FILE
+#define OV_UPDATE_TRUSTED_CA_FILE ""
+#endif
 
 namespace {
 
@@ -73,6 +88,9 @@ int main() {
   auto services = ov::platform::make_desktop_services();
   ov::CommandContext commands{*services};
   commands.db = &db_state;
+  const ov::update::UpdateSettings update_settings{OV_UPDATE_HOST, OV_UPDATE_PUBLIC_KEY, OV_UPDATE_WEB_DOMAIN,
+                                                   OV_UPDATE_TRUSTED_CA_FILE};
+  commands.update = &update_settings;
 
   auto ran = ov::platform::run_desktop(app, commands);
   if (!ran) {

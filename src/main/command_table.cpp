@@ -8,12 +8,14 @@
 #include "db/db_state.h"
 #include "db/library_store.h"
 #include "file_commands.h"
+#include "app_identity.h"
 #include "file_dialogs.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
 #include "settings/settings_view.h"
 #include "settings/thermal_models.h"
 #include "settings/workspace_index.h"
+#include "update/update_check.h"
 
 namespace ov {
 namespace {
@@ -177,6 +179,15 @@ constexpr CommandEntry kCommands[] = {
      }},
 
     // Model export (src/step_export) and update check (src/update).
+    {"update_check_latest",
+     [](const Args& a, Ctx& c) -> CommandReply {
+       auto channel = a.optional_text("channel");
+       static const update::UpdateSettings kNoSettings;
+       auto outcome = update::update_check_latest(channel, kProductVersion, c.update ? *c.update : kNoSettings);
+       // Its failure is the {code, message} object itself, not a text.
+       if (!outcome) return {false, update::to_json(outcome.error())};
+       return {true, update::to_json(*outcome)};
+     }},
 };
 
 }  // namespace

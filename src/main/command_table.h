@@ -16,12 +16,18 @@ namespace ov {
 namespace db {
 class DbState;
 }
+namespace update {
+struct UpdateSettings;
+}
 
 // Everything a handler may reach besides its arguments.
 struct CommandContext {
   HostServices& host;
   // The library database state; the library commands answer an error without it.
   db::DbState* db = nullptr;
+  // Where the update check asks and which key it trusts; without them it has no host
+  // and no key.
+  const update::UpdateSettings* update = nullptr;
 };
 
 struct CommandReply {

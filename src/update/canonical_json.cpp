@@ -1,0 +1,187 @@
+#include "update/canonical_json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace ov::update {
+namespace {
+
+// The shortest digits that read back to the same double, and the decimal exponent of the
+// first digit: 1.5e-7 gives "15" and -7.
+void shortest_digits(double magnitude, std::string& digits, int& exponent) {
+  char buffer[64];
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  const std::size_t e = text.find('e');
+  digits.clear();
+  for (char c : text.substr(0, e))
+    if (c != '.') digits.push_back(c);
+  exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  exponent);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+}
+
+void write_double(double value, std::string& out) {
+  if (std::signbit(value)) out.push_back('-');
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0) {
+    out += "0.0";
+    return;
+  }
+  std::string digits;
+  int exponent = 0;
+  shortest_digits(magnitude, digits, exponent);
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    if (exponent >= 0) {
+      const auto whole = static_cast<std::size_t>(exponent) + 1;
+      if (digits.size() <= whole) {
+        out += digits;
+        out.append(whole - digits.size(), '0');
+        out += ".0";
+      } else {
+        out.append(digits, 0, whole);
+        out.push_back('.');
+        out.append(digits, whole);
+      }
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-exponent - 1), '0');
+      out += digits;
+    }
+    return;
+  }
+  out.push_back(digits[0]);
+  if (digits.size() > 1) {
+    out.push_back('.');
+    out.append(digits, 1);
+  }
+  out.push_back('e');
+  out += std::to_string(exponent);
+}
+
+void write_string(const std::string& text, std::string& out) {
+  out.push_back('"');
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+void write_value(const Json& value, std::string& out) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      out += "null";
+      break;
+    case Json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      break;
+    case Json::value_t::number_integer:
+      out += std::to_string(value.get<std::int64_t>());
+      break;
+    case Json::value_t::number_unsigned:
+      out += std::to_string(value.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_float:
+      write_double(value.get<double>(), out);
+      break;
+    case Json::value_t::string:
+      write_string(value.get_ref<const std::string&>(), out);
+      break;
+    case Json::value_t::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_value(element, out);
+      }
+      out.push_back(']');
+      break;
+    }
+    case Json::value_t::object: {
+      std::vector<const std::pair<const std::string, Json>*> members;
+      members.reserve(value.size());
+      for (const auto& member : value.get_ref<const Json::object_t&>()) members.push_back(&member);
+      // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp).
+      std::sort(members.begin(), members.end(),
+                [](auto* a, auto* b) { return a->first < b->first; });
+      out.push_back('{');
+      bool first = true;
+      for (const auto* member : members) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_string(member->first, out);
+        out.push_back(':');
+        write_value(member->second, out);
+      }
+      out.push_back('}');
+      break;
+    }
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+      out += "null";
+      break;
+  }
+}
+
+}  // namespace
+
+std::optional<Json> read_manifest_json(std::string_view text) {
+  bool refused = false;
+  auto on_event = [&refused](int depth, Json::parse_event_t event, Json& parsed) {
+    if (depth > kMaxManifestDepth) refused = true;
+    if (event != Json::parse_event_t::value) return true;
+    // Only a token with a minus sign arrives as a signed integer, so a signed zero was
+    // written "-0": negative zero, as the signer reads it.
+    if (parsed.type() == Json::value_t::number_integer && parsed.get<std::int64_t>() == 0)
+      parsed = -0.0;
+    if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) refused = true;
+    return true;
+  };
+  Json value = Json::parse(text.begin(), text.end(), on_event, /*allow_exceptions=*/false);
+  if (value.is_discarded() || refused) return std::nullopt;
+  return value;
+}
+
+std::string write_canonical_json(const Json& value) {
+  std::string out;
+  write_value(value, out);
+  return out;
+}
+
+}  // namespace ov::update
