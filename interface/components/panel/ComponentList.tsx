@@ -20,6 +20,7 @@ import {
   readFlag,
   selectSamePartNumberInList,
   type ComponentGroupRow,
+  type ComponentListIndex,
   type ComponentListItem,
   type InstanceChange,
   type InstancePatch,
@@ -68,7 +69,12 @@ export function ComponentList(props: ComponentListProps) {
   const notedGroupRef = useRef<string | null>(null);
   const activeOnly = props.showActiveOnly ?? localActiveOnly;
 
-  const index = useMemo(() => indexComponentItems(components, COLLATOR), [components]);
+  // The previous index lends its text ranks when an edit changed only power or flags.
+  const previousIndex = useRef<ComponentListIndex | null>(null);
+  const index = useMemo(() => indexComponentItems(components, COLLATOR, previousIndex.current), [components]);
+  useEffect(() => {
+    previousIndex.current = index;
+  }, [index]);
   const { rows, filtered } = useMemo(
     () => buildComponentRows(index, { search, expanded, sortKey: sort.sortKey, sortDirection: sort.sortDirection, activeOnly }),
     [index, search, expanded, sort, activeOnly],

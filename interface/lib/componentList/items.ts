@@ -26,16 +26,16 @@ export function buildComponentListItems(project: ProjectPayload | null | undefin
   const items: ComponentListItem[] = [];
   for (const instance of Object.values(project.instances)) {
     const part = getOwn(project.parts, instance.partId);
-    const item: ComponentListItem = {
+    // One shape for every item: absent values are undefined keys.
+    items.push({
       refDes: instance.refDes,
       partNumber: part?.partNumber ?? "",
+      description: part?.description,
+      packageType: part?.packageType,
+      powerDissipationW: instance.powerDissipationW,
       active: instance.active,
       visible: instance.visible,
-    };
-    if (part?.description !== undefined) item.description = part.description;
-    if (part?.packageType !== undefined) item.packageType = part.packageType;
-    if (instance.powerDissipationW !== undefined) item.powerDissipationW = instance.powerDissipationW;
-    items.push(item);
+    });
   }
   return items;
 }

@@ -20,8 +20,12 @@ function rowsOf(items: ComponentListItem[], extra: Partial<ComponentListView> = 
 }
 
 /** Groups as "key(count)" and component rows as their refDes, in display order. */
+function layoutOf(index: ReturnType<typeof indexComponentItems>, extra: Partial<ComponentListView> = {}): string[] {
+  return buildComponentRows(index, view(extra)).rows.map((row) => (row.type === "group" ? `${row.partNumber}(${row.count})` : row.data.refDes));
+}
+
 function layout(items: ComponentListItem[], extra: Partial<ComponentListView> = {}): string[] {
-  return rowsOf(items, extra).rows.map((row) => (row.type === "group" ? `${row.partNumber}(${row.count})` : row.data.refDes));
+  return layoutOf(indexComponentItems(items, collator), extra);
 }
 
 const board = [
@@ -61,6 +65,9 @@ describe("buildComponentRows", () => {
     expect(layout(board, { search: "controller" })).toEqual(["MCU(1)", "U1"]);
     expect(layout(board, { search: "0402" })).toEqual(["Cap(1)", "C1"]);
     expect(layout(board, { search: "nothing" })).toEqual([]);
+    // Fields are searched one by one: the end of one and the start of the next do not match together.
+    expect(layout([item("AB", "CD")], { search: "bc" })).toEqual([]);
+    expect(layout([item("AB", "CD")], { search: "b\u0000c" })).toEqual([]);
   });
 
   it("returns to the groups expanded before once the search is cleared", () => {
@@ -122,6 +129,23 @@ describe("buildComponentRows", () => {
       totalPower: 0.25,
       visibleState: "indeterminate",
     });
+  });
+});
+
+describe("indexComponentItems", () => {
+  it("reuses the previous text ranks when only power or flags changed, and ranks again when a text did", () => {
+    const first = indexComponentItems(board, collator);
+    const flagsEdited = board.map((i) => (i.refDes === "R2" ? { ...i, active: false, powerDissipationW: 9 } : i));
+    const second = indexComponentItems(flagsEdited, collator, first);
+    expect(second.texts).toBe(first.texts);
+    const top = buildComponentRows(second, view({ sortKey: "power", sortDirection: "desc" })).rows[0];
+    expect(top).toMatchObject({ partNumber: "res-10k", activeState: "indeterminate" });
+    expect(top.type === "group" && top.totalPower).toBeCloseTo(9.3);
+
+    const renamed = board.map((i) => (i.refDes === "U1" ? { ...i, description: "Coprocessor" } : i));
+    const third = indexComponentItems(renamed, collator, second);
+    expect(third.texts).not.toBe(first.texts);
+    expect(layoutOf(third, { search: "copro" })).toEqual(["MCU(1)", "U1"]);
   });
 });
 
