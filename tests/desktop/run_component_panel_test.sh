@@ -66,7 +66,7 @@ painted() {
 }
 
 log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
-library() { sqlite3 "$db" "SELECT $1 FROM parts WHERE part_number = '$part'"; }
+library() { sqlite3 -cmd ".timeout 5000" "$db" "SELECT $1 FROM parts WHERE part_number = '$part'"; }
 
 start_program() {
   "$program" >"$work/out" 2>"$work/err" &
