@@ -24,7 +24,11 @@ export function ComponentContextMenu({ x, y, commands, onClose }: ComponentConte
       if (!ref.current?.contains(event.target as Node)) onClose();
     };
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
+      if (event.key !== "Escape") return;
+      // The Escape closes the menu only: the board view, which listens on the window,
+      // would clear the selection too.
+      event.stopPropagation();
+      onClose();
     };
     document.addEventListener("pointerdown", onPointerDown, true);
     document.addEventListener("keydown", onKeyDown);

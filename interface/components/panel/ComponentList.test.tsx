@@ -138,8 +138,13 @@ describe("ComponentList", () => {
     fireEvent.click(row("R3")!);
     fireEvent.contextMenu(row("R2")!);
     expect(onSelection).toHaveBeenLastCalledWith(["R2"], "R2");
-    fireEvent.keyDown(document, { key: "Escape" });
+    const windowKeys = vi.fn();
+    window.addEventListener("keydown", windowKeys);
+    fireEvent.keyDown(screen.getByRole("menuitem", { name: "Hide" }), { key: "Escape" });
+    window.removeEventListener("keydown", windowKeys);
     expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+    expect(windowKeys).not.toHaveBeenCalled(); // the board view's Escape would clear the selection
+    expect(onSelection).toHaveBeenLastCalledWith(["R2"], "R2");
   });
 
   it("opens the primary's group when the primary is chosen elsewhere", () => {
