@@ -1,7 +1,7 @@
 // One row of the component list: a part-number group or one of its components. Rows only
 // draw and report; the list decides what a click does.
 import type { MouseEvent as ReactMouseEvent } from "react";
-import { formatPower, isItemActive, isItemShown, type ComponentGroupRow, type ComponentListItem } from "../../lib/componentList";
+import { formatPower, isItemActive, isItemShown, powerValue, type ComponentGroupRow, type ComponentListItem } from "../../lib/componentList";
 import { cx } from "../shell/cx";
 import { ChevronDownIcon, ChevronRightIcon, EyeIcon, EyeOffIcon } from "./panelIcons";
 import { TriStateCheckbox } from "./TriStateCheckbox";
@@ -100,7 +100,7 @@ export function ComponentRowView({ item, selected, activeOnly, onToggleActive, o
       <div className="truncate pl-5" title={item.description ? `${item.refDes} - ${item.description}` : item.refDes}>
         {item.refDes}
       </div>
-      <div className={cx("pr-2 text-right font-mono text-xs tabular-nums", selected && power !== "-" && Number(power) !== 0 && "font-semibold text-primary")}>
+      <div className={cx("pr-2 text-right font-mono text-xs tabular-nums", selected && powerValue(item.powerDissipationW) !== 0 && "font-semibold text-primary")}>
         {power}
       </div>
       <VisibilityButton shown={shown} title={visibilityTitle} onClick={() => onToggleVisible(item)} />

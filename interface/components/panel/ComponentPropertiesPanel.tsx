@@ -133,7 +133,7 @@ export function ComponentPropertiesPanel(props: ComponentPropertiesPanelProps) {
               </button>
             ))}
           </div>
-          <div role="tabpanel" aria-label={tab} className="min-h-0 flex-1 overflow-y-auto p-3">
+          <div key={tab} role="tabpanel" aria-label={tab} className="min-h-0 flex-1 overflow-y-auto p-3">
             {tab === "Instance" ? (
               <InstanceTab
                 form={form}
