@@ -147,6 +147,15 @@ describe("ComponentList", () => {
     expect(onSelection).toHaveBeenLastCalledWith(["R2"], "R2");
   });
 
+  it("draws only the rows in view of a long list", () => {
+    const many = Array.from({ length: 5000 }, (_, i) => item(`R${i}`, "RES"));
+    render(<ComponentList components={many} primaryRefDes={null} selectedRefDes={[]} onUpdateInstances={vi.fn()} />);
+    fireEvent.change(screen.getByPlaceholderText("Search components..."), { target: { value: "r" } });
+    const drawn = document.querySelectorAll("[data-refdes]").length;
+    expect(drawn).toBeGreaterThan(10);
+    expect(drawn).toBeLessThan(100);
+  });
+
   it("opens the primary's group when the primary is chosen elsewhere", () => {
     const { rerender } = render(<ComponentList components={ITEMS} primaryRefDes={null} selectedRefDes={[]} onUpdateInstances={vi.fn()} />);
     expect(row("C1")).toBeNull();
