@@ -15,6 +15,7 @@ import { createLibrarySync } from "../../lib/matching";
 import { useWorkspaceStore, type BoardStackup, type LoadedOvproj } from "../../lib/model";
 import { formatStackupSavedLog } from "../../lib/stackup";
 import { BoardView2d } from "../../components/editor/BoardView2d";
+import { ComponentPanel } from "../../components/panel/ComponentPanel";
 import { DiagnosticsPanel } from "../../components/editor/DiagnosticsPanel";
 import { StackupEditorDialog } from "../../components/editor/StackupEditorDialog";
 import { ViewModeToolbar } from "../../components/editor/ViewModeToolbar";
@@ -24,6 +25,7 @@ import { downloadText } from "../../components/shell/download";
 import { createAddLog } from "../../components/shell/menuActions";
 import { handleImportIdfClick, type IdfImportDeps } from "./idfImportFlow";
 import { lifecycleErrorText } from "./projectLifecycle";
+import { useComponentPanel } from "./useComponentPanel";
 import { useProjectLifecycle } from "./useProjectLifecycle";
 
 function thicknessHint(text: string): number | undefined {
@@ -62,6 +64,7 @@ export function EditorPage() {
   }, []);
 
   const lifecycle = useProjectLifecycle({ isProcessing, addLog, applyOpenedProject });
+  const componentPanel = useComponentPanel();
 
   const librarySync = useMemo(
     () => createLibrarySync({ getParts, getStore: useWorkspaceStore.getState, log: (level, message) => addLog(message, level), toast }),
@@ -179,7 +182,7 @@ export function EditorPage() {
         )}
         <Group orientation="horizontal" className="min-h-0 flex-1">
           <Panel id="components" defaultSize="30%" minSize="20%" maxSize="45%" className="min-w-0">
-            {/* The component list (ComponentPanel) takes this place. */}
+            <ComponentPanel {...componentPanel.panelProps} />
           </Panel>
           <Separator className="w-1 bg-border outline-none data-[separator=active]:bg-primary data-[separator=hover]:bg-primary/50" />
           <Panel id="board" defaultSize="70%" className="min-w-0">
@@ -187,7 +190,7 @@ export function EditorPage() {
               <ViewModeToolbar />
               <div className="relative min-h-0 flex-1">
                 {/* The 3D view (BoardView3d) takes the place of the 2D view in "3d". */}
-                {viewMode === "2d" ? <BoardView2d /> : null}
+                {viewMode === "2d" ? <BoardView2d resolvedComponents={componentPanel.shownComponents} /> : null}
               </div>
             </div>
           </Panel>

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The component panel in the real program under Xvfb: a real board imported against a part
+# library that holds one of its two part numbers. The status bar shows the mapped and
+# unmapped counts, the list groups the parts, a click shows a component in the property
+# editor, and "Update Part Library" writes an edited description back to the library while
+# the record's Rja, which the editor does not show, stays. Screenshots go to the test
+# artefacts. The board is tests/fixtures/idf/StickHub_mm (a KiCad export: 86 placements of
+# two parts, 85 of "W3.000_L5.000_H1.200_C0.000" and one of "W7.500_L12.000_H3.000_C1.000").
+set -uo pipefail
+if [[ -z "${OV_IN_XVFB:-}" ]]; then
+  export OV_IN_XVFB=1
+  exec timeout 170 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+fi
+program=$1 closer=$2 fixtures=$3 artifacts=$4/component-panel
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+data="$HOME/.ostravane"
+mkdir -p "$data" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
+cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
+board="$work/boards/StickHub_mm.emn"
+db="$data/ostravane.db"
+log="$data/ostravane.log"
+part="W3.000_L5.000_H1.200_C0.000"
+pid=""
+
+# The library before the first start: the program's own table with one record.
+sqlite3 "$db" <<SQL || { echo "FAIL  cannot seed the library"; exit 1; }
+CREATE TABLE parts (id INTEGER PRIMARY KEY AUTOINCREMENT, part_number TEXT NOT NULL UNIQUE, vendor_code TEXT,
+  description TEXT, power REAL, rja REAL, rjb REAL, rjc REAL, tj_limit REAL, tc_limit REAL, package_type TEXT,
+  footprint TEXT, height REAL, thermal_model_path TEXT, material_name TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')), updated_at TEXT NOT NULL DEFAULT (datetime('now')));
+INSERT INTO parts (part_number, description, power, rja, rjb, rjc, tj_limit)
+  VALUES ('$part', 'Seeded capacitor', 0.05, 42.5, 11, 3.5, 125);
+SQL
+
+fail() {
+  echo "FAIL  $*"
+  [[ -f "$log" ]] && { echo "--- log file"; cat "$log"; }
+  [[ -f "$work/err" ]] && { echo "--- stderr"; tail -20 "$work/err"; }
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+wait_for() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  while ((SECONDS < deadline)); do
+    "$@" && return 0
+    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
+    sleep 0.2
+  done
+  return 1
+}
+
+shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
+crop() { convert "$artifacts/$1.png" -crop "$3" "$artifacts/$2.png" 2>/dev/null; }
+
+painted() {
+  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
+  local dark
+  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
+  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
+}
+
+log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
+library() { sqlite3 -cmd ".timeout 5000" "$db" "SELECT $1 FROM parts WHERE part_number = '$part'"; }
+
+start_program() {
+  "$program" >"$work/out" 2>"$work/err" &
+  pid=$!
+  window=""
+  for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
+    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
+  done
+  [[ -n "$window" ]] || fail "no visible window \"main\""
+  wait_for 30 painted || fail "the interface was not drawn within 30 s"
+}
+
+stop_program() {
+  "$closer" "$window" || fail "cannot send the close request"
+  ( sleep 15; kill "$pid" 2>/dev/null ) &
+  local watchdog=$!
+  wait "$pid"
+  local code=$?
+  kill "$watchdog" 2>/dev/null
+  pid=""
+  [[ $code -eq 0 ]] || fail "exit code $code after closing"
+}
+
+# A click at window coordinates.
+click_at() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  sleep "${3:-0.5}"
+}
+
+start_program
+echo "ok    the program shows its window"
+
+# File > "Import IDF..." through the native dialog.
+click_at 57 16
+xdotool type --delay 60 "Import I"
+xdotool key Return
+dialog=""
+dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
+wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no dialog"; }
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key ctrl+l
+sleep 0.3
+xdotool type --delay 15 "$board"
+sleep 0.3
+xdotool key Return
+
+wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
+log_has "Library match: 85/86 matched" || fail "the library did not match 85 of 86 instances"
+echo "ok    the board imported against the seeded library: $(grep -oE 'Library match: [^"]*' "$log" | head -1)"
+sleep 1.5
+shot imported
+crop imported imported-status-bar 1366x32+0+736
+crop imported imported-list 410x700+0+36
+echo "ok    screenshots of the list and the status bar: $artifacts/imported.png"
+
+# A click on the first group selects and expands it; a click on its first row selects that
+# component alone and the property editor shows it.
+# Clicks land on the power column: the name cells carry tooltips, whose windows would take
+# the next click.
+click_at 300 123 1
+shot group-selected
+click_at 300 155 1
+shot component-selected
+click_at 205 574 1
+shot part-tab
+click_at 160 705 0.3
+xdotool key ctrl+a
+xdotool type --delay 20 "Edited in the desktop test"
+for _ in 1 2 3 4 5 6 7 8 9 10; do xdotool key Tab; sleep 0.05; done
+sleep 0.5
+shot write-back-focused
+xdotool key space
+written() { [[ "$(library description)" == "Edited in the desktop test" ]]; }
+wait_for 10 written || { shot write-back-missing; fail "the library holds description \"$(library description)\" after Update Part Library"; }
+[[ "$(library rja)" == "42.5" ]] || fail "the write-back changed the record's Rja to \"$(library rja)\""
+[[ "$(library 'power || "/" || rjb || "/" || rjc || "/" || tj_limit')" == "0.05/11.0/3.5/125.0" ]] ||
+  fail "the write-back changed the record's values: $(library 'power, rjb, rjc, tj_limit')"
+echo "ok    Update Part Library wrote the description back and kept the record's Rja ($(library rja))"
+sleep 1
+shot written
+crop written written-properties 410x230+0+510
+echo "ok    screenshot after the write-back: $artifacts/written.png"
+
+project="$data/StickHub_mm.ovproj"
+manual() {
+  [[ -s "$project" ]] && [[ "$(sqlite3 :memory: "SELECT count(*) FROM json_each(readfile('$project'), '\$.project.parts')
+    WHERE json_extract(value, '\$.match.status') = 'manual'
+      AND json_extract(value, '\$.description') = 'Edited in the desktop test'")" == 1 ]]
+}
+wait_for 15 manual || fail "the autosaved project has no part marked manual with the edited description"
+echo "ok    the autosaved project marks the written part as matched by hand"
+stop_program
