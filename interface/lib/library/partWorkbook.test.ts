@@ -75,7 +75,8 @@ describe("readPartWorkbook", () => {
 
   it("reads only the first sheet, its used range starting where the cells start", () => {
     const workbook = XLSX.utils.book_new();
-    const first = XLSX.utils.aoa_to_sheet([["Part Number", "Tj Limit"], ["U7", 150]], { origin: "C4" });
+    const first = XLSX.utils.aoa_to_sheet([]);
+    XLSX.utils.sheet_add_aoa(first, [["Part Number", "Tj Limit"], ["U7", 150]], { origin: "C4" });
     first["!ref"] = "C4:D5";
     XLSX.utils.book_append_sheet(workbook, first, "Parts");
     XLSX.utils.book_append_sheet(workbook, XLSX.utils.aoa_to_sheet([["PN"], ["other"]]), "Other");
