@@ -56,11 +56,13 @@ fuzz:
 	    build-fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
 	done
 
-# Speed benchmarks of bench/ (Google Benchmark), in the normal build folder.
+# Speed benchmarks of bench/ (Google Benchmark), in the normal build folder, then the
+# part-library page's workbook import (its page half, plus the native half from ov_bench).
 bench: interface
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ov_bench
 	@$(BUILD_DIR)/ov_bench
+	@cd interface && npm run --silent bench:workbook
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize interface/dist build-fuzz
