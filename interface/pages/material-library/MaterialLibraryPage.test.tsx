@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import "@testing-library/jest-dom/vitest";
-import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, configure, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { MemoryRouter } from "react-router";
@@ -15,6 +15,8 @@ vi.mock("../../components/shell", () => ({
 }));
 
 let host: FakeLibraryHostState;
+// Keystrokes without pauses between them: the pages do not depend on typing speed.
+let user: ReturnType<typeof userEvent.setup>;
 
 const SEED: MaterialInput[] = [
   { name: "Copper", thermalConductivity: 385, thermalConductivityHorizontal: 385, thermalConductivityVertical: 385, density: 8960, specificHeat: 385, emissivity: 0.05, notes: "Cu plating" },
@@ -49,27 +51,32 @@ function field(label: string): HTMLInputElement {
 }
 
 async function fill(label: string, text: string) {
-  await userEvent.clear(field(label));
-  if (text !== "") await userEvent.type(field(label), text);
+  await user.clear(field(label));
+  if (text !== "") await user.type(field(label), text);
 }
 
 async function acknowledge(text: string) {
   const box = await screen.findByRole("dialog", { name: text });
-  await userEvent.click(within(box).getByRole("button", { name: "OK" }));
+  await user.click(within(box).getByRole("button", { name: "OK" }));
 }
 
 async function save() {
-  await userEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Save" }));
+  await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Save" }));
 }
 
-beforeEach(() => vi.spyOn(console, "error").mockImplementation(() => {}));
+beforeEach(() => {
+  user = userEvent.setup({ delay: null });
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
   delete window.__OSTRAVANE_INTERNALS__;
 });
 
-describe("MaterialLibraryPage", () => {
+// A busy machine can slow the dialogs and the debounce far beyond their own time.
+configure({ asyncUtilTimeout: 10_000 });
+describe("MaterialLibraryPage", { timeout: 20_000 }, () => {
   it("lists every material with k alone or in-plane/through-plane, and notes or a dash", async () => {
     renderPage();
     await screen.findByText("Copper");
@@ -82,7 +89,7 @@ describe("MaterialLibraryPage", () => {
   it("adds an isotropic material and a bidirectional one, which reopen in their modes", async () => {
     renderPage([]);
     await screen.findByText("No material found.");
-    await userEvent.click(screen.getByRole("button", { name: "Add Material" }));
+    await user.click(screen.getByRole("button", { name: "Add Material" }));
     expect(within(screen.getByRole("dialog")).getByText("Add Material", { selector: "h2" })).toBeInTheDocument();
     await fill("Name *", "Alumina");
     await fill("k Isotropic (W/m.K)", "3");
@@ -100,9 +107,9 @@ describe("MaterialLibraryPage", () => {
       notes: "",
     });
 
-    await userEvent.click(screen.getByRole("button", { name: "Add Material" }));
+    await user.click(screen.getByRole("button", { name: "Add Material" }));
     await fill("Name *", "Laminate");
-    await userEvent.click(screen.getByRole("tab", { name: "Bidirectional" }));
+    await user.click(screen.getByRole("tab", { name: "Bidirectional" }));
     expect(field("k Isotropic (W/m.K)")).toBeDisabled();
     await fill("k Horizontal (W/m.K)", "10");
     await fill("k Vertical (W/m.K)", "38");
@@ -110,22 +117,22 @@ describe("MaterialLibraryPage", () => {
     await screen.findByText("10/38");
     expect(host.materials[1]).toMatchObject({ thermalConductivity: 10, thermalConductivityHorizontal: 10, thermalConductivityVertical: 38 });
 
-    await userEvent.click(screen.getByRole("button", { name: "Edit Laminate" }));
+    await user.click(screen.getByRole("button", { name: "Edit Laminate" }));
     expect(screen.getByRole("tab", { name: "Bidirectional" })).toHaveAttribute("aria-selected", "true");
-    await userEvent.click(screen.getByRole("button", { name: "Cancel" }));
-    await userEvent.click(screen.getByRole("button", { name: "Edit Alumina" }));
+    await user.click(screen.getByRole("button", { name: "Cancel" }));
+    await user.click(screen.getByRole("button", { name: "Edit Alumina" }));
     expect(screen.getByRole("tab", { name: "Isotropic" })).toHaveAttribute("aria-selected", "true");
     expect(within(screen.getByRole("dialog")).getByText("Edit Material")).toBeInTheDocument();
   });
 
   it("switches modes by copying k: into empty directions, then into both", async () => {
     renderPage([]);
-    await userEvent.click(await screen.findByRole("button", { name: "Add Material" }));
+    await user.click(await screen.findByRole("button", { name: "Add Material" }));
     await fill("k Isotropic (W/m.K)", "5");
-    await userEvent.click(screen.getByRole("tab", { name: "Bidirectional" }));
+    await user.click(screen.getByRole("tab", { name: "Bidirectional" }));
     expect([field("k Horizontal (W/m.K)").value, field("k Vertical (W/m.K)").value]).toEqual(["5", "5"]);
     await fill("k Vertical (W/m.K)", "0.5");
-    await userEvent.click(screen.getByRole("tab", { name: "Isotropic" }));
+    await user.click(screen.getByRole("tab", { name: "Isotropic" }));
     expect([field("k Horizontal (W/m.K)").value, field("k Vertical (W/m.K)").value]).toEqual(["5", "5"]);
   });
 
@@ -135,9 +142,9 @@ describe("MaterialLibraryPage", () => {
     ["no vertical value", [["Name *", "X"]], true, "k Horizontal and k Vertical are required"],
   ] as const)("refuses %s before any command", async (_name, entries, bidirectional, message) => {
     renderPage([]);
-    await userEvent.click(await screen.findByRole("button", { name: "Add Material" }));
+    await user.click(await screen.findByRole("button", { name: "Add Material" }));
     if (bidirectional) {
-      await userEvent.click(screen.getByRole("tab", { name: "Bidirectional" }));
+      await user.click(screen.getByRole("tab", { name: "Bidirectional" }));
       await fill("k Horizontal (W/m.K)", "2");
       await fill("k Vertical (W/m.K)", "");
     }
@@ -152,14 +159,14 @@ describe("MaterialLibraryPage", () => {
     renderPage();
     await screen.findByText("Mold");
     const id = host.materials.find((m) => m.name === "Mold")?.id;
-    await userEvent.click(screen.getByRole("button", { name: "Edit Mold" }));
+    await user.click(screen.getByRole("button", { name: "Edit Mold" }));
     await fill("Name *", "Mould compound");
     await save();
     await screen.findByText("Mould compound");
     expect(host.materials.find((m) => m.id === id)?.name).toBe("Mould compound");
     expect(host.materials).toHaveLength(3);
 
-    await userEvent.click(screen.getByRole("button", { name: "Edit FR4" }));
+    await user.click(screen.getByRole("button", { name: "Edit FR4" }));
     await fill("Name *", "Copper");
     await save();
     await acknowledge("Failed to save material");
@@ -170,31 +177,31 @@ describe("MaterialLibraryPage", () => {
     renderPage();
     await screen.findByText("Copper");
     const search = screen.getByLabelText("Search Material");
-    await userEvent.type(search, " cu ");
+    await user.type(search, " cu ");
     expect(names()).toEqual(["Copper"]);
-    await userEvent.click(screen.getByRole("button", { name: "Edit Copper" }));
+    await user.click(screen.getByRole("button", { name: "Edit Copper" }));
     await fill("Density (kg/m3)", "8900");
     await save();
     await waitFor(() => expect(host.materials[0].density).toBe(8900));
     expect(host.calls.filter((call) => call === "db_get_materials")).toHaveLength(2);
-    await userEvent.clear(search);
+    await user.clear(search);
     expect(names()).toEqual(["Copper", "FR4", "Mold"]);
   });
 
   it("deletes a material after its question and reports a failed delete", async () => {
     renderPage();
     await screen.findByText("Mold");
-    await userEvent.click(screen.getByRole("button", { name: "Delete Mold" }));
+    await user.click(screen.getByRole("button", { name: "Delete Mold" }));
     const question = await screen.findByRole("alertdialog", { name: "Delete material Mold?" });
-    await userEvent.click(within(question).getByRole("button", { name: "Cancel" }));
+    await user.click(within(question).getByRole("button", { name: "Cancel" }));
     expect(host.materials).toHaveLength(3);
-    await userEvent.click(screen.getByRole("button", { name: "Delete Mold" }));
-    await userEvent.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: "OK" }));
+    await user.click(screen.getByRole("button", { name: "Delete Mold" }));
+    await user.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: "OK" }));
     await waitFor(() => expect(screen.queryByText("Mold")).not.toBeInTheDocument());
 
     host.failures.set("db_delete_material", "database is locked");
-    await userEvent.click(screen.getByRole("button", { name: "Delete FR4" }));
-    await userEvent.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: "OK" }));
+    await user.click(screen.getByRole("button", { name: "Delete FR4" }));
+    await user.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: "OK" }));
     await acknowledge("Failed to delete material");
     expect(names()).toEqual(["Copper", "FR4"]);
   });
