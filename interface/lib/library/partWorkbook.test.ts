@@ -6,6 +6,7 @@ import {
   MAX_WORKBOOK_ROWS,
   PART_LIBRARY_SHEET_NAME,
   buildPartLibraryWorkbook,
+  parseExcelFile,
   readPartWorkbook,
 } from "./partWorkbook";
 import { PART_WORKBOOK_TITLES, partRecordToWorkbookRow } from "./partWorkbookColumns";
@@ -48,10 +49,11 @@ function record(id: number, overrides: Partial<PartRecord>): PartRecord {
   };
 }
 
+const NOT_IN_WORKBOOK = new Set(["id", "rja", "createdAt", "updatedAt"]);
+
 /** What the import sends for a record: its values without rja, id and times, absent ones left out. */
 function asInput(part: PartRecord) {
-  const { id: _id, rja: _rja, createdAt: _c, updatedAt: _u, ...rest } = part;
-  return Object.fromEntries(Object.entries(rest).filter(([, value]) => value !== null));
+  return Object.fromEntries(Object.entries(part).filter(([key, value]) => !NOT_IN_WORKBOOK.has(key) && value !== null));
 }
 
 describe("readPartWorkbook", () => {
@@ -130,6 +132,18 @@ describe("readPartWorkbook", () => {
     const reading = readPartWorkbook(new Uint8Array([0x50, 0x4b, 0x03, 0x04, 1, 2, 3]));
     expect(reading.ok).toBe(false);
     if (!reading.ok) expect(reading.error).toMatch(/^The file cannot be read as a workbook/);
+  });
+});
+
+describe("parseExcelFile", () => {
+  it("reads the rows of a chosen file", async () => {
+    const file = new Blob([workbookBytes([["Part Number", "Rjc"], ["Q1", 3]]) as Uint8Array<ArrayBuffer>]);
+    await expect(parseExcelFile(file)).resolves.toEqual([{ partNumber: "Q1", rjc: 3 }]);
+  });
+
+  it("refuses a file over the size limit without reading it", async () => {
+    const file = { size: 30 * 1024 * 1024, arrayBuffer: () => Promise.reject(new Error("read")) } as unknown as Blob;
+    await expect(parseExcelFile(file)).rejects.toThrow("The workbook is 30.0 MB; at most 20 MB can be imported.");
   });
 });
 

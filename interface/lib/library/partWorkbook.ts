@@ -20,6 +20,10 @@ const MEBIBYTE = 1024 * 1024;
 
 export type PartWorkbookReading = { ok: true; rows: PartRecordInput[] } | { ok: false; error: string };
 
+function tooLargeText(size: number): string {
+  return `The workbook is ${(size / MEBIBYTE).toFixed(1)} MB; at most ${MAX_WORKBOOK_BYTES / MEBIBYTE} MB can be imported.`;
+}
+
 function headerText(cell: CellObject | undefined): string {
   if (!cell || cell.t === "z" || cell.t === "e" || cell.v === undefined) return "";
   if (typeof cell.w === "string") return cell.w;
@@ -79,10 +83,7 @@ function sheetTable(sheet: WorkSheet): SheetTable | string {
  * anything that is not a workbook; it never throws.
  */
 export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
-  if (bytes.byteLength > MAX_WORKBOOK_BYTES) {
-    const size = (bytes.byteLength / MEBIBYTE).toFixed(1);
-    return { ok: false, error: `The workbook is ${size} MB; at most ${MAX_WORKBOOK_BYTES / MEBIBYTE} MB can be imported.` };
-  }
+  if (bytes.byteLength > MAX_WORKBOOK_BYTES) return { ok: false, error: tooLargeText(bytes.byteLength) };
   let sheet: WorkSheet | undefined;
   try {
     const workbook = XLSX.read(bytes, {
@@ -104,6 +105,15 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
   const table = sheetTable(sheet);
   if (typeof table === "string") return { ok: false, error: table };
   return { ok: true, rows: mapSheetToPartRows(table) };
+}
+
+/** The part rows of a chosen workbook file; a refused file rejects with the reason. */
+export async function parseExcelFile(file: Blob): Promise<PartRecordInput[]> {
+  // Refused before its bytes are read into memory.
+  if (file.size > MAX_WORKBOOK_BYTES) throw new Error(tooLargeText(file.size));
+  const reading = readPartWorkbook(new Uint8Array(await file.arrayBuffer()));
+  if (!reading.ok) throw new Error(reading.error);
+  return reading.rows;
 }
 
 /**

@@ -139,10 +139,8 @@ export function PartLibraryPage() {
     const file = event.target.files?.[0];
     if (!file) return;
     try {
-      const { readPartWorkbook } = await loadWorkbook();
-      const reading = readPartWorkbook(new Uint8Array(await file.arrayBuffer()));
-      if (!reading.ok) throw new Error(reading.error);
-      const answer = await importPartRows(reading.rows);
+      const { parseExcelFile } = await loadWorkbook();
+      const answer = await importPartRows(await parseExcelFile(file));
       await fetchNow();
       await notices.notify(answer.message);
     } catch (error) {
