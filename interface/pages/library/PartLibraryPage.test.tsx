@@ -53,6 +53,13 @@ function field(label: string): HTMLInputElement {
   return within(screen.getByRole("dialog")).getByLabelText(label);
 }
 
+/** Save, once the attempt before it has ended (the button is disabled while one runs). */
+async function clickSave() {
+  const save = within(screen.getByRole("dialog")).getByRole("button", { name: "Save" });
+  await waitFor(() => expect(save).toBeEnabled());
+  await user.click(save);
+}
+
 /** Closes the message box with OK. */
 async function acknowledge(text: string) {
   const box = await screen.findByRole("dialog", { name: text });
@@ -120,18 +127,18 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
 
     await user.clear(field("Part Number *"));
     await user.type(field("Part Number *"), "   ");
-    await user.click(screen.getByRole("button", { name: "Save" }));
+    await clickSave();
     await acknowledge("Part number is required");
     expect(host.calls).not.toContain("db_upsert_part");
 
     await user.clear(field("Part Number *"));
     await user.type(field("Part Number *"), "B");
-    await user.click(screen.getByRole("button", { name: "Save" }));
+    await clickSave();
     await answer("Component B already exists. Replace it?", "Cancel");
     expect(host.parts.get("B")?.power).toBe(2);
     expect(screen.getByRole("dialog")).toBeInTheDocument();
 
-    await user.click(screen.getByRole("button", { name: "Save" }));
+    await clickSave();
     await answer("Component B already exists. Replace it?", "OK");
     await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
     expect(host.parts.get("B")).toMatchObject({ power: 1, rja: 50, footprint: "FP-A" });
@@ -145,13 +152,13 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     expect(field("Rjb (K/W)").value).toBe("0");
     expect(field("Tj Limit (°C)").value).toBe("");
     await user.type(field("Height (mm)"), "1.5");
-    await user.click(screen.getByRole("button", { name: "Save" }));
+    await clickSave();
     await waitFor(() => expect(host.parts.get("A")?.height).toBe(1.5));
     expect(host.parts.get("A")).toMatchObject({ rja: 50, footprint: "FP-A", rjb: 0, tjLimit: null });
 
     host.failures.set("db_upsert_part", "database is locked");
     await user.click(within(rowOf("A")).getByRole("button", { name: "Edit" }));
-    await user.click(screen.getByRole("button", { name: "Save" }));
+    await clickSave();
     await acknowledge("Failed to save component");
     expect(screen.getByRole("dialog", { name: "Edit Part" })).toBeInTheDocument();
   });

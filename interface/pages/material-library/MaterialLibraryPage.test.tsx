@@ -61,7 +61,10 @@ async function acknowledge(text: string) {
 }
 
 async function save() {
-  await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Save" }));
+  // The button is disabled while an earlier save runs.
+  const button = within(screen.getByRole("dialog")).getByRole("button", { name: "Save" });
+  await waitFor(() => expect(button).toBeEnabled());
+  await user.click(button);
 }
 
 beforeEach(() => {
