@@ -20,18 +20,17 @@ import {
   writeBinaryFile,
 } from "../../lib/bridge";
 import type { PartRecord } from "../../lib/bridge";
-import { numberText, partRecordToWorkbookRow } from "../../lib/library";
+import { partRecordToWorkbookRow } from "../../lib/library";
 import { FileSavedActions } from "./FileSavedActions";
 import { LibraryPager } from "./LibraryPager";
 import { DEFAULT_PAGE_SIZE, PAGE_SIZES, clampPage, pageCount, pageSlice, showingText } from "./libraryPaging";
-import { BUTTON, FIELD, PRIMARY_BUTTON, SMALL_BUTTON, TABLE_CELL, TABLE_HEAD } from "./libraryStyles";
+import { BUTTON, FIELD, PRIMARY_BUTTON } from "./libraryStyles";
 import { PartEditDialog } from "./PartEditDialog";
+import { PartLibraryTable } from "./PartLibraryTable";
 import type { MaterialChoice } from "./PartEditDialog";
 import { EMPTY_PART_FORM, partFormFromRecord, partInputFromForm, pathFileName, replacesOtherRecord } from "./partForm";
 import type { PartForm } from "./partForm";
 import { usePartList } from "./usePartList";
-
-const COLUMNS = ["Part Number", "Vendor Code", "Description", "Power (W)", "Rjb", "Rjc", "Material", "Tj Limit", "Model", "Actions"];
 
 /** The workbook code, loaded the first time a workbook is read or written. */
 const loadWorkbook = () => import("../../lib/library/partWorkbook");
@@ -237,62 +236,12 @@ export function PartLibraryPage() {
           )}
         </div>
 
-        <div className="min-h-0 flex-1 overflow-auto rounded-md border border-border">
-          <table className="w-full border-collapse text-sm">
-            <thead>
-              <tr>
-                {COLUMNS.map((title) => (
-                  <th key={title} className={TABLE_HEAD}>
-                    {title}
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {rows.length === 0 ? (
-                <tr>
-                  <td colSpan={COLUMNS.length} className={`${TABLE_CELL} py-6 text-center text-muted-foreground`}>
-                    No parts found.
-                  </td>
-                </tr>
-              ) : (
-                rows.map((record) => (
-                  <tr key={record.id} className="hover:bg-accent/40">
-                    <td className={`${TABLE_CELL} font-medium`}>{record.partNumber}</td>
-                    <td className={TABLE_CELL}>{record.vendorCode ?? ""}</td>
-                    <td className={TABLE_CELL}>{record.description ?? ""}</td>
-                    <td className={TABLE_CELL}>{numberText(record.power)}</td>
-                    <td className={TABLE_CELL}>{numberText(record.rjb)}</td>
-                    <td className={TABLE_CELL}>{numberText(record.rjc)}</td>
-                    <td className={TABLE_CELL}>{record.materialName ?? ""}</td>
-                    <td className={TABLE_CELL}>{numberText(record.tjLimit)}</td>
-                    <td className={TABLE_CELL}>
-                      {record.thermalModelPath && (
-                        <button
-                          type="button"
-                          className={SMALL_BUTTON}
-                          title="Download Model"
-                          aria-label="Download Model"
-                          onClick={() => void downloadModel(record.thermalModelPath as string)}
-                        >
-                          ⤓
-                        </button>
-                      )}
-                    </td>
-                    <td className={`${TABLE_CELL} whitespace-nowrap`}>
-                      <button type="button" className={`${SMALL_BUTTON} mr-1`} onClick={() => openDialog(partFormFromRecord(record))}>
-                        Edit
-                      </button>
-                      <button type="button" className={SMALL_BUTTON} onClick={() => void remove(record)}>
-                        Delete
-                      </button>
-                    </td>
-                  </tr>
-                ))
-              )}
-            </tbody>
-          </table>
-        </div>
+        <PartLibraryTable
+          rows={rows}
+          onEdit={(record) => openDialog(partFormFromRecord(record))}
+          onDelete={(record) => void remove(record)}
+          onDownloadModel={(path) => void downloadModel(path)}
+        />
 
         <div className="flex flex-wrap items-center justify-between gap-2">
           <span className="text-sm text-muted-foreground">{showingText(shownPage, pageSize, records.length)}</span>
