@@ -26,9 +26,10 @@ test-native: native
 test-interface: setup
 	@cd interface && npx vitest run
 
-# The built interface in headless Chromium, in plain-browser mode, and the 2D view on a test page.
+# The built interface in headless Chromium, in plain-browser mode, the 2D view on a test page
+# and the library pages against an in-memory host.
 test-browser: interface
-	@cd interface && npm run --silent test:browser && npm run --silent test:view2d-browser
+	@cd interface && npm run --silent test:browser && npm run --silent test:view2d-browser && npm run --silent test:library-browser
 
 # ESLint over the interface's TypeScript (interface/lint holds its own install).
 lint: setup
@@ -59,11 +60,13 @@ fuzz:
 	    build-fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
 	done
 
-# Speed benchmarks of bench/ (Google Benchmark), in the normal build folder.
+# Speed benchmarks of bench/ (Google Benchmark), in the normal build folder, then the
+# part-library page's workbook import (its page half, plus the native half from ov_bench).
 bench: interface
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ov_bench
 	@$(BUILD_DIR)/ov_bench
+	@cd interface && npm run --silent bench:workbook
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize interface/dist build-fuzz

@@ -1,5 +1,9 @@
 // Library database speed: a workbook import of 10k rows, a LIKE search over 100k parts,
 // one lookup of 30k part numbers. Aims: the import under 1 s, the lookup under 100 ms.
+// The part-library page's import of a 10k-row workbook, native half: the rows arrive as the
+// command's JSON text, are imported through the dispatcher, and the whole list goes back as
+// JSON text for the refreshed page. The page's half (reading and mapping the workbook) is
+// interface/bench/partWorkbook.bench.ts; the two together aim at under 2 s.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,6 +14,8 @@
 
 #include "db/db_state.h"
 #include "db/library_store.h"
+#include "dispatcher.h"
+#include "host_services.h"
 
 namespace ov::db {
 namespace {
@@ -63,6 +69,32 @@ struct BigLibrary {
   DbState state;
 };
 
+// The library commands ask nothing of the host.
+class NoHost : public HostServices {
+ public:
+  std::optional<std::string> pick_file(const DialogRequest&) override { return std::nullopt; }
+  Status<> open_with_default_handler(const std::string&) override { return kDone; }
+  std::optional<std::string> user_downloads_dir() override { return std::nullopt; }
+};
+
+// The arguments of db_import_rows as the page sends them for rows read from a workbook.
+std::string import_rows_args_text(std::size_t count) {
+  Json rows = Json::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    rows.push_back({{"partNumber", part_number(i)},
+                    {"vendorCode", "VC" + std::to_string(i % 977)},
+                    {"description", (i % 3 == 0 ? "Resistor 0402 " : "Capacitor 0603 ") + std::to_string(i)},
+                    {"power", 0.05 * static_cast<double>(i % 20)},
+                    {"rjb", 40.0},
+                    {"rjc", 20.0},
+                    {"tjLimit", 125.0},
+                    {"packageType", i % 2 ? "0402" : "0603"},
+                    {"height", 0.5},
+                    {"materialName", "Typical Plastic Package"}});
+  }
+  return Json{{"rows", rows}}.dump();
+}
+
 BigLibrary& big_library() {
   static BigLibrary library;
   return library;
@@ -87,6 +119,32 @@ void BM_ImportRows10k(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations() * 10000);
 }
 BENCHMARK(BM_ImportRows10k)->Unit(benchmark::kMillisecond);
+
+void BM_PageWorkbookImport10k(benchmark::State& bench) {
+  const std::string args_text = import_rows_args_text(10000);
+  NoHost host;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    auto folder = std::make_unique<ScratchFolder>();
+    auto state = std::make_unique<DbState>(folder->file("ostravane.db"));
+    if (!state->ensure_connection()) bench.SkipWithError("open failed");
+    CommandContext context{host};
+    context.db = state.get();
+    bench.ResumeTiming();
+    CommandReply imported = dispatch_command("db_import_rows", Json::parse(args_text), context);
+    if (!imported.ok) bench.SkipWithError(imported.text().c_str());
+    CommandReply listed = dispatch_command("db_get_parts", Json{{"q", nullptr}}, context);
+    if (!listed.ok) bench.SkipWithError(listed.text().c_str());
+    std::string answer = listed.text();
+    benchmark::DoNotOptimize(answer);
+    bench.PauseTiming();
+    state.reset();
+    folder.reset();
+    bench.ResumeTiming();
+  }
+  bench.SetItemsProcessed(bench.iterations() * 10000);
+}
+BENCHMARK(BM_PageWorkbookImport10k)->Unit(benchmark::kMillisecond);
 
 void BM_SearchParts100k(benchmark::State& bench) {
   DbState& state = big_library().state;

@@ -10,7 +10,8 @@ APT_PACKAGES=(
   libsqlite3-dev libcurl4-openssl-dev libsodium-dev libssl-dev openssl
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
-  xvfb xauth xdotool x11-utils imagemagick chromium sqlite3
+  xvfb xauth xdotool x11-utils imagemagick chromium
+  libreoffice-calc-nogui sqlite3
 )
 
 missing=()

@@ -2,9 +2,6 @@
 // A reload of any route is answered with index.html by the host and shows
 // that route again.
 //
-// Pages that are still being written register here, each in its own line:
-//   "/library"           PartLibraryPage
-//   "/material-library"  MaterialLibraryPage
 // Each page draws its own <AppShell menubarProps={...}> (see components/shell).
 
 import { Route, Routes } from "react-router";
@@ -15,6 +12,8 @@ import { HelpLayout } from "../pages/help/HelpLayout";
 import { HelpMaterialLibraryPage } from "../pages/help/HelpMaterialLibraryPage";
 import { HelpPartLibraryPage } from "../pages/help/HelpPartLibraryPage";
 import { HelpSettingsPage } from "../pages/help/HelpSettingsPage";
+import { PartLibraryPage } from "../pages/library/PartLibraryPage";
+import { MaterialLibraryPage } from "../pages/material-library/MaterialLibraryPage";
 import { SettingsPage } from "../pages/settings/SettingsPage";
 import { WorkspacePage } from "../pages/workspace/WorkspacePage";
 import { NotFoundPage } from "./NotFoundPage";
@@ -27,7 +26,8 @@ export function AppRoutes() {
         <Route index element={<EditorPage />} />
         <Route path="workspace" element={<WorkspacePage />} />
         <Route path="settings" element={<SettingsPage />} />
-        {/* "/library", "/material-library": see above. */}
+        <Route path="library" element={<PartLibraryPage />} />
+        <Route path="material-library" element={<MaterialLibraryPage />} />
         <Route path="help" element={<HelpLayout />}>
           <Route index element={<HelpHomePage />} />
           <Route path="exports" element={<HelpExportsPage />} />

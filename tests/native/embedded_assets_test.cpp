@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "assets/asset_lookup.h"
 
 namespace ov {
@@ -14,16 +18,23 @@ TEST(EmbeddedAssets, HoldTheInterfaceBuild) {
   EXPECT_EQ(index.content_type, "text/html");
   EXPECT_NE(index.body.find("<div id=\"root\">"), std::string::npos);
 
-  bool found_script = false;
+  // Every script is named by the page or, for a part loaded on first use, by another script.
+  std::vector<std::pair<std::string, std::string>> scripts;
   for (const auto& entry : table.entries) {
     if (entry.key.rfind("/assets/", 0) == 0 && entry.key.ends_with(".js")) {
-      found_script = true;
       AssetResponse script = serve_asset(table, "ostravane://localhost" + std::string(entry.key), "ostravane://localhost");
       EXPECT_EQ(script.content_type, "text/javascript");
-      EXPECT_NE(index.body.find(std::string(entry.key)), std::string::npos) << "the page names " << entry.key;
+      scripts.emplace_back(std::string(entry.key), script.body);
     }
   }
-  EXPECT_TRUE(found_script);
+  ASSERT_FALSE(scripts.empty());
+  for (const auto& [key, body] : scripts) {
+    const std::string file_name = key.substr(key.rfind('/') + 1);
+    bool named = index.body.find(key) != std::string::npos;
+    for (const auto& [other, other_body] : scripts)
+      if (other != key && other_body.find(file_name) != std::string::npos) named = true;
+    EXPECT_TRUE(named) << "neither the page nor another script names " << key;
+  }
   for (std::size_t i = 1; i < table.entries.size(); ++i)
     EXPECT_LT(table.entries[i - 1].key, table.entries[i].key);
 }

@@ -1,0 +1,12 @@
+// Library pages' pure helpers. The workbook reader and writer (partWorkbook.ts) is left out on
+// purpose: it pulls in the workbook library and is imported where it is used.
+export { numberText, readNumberText, readOptionalNumberText } from "./numberText";
+export {
+  PART_FIELD_ALIASES,
+  PART_WORKBOOK_COLUMNS,
+  PART_WORKBOOK_TITLES,
+  PART_WORKBOOK_WIDTHS,
+  mapSheetToPartRows,
+  partRecordToWorkbookRow,
+} from "./partWorkbookColumns";
+export type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";

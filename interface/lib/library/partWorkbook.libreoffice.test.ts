@@ -1,0 +1,41 @@
+// An exported workbook opened by another reader: LibreOffice converts it to CSV and the
+// cells must be the ones written. Needs Debian's libreoffice-calc-nogui (scripts/setup.sh).
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, describe, expect, it } from "vitest";
+import { buildPartLibraryWorkbook } from "./partWorkbook";
+import { PART_WORKBOOK_TITLES } from "./partWorkbookColumns";
+
+const work = mkdtempSync(join(tmpdir(), "ov-workbook-lo-"));
+afterAll(() => rmSync(work, { recursive: true, force: true }));
+
+/** The workbook's first sheet as LibreOffice reads it, one array of cells per line. */
+function convertedCells(bytes: Uint8Array): string[][] {
+  const file = join(work, "Part Library.xlsx");
+  writeFileSync(file, bytes);
+  execFileSync(
+    "soffice",
+    [`-env:UserInstallation=file://${join(work, "profile")}`, "--headless", "--convert-to", "csv", "--outdir", work, file],
+    { stdio: "pipe", timeout: 120_000 },
+  );
+  const csv = readFileSync(join(work, "Part Library.csv"), "utf8").replace(/\r?\n$/, "");
+  return csv.split(/\r?\n/).map((line) => line.split(","));
+}
+
+describe("buildPartLibraryWorkbook", () => {
+  it("writes a workbook that LibreOffice opens with the titles and cells in place", () => {
+    const cells = convertedCells(
+      buildPartLibraryWorkbook([
+        ["U1", "VC-7", "MCU", 1.25, 12.5, 4, 125, 105, "QFN", "QFN-48", 0.9, "FR4", "/models/u1.step"],
+        ["0402", null, null, 0.0625, null, null, null, null, null, null, null, null, null],
+      ]),
+    );
+    expect(cells).toEqual([
+      [...PART_WORKBOOK_TITLES],
+      ["U1", "VC-7", "MCU", "1.25", "12.5", "4", "125", "105", "QFN", "QFN-48", "0.9", "FR4", "/models/u1.step"],
+      ["0402", "", "", "0.0625", "", "", "", "", "", "", "", "", ""],
+    ]);
+  }, 120_000);
+});

@@ -1,0 +1,180 @@
+import * as XLSX from "@e965/xlsx";
+import { describe, expect, it } from "vitest";
+import type { PartRecord } from "../bridge/types";
+import {
+  MAX_WORKBOOK_BYTES,
+  MAX_WORKBOOK_ROWS,
+  PART_LIBRARY_SHEET_NAME,
+  buildPartLibraryWorkbook,
+  parseExcelFile,
+  readPartWorkbook,
+} from "./partWorkbook";
+import { PART_WORKBOOK_TITLES, partRecordToWorkbookRow } from "./partWorkbookColumns";
+
+type BookType = "xlsx" | "biff8";
+
+/** A workbook written the way another program would: one sheet from rows of cells. */
+function workbookBytes(rows: unknown[][], bookType: BookType = "xlsx", sheetName = "Sheet1"): Uint8Array {
+  const workbook = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(workbook, XLSX.utils.aoa_to_sheet(rows), sheetName);
+  return new Uint8Array(XLSX.write(workbook, { type: "array", bookType }) as ArrayBuffer);
+}
+
+function readOk(bytes: Uint8Array) {
+  const reading = readPartWorkbook(bytes);
+  if (!reading.ok) throw new Error(reading.error);
+  return reading.rows;
+}
+
+function record(id: number, overrides: Partial<PartRecord>): PartRecord {
+  return {
+    id,
+    partNumber: `PN-${id}`,
+    vendorCode: null,
+    description: null,
+    power: null,
+    rja: null,
+    rjb: null,
+    rjc: null,
+    tjLimit: null,
+    tcLimit: null,
+    packageType: null,
+    footprint: null,
+    height: null,
+    thermalModelPath: null,
+    materialName: null,
+    createdAt: "",
+    updatedAt: "",
+    ...overrides,
+  };
+}
+
+const NOT_IN_WORKBOOK = new Set(["id", "rja", "createdAt", "updatedAt"]);
+
+/** What the import sends for a record: its values without rja, id and times, absent ones left out. */
+function asInput(part: PartRecord) {
+  return Object.fromEntries(Object.entries(part).filter(([key, value]) => !NOT_IN_WORKBOOK.has(key) && value !== null));
+}
+
+describe("readPartWorkbook", () => {
+  it.each<[string, BookType]>([
+    ["xlsx", "xlsx"],
+    ["xls", "biff8"],
+  ])("reads the first sheet of an .%s workbook", (_name, bookType) => {
+    const bytes = workbookBytes(
+      [
+        ["PN", "Description", "Power (W)", "Rjb", "Height"],
+        ["R1", "Resistor", 0.1, "40", 0.5],
+        ["C1", "Capacitor", "", " ", undefined],
+      ],
+      bookType,
+    );
+    expect(readOk(bytes)).toEqual([
+      { partNumber: "R1", description: "Resistor", power: 0.1, rjb: 40, height: 0.5 },
+      { partNumber: "C1", description: "Capacitor" },
+    ]);
+  });
+
+  it("reads only the first sheet, its used range starting where the cells start", () => {
+    const workbook = XLSX.utils.book_new();
+    const first = XLSX.utils.aoa_to_sheet([]);
+    XLSX.utils.sheet_add_aoa(first, [["Part Number", "Tj Limit"], ["U7", 150]], { origin: "C4" });
+    first["!ref"] = "C4:D5";
+    XLSX.utils.book_append_sheet(workbook, first, "Parts");
+    XLSX.utils.book_append_sheet(workbook, XLSX.utils.aoa_to_sheet([["PN"], ["other"]]), "Other");
+    const bytes = new Uint8Array(XLSX.write(workbook, { type: "array", bookType: "xlsx" }) as ArrayBuffer);
+    expect(readOk(bytes)).toEqual([{ partNumber: "U7", tjLimit: 150 }]);
+  });
+
+  it("reads a number, a boolean and a date cell under their headers as numbers", () => {
+    const sheet = XLSX.utils.aoa_to_sheet([["PN", "Power", "Height"], [1234, true, new Date(Date.UTC(2024, 0, 1))]]);
+    const workbook = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(workbook, sheet, "S");
+    const bytes = new Uint8Array(XLSX.write(workbook, { type: "array", bookType: "xlsx" }) as ArrayBuffer);
+    const [row] = readOk(bytes);
+    expect(row.partNumber).toBe("1234");
+    expect(row.power).toBe(1);
+    expect(row.height).toBeCloseTo(45292, 0);
+  });
+
+  it("keeps header names such as __proto__ and constructor from reaching any object", () => {
+    const bytes = workbookBytes([
+      ["__proto__", "constructor", "PN", "toString"],
+      ["x", "y", "P1", "z"],
+    ]);
+    const rows = readOk(bytes);
+    expect(rows).toEqual([{ partNumber: "P1" }]);
+    expect(Object.getPrototypeOf(rows[0])).toBe(Object.prototype);
+  });
+
+  it("answers an empty list for a workbook whose sheet holds nothing", () => {
+    expect(readOk(workbookBytes([]))).toEqual([]);
+  });
+
+  it("refuses a file over the size limit before reading it", () => {
+    const reading = readPartWorkbook(new Uint8Array(MAX_WORKBOOK_BYTES + 1));
+    expect(reading).toEqual({ ok: false, error: "The workbook is 20.0 MB; at most 20 MB can be imported." });
+  });
+
+  it("refuses a sheet with more rows than the limit", () => {
+    const sheet: XLSX.WorkSheet = { "!ref": `A1:A${MAX_WORKBOOK_ROWS + 3}` };
+    sheet.A1 = { t: "s", v: "PN" };
+    sheet[`A${MAX_WORKBOOK_ROWS + 3}`] = { t: "s", v: "last" };
+    const workbook = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(workbook, sheet, "Long");
+    const bytes = new Uint8Array(XLSX.write(workbook, { type: "array", bookType: "xlsx" }) as ArrayBuffer);
+    const reading = readPartWorkbook(bytes);
+    expect(reading.ok).toBe(false);
+    if (!reading.ok) expect(reading.error).toContain("more than 100,000 rows");
+  });
+
+  it("refuses a file that is not a workbook with a message instead of throwing", () => {
+    const reading = readPartWorkbook(new Uint8Array([0x50, 0x4b, 0x03, 0x04, 1, 2, 3]));
+    expect(reading.ok).toBe(false);
+    if (!reading.ok) expect(reading.error).toMatch(/^The file cannot be read as a workbook/);
+  });
+});
+
+describe("parseExcelFile", () => {
+  it("reads the rows of a chosen file", async () => {
+    const file = new Blob([workbookBytes([["Part Number", "Rjc"], ["Q1", 3]]) as Uint8Array<ArrayBuffer>]);
+    await expect(parseExcelFile(file)).resolves.toEqual([{ partNumber: "Q1", rjc: 3 }]);
+  });
+
+  it("refuses a file over the size limit without reading it", async () => {
+    const file = { size: 30 * 1024 * 1024, arrayBuffer: () => Promise.reject(new Error("read")) } as unknown as Blob;
+    await expect(parseExcelFile(file)).rejects.toThrow("The workbook is 30.0 MB; at most 20 MB can be imported.");
+  });
+});
+
+describe("buildPartLibraryWorkbook", () => {
+  it("writes the template: one sheet with the title row and the column widths", () => {
+    const workbook = XLSX.read(buildPartLibraryWorkbook(), { type: "array", cellStyles: true });
+    expect(workbook.SheetNames).toEqual([PART_LIBRARY_SHEET_NAME]);
+    const sheet = workbook.Sheets[PART_LIBRARY_SHEET_NAME];
+    expect(XLSX.utils.sheet_to_json(sheet, { header: 1 })).toEqual([PART_WORKBOOK_TITLES]);
+    expect(sheet["!cols"]?.map((column) => column.wch)).toEqual([14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 20]);
+  });
+
+  it("writes numbers as number cells, texts as text cells and absent values as no cell", () => {
+    const bytes = buildPartLibraryWorkbook([["0402", null, "Cap", 0.25, null, null, null, null, null, null, 0, null, null]]);
+    const sheet = XLSX.read(bytes, { type: "array" }).Sheets[PART_LIBRARY_SHEET_NAME];
+    expect(sheet.A2).toMatchObject({ t: "s", v: "0402" });
+    expect(sheet.B2).toBeUndefined();
+    expect(sheet.D2).toMatchObject({ t: "n", v: 0.25 });
+    expect(sheet.K2).toMatchObject({ t: "n", v: 0 });
+    expect(sheet.L2).toBeUndefined();
+  });
+
+  it("gives back the same records when its workbook is read again", () => {
+    const library = [
+      record(1, { partNumber: "0402-10K", vendorCode: "YAG", description: "Resistor, 1%", power: 0.0625, rjb: 0 }),
+      record(2, { partNumber: "U1", power: 1.2345678901234, rjc: 3.5, tjLimit: 125, tcLimit: 0, height: 1.2 }),
+      record(3, { partNumber: "X9", packageType: "QFN", footprint: "QFN-48", materialName: "FR4" }),
+      record(4, { partNumber: "M1", thermalModelPath: "C:\\models\\m1.step", description: "  padded  " }),
+      record(5, { partNumber: "Z0", power: -1e-9, height: 1e21 }),
+    ];
+    const bytes = buildPartLibraryWorkbook(library.map(partRecordToWorkbookRow));
+    expect(readOk(bytes)).toEqual(library.map(asInput));
+  });
+});

@@ -1,0 +1,164 @@
+import { describe, expect, it } from "vitest";
+import type { PartRecord } from "../bridge/types";
+import {
+  PART_FIELD_ALIASES,
+  PART_WORKBOOK_TITLES,
+  PART_WORKBOOK_WIDTHS,
+  mapSheetToPartRows,
+  partRecordToWorkbookRow,
+} from "./partWorkbookColumns";
+import type { CellValue } from "./partWorkbookColumns";
+
+function record(overrides: Partial<PartRecord> = {}): PartRecord {
+  return {
+    id: 1,
+    partNumber: "PN-1",
+    vendorCode: null,
+    description: null,
+    power: null,
+    rja: null,
+    rjb: null,
+    rjc: null,
+    tjLimit: null,
+    tcLimit: null,
+    packageType: null,
+    footprint: null,
+    height: null,
+    thermalModelPath: null,
+    materialName: null,
+    createdAt: "2026-01-01 00:00:00",
+    updatedAt: "2026-01-01 00:00:00",
+    ...overrides,
+  };
+}
+
+/** One data row under the given headers. */
+function mapOne(headers: string[], cells: (CellValue | undefined)[]) {
+  return mapSheetToPartRows({ headers, rows: [cells] });
+}
+
+describe("PART_WORKBOOK_TITLES", () => {
+  it("lists the thirteen titles, each the first alias of its field ignoring case", () => {
+    expect(PART_WORKBOOK_TITLES).toHaveLength(13);
+    expect(PART_WORKBOOK_TITLES.map((title) => title.toLowerCase())).toEqual(
+      PART_FIELD_ALIASES.map((column) => column.aliases[0]),
+    );
+  });
+
+  it("gives every column 14 characters but the model path, which gets 20", () => {
+    expect(PART_WORKBOOK_WIDTHS).toEqual([14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 20]);
+  });
+});
+
+describe("mapSheetToPartRows", () => {
+  it.each([
+    ["partNumber", "Part Number", "A1", "A1"],
+    ["partNumber", "pn", "A1", "A1"],
+    ["partNumber", "part_number", "A1", "A1"],
+    ["vendorCode", "Vendor Code", "V-9", "V-9"],
+    ["vendorCode", "vendor_code", "V-9", "V-9"],
+    ["description", "DESCRIPTION", " spaced ", " spaced "],
+    ["power", "Power", 1.25, 1.25],
+    ["power", "Default Power", 2, 2],
+    ["power", "Power (W)", "1.5", 1.5],
+    ["power", "power[w]", "0x10", 16],
+    ["rjb", "Resistance J/B", 40, 40],
+    ["rjc", "Resistance J/C", 20, 20],
+    ["tjLimit", "Tj_Limit", 125, 125],
+    ["tjLimit", "Max T. Junction", 150, 150],
+    ["tcLimit", "Max T. Case", 100, 100],
+    ["tcLimit", "tc_limit", true, 1],
+    ["packageType", "Package_Type", "0402", "0402"],
+    ["footprint", "Footprint", "R0402", "R0402"],
+    ["height", "Height", false, 0],
+    ["materialName", "Material Name", "FR4", "FR4"],
+    ["materialName", "material_name", "FR4", "FR4"],
+    ["thermalModelPath", "Thermal_Model_Path", "/m/a.step", "/m/a.step"],
+  ] as const)("reads %s under the header %j", (field, header, cell, expected) => {
+    const headers = field === "partNumber" ? [header] : ["PN", header];
+    const cells = field === "partNumber" ? [cell] : ["P1", cell];
+    const [row] = mapOne(headers, cells);
+    expect(row[field]).toEqual(expected);
+  });
+
+  it("finds headers with blanks around them and in any case, and drops rows without a part number", () => {
+    const rows = mapSheetToPartRows({
+      headers: ["  PN  ", "Power"],
+      rows: [["  R1 ", 1], ["   ", 2], [undefined, 3], [42, 4]],
+    });
+    expect(rows).toEqual([
+      { partNumber: "R1", power: 1 },
+      { partNumber: "42", power: 4 },
+    ]);
+  });
+
+  it("takes the part number from the first alias whose cell has a value, else from the next", () => {
+    const rows = mapSheetToPartRows({
+      headers: ["PN", "Part Number"],
+      rows: [["from-pn", "from-title"], ["from-pn", undefined], ["from-pn", "  "]],
+    });
+    expect(rows.map((row) => row.partNumber)).toEqual(["from-title", "from-pn", "from-pn"]);
+  });
+
+  it.each([
+    ["an empty text", ""],
+    ["blanks", "   "],
+    ["a text that is not a number", "1.5 W"],
+    ["a text of infinity", "Infinity"],
+  ])("reads %s under a number header as no value, never as 0", (_name, cell) => {
+    const [row] = mapOne(["PN", "Power (W)", "Height"], ["P1", cell, cell]);
+    expect(row).toEqual({ partNumber: "P1" });
+  });
+
+  it("reads an empty or blank text cell of a text field as absent", () => {
+    const [row] = mapOne(["PN", "Description", "Vendor Code"], ["P1", "", "  "]);
+    expect(row).toEqual({ partNumber: "P1" });
+  });
+
+  it("imports nothing from a sheet without a part-number header", () => {
+    expect(mapSheetToPartRows({ headers: ["Name", "Power"], rows: [["R1", 1]] })).toEqual([]);
+  });
+
+  it("keeps header names out of the rows' properties, whatever they are called", () => {
+    const rows = mapSheetToPartRows({
+      headers: ["__proto__", "constructor", "PN", "hasOwnProperty", "Power"],
+      rows: [["polluted", "x", "P1", "y", 2]],
+    });
+    expect(rows).toEqual([{ partNumber: "P1", power: 2 }]);
+    expect(Object.getPrototypeOf(rows[0])).toBe(Object.prototype);
+  });
+});
+
+describe("partRecordToWorkbookRow", () => {
+  it("writes the thirteen values in title order, absent ones and empty texts as no cell", () => {
+    const row = partRecordToWorkbookRow(
+      record({
+        partNumber: "U1",
+        vendorCode: "",
+        description: "MCU",
+        power: 0,
+        rja: 99,
+        rjb: 12.5,
+        tjLimit: 125,
+        footprint: "QFN48",
+        materialName: "Typical Plastic Package",
+        thermalModelPath: "C:\\models\\u1.step",
+      }),
+    );
+    expect(row).toEqual([
+      "U1",
+      null,
+      "MCU",
+      0,
+      12.5,
+      null,
+      125,
+      null,
+      null,
+      "QFN48",
+      null,
+      "Typical Plastic Package",
+      "C:\\models\\u1.step",
+    ]);
+  });
+});

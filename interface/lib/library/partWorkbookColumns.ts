@@ -1,0 +1,132 @@
+// The columns of the part-library workbook: titles written by the export and the template,
+// header aliases read by the import, and the mapping between sheet rows and part records.
+// Nothing here loads the workbook library; partWorkbook.ts does the file work.
+
+import type { PartRecord, PartRecordInput } from "../bridge/types";
+import { readNumberText } from "./numberText";
+
+/** A cell's value as the sheet holds it: dates arrive as their serial numbers. */
+export type CellValue = string | number | boolean;
+
+/** One exported cell; null writes no cell at all. */
+export type WorkbookCell = string | number | null;
+
+/** A sheet's used range: the header texts of its first row and the later rows, cells by column (holes are cells without a value). */
+export interface SheetTable {
+  headers: readonly string[];
+  rows: readonly (readonly (CellValue | undefined)[])[];
+}
+
+type TextField = "partNumber" | "vendorCode" | "description" | "packageType" | "footprint" | "materialName" | "thermalModelPath";
+type NumberField = "power" | "rjb" | "rjc" | "tjLimit" | "tcLimit" | "height";
+
+interface WorkbookColumn {
+  field: TextField | NumberField;
+  kind: "text" | "number";
+  /** Lower-case header names, the first one matching the title. */
+  aliases: readonly string[];
+}
+
+/** The import's fields in the order it reads them. */
+export const PART_FIELD_ALIASES: readonly WorkbookColumn[] = [
+  { field: "partNumber", kind: "text", aliases: ["part number", "pn", "part_number"] },
+  { field: "vendorCode", kind: "text", aliases: ["vendor code", "vendor_code"] },
+  { field: "description", kind: "text", aliases: ["description"] },
+  { field: "power", kind: "number", aliases: ["power", "default power", "power (w)", "power[w]"] },
+  { field: "rjb", kind: "number", aliases: ["rjb", "resistance j/b"] },
+  { field: "rjc", kind: "number", aliases: ["rjc", "resistance j/c"] },
+  { field: "tjLimit", kind: "number", aliases: ["tj limit", "tj_limit", "max t. junction"] },
+  { field: "tcLimit", kind: "number", aliases: ["tc limit", "tc_limit", "max t. case"] },
+  { field: "packageType", kind: "text", aliases: ["package type", "package_type"] },
+  { field: "footprint", kind: "text", aliases: ["footprint"] },
+  { field: "height", kind: "number", aliases: ["height"] },
+  { field: "materialName", kind: "text", aliases: ["material", "material name", "material_name"] },
+  { field: "thermalModelPath", kind: "text", aliases: ["thermal model path", "thermal_model_path"] },
+];
+
+/** The export's columns: title and record field, in sheet order. */
+export const PART_WORKBOOK_COLUMNS = [
+  { title: "Part Number", field: "partNumber" },
+  { title: "Vendor Code", field: "vendorCode" },
+  { title: "Description", field: "description" },
+  { title: "Power", field: "power" },
+  { title: "Rjb", field: "rjb" },
+  { title: "Rjc", field: "rjc" },
+  { title: "Tj Limit", field: "tjLimit" },
+  { title: "Tc Limit", field: "tcLimit" },
+  { title: "Package Type", field: "packageType" },
+  { title: "Footprint", field: "footprint" },
+  { title: "Height", field: "height" },
+  { title: "Material", field: "materialName" },
+  { title: "Thermal Model Path", field: "thermalModelPath" },
+] as const satisfies readonly { title: string; field: keyof PartRecord }[];
+
+export const PART_WORKBOOK_TITLES: readonly string[] = PART_WORKBOOK_COLUMNS.map((column) => column.title);
+
+/** Column widths in characters: the title with a margin of two, never below 14. */
+export const PART_WORKBOOK_WIDTHS: readonly number[] = PART_WORKBOOK_TITLES.map((title) => Math.max(title.length + 2, 14));
+
+/**
+ * A record as one export row. Absent values and empty texts write no cell, so the row reads
+ * back as the same record.
+ */
+export function partRecordToWorkbookRow(record: PartRecord): WorkbookCell[] {
+  return PART_WORKBOOK_COLUMNS.map(({ field }) => {
+    const value: unknown = record[field];
+    if (typeof value === "number") return Number.isFinite(value) ? value : null;
+    if (typeof value === "string") return value === "" ? null : value;
+    return null;
+  });
+}
+
+/** A cell that holds something: an empty or blank text counts as no value. */
+function hasValue(value: CellValue | undefined): value is CellValue {
+  if (value === undefined) return false;
+  return typeof value !== "string" || value.trim() !== "";
+}
+
+function cellText(value: CellValue): string {
+  return typeof value === "string" ? value : String(value);
+}
+
+function cellNumber(value: CellValue): number | undefined {
+  const number = typeof value === "number" ? value : typeof value === "boolean" ? (value ? 1 : 0) : readNumberText(value);
+  return Number.isFinite(number) ? number : undefined;
+}
+
+/**
+ * For each field, the columns that can give its value, best first: the columns of its first
+ * alias in sheet order, then those of the next alias, and so on.
+ */
+function candidateColumns(headers: readonly string[]): number[][] {
+  const normalised = headers.map((header) => header.trim().toLowerCase());
+  return PART_FIELD_ALIASES.map(({ aliases }) =>
+    aliases.flatMap((alias) => normalised.flatMap((header, column) => (header === alias ? [column] : []))),
+  );
+}
+
+/**
+ * The part rows of a sheet. A field takes its value from the first candidate column whose cell
+ * holds one; rows without a part number are dropped. The result is built on fixed keys, so no
+ * header text can become a property name.
+ */
+export function mapSheetToPartRows(table: SheetTable): PartRecordInput[] {
+  const candidates = candidateColumns(table.headers);
+  const out: PartRecordInput[] = [];
+  for (const cells of table.rows) {
+    const row: PartRecordInput = { partNumber: "" };
+    PART_FIELD_ALIASES.forEach(({ field, kind }, index) => {
+      const column = candidates[index].find((c) => hasValue(cells[c]));
+      if (column === undefined) return;
+      const value = cells[column] as CellValue;
+      if (field === "partNumber") row.partNumber = cellText(value).trim();
+      else if (kind === "text") row[field as TextField] = cellText(value);
+      else {
+        const number = cellNumber(value);
+        if (number !== undefined) row[field as NumberField] = number;
+      }
+    });
+    if (row.partNumber !== "") out.push(row);
+  }
+  return out;
+}

@@ -1,0 +1,22 @@
+import { openPath } from "../../lib/bridge";
+import { SMALL_BUTTON } from "./libraryStyles";
+import { parentFolder } from "./partForm";
+
+function open(path: string) {
+  openPath(path).catch((error: unknown) => console.error("Failed to open path", error));
+}
+
+/** The buttons of a "file written" notice: open the file, open its folder. */
+export function FileSavedActions({ path }: { path: string }) {
+  const folder = parentFolder(path);
+  return (
+    <span className="mt-1 flex gap-2">
+      <button type="button" className={SMALL_BUTTON} onClick={() => open(path)}>
+        Open File
+      </button>
+      <button type="button" className={SMALL_BUTTON} disabled={folder === null} onClick={() => folder && open(folder)}>
+        Open Folder
+      </button>
+    </span>
+  );
+}

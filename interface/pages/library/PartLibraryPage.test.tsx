@@ -1,0 +1,229 @@
+// @vitest-environment jsdom
+import "@testing-library/jest-dom/vitest";
+import * as XLSX from "@e965/xlsx";
+import { cleanup, configure, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { ReactNode } from "react";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeLibraryHost } from "../../e2e/library/fakeLibraryHost.mjs";
+import type { FakeLibraryHostState, FakeLibrarySeed } from "../../e2e/library/fakeLibraryHost.mjs";
+import type { PartRecordInput } from "../../lib/bridge";
+import { PartLibraryPage } from "./PartLibraryPage";
+
+vi.mock("../../components/shell", () => ({
+  AppShell: ({ children }: { children?: ReactNode }) => <main>{children}</main>,
+}));
+
+const toasts = vi.hoisted(() => ({ info: vi.fn(), success: vi.fn(), error: vi.fn() }));
+vi.mock("sonner", () => ({ toast: toasts }));
+
+let host: FakeLibraryHostState;
+// Keystrokes without pauses between them: the pages do not depend on typing speed.
+let user: ReturnType<typeof userEvent.setup>;
+
+function parts(count: number): PartRecordInput[] {
+  return Array.from({ length: count }, (_, i) => ({ partNumber: `P${String(i + 1).padStart(3, "0")}`, power: i / 10 }));
+}
+
+function renderPage(seed: FakeLibrarySeed) {
+  host = installFakeLibraryHost(window, seed);
+  return render(
+    <MemoryRouter initialEntries={["/library"]}>
+      <PartLibraryPage />
+    </MemoryRouter>,
+  );
+}
+
+async function shows(text: string | RegExp) {
+  return screen.findByText(text);
+}
+
+function dataRows(): HTMLElement[] {
+  return screen.getAllByRole("row").slice(1);
+}
+
+function rowOf(partNumber: string): HTMLElement {
+  const row = dataRows().find((item) => within(item).queryByText(partNumber, { exact: true }));
+  if (!row) throw new Error(`no row ${partNumber}`);
+  return row;
+}
+
+function field(label: string): HTMLInputElement {
+  return within(screen.getByRole("dialog")).getByLabelText(label);
+}
+
+/** Save, once the attempt before it has ended (the button is disabled while one runs). */
+async function clickSave() {
+  const save = within(screen.getByRole("dialog")).getByRole("button", { name: "Save" });
+  await waitFor(() => expect(save).toBeEnabled());
+  await user.click(save);
+}
+
+/** Closes the message box with OK. */
+async function acknowledge(text: string) {
+  const box = await screen.findByRole("dialog", { name: text });
+  await user.click(within(box).getByRole("button", { name: "OK" }));
+}
+
+/** Answers the question with OK or Cancel. */
+async function answer(text: string, button: "OK" | "Cancel") {
+  const box = await screen.findByRole("alertdialog", { name: text });
+  await user.click(within(box).getByRole("button", { name: button }));
+}
+
+function workbookFile(rows: unknown[][], name = "parts.xlsx"): File {
+  const workbook = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(workbook, XLSX.utils.aoa_to_sheet(rows), "Sheet1");
+  const bytes = XLSX.write(workbook, { type: "array", bookType: name.endsWith(".xls") ? "biff8" : "xlsx" }) as ArrayBuffer;
+  return new File([bytes], name);
+}
+
+beforeEach(() => {
+  user = userEvent.setup({ delay: null });
+  vi.clearAllMocks();
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  delete window.__OSTRAVANE_INTERNALS__;
+});
+
+// A busy machine can slow the dialogs and the debounce far beyond their own time.
+configure({ asyncUtilTimeout: 10_000 });
+describe("PartLibraryPage", { timeout: 20_000 }, () => {
+  it("pages 176 records and moves to the new last page when its only record is deleted", async () => {
+    renderPage({ parts: parts(176) });
+    await shows("Showing 1-25 of 176");
+    expect(dataRows()).toHaveLength(25);
+    await user.click(screen.getByRole("button", { name: "8" }));
+    await shows("Showing 176-176 of 176");
+    await user.click(within(rowOf("P176")).getByRole("button", { name: "Delete" }));
+    await answer("Are you sure you want to delete component P176?", "OK");
+    await shows("Showing 151-175 of 175");
+    expect(screen.getByRole("button", { name: "7" })).toHaveAttribute("aria-current", "page");
+    expect(host.parts.has("P176")).toBe(false);
+  });
+
+  it("searches with the text as typed once typing rests, from page 1, and the clear button lists all again", async () => {
+    renderPage({ parts: [...parts(60), { partNumber: "U1", description: "MCU r1" }] });
+    await shows("Showing 1-25 of 61");
+    await user.click(screen.getByRole("button", { name: "3" }));
+    const before = host.calls.filter((call) => call === "db_get_parts").length;
+    await user.type(screen.getByPlaceholderText("Search part number, vendor code, or description..."), " R1");
+    await shows("Showing 1-1 of 1");
+    expect(host.calls.filter((call) => call === "db_get_parts").length).toBe(before + 1);
+    expect(rowOf("U1")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Clear search" }));
+    await shows("Showing 1-25 of 61");
+  });
+
+  it("refuses to save an empty part number and asks before a rename replaces another record", async () => {
+    renderPage({ parts: [{ partNumber: "A", rja: 50, footprint: "FP-A", power: 1 }, { partNumber: "B", power: 2 }] });
+    await shows("Showing 1-2 of 2");
+    await user.click(within(rowOf("A")).getByRole("button", { name: "Edit" }));
+    expect(within(screen.getByRole("dialog")).getByText("Edit Part")).toBeInTheDocument();
+
+    await user.clear(field("Part Number *"));
+    await user.type(field("Part Number *"), "   ");
+    await clickSave();
+    await acknowledge("Part number is required");
+    expect(host.calls).not.toContain("db_upsert_part");
+
+    await user.clear(field("Part Number *"));
+    await user.type(field("Part Number *"), "B");
+    await clickSave();
+    await answer("Component B already exists. Replace it?", "Cancel");
+    expect(host.parts.get("B")?.power).toBe(2);
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+
+    await clickSave();
+    await answer("Component B already exists. Replace it?", "OK");
+    await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
+    expect(host.parts.get("B")).toMatchObject({ power: 1, rja: 50, footprint: "FP-A" });
+    expect(host.parts.has("A")).toBe(true);
+  });
+
+  it("keeps the stored Rja and footprint of an edited record and shows a failed save in a message box", async () => {
+    renderPage({ parts: [{ partNumber: "A", rja: 50, footprint: "FP-A", tjLimit: 0, rjb: 0 }] });
+    await shows("Showing 1-1 of 1");
+    await user.click(within(rowOf("A")).getByRole("button", { name: "Edit" }));
+    expect(field("Rjb (K/W)").value).toBe("0");
+    expect(field("Tj Limit (°C)").value).toBe("");
+    await user.type(field("Height (mm)"), "1.5");
+    await clickSave();
+    await waitFor(() => expect(host.parts.get("A")?.height).toBe(1.5));
+    expect(host.parts.get("A")).toMatchObject({ rja: 50, footprint: "FP-A", rjb: 0, tjLimit: null });
+
+    host.failures.set("db_upsert_part", "database is locked");
+    await user.click(within(rowOf("A")).getByRole("button", { name: "Edit" }));
+    await clickSave();
+    await acknowledge("Failed to save component");
+    expect(screen.getByRole("dialog", { name: "Edit Part" })).toBeInTheDocument();
+  });
+
+  it.each(["parts.xlsx", "parts.xls"])("imports the rows of %s, shows the command's message and refreshes the list", async (name) => {
+    renderPage({});
+    await shows("No parts found.");
+    const input = screen.getByLabelText<HTMLInputElement>("Excel workbook");
+    await user.upload(input, workbookFile([[" PN ", "Power (W)"], ["R1", "1.5"], ["   ", 3], ["R2", "n/a"]], name));
+    await acknowledge("Imported 2 parts");
+    expect([...host.parts.values()].map(({ partNumber, power }) => ({ partNumber, power }))).toEqual([
+      { partNumber: "R1", power: 1.5 },
+      { partNumber: "R2", power: null },
+    ]);
+    expect(rowOf("R1")).toBeInTheDocument();
+    expect(input.value).toBe("");
+  });
+
+  it("shows why a workbook cannot be imported", async () => {
+    renderPage({});
+    await shows("No parts found.");
+    await user.upload(screen.getByLabelText("Excel workbook"), new File([new Uint8Array([0x50, 0x4b, 3, 4, 9])], "broken.xlsx"));
+    const box = await screen.findByRole("dialog", { name: "Failed to import Excel" });
+    expect(within(box).getByText(/cannot be read as a workbook/)).toBeInTheDocument();
+    expect(host.calls).not.toContain("db_import_rows");
+  });
+
+  it("exports a library that reads back as the same library", async () => {
+    const library: PartRecordInput[] = [
+      { partNumber: "0402", vendorCode: "V1", description: "Resistor", power: 0.0625, rjb: 0, tjLimit: 125, height: 0.35 },
+      { partNumber: "U1", power: 1.25, rjc: 4.5, tcLimit: 105, packageType: "QFN", footprint: "QFN-48", materialName: "FR4" },
+      { partNumber: "M9", thermalModelPath: "C:\\models\\m9.step" },
+    ];
+    renderPage({ parts: library });
+    await shows("Showing 1-3 of 3");
+    const before = JSON.stringify([...host.parts.values()]);
+    await user.click(screen.getByRole("button", { name: "Export Library" }));
+    await waitFor(() => expect(toasts.success).toHaveBeenCalledWith("Part library exported", expect.anything()));
+    const written = host.files.get("/home/user/Part Library.xlsx");
+    expect(written).toBeDefined();
+
+    await user.upload(screen.getByLabelText("Excel workbook"), new File([Uint8Array.from(written ?? [])], "Part Library.xlsx"));
+    await acknowledge("Imported 3 parts");
+    expect(JSON.stringify([...host.parts.values()])).toBe(before);
+  });
+
+  it("tells an empty library apart, and a cancelled save dialog writes nothing", async () => {
+    renderPage({ savePath: null });
+    await shows("No parts found.");
+    await user.click(screen.getByRole("button", { name: "Export Library" }));
+    await waitFor(() => expect(toasts.info).toHaveBeenCalledWith("No parts to export"));
+    expect(host.calls).not.toContain("fs_pick_excel_save_path");
+    await user.click(screen.getByRole("button", { name: "Save Template" }));
+    await waitFor(() => expect(host.calls).toContain("fs_pick_excel_save_path"));
+    expect(host.calls).not.toContain("fs_write_binary_file");
+    expect(toasts.success).not.toHaveBeenCalled();
+    expect(toasts.error).not.toHaveBeenCalled();
+  });
+
+  it("reports a failed template write in an error notice", async () => {
+    renderPage({});
+    host.failures.set("fs_write_binary_file", "Permission denied (os error 13)");
+    await user.click(screen.getByRole("button", { name: "Save Template" }));
+    await waitFor(() =>
+      expect(toasts.error).toHaveBeenCalledWith("Template export failed", { description: "Permission denied (os error 13)" }),
+    );
+  });
+});

@@ -1,0 +1,285 @@
+import { useEffect, useMemo, useRef, useState } from "react";
+import type { ChangeEvent } from "react";
+import { useNavigate } from "react-router";
+import { toast } from "sonner";
+import { useModalNotices } from "../../components/dialogs";
+import { AppShell } from "../../components/shell";
+import type { AppMenubarProps } from "../../components/shell";
+import { downloadBlob } from "../../components/shell/download";
+import {
+  batchGetParts,
+  deletePart,
+  errorText,
+  getMaterials,
+  getParts,
+  importPartRows,
+  pickExcelSavePath,
+  readBinaryFile,
+  saveThermalModel,
+  upsertPart,
+  writeBinaryFile,
+} from "../../lib/bridge";
+import type { PartRecord } from "../../lib/bridge";
+import { partRecordToWorkbookRow } from "../../lib/library";
+import { FileSavedActions } from "./FileSavedActions";
+import { LibraryPager } from "./LibraryPager";
+import { DEFAULT_PAGE_SIZE, PAGE_SIZES, clampPage, pageCount, pageSlice, showingText } from "./libraryPaging";
+import { BUTTON, FIELD, PRIMARY_BUTTON } from "./libraryStyles";
+import { PartEditDialog } from "./PartEditDialog";
+import { PartLibraryTable } from "./PartLibraryTable";
+import type { MaterialChoice } from "./PartEditDialog";
+import { EMPTY_PART_FORM, partFormFromRecord, partInputFromForm, pathFileName, replacesOtherRecord } from "./partForm";
+import type { PartForm } from "./partForm";
+import { usePartList } from "./usePartList";
+
+/** The workbook code, loaded the first time a workbook is read or written. */
+const loadWorkbook = () => import("../../lib/library/partWorkbook");
+
+/** Offers the stored file at a path as a download. */
+async function downloadModel(path: string) {
+  try {
+    const bytes = await readBinaryFile(path);
+    downloadBlob(new Blob([bytes as Uint8Array<ArrayBuffer>]), pathFileName(path));
+  } catch (error) {
+    console.error("Download error:", error);
+    toast.error("Failed to download model file", { description: errorText(error) });
+  }
+}
+
+/** "/library": browse, search, edit, import and export the part library. */
+export function PartLibraryPage() {
+  const navigate = useNavigate();
+  const menubarProps = useMemo<AppMenubarProps>(() => ({ onNew: () => navigate("/") }), [navigate]);
+  const notices = useModalNotices();
+  const { records, search, setSearch, fetchNow } = usePartList();
+  const [pageSize, setPageSize] = useState<number>(DEFAULT_PAGE_SIZE);
+  const [page, setPage] = useState(1);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [form, setForm] = useState<PartForm>(EMPTY_PART_FORM);
+  const [busy, setBusy] = useState(false);
+  const [materials, setMaterials] = useState<MaterialChoice[]>([]);
+  const importInput = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    getMaterials()
+      .then((list) => setMaterials(list.map(({ id, name }) => ({ id, name }))))
+      .catch((error: unknown) => console.error("Failed to fetch materials", error));
+  }, []);
+
+  // Fewer records (a delete, a narrower search) can leave the page past the end.
+  const count = pageCount(records.length, pageSize);
+  useEffect(() => setPage((current) => clampPage(current, records.length, pageSize)), [records.length, pageSize]);
+  const shownPage = Math.min(page, count);
+  const rows = pageSlice(records, shownPage, pageSize);
+
+  const changeSearch = (text: string) => {
+    setSearch(text);
+    setPage(1);
+  };
+
+  const openDialog = (next: PartForm) => {
+    setForm(next);
+    setDialogOpen(true);
+  };
+
+  const save = async () => {
+    const input = partInputFromForm(form);
+    if (input.partNumber === "") {
+      await notices.notify("Part number is required");
+      return;
+    }
+    setBusy(true);
+    try {
+      const existing = await batchGetParts([input.partNumber]);
+      if (replacesOtherRecord(form, existing)) {
+        const replace = await notices.ask(
+          `Component ${input.partNumber} already exists. Replace it?`,
+          "Its stored values are overwritten by this form.",
+        );
+        if (!replace) return;
+      }
+      await upsertPart(input);
+      setDialogOpen(false);
+      setForm(EMPTY_PART_FORM);
+      await fetchNow();
+    } catch (error) {
+      console.error("Failed to save component", error);
+      await notices.notify("Failed to save component", errorText(error));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const remove = async (record: PartRecord) => {
+    if (!(await notices.ask(`Are you sure you want to delete component ${record.partNumber}?`))) return;
+    try {
+      await deletePart(record.partNumber);
+      await fetchNow();
+    } catch (error) {
+      console.error("Failed to delete component", error);
+      await notices.notify("Failed to delete component", errorText(error));
+    }
+  };
+
+  const uploadModel = async (file: File) => {
+    setBusy(true);
+    try {
+      const stored = await saveThermalModel(file);
+      setForm((current) => ({ ...current, thermalModelPath: stored }));
+    } catch (error) {
+      console.error("Upload error:", error);
+      await notices.notify("Error uploading model file", errorText(error));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const importWorkbook = async (event: ChangeEvent<HTMLInputElement>) => {
+    const file = event.target.files?.[0];
+    if (!file) return;
+    try {
+      const { parseExcelFile } = await loadWorkbook();
+      const answer = await importPartRows(await parseExcelFile(file));
+      await fetchNow();
+      await notices.notify(answer.message);
+    } catch (error) {
+      console.error("Failed to import Excel", error);
+      await notices.notify("Failed to import Excel", errorText(error));
+    } finally {
+      if (importInput.current) importInput.current.value = "";
+    }
+  };
+
+  const exportLibrary = async () => {
+    try {
+      const all = await getParts(null);
+      if (all.length === 0) {
+        toast.info("No parts to export");
+        return;
+      }
+      const path = await pickExcelSavePath("Part Library.xlsx");
+      if (!path) return;
+      const { buildPartLibraryWorkbook } = await loadWorkbook();
+      const bytes = buildPartLibraryWorkbook(all.map(partRecordToWorkbookRow));
+      await writeBinaryFile(path, Array.from(bytes));
+      toast.success("Part library exported", { description: <FileSavedActions path={path} /> });
+    } catch (error) {
+      console.error("Failed to export part library", error);
+      toast.error("Part library export failed", { description: errorText(error) });
+    }
+  };
+
+  const saveTemplate = async () => {
+    try {
+      const path = await pickExcelSavePath("Library Template.xlsx");
+      if (!path) return;
+      const { buildPartLibraryWorkbook } = await loadWorkbook();
+      await writeBinaryFile(path, Array.from(buildPartLibraryWorkbook()));
+      toast.success("Template downloaded", { description: <FileSavedActions path={path} /> });
+    } catch (error) {
+      console.error("Failed to export template", error);
+      toast.error("Template export failed", { description: errorText(error) });
+    }
+  };
+
+  return (
+    <AppShell menubarProps={menubarProps} contentClassName="flex flex-col overflow-hidden">
+      <div className="flex min-h-0 flex-1 flex-col gap-3 p-4">
+        <div className="flex flex-wrap items-center gap-2">
+          <h1 className="mr-auto text-xl font-semibold">Components Library</h1>
+          <button type="button" className={BUTTON} onClick={() => importInput.current?.click()}>
+            Import from Excel
+          </button>
+          <input
+            ref={importInput}
+            type="file"
+            accept=".xlsx,.xls"
+            className="hidden"
+            aria-label="Excel workbook"
+            onChange={(event) => void importWorkbook(event)}
+          />
+          <button type="button" className={BUTTON} onClick={() => void exportLibrary()}>
+            Export Library
+          </button>
+          <button type="button" className={BUTTON} onClick={() => void saveTemplate()}>
+            Save Template
+          </button>
+          <button type="button" className={PRIMARY_BUTTON} onClick={() => openDialog(EMPTY_PART_FORM)}>
+            Add New Part
+          </button>
+        </div>
+
+        <div className="relative max-w-md">
+          <input
+            type="search"
+            className={`${FIELD} pr-8`}
+            placeholder="Search part number, vendor code, or description..."
+            value={search}
+            onChange={(event) => changeSearch(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key === "Enter") void fetchNow();
+            }}
+          />
+          {search.trim() !== "" && (
+            <button
+              type="button"
+              aria-label="Clear search"
+              title="Clear search"
+              className="absolute top-1/2 right-2 -translate-y-1/2 text-muted-foreground hover:text-foreground"
+              onClick={() => {
+                changeSearch("");
+                void fetchNow("");
+              }}
+            >
+              ×
+            </button>
+          )}
+        </div>
+
+        <PartLibraryTable
+          rows={rows}
+          onEdit={(record) => openDialog(partFormFromRecord(record))}
+          onDelete={(record) => void remove(record)}
+          onDownloadModel={(path) => void downloadModel(path)}
+        />
+
+        <div className="flex flex-wrap items-center justify-between gap-2">
+          <span className="text-sm text-muted-foreground">{showingText(shownPage, pageSize, records.length)}</span>
+          <div className="flex items-center gap-3">
+            <label className="flex items-center gap-2 text-sm">
+              Rows/Page
+              <select
+                className="rounded-md border border-border bg-background px-2 py-1 text-sm"
+                value={pageSize}
+                onChange={(event) => {
+                  setPageSize(Number(event.target.value));
+                  setPage(1);
+                }}
+              >
+                {PAGE_SIZES.map((size) => (
+                  <option key={size} value={size}>
+                    {size}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <LibraryPager page={shownPage} count={count} onPage={setPage} />
+          </div>
+        </div>
+      </div>
+
+      <PartEditDialog
+        open={dialogOpen}
+        form={form}
+        materials={materials}
+        busy={busy}
+        onChange={setForm}
+        onCancel={() => setDialogOpen(false)}
+        onSave={() => void save()}
+        onUploadModel={(file) => void uploadModel(file)}
+        onDownloadModel={(path) => void downloadModel(path)}
+      />
+      {notices.element}
+    </AppShell>
+  );
+}
