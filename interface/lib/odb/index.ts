@@ -14,3 +14,6 @@ export * from "./drill";
 export * from "./components";
 export * from "./packages";
 export * from "./preview";
+export * from "./previewWorkerProtocol";
+export * from "./odbProject";
+export * from "./diagnosticsView";
