@@ -26,9 +26,10 @@ test-native: native
 test-interface: setup
 	@cd interface && npx vitest run
 
-# The built interface in headless Chromium, in plain-browser mode, and the 2D view on a test page.
+# The built interface in headless Chromium, in plain-browser mode, the 2D view on a test page,
+# and the ODB++ import through its worker.
 test-browser: interface
-	@cd interface && npm run --silent test:browser && npm run --silent test:view2d-browser
+	@cd interface && npm run --silent test:browser && npm run --silent test:view2d-browser && npm run --silent test:odb-browser
 
 test: test-native test-interface test-browser
 

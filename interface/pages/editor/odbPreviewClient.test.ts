@@ -86,8 +86,9 @@ describe("createOdbPreviewClient", () => {
     workers[0].emit(type, event);
     await expect(answer).rejects.toThrow(message);
     expect(workers[0].terminated).toBe(true);
-    expect(workers).toHaveLength(2);
+    expect(workers).toHaveLength(1);
     const next = client.request(file, "raw");
+    expect(workers).toHaveLength(2);
     workers[0].reply({ type: "ODB_PREVIEW_DONE", id: workers[1].lastId, data: { count: 5 } });
     workers[1].reply({ type: "ODB_PREVIEW_DONE", id: workers[1].lastId, data: RESULT });
     await expect(next).resolves.toBe(RESULT);

@@ -1,6 +1,7 @@
 // The editor page's side of the ODB++ preview worker: one worker for the page's life, one
-// request answered at a time. A worker that dies ends its request with an error and is
-// replaced by a fresh one; answers that do not belong to the request waited for are ignored.
+// request answered at a time. A worker that dies ends its request with an error; the next
+// request gets a fresh one (never sooner, so a script that cannot load is not retried in a
+// loop). Answers that do not belong to the request waited for are ignored.
 
 import type { OdbPreviewResult, OdbPreviewWorkerReply, OdbRotationMode, StageCallback } from "../../lib/odb";
 import { ODB_PREVIEW_DONE, ODB_PREVIEW_ERROR, ODB_PREVIEW_STAGE, PARSE_ODB_PREVIEW } from "../../lib/odb";
@@ -67,7 +68,7 @@ export function createOdbPreviewClient(createWorker: PreviewWorkerFactory | null
       const onCrash = (event: Event) => {
         if (worker !== created) return;
         created.terminate();
-        spawn();
+        worker = null;
         settle(new Error(crashText(event)));
       };
       created.addEventListener("error", onCrash);
@@ -82,6 +83,7 @@ export function createOdbPreviewClient(createWorker: PreviewWorkerFactory | null
 
   return {
     request(file, rotationMode, onStage) {
+      if (!worker) spawn();
       if (!worker) return Promise.reject(new Error(WORKER_MISSING_MESSAGE));
       settle(new Error(SUPERSEDED_MESSAGE));
       const id = nextId++;
