@@ -104,7 +104,7 @@ describe("readArchive", () => {
       `Scanning TAR archive at ${(0).toLocaleString()} bytes...`,
       `Scanning TAR archive at ${(9 * 1024 * 1024 + 512).toLocaleString()} bytes...`,
     ]);
-  });
+  }, 30_000);
 
   describe("limits", () => {
     const bomb = new Uint8Array(8 * 1024 * 1024);

@@ -128,10 +128,19 @@ export function readLocationLine(line: string, mode: EffectiveRotationMode): Loc
   return undefined;
 }
 
+const patternCache = new Map<string, RegExp>();
+function cached(source: string): RegExp {
+  let pattern = patternCache.get(source);
+  if (!pattern) {
+    pattern = new RegExp(source, "i");
+    patternCache.set(source, pattern);
+  }
+  return pattern;
+}
+
 function namedValue(line: string, keys: string[], stopAtBlank = true): string {
   for (const key of keys) {
-    const pattern = new RegExp(`(?:^|[^A-Za-z0-9_])${key}\\s*=\\s*"?([^"${stopAtBlank ? "\\s" : ""};]*)`, "i");
-    const match = pattern.exec(line);
+    const match = cached(`(?:^|[^A-Za-z0-9_])${key}\\s*=\\s*"?([^"${stopAtBlank ? "\\s" : ""};]*)`).exec(line);
     if (match && match[1] !== "") return match[1];
   }
   return "";
@@ -139,7 +148,7 @@ function namedValue(line: string, keys: string[], stopAtBlank = true): string {
 
 function namedNumber(line: string, keys: string[]): number {
   for (const key of keys) {
-    const match = new RegExp(`(?:^|[^A-Za-z0-9_])${key}\\s*=\\s*([-\\d.]+)`, "i").exec(line);
+    const match = cached(`(?:^|[^A-Za-z0-9_])${key}\\s*=\\s*([-\\d.]+)`).exec(line);
     if (match) return Number(match[1]);
   }
   return Number.NaN;
@@ -168,9 +177,9 @@ function readCRecord(text: string, context: ReadContext): OdbComponentRecord | u
 }
 
 function readNamedCmp(line: string, context: ReadContext): OdbComponentRecord | undefined {
+  if (!line.includes("=")) return undefined;
   const x = namedNumber(line, ["x"]);
   const y = namedNumber(line, ["y"]);
-  if (!/(?:^|[^A-Za-z0-9_])x\s*=\s*[-\d.]+/i.test(line) || !/(?:^|[^A-Za-z0-9_])y\s*=\s*[-\d.]+/i.test(line)) return undefined;
   if (!Number.isFinite(x) || !Number.isFinite(y)) return undefined;
   const rotation = namedNumber(line, ["rot", "rotation"]);
   const sideWord = namedValue(line, ["side"]);
@@ -355,11 +364,13 @@ export function readComponentFile(text: string, hint: OdbSide | undefined, mode:
   };
   lines.forEach((line, index) => {
     const trimmed = line.trim();
-    if (/^C(?:\s|$)/i.test(trimmed)) {
+    const first = trimmed.charCodeAt(0) | 0x20;
+    if (first === 0x23 || first === 0x60) return; // "#" comments and "@" attribute names
+    if (first === 0x63 && /^C(?:\s|$)/i.test(trimmed)) {
       const record = readCRecord(trimmed.slice(1), context);
       if (record) return add(record, true);
     }
-    if (/^CMP(?:\s|$)/i.test(trimmed)) {
+    if (first === 0x63 && /^CMP(?:\s|$)/i.test(trimmed)) {
       const afterCmp = trimmed.slice(3);
       const record = readNamedCmp(trimmed, context) ?? readPositionalCmp(afterCmp, trimmed, context);
       if (record) return add(record, true);

@@ -144,13 +144,15 @@ function attributeTables(text: string): { names: Map<number, string>; texts: Map
   return { names, texts };
 }
 
+const NO_FLAGS = (): Pick<DrillPad, "mountHole" | "toolingHole" | "drillType"> => ({ mountHole: false, toolingHole: false });
+
 function padFlags(attributes: string, tables: ReturnType<typeof attributeTables>): Pick<DrillPad, "mountHole" | "toolingHole" | "drillType"> {
+  const flags = NO_FLAGS();
+  if (attributes === "") return flags;
   const lower = attributes.toLowerCase();
-  const flags: Pick<DrillPad, "mountHole" | "toolingHole" | "drillType"> = {
-    mountHole: /\.mount_hole\b/.test(lower) || /\bmount_hole\s*=\s*yes\b/.test(lower),
-    toolingHole: /\.tooling_hole\b/.test(lower) || /\btooling_hole\s*=\s*yes\b/.test(lower),
-  };
-  const drill = /\.drill\b([^;]*)/.exec(lower);
+  if (lower.includes("mount_hole")) flags.mountHole = /\.mount_hole\b/.test(lower) || /\bmount_hole\s*=\s*yes\b/.test(lower);
+  if (lower.includes("tooling_hole")) flags.toolingHole = /\.tooling_hole\b/.test(lower) || /\btooling_hole\s*=\s*yes\b/.test(lower);
+  const drill = lower.includes(".drill") ? /\.drill\b([^;]*)/.exec(lower) : null;
   if (drill) {
     const word = /(non_plated|plated|via)/.exec(drill[1])?.[1] ?? /^\s*,\s*(\S+)/.exec(drill[1])?.[1];
     if (word === "plated" || word === "non_plated" || word === "via") flags.drillType = word;
@@ -159,11 +161,12 @@ function padFlags(attributes: string, tables: ReturnType<typeof attributeTables>
   if (tables.names.size === 0 || items === "") return flags;
   for (const item of items.split(",")) {
     const trimmed = item.trim();
-    const pair = /^(\d+)\s*=\s*(.*)$/.exec(trimmed);
-    if (pair) {
-      const name = tables.names.get(Number(pair[1]));
-      const value = pair[2].trim();
-      if (!INTEGER.test(value)) continue;
+    const equals = trimmed.indexOf("=");
+    if (equals > 0) {
+      const idText = trimmed.slice(0, equals).trim();
+      const value = trimmed.slice(equals + 1).trim();
+      if (!/^\d+$/.test(idText) || !INTEGER.test(value)) continue;
+      const name = tables.names.get(Number(idText));
       if (name === ".drill") {
         const code = Number(value);
         if (code === 0) flags.drillType = "plated";
@@ -172,8 +175,8 @@ function padFlags(attributes: string, tables: ReturnType<typeof attributeTables>
         continue;
       }
       const text = tables.texts.get(Number(value)) ?? "";
-      if (MOUNT_TEXT.test(text)) flags.mountHole = true;
-      if (TOOLING_TEXT.test(text)) flags.toolingHole = true;
+      if (text !== "" && MOUNT_TEXT.test(text)) flags.mountHole = true;
+      if (text !== "" && TOOLING_TEXT.test(text)) flags.toolingHole = true;
     } else if (/^\d+$/.test(trimmed)) {
       const name = tables.names.get(Number(trimmed));
       if (name === ".mount_hole") flags.mountHole = true;
@@ -181,6 +184,15 @@ function padFlags(attributes: string, tables: ReturnType<typeof attributeTables>
     }
   }
   return flags;
+}
+
+/** Record tokens; quote-free records (nearly all) split without the general tokenizer. */
+function recordTokens(record: string): string[] {
+  if (record.includes('"') || record.includes("'")) return tokenizeLine(record);
+  const tokens = record.split(/[\s;]+/);
+  if (tokens.length > 0 && tokens[0] === "") tokens.shift();
+  if (tokens.length > 0 && tokens[tokens.length - 1] === "") tokens.pop();
+  return tokens;
 }
 
 function padToolNumber(tokens: readonly string[]): number | undefined {
@@ -198,11 +210,12 @@ export function readDrillPads(text: string): DrillPad[] {
   const pads: DrillPad[] = [];
   for (const raw of text.split(/\r?\n/)) {
     const line = raw.trim();
-    if (!/^P\b/i.test(line)) continue;
+    const first = line.charCodeAt(0);
+    if ((first !== 80 && first !== 112) || !/^P\b/i.test(line)) continue;
     const cut = line.indexOf(";");
     const record = cut < 0 ? line : line.slice(0, cut);
     const attributes = cut < 0 ? "" : line.slice(cut);
-    const tokens = tokenizeLine(record.slice(1));
+    const tokens = recordTokens(record.slice(1));
     if (tokens.length < 4) continue;
     const x = finiteNumber(tokens[0]);
     const y = finiteNumber(tokens[1]);

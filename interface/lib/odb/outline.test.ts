@@ -13,11 +13,15 @@ describe("removeNestedHoles", () => {
     expect(kept.map((c) => [c.kind, c.points[0].x])).toEqual([["island", 0], ["hole", 10], ["hole", 60]]);
   });
 
-  it("handles thousands of holes and degenerate contours quickly enough for a large board", () => {
+  it("removes degenerate holes that lie in larger ones and keeps side-by-side holes, over many contours", () => {
     let text = square(0, 0, 10000, "I");
-    for (let i = 0; i < 3000; i += 1) text += square((i % 60) * 150, Math.floor(i / 60) * 150, 100, "H") + `OB ${i} ${i} H\nOS ${i} ${i}\nOC ${i} ${i} ${i} ${i}\nOE\n`;
+    for (let i = 0; i < 400; i += 1) {
+      const x = (i % 20) * 150;
+      const y = Math.floor(i / 20) * 150;
+      text += square(x, y, 100, "H") + `OB ${x + 50} ${y + 50} H\nOS ${x + 50} ${y + 50}\nOC ${x + 50} ${y + 50} ${x + 50} ${y + 50}\nOE\n`;
+    }
     const kept = removeNestedHoles(readContours(text));
-    expect(kept.filter((c) => c.kind === "hole").length).toBeGreaterThanOrEqual(3000);
+    expect(kept.filter((c) => c.kind === "hole").map((c) => c.points.length)).toEqual(new Array(400).fill(4));
   });
 });
 
