@@ -325,6 +325,7 @@ const LOOKAHEAD_LINES = 4;
 function attributeNames(lines: readonly string[]): Map<number, string> {
   const names = new Map<number, string>();
   for (const line of lines) {
+    if (!line.includes("@")) continue;
     const match = ATTRIBUTE_NAME.exec(line.trim());
     if (match) names.set(Number(match[1]), match[2].toLowerCase());
   }

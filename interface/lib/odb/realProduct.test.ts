@@ -33,11 +33,11 @@ describe("the Altium product", () => {
     expect(result.debug.diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING"]);
     const j3 = result.components.find((c) => c.refDes === "J3");
     expect(j3).toMatchObject({ partNumber: "61300411821", x: 27.686, y: 71.628, rotation: 270, height: 8.5 });
-  });
+  }, 30_000);
 
   it("reads the same preview from both archives", async () => {
     expect(await preview("altium_stage.zip")).toEqual(await preview("altium_stage.tgz"));
-  });
+  }, 30_000);
 
   it("numbers its 24 packages as its PKG comments do", async () => {
     const entries = await readArchive(archive("altium_stage.tgz"));

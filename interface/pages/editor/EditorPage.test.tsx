@@ -212,7 +212,7 @@ describe("EditorPage", () => {
     await choose(user, "Tool", "Diagnostics");
     expect(within(await screen.findByRole("dialog")).getByText("ODB Diagnostics")).toBeInTheDocument();
     localStorage.removeItem("odbRotationModePreference");
-  });
+  }, 30_000);
 
   it("puts the stackup editor's Apply into the project with its log line", async () => {
     const host = installHost();

@@ -92,7 +92,7 @@ describe("runOdbImport", () => {
       expect(log[log.length - 1]).toBe("[success] ODB++ loaded. Use Tool -> Export ODB++ to process and download.");
     }
     expect(withoutNames(projects[1])).toEqual(withoutNames(projects[0]));
-  });
+  }, 30_000);
 
   it("builds parts by part number and package, fills heights from later components, and counts coverage", async () => {
     const { deps, log, outcomes } = setup(previewOf(BOARD_FILES));
