@@ -104,19 +104,29 @@ done
 log_has "ODB++ process error" && fail "the import logged an error: $(grep -F 'ODB++ process error' "$log")"
 echo "ok    the preview worker ran in the window: $(grep -oE 'Parsed PCB stackup[^"]*|ODB\+\+ preview: [^"]*' "$log" | paste -sd ';')"
 
-# The diagnostics dialog opens by itself over the board: a light box in the middle of a dimmed page.
-sleep 1.5
+# A modal dialog dims the page around it: the left strip below the menu bar turns grey.
+dimmed() {
+  shot "$1"
+  local dim
+  dim=$(colour_share "$1" 200x60+0+60 "#7f7f7f")
+  awk -v d="$dim" 'BEGIN { exit !(d > 0.5) }'
+}
+
+# The diagnostics dialog opens by itself over the board.
+wait_for 15 dimmed diagnostics || fail "no dialog over a dimmed page after the import"
+sleep 0.5
 shot diagnostics
-dim=$(colour_share diagnostics 300x60+0+60 "#7f7f7f")
-awk -v d="$dim" 'BEGIN { exit !(d > 0.5) }' || fail "no dialog over a dimmed page after the import (share $dim)"
 echo "ok    the ODB diagnostics dialog opened by itself: $artifacts/diagnostics.png"
 
 xdotool key Escape
-sleep 1
-shot imported
-# Top-side components are drawn in blue, the one bottom-side part in red, inside the board.
-blue=$(colour_share imported 760x560+600+120 "#3b82f6")
-awk -v b="$blue" 'BEGIN { exit !(b > 0.05) }' || fail "no top-side components drawn (blue share $blue)"
+# Top-side components are drawn in blue inside the board.
+drawn() {
+  shot imported
+  blue=$(colour_share imported 760x560+600+120 "#3b82f6")
+  awk -v b="$blue" 'BEGIN { exit !(b > 0.05) }'
+}
+blue=0
+wait_for 15 drawn || fail "no top-side components drawn (blue share $blue)"
 convert "$artifacts/imported.png" -crop 1366x32+0+736 "$artifacts/imported-status-bar.png" 2>/dev/null
 echo "ok    the board and its components are drawn (blue share $blue): $artifacts/imported.png"
 
@@ -125,10 +135,9 @@ xdotool mousemove --window "$window" 170 16 click 1
 sleep 0.5
 xdotool type --delay 60 "PCB"
 xdotool key Return
-sleep 1.5
+wait_for 15 dimmed stackup || fail "the stackup editor did not open"
+sleep 0.5
 shot stackup
-dim=$(colour_share stackup 300x60+0+60 "#7f7f7f")
-awk -v d="$dim" 'BEGIN { exit !(d > 0.5) }' || fail "the stackup editor did not open (share $dim)"
 echo "ok    the stackup editor shows the archive's layers: $artifacts/stackup.png"
 xdotool key Escape
 

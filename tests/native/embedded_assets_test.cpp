@@ -20,6 +20,8 @@ TEST(EmbeddedAssets, HoldTheInterfaceBuild) {
       found_script = true;
       AssetResponse script = serve_asset(table, "ostravane://localhost" + std::string(entry.key), "ostravane://localhost");
       EXPECT_EQ(script.content_type, "text/javascript");
+      // Worker bundles are started by the page's own script, not named by the page.
+      if (entry.key.find(".worker-") != std::string_view::npos) continue;
       EXPECT_NE(index.body.find(std::string(entry.key)), std::string::npos) << "the page names " << entry.key;
     }
   }
