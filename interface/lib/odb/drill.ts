@@ -135,6 +135,7 @@ function attributeTables(text: string): { names: Map<number, string>; texts: Map
   const names = new Map<number, string>();
   const texts = new Map<number, string>();
   for (const raw of text.split(/\r?\n/)) {
+    if (!raw.includes("@") && !raw.includes("&")) continue;
     const line = raw.trim();
     const name = /^@(\d+)\s+(\S.*)$/.exec(line);
     if (name) names.set(Number(name[1]), name[2].trim().toLowerCase());
@@ -208,6 +209,8 @@ function padToolNumber(tokens: readonly string[]): number | undefined {
 export function readDrillPads(text: string): DrillPad[] {
   const tables = attributeTables(text);
   const pads: DrillPad[] = [];
+  // Most pads of a layer share a handful of attribute parts.
+  const flagsByAttributes = new Map<string, ReturnType<typeof padFlags>>();
   for (const raw of text.split(/\r?\n/)) {
     const line = raw.trim();
     const first = line.charCodeAt(0);
@@ -221,7 +224,12 @@ export function readDrillPads(text: string): DrillPad[] {
     const y = finiteNumber(tokens[1]);
     const toolNum = padToolNumber(tokens);
     if (Number.isNaN(x) || Number.isNaN(y) || toolNum === undefined) continue;
-    pads.push({ x, y, toolNum, ...padFlags(attributes, tables) });
+    let flags = flagsByAttributes.get(attributes);
+    if (!flags) {
+      flags = padFlags(attributes, tables);
+      flagsByAttributes.set(attributes, flags);
+    }
+    pads.push({ x, y, toolNum, ...flags });
   }
   return pads;
 }
@@ -291,7 +299,7 @@ export function readOdbDrillHoles(
       const tool = files.tools.tools.get(pad.toolNum);
       if (!tool || !(tool.diameterMm > 0)) continue;
       const hole = holeOf(pad, tool, scale);
-      const id = [hole.dia.toFixed(6), hole.x.toFixed(6), hole.y.toFixed(6), String(hole.plating).toUpperCase(), hole.assoc.toUpperCase()].join("|");
+      const id = `${hole.dia.toFixed(6)}|${hole.x.toFixed(6)}|${hole.y.toFixed(6)}|${String(hole.plating).toUpperCase()}|${hole.assoc.toUpperCase()}`;
       if (seen.has(id)) continue;
       seen.add(id);
       all.push(hole);
