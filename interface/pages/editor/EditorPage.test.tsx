@@ -5,7 +5,8 @@ import { cleanup, render, screen, waitFor, within } from "@testing-library/react
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { readIdfFixture } from "../../fixtures.mjs";
+import { readFileSync } from "node:fs";
+import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
@@ -14,6 +15,23 @@ vi.mock("sonner", () => ({ toast }));
 vi.mock("../../components/editor/BoardView2d", () => ({ BoardView2d: () => <div data-testid="board-view-2d" /> }));
 
 const { EditorPage } = await import("./EditorPage");
+const { handleOdbPreviewMessage } = await import("../../lib/odb");
+
+/** A module worker stand-in: the real preview handler, run on this thread. */
+class InlinePreviewWorker {
+  static created = 0;
+  private listeners: Array<(event: unknown) => void> = [];
+  constructor() {
+    InlinePreviewWorker.created += 1;
+  }
+  postMessage(message: unknown) {
+    void handleOdbPreviewMessage(message, (data) => this.listeners.forEach((listener) => listener({ type: "message", data })));
+  }
+  terminate() {}
+  addEventListener(type: string, listener: (event: unknown) => void) {
+    if (type === "message") this.listeners.push(listener);
+  }
+}
 
 // The document's address is not a file here: the folder comes from the module's own path.
 const files: Record<string, string> = {};
@@ -160,6 +178,40 @@ describe("EditorPage", () => {
     );
     expect(host.log).toContain("[success] Diagnostics report exported: StickHub_mm_diagnostics.json");
   });
+
+  it("imports an ODB++ archive from the menu through its worker and shows the ODB diagnostics by itself", async () => {
+    const host = installHost();
+    vi.stubGlobal("Worker", InlinePreviewWorker);
+    localStorage.setItem("odbRotationModePreference", "cw");
+    const user = userEvent.setup();
+    renderPage();
+    const input = screen.getByTestId("odb-archive-input") as HTMLInputElement;
+    expect(input.accept).toBe(".zip,.tgz,.tar.gz");
+    const click = vi.spyOn(input, "click");
+    await choose(user, "File", "Import ODB++...");
+    expect(click).toHaveBeenCalled();
+    const bytes = readFileSync(fixturePath("odb/altium_stage.zip"));
+    await user.upload(input, new File([bytes], "altium_stage.zip"));
+    expect(input.value).toBe("");
+    const dialog = await screen.findByRole("dialog", {}, { timeout: 5000 });
+    expect(within(dialog).getByText("ODB Diagnostics")).toBeInTheDocument();
+    expect(within(dialog).getByText("altium_stage.zip")).toBeInTheDocument();
+    expect(within(dialog).getByText("94 components")).toBeInTheDocument();
+    expect(within(dialog).getByText("Remap (360 - angle)")).toBeInTheDocument();
+    expect(within(dialog).getByText("DRILL_HOLES_MISSING")).toBeInTheDocument();
+    const state = useWorkspaceStore.getState();
+    expect(state).toMatchObject({ importedFileName: "altium_stage.zip", isProcessing: false });
+    expect(state.pcbProject?.instances.J3?.rotation).toBe(90);
+    expect(InlinePreviewWorker.created).toBe(1);
+    await waitFor(() => expect(host.log).toContain("[success] ODB++ preview: 94 components loaded"));
+
+    await user.click(within(dialog).getByRole("button", { name: "Export JSON" }));
+    await waitFor(() => expect(host.log).toContain("[success] Diagnostics report exported: altium_stage_diagnostics.json"));
+    await user.keyboard("{Escape}");
+    await choose(user, "Tool", "Diagnostics");
+    expect(within(await screen.findByRole("dialog")).getByText("ODB Diagnostics")).toBeInTheDocument();
+    localStorage.removeItem("odbRotationModePreference");
+  }, 30_000);
 
   it("puts the stackup editor's Apply into the project with its log line", async () => {
     const host = installHost();

@@ -1,7 +1,7 @@
 // The editor page "/": the open project on screen. The shell's menu bar, the component
 // panel on the left, the view toolbar and the board view on the right, the dialogs; the
-// project lifecycle, the IDF import and the library sync.
-import { useCallback, useEffect, useMemo, useState } from "react";
+// project lifecycle, the IDF and ODB++ imports and the library sync.
+import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 import { getDownloadsDirectory, getParts, openFolder } from "../../lib/bridge";
@@ -13,6 +13,8 @@ import {
 } from "../../lib/idf";
 import { createLibrarySync } from "../../lib/matching";
 import { useWorkspaceStore, type BoardStackup, type LoadedOvproj } from "../../lib/model";
+import { buildOdbDiagnosticsView, readRotationPreference, type OdbDiagnosticsMetadata, type OdbRotationMode } from "../../lib/odb";
+import type { OdbDiagnostics } from "../../lib/idf";
 import { formatStackupSavedLog } from "../../lib/stackup";
 import { BoardView2d } from "../../components/editor/BoardView2d";
 import { ComponentPanel } from "../../components/panel/ComponentPanel";
@@ -24,9 +26,23 @@ import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import { downloadText } from "../../components/shell/download";
 import { createAddLog } from "../../components/shell/menuActions";
 import { handleImportIdfClick, type IdfImportDeps } from "./idfImportFlow";
+import { runOdbImport, type OdbImportDeps } from "./odbImportFlow";
+import { createBrowserPreviewWorker, createOdbPreviewClient, type OdbPreviewClient } from "./odbPreviewClient";
+import { ODB_ROTATION_STORAGE_KEY } from "../settings/settingsFields";
 import { lifecycleErrorText } from "./projectLifecycle";
 import { useComponentPanel } from "./useComponentPanel";
 import { useProjectLifecycle } from "./useProjectLifecycle";
+
+/** The stored rotation preference, read once when the page opens. */
+function readStoredRotationMode(): OdbRotationMode {
+  try {
+    return readRotationPreference(window.localStorage.getItem(ODB_ROTATION_STORAGE_KEY));
+  } catch {
+    return "auto";
+  }
+}
+
+export const ODB_ARCHIVE_ACCEPT = ".zip,.tgz,.tar.gz";
 
 function thicknessHint(text: string): number | undefined {
   const value = Number.parseFloat(text);
@@ -47,6 +63,30 @@ export function EditorPage() {
   const [diagnosticsView, setDiagnosticsView] = useState<DiagnosticsViewData | null>(null);
   // The stackup kept beside the project (the ODB++ import's, or the editor's last Apply).
   const [odbStackup, setOdbStackup] = useState<BoardStackup | null>(null);
+  const [odbExplicitThicknessMm, setOdbExplicitThicknessMm] = useState<number | null>(null);
+  const [lastOdbDiagnostics, setLastOdbDiagnostics] = useState<OdbDiagnostics | null>(null);
+  const [lastOdbDiagnosticsMetadata, setLastOdbDiagnosticsMetadata] = useState<OdbDiagnosticsMetadata | null>(null);
+  const [loadedOdbFile, setLoadedOdbFile] = useState<File | null>(null);
+  const [odbRotationMode] = useState<OdbRotationMode>(readStoredRotationMode);
+  const odbInputRef = useRef<HTMLInputElement | null>(null);
+  const odbClientRef = useRef<OdbPreviewClient | null>(null);
+  const shownOdbRunRef = useRef<number | null>(null);
+
+  useEffect(() => {
+    const client = createOdbPreviewClient(typeof Worker === "undefined" ? null : createBrowserPreviewWorker);
+    odbClientRef.current = client;
+    return () => {
+      client.dispose();
+      if (odbClientRef.current === client) odbClientRef.current = null;
+    };
+  }, []);
+
+  const clearOdbState = useCallback(() => {
+    setOdbStackup(null);
+    setOdbExplicitThicknessMm(null);
+    setLastOdbDiagnostics(null);
+    setLastOdbDiagnosticsMetadata(null);
+  }, []);
 
   const applyOpenedProject = useCallback((loaded: LoadedOvproj, path: string) => {
     const project = loaded.document.project;
@@ -83,15 +123,84 @@ export function EditorPage() {
       resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,
       onImportStart: () => {
         setDiagnosticsView(null);
-        setOdbStackup(null);
+        clearOdbState();
       },
     }),
-    [addLog, lifecycle.flushPendingAutosave, lifecycle.resetProjectLifecycleState],
+    [addLog, clearOdbState, lifecycle.flushPendingAutosave, lifecycle.resetProjectLifecycleState],
   );
+
+  const odbImportDeps: OdbImportDeps = useMemo(
+    () => ({
+      getStore: useWorkspaceStore.getState,
+      addLog,
+      getParts,
+      preview: (file, mode, onStage) => {
+        const client = odbClientRef.current;
+        return client ? client.request(file, mode, onStage) : Promise.reject(new Error("ODB preview worker not initialized"));
+      },
+      resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,
+      onImportStart: () => {
+        setDiagnosticsView(null);
+        clearOdbState();
+      },
+      onImported: (outcome) => {
+        setOdbStackup(outcome.stackup);
+        setOdbExplicitThicknessMm(outcome.explicitThicknessMm);
+        setLastOdbDiagnostics(outcome.diagnostics);
+        setLastOdbDiagnosticsMetadata(outcome.metadata);
+        setLoadedOdbFile(outcome.file);
+      },
+    }),
+    [addLog, clearOdbState, lifecycle.resetProjectLifecycleState],
+  );
+
+  const handleImportOdbClick = useCallback(() => {
+    odbInputRef.current?.click();
+  }, []);
+
+  const handleOdbFileSelected = useCallback(
+    (event: ChangeEvent<HTMLInputElement>) => {
+      const input = event.currentTarget;
+      const file = input.files?.[0];
+      // Cleared at once, so that choosing the same archive again imports it again.
+      input.value = "";
+      if (file) void runOdbImport(file, odbRotationMode, odbImportDeps);
+    },
+    [odbImportDeps, odbRotationMode],
+  );
+
+  const odbArchiveName = loadedOdbFile?.name ?? importedFileName;
+  const showOdbDiagnostics = useCallback(
+    (diagnostics: OdbDiagnostics) => {
+      try {
+        const view = buildOdbDiagnosticsView(diagnostics, lastOdbDiagnosticsMetadata, odbArchiveName);
+        setDiagnosticsView(view);
+        setDiagnosticsOpen(true);
+      } catch (error) {
+        console.error(error);
+        const text = lifecycleErrorText(error);
+        addLog(`ODB diagnostics preview error: ${text}`, "error");
+        toast.error("ODB diagnostics preview failed", { description: text });
+      }
+    },
+    [addLog, lastOdbDiagnosticsMetadata, odbArchiveName],
+  );
+
+  // Each finished ODB++ import shows its diagnostics once.
+  useEffect(() => {
+    const runAt = lastOdbDiagnosticsMetadata?.diagnosticsRunAt;
+    if (runAt === undefined || !lastOdbDiagnostics || shownOdbRunRef.current === runAt) return;
+    shownOdbRunRef.current = runAt;
+    showOdbDiagnostics(lastOdbDiagnostics);
+  }, [lastOdbDiagnostics, lastOdbDiagnosticsMetadata, showOdbDiagnostics]);
 
   const handleDiagnostics = useCallback(async () => {
     if (diagnosticsView) {
       setDiagnosticsOpen(true);
+      return;
+    }
+    if (lastOdbDiagnostics) {
+      showOdbDiagnostics(lastOdbDiagnostics);
       return;
     }
     const { idfFiles } = useWorkspaceStore.getState();
@@ -110,7 +219,7 @@ export function EditorPage() {
       addLog(`Diagnostics preview error: ${text}`, "error");
       toast.error("Diagnostics preview failed", { description: text });
     }
-  }, [addLog, diagnosticsView]);
+  }, [addLog, diagnosticsView, lastOdbDiagnostics, showOdbDiagnostics]);
 
   const handleExportDiagnostics = useCallback(
     async (view: DiagnosticsViewData) => {
@@ -164,6 +273,7 @@ export function EditorPage() {
   const menubarProps: AppMenubarProps = {
     onNew: lifecycle.handleClearWorkspace,
     onImport: () => handleImportIdfClick(importDeps),
+    onImportOdb: handleImportOdbClick,
     onOpenProject: lifecycle.handleOpenProject,
     onSaveProject: hasFile ? lifecycle.handleSaveProject : null,
     onSaveProjectAs: hasFile ? lifecycle.handleSaveProjectAs : null,
@@ -196,13 +306,22 @@ export function EditorPage() {
           </Panel>
         </Group>
       </div>
+      <input
+        ref={odbInputRef}
+        type="file"
+        accept={ODB_ARCHIVE_ACCEPT}
+        className="hidden"
+        data-testid="odb-archive-input"
+        aria-label="ODB++ archive"
+        onChange={handleOdbFileSelected}
+      />
       <DiagnosticsPanel open={diagnosticsOpen} onOpenChange={setDiagnosticsOpen} data={diagnosticsView} onExport={handleExportDiagnostics} />
       <StackupEditorDialog
         open={stackupOpen}
         onOpenChange={setStackupOpen}
         stackup={pcbProject?.board.stackup ?? odbStackup}
         thicknessHintMm={thicknessHint(thickness)}
-        explicitOdbThicknessMm={null}
+        explicitOdbThicknessMm={odbExplicitThicknessMm}
         onSave={handleStackupSave}
       />
     </AppShell>

@@ -1,0 +1,208 @@
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { gunzipSync, gzipSync, zipSync, zlibSync } from "fflate";
+import { afterAll, describe, expect, it } from "vitest";
+import { archiveKindOf, readArchive, writeArchive } from "./archive";
+import { encodeText, entryText, type ArchiveEntry } from "./archiveEntry";
+import { writeTar } from "./tar";
+
+const scratch = mkdtempSync(join(tmpdir(), "ov-archive-"));
+afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+
+const fileOf = (bytes: Uint8Array, name: string) => new File([bytes as BlobPart], name);
+
+const ENTRIES: ArchiveEntry[] = [
+  { path: "job/matrix/matrix", data: encodeText("STEP {\n}\n"), mode: 0o644, mtime: 1_700_000_000 },
+  { path: "job/misc/info", data: encodeText("UNITS=MM\n"), mode: 0o600, mtime: 1_700_000_100 },
+  { path: "job/steps/pcb/eda/data", data: new Uint8Array(1500).fill(65), mode: 0o755, mtime: 1_600_000_000 },
+  { path: "job/" + "deep/".repeat(30) + "file", data: encodeText("long path"), mode: 0o644, mtime: 1_700_000_000 },
+];
+
+describe("archiveKindOf", () => {
+  it.each([
+    ["BOARD.ZIP", "zip"],
+    ["board.TAR.GZ", "tgz"],
+    ["board.tgz", "tgz"],
+    ["board.tar", null],
+    ["board.rar", null],
+  ])("%s is %s", (name, kind) => {
+    expect(archiveKindOf(name)).toBe(kind);
+  });
+});
+
+describe("readArchive", () => {
+  it("fails on names of other formats", async () => {
+    await expect(readArchive(fileOf(new Uint8Array(4), "board.tar"))).rejects.toThrow("Unsupported archive format: board.tar");
+  });
+
+  it("reads a zip: folders skipped, backslashes and a leading ./ cleaned, stages reported", async () => {
+    const zip = zipSync({ "./job/misc/info": encodeText("A"), "job\\steps\\pcb\\profile": encodeText("B"), "job/empty/": new Uint8Array(0) });
+    const stages: string[] = [];
+    const entries = await readArchive(fileOf(zip, "x.ZIP"), { onStage: (stage) => stages.push(stage) });
+    expect(entries.map((e) => [e.path, entryText(e), e.mode, e.mtime])).toEqual([
+      ["job/misc/info", "A", undefined, undefined],
+      ["job/steps/pcb/profile", "B", undefined, undefined],
+    ]);
+    expect(stages).toEqual(["read-bytes", "bytes-loaded", "zip-start", "zip-done"]);
+  });
+
+  it("reads a gzip tar: prefix joined, folders and links skipped, a zero block ends the scan", async () => {
+    const tar = writeTar([
+      { path: "job/steps/pcb/" + "x".repeat(95) + "/eda/data", data: encodeText("eda"), mode: 0o644, mtime: 5 },
+      { path: "./job/misc/info", data: encodeText("info"), mode: 0o644, mtime: 5 },
+    ]);
+    const folder = writeTar([{ path: "job/", data: new Uint8Array(0) }]).subarray(0, 512);
+    folder[156] = 0x35; // "5"
+    const link = writeTar([{ path: "job/link", data: new Uint8Array(0) }]).subarray(0, 512);
+    link[156] = 0x32; // "2"
+    const withFolder = new Uint8Array([...folder, ...link, ...tar, ...writeTar([{ path: "after/end", data: encodeText("z") }])]);
+    const entries = await readArchive(fileOf(gzipSync(withFolder), "job.tar.gz"));
+    expect(entries.map((e) => e.path)).toEqual(["job/steps/pcb/" + "x".repeat(95) + "/eda/data", "job/misc/info"]);
+  });
+
+  it("reads zlib streams too, and a plain tar named .tgz fails in the gzip codec", async () => {
+    const tar = writeTar([{ path: "a/b", data: encodeText("1") }]);
+    expect((await readArchive(fileOf(zlibSync(tar), "a.tgz"))).map((e) => e.path)).toEqual(["a/b"]);
+    await expect(readArchive(fileOf(tar, "a.tgz"))).rejects.toThrow(/invalid gzip data/);
+  });
+
+  it("honours GNU long names and pax paths", async () => {
+    const longName = "job/" + "n".repeat(180) + "/features";
+    const gnu = writeTar([{ path: "././@LongLink", data: encodeText(longName + "\0") }, { path: "short", data: encodeText("g") }]);
+    gnu[156] = 0x4c; // "L"
+    fixChecksum(gnu);
+    const paxRecord = (key: string, value: string) => {
+      const body = ` ${key}=${value}\n`;
+      let length = body.length + 2;
+      if (String(length).length + body.length !== length) length += 1;
+      return `${length}${body}`;
+    };
+    const pax = writeTar([{ path: "PaxHeader/x", data: encodeText(paxRecord("path", "job/ünïcode/" + "p".repeat(120))) }, { path: "x", data: encodeText("p") }]);
+    pax[156] = 0x78; // "x"
+    fixChecksum(pax);
+    const joined = new Uint8Array([...gnu.subarray(0, gnu.length - 1024), ...pax]);
+    const entries = await readArchive(fileOf(gzipSync(joined), "j.tgz"));
+    expect(entries.map((e) => [e.path, entryText(e)])).toEqual([
+      [longName, "g"],
+      ["job/ünïcode/" + "p".repeat(120), "p"],
+    ]);
+  });
+
+  it("keeps the bytes there are of an entry cut short", async () => {
+    const tar = writeTar([{ path: "cut", data: new Uint8Array(2000).fill(7) }]);
+    const entries = await readArchive(fileOf(gzipSync(tar.subarray(0, 512 + 1000)), "c.tgz"));
+    expect(entries[0].data.length).toBe(1000);
+  });
+
+  it("reports TAR progress at the first block and again 8 MiB on", async () => {
+    const tar = writeTar([{ path: "big", data: new Uint8Array(9 * 1024 * 1024) }]);
+    const progress: string[] = [];
+    await readArchive(fileOf(gzipSync(tar), "b.tgz"), { onStage: (stage, message) => stage === "tar-progress" && progress.push(message) });
+    expect(progress).toEqual([
+      `Scanning TAR archive at ${(0).toLocaleString()} bytes...`,
+      `Scanning TAR archive at ${(9 * 1024 * 1024 + 512).toLocaleString()} bytes...`,
+    ]);
+  }, 30_000);
+
+  describe("limits", () => {
+    const bomb = new Uint8Array(8 * 1024 * 1024);
+    const limits = { maxTotalBytes: 1024 * 1024 };
+
+    it.each([
+      ["a zip by its declared sizes", () => fileOf(zipSync({ "bomb.bin": bomb }), "bomb.zip")],
+      ["a gzip tar while inflating", () => fileOf(gzipSync(writeTar([{ path: "bomb.bin", data: bomb }])), "bomb.tgz")],
+    ])("refuse %s", async (_name, make) => {
+      const file = make();
+      expect(file.size).toBeLessThan(64 * 1024);
+      await expect(readArchive(file, { limits })).rejects.toThrow(/Archive is too large: it expands to more than/);
+    });
+
+    it("refuses a zip whose entry inflates beyond the size it declares", async () => {
+      const zip = zipSync({ "lie.bin": new Uint8Array(100_000) });
+      patchDeclaredSize(zip, 1000);
+      await expect(readArchive(fileOf(zip, "lie.zip"))).rejects.toThrow("ZIP entry lie.bin expands beyond its declared size.");
+    });
+
+    it.each([
+      ["zip", (files: Record<string, Uint8Array>) => fileOf(zipSync(files), "many.zip")],
+      ["tgz", (files: Record<string, Uint8Array>) => fileOf(gzipSync(writeTar(Object.entries(files).map(([path, data]) => ({ path, data })))), "many.tgz")],
+    ])("refuse a %s with too many entries", async (_kind, make) => {
+      const files = Object.fromEntries(Array.from({ length: 11 }, (_, i) => [`f${i}`, encodeText("x")]));
+      await expect(readArchive(make(files), { limits: { maxEntries: 10 } })).rejects.toThrow("Archive has too many entries: more than 10.");
+    });
+  });
+});
+
+describe("writeArchive", () => {
+  it("round-trips a gzip tar: paths, data, modes and times, long paths through the prefix", async () => {
+    const bytes = writeArchive(ENTRIES, "out.tar.gz");
+    const back = await readArchive(fileOf(bytes, "out.tar.gz"));
+    expect(back.map((e) => [e.path, [...e.data], e.mode, e.mtime])).toEqual(ENTRIES.map((e) => [e.path, [...e.data], e.mode, e.mtime]));
+    const listing = execFileSync("tar", ["-tvzf", "-"], { input: bytes }).toString();
+    expect(listing).toContain("-rwxr-xr-x 0/0            1500 2020-09-13 12:26 job/steps/pcb/eda/data");
+    expect(listing.trim().split("\n").map((line) => line.split(/\s+/).pop())).toEqual(ENTRIES.map((e) => e.path));
+  });
+
+  it("writes a zip of stored entries with folder entries that unzip reads", async () => {
+    const bytes = writeArchive(ENTRIES, "out.ZIP");
+    const back = await readArchive(fileOf(bytes, "out.zip"));
+    expect(back.map((e) => [e.path, [...e.data]])).toEqual(ENTRIES.map((e) => [e.path, [...e.data]]));
+    const path = join(scratch, "out.zip");
+    writeFileSync(path, bytes);
+    const names = execFileSync("unzip", ["-Z1", path]).toString().trim().split("\n");
+    expect(names.slice(0, 4)).toEqual(["job/", "job/matrix/", "job/matrix/matrix", "job/misc/"]);
+    expect(execFileSync("unzip", ["-p", path, "job/misc/info"]).toString()).toBe("UNITS=MM\n");
+    expect(execFileSync("unzip", ["-v", path]).toString()).toMatch(/1500\s+Stored\s+1500/);
+  });
+
+  it("writes an empty list as a gzip stream of exactly 1024 zero bytes, header time 0", () => {
+    const bytes = writeArchive([], "empty.tgz");
+    expect([...bytes.subarray(4, 8)]).toEqual([0, 0, 0, 0]);
+    expect(bytes[3] & 0x08).toBe(0); // no stored file name
+    expect([...gunzipSync(bytes)]).toEqual(new Array(1024).fill(0));
+  });
+
+  it("writes a fixed ustar header: fields, octal numbers and checksum", () => {
+    const tar = writeTar([{ path: "a.txt", data: encodeText("hi"), mode: 0o644, mtime: 0o1234 }]);
+    const text = (from: number, to: number) => new TextDecoder().decode(tar.subarray(from, to));
+    expect(text(0, 6)).toBe("a.txt\0");
+    expect(text(100, 108)).toBe("0000644\0");
+    expect(text(108, 124)).toBe("0000000\u00000000000\0");
+    expect(text(124, 136)).toBe("00000000002\0");
+    expect(text(136, 148)).toBe("00000001234\0");
+    expect(text(156, 157)).toBe("0");
+    expect(text(257, 265)).toBe("ustar\u000000");
+    const stored = text(148, 156);
+    expect(stored).toMatch(/^[0-7]{6}\0 $/);
+    const copy = tar.slice(0, 512);
+    copy.fill(0x20, 148, 156);
+    expect(Number.parseInt(stored.slice(0, 6), 8)).toBe(copy.reduce((sum, byte) => sum + byte, 0));
+    expect(tar.length).toBe(512 + 512 + 1024);
+  });
+
+  it("fails with a clear message when a path fits neither the name nor the prefix", () => {
+    expect(() => writeArchive([{ path: "x".repeat(120), data: new Uint8Array(0) }], "a.tgz")).toThrow(/Path is too long for a tar entry \(120 bytes\)/);
+    expect(() => writeArchive([{ path: "p".repeat(200) + "/name", data: new Uint8Array(0) }], "a.tgz")).toThrow(/Path is too long/);
+  });
+});
+
+function fixChecksum(tar: Uint8Array): void {
+  const header = tar.subarray(0, 512);
+  header.fill(0x20, 148, 156);
+  const sum = header.reduce((total, byte) => total + byte, 0);
+  header.set(new TextEncoder().encode(sum.toString(8).padStart(6, "0") + "\0"), 148);
+}
+
+/** Rewrites the uncompressed size of the first entry in both its local and central headers. */
+function patchDeclaredSize(zip: Uint8Array, size: number): void {
+  const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+  view.setUint32(22, size, true);
+  for (let at = 0; at < zip.length - 4; at += 1) {
+    if (view.getUint32(at, true) === 0x02014b50) {
+      view.setUint32(at + 24, size, true);
+      return;
+    }
+  }
+}

@@ -1,0 +1,120 @@
+import { describe, expect, it } from "vitest";
+import { partNumberScore, readComponentFile, readLocationLine, sideHintOfPath } from "./components";
+
+const file = (...rows: string[]) => rows.join("\n");
+const read = (text: string, hint?: "TOP" | "BOTTOM", mode: "raw" | "cw" = "raw") => readComponentFile(text, hint, mode, 1);
+
+describe("readComponentFile", () => {
+  const odbRecord = file("@0 .comp_height", "CMP 0 10.0 5.0 90 N R1 RES_0603 ;0=1.2");
+
+  it.each([
+    ["MM", "UNITS=MM", 1],
+    ["INCH", "UNITS=INCH", 25.4],
+  ])("reads the ODB++ positional form under %s", (_unit, header, factor) => {
+    const [record] = read(file(header, odbRecord), "TOP");
+    expect(record).toMatchObject({ refDes: "R1", pkg: "RES_0603", partNumberHint: "RES_0603", cmpPkgIndex: "0", rotation: 90, side: "TOP" });
+    expect([record.x, record.y]).toEqual([10 * factor, 5 * factor]);
+    expect(record.height).toBeCloseTo(1.2 * factor, 9);
+  });
+
+  it("reads a file without UNITS line in the product's unit", () => {
+    const [record] = readComponentFile(odbRecord, "TOP", "raw", 25.4);
+    expect([record.x, record.y]).toEqual([254, 127]);
+  });
+
+  it.each([
+    ["the path's hint", "BOTTOM", "CMP 0 10 5 90 N R1 RES", "BOTTOM"],
+    ["a side token before the package", undefined, "CMP 3 1 2 0 N B PKG REF", "BOTTOM"],
+    ["the named form", undefined, "CMP REFDES=U7 PKG=SOIC8 x=1.5 y=2.5 rot=180 side=bot", "BOTTOM"],
+    ["the default", undefined, "CMP 0 10 5 90 N R1 RES", "TOP"],
+  ])("takes the side from %s", (_name, hint, line, side) => {
+    expect(read(line, hint as "TOP" | "BOTTOM" | undefined)[0].side).toBe(side);
+  });
+
+  it.each([
+    ["a named CMP", "CMP REFDES=U7 PKG=SOIC8 x=1.5 y=2.5 rot=180 side=bot", { refDes: "U7", pkg: "SOIC8", x: 1.5, y: 2.5, rotation: 180 }],
+    ["a positional CMP with side word and reference", "CMP 3 1 2 45 N T PKG REF", { refDes: "REF", pkg: "PKG", cmpPkgIndex: "3", rotation: 45 }],
+    ["a CMP led by its reference", "CMP U4 1 2 30 N TOP QFN", { refDes: "U4", pkg: "QFN", x: 1, y: 2, rotation: 30 }],
+    ["a C record", "C 3.5 4.5 90 R5 CAP_0402", { refDes: "R5", pkg: "CAP_0402", x: 3.5, y: 4.5, rotation: 90 }],
+    ["a C record whose size code reads as a number", "C R5 0402 3.5 4.5", { refDes: "R5", pkg: "R5", x: 402, y: 3.5, rotation: 4.5 }],
+    ["a C record without names", "C 1.2345 -2 0", { refDes: "C_1235_2000", pkg: "C_1235_2000" }],
+  ])("reads %s", (_name, line, expected) => {
+    expect(read(line)[0]).toMatchObject(expected);
+  });
+
+  it("completes a CMP header with the location line that follows within four lines", () => {
+    const [record] = read(file("UNITS=INCH", "CMP REFDES=U9 PKG=QFN32", "PRP DESCRIPTION 'quad'", "TOP 12.0 8.0 90"));
+    expect(record).toMatchObject({ refDes: "U9", pkg: "QFN32", rotation: 90, side: "TOP", description: "quad" });
+    expect([record.x, record.y]).toEqual([12 * 25.4, 8 * 25.4]);
+    expect(record.topPins).toBeUndefined();
+  });
+
+  it("applies the rotation mode", () => {
+    expect(["90", "0", "-90"].map((angle) => read(`CMP 0 1 1 ${angle} N R1 P`, undefined, "cw")[0].rotation)).toEqual([270, 0, 90]);
+    expect(["-90", "450"].map((angle) => read(`CMP 0 1 1 ${angle} N R1 P`)[0].rotation)).toEqual([-90, 450]);
+  });
+
+  it("reads property and pin lines into the current record", () => {
+    const [record] = read(
+      file(
+        odbRecord,
+        "PRP PART_NO 'ABC-123'",
+        "PRP PACKAGE_NAME \"SOT-23\"",
+        "PRP CELL_NAME cell",
+        "PRP MANUFACTURERPN ''",
+        "PRP COMP_HEIGHT 2.5",
+        "PRP COMP_DEVICE_TYPE resistor",
+        "TOP 0 9.5 5 0 N 1 2 3",
+        "TOP 1 10.5 5 0 N 1 2 3",
+      ),
+    );
+    expect(record).toMatchObject({ partNo: "ABC-123", partNumberHint: "RES_0603", packageNameHint: "SOT-23", footprintHint: "SOT-23", cellNameHint: "cell", height: 2.5, componentDeviceType: "resistor" });
+    expect(record.manufacturerPartNumber).toBeUndefined();
+    expect(record.topPins).toEqual([{ x: 9.5, y: 5 }, { x: 10.5, y: 5 }]);
+  });
+
+  it("prefers .comp_height to the other height attributes", () => {
+    const [record] = read(file("@0 .comp_height_max", "@1 .comp_height", "CMP 0 1 1 0 N R1 P ;0=3,1=2"));
+    expect(record.height).toBe(2);
+  });
+
+  it("drops repeated records", () => {
+    expect(read(file("CMP 0 1 1 0 N R1 P", "CMP 0 1 1 0 N R1 P", "CMP 0 1 2 0 N R1 P"))).toHaveLength(2);
+  });
+});
+
+describe("readLocationLine", () => {
+  it.each([
+    ["10 20 0", { x: 10, y: 20, rotation: 0, side: "TOP" }],
+    ["10 20 1", { x: 10, y: 20, rotation: 0, side: "BOTTOM" }],
+    ["B 1 2 30", { x: 1, y: 2, rotation: 30, side: "BOTTOM" }],
+    ["7.5 1.5 2.5 45 TOP", { x: 1.5, y: 2.5, rotation: 45, side: "TOP" }],
+    ["a b c", undefined],
+    ["1 2", undefined],
+  ])("reads %j", (line, expected) => {
+    expect(readLocationLine(line, "raw")).toEqual(expected);
+  });
+});
+
+describe("sideHintOfPath", () => {
+  it.each([
+    ["job/steps/pcb/layers/comp_+_top/components", "TOP"],
+    ["job/steps/pcb/layers/comp_+_bot/components", "BOTTOM"],
+    ["job/steps/pcb/layers/b.fab/top/x", "BOTTOM"],
+    ["job/steps/pcb/eda/data", undefined],
+  ])("%s: %s", (path, side) => {
+    expect(sideHintOfPath(path)).toBe(side);
+  });
+});
+
+describe("partNumberScore", () => {
+  it.each([
+    ["", -1000],
+    ["TYPE_12", -200],
+    ["RES_0603", 116],
+    ["ABC-123", 115],
+    ["12345", 0],
+  ])("%j scores %s", (text, score) => {
+    expect(partNumberScore(text)).toBe(score);
+  });
+});

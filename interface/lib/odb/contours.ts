@@ -1,0 +1,284 @@
+// Contour records (OB/OS/OC/OE, the shorthand RC and CR) read into point loops with true
+// arcs. Real ODB++ writers put a Y/N clockwise flag after an arc's centre; arcs with that
+// flag sweep in the direction it names, and only arcs without it are resolved by the
+// tangent and hole heuristics below.
+
+import type { BoardOutlinePoint } from "../model/types";
+import { numbersOf, tokenizeLine } from "./odbText";
+
+export type ContourKind = "island" | "hole" | "unknown";
+
+export interface Contour {
+  kind: ContourKind;
+  points: BoardOutlinePoint[];
+}
+
+const COINCIDE = 1e-6;
+const FULL_TURN_MIN = 359.9;
+const ARC_MIN = 0.01;
+
+const degrees = (radians: number) => (radians * 180) / Math.PI;
+const directionDeg = (fromX: number, fromY: number, toX: number, toY: number) => degrees(Math.atan2(toY - fromY, toX - fromX));
+
+function wrap180(angle: number): number {
+  let value = angle % 360;
+  if (value > 180) value -= 360;
+  if (value < -180) value += 360;
+  return value;
+}
+
+const coincide = (a: { x: number; y: number }, b: { x: number; y: number }) => Math.abs(a.x - b.x) <= COINCIDE && Math.abs(a.y - b.y) <= COINCIDE;
+
+type Direction = "cw" | "ccw" | null;
+
+function directionToken(token: string | undefined): Direction {
+  const word = (token ?? "").toUpperCase();
+  if (word === "CW" || word === "C") return "cw";
+  if (word === "CCW" || word === "CC") return "ccw";
+  return null;
+}
+
+/** The sweep of an arc of an unflagged record (old heuristic: a large-arc flag and a direction word). */
+function heuristicSweep(start: number, end: number, largeArc: boolean | undefined, direction: Direction): number {
+  let f = wrap180(end - start);
+  if (largeArc === true) f = f > 0 ? f - 360 : f + 360;
+  if (direction === "cw" && f > 0) f -= 360;
+  if (direction === "ccw" && f < 0) f += 360;
+  return f;
+}
+
+/** The sweep of an arc whose direction is known; an end on its start is a full turn. */
+function directedSweep(start: number, end: number, clockwise: boolean, full: boolean): number {
+  if (full) return clockwise ? -360 : 360;
+  let f = wrap180(end - start);
+  if (clockwise && f > 0) f -= 360;
+  if (!clockwise && f < 0) f += 360;
+  return f;
+}
+
+interface OpenContour {
+  points: BoardOutlinePoint[];
+  /** Indexes of points whose arc direction came from the file's clockwise flag. */
+  directed: Set<number>;
+  polarity: "I" | "H" | null;
+}
+
+const isArcAngle = (angle: number | undefined) => angle !== undefined && Math.abs(angle) >= ARC_MIN && Math.abs(angle) < FULL_TURN_MIN;
+
+function arcTangentAt(centreX: number, centreY: number, at: { x: number; y: number }, angle: number): number {
+  return directionDeg(centreX, centreY, at.x, at.y) + (angle > 0 ? 90 : -90);
+}
+
+function incomingDirection(points: readonly BoardOutlinePoint[], index: number): number | null {
+  const p = points[index];
+  for (let step = 1; step < points.length; step += 1) {
+    const q = points[(index - step + points.length) % points.length];
+    if (coincide(q, p)) continue;
+    if (isArcAngle(p.angle) && p.arcCenterX !== undefined && p.arcCenterY !== undefined) {
+      return arcTangentAt(p.arcCenterX, p.arcCenterY, p, p.angle as number);
+    }
+    return directionDeg(q.x, q.y, p.x, p.y);
+  }
+  return null;
+}
+
+function outgoingDirection(points: readonly BoardOutlinePoint[], index: number): number | null {
+  const e = points[index];
+  for (let step = 1; step < points.length; step += 1) {
+    const r = points[(index + step) % points.length];
+    if (coincide(r, e)) continue;
+    if (isArcAngle(r.angle) && r.arcCenterX !== undefined && r.arcCenterY !== undefined) {
+      return arcTangentAt(r.arcCenterX, r.arcCenterY, e, r.angle as number);
+    }
+    return directionDeg(e.x, e.y, r.x, r.y);
+  }
+  return null;
+}
+
+function rotateAbout(cx: number, cy: number, x: number, y: number, deg: number): { x: number; y: number } {
+  const r = (deg * Math.PI) / 180;
+  const dx = x - cx;
+  const dy = y - cy;
+  return { x: cx + dx * Math.cos(r) - dy * Math.sin(r), y: cy + dx * Math.sin(r) + dy * Math.cos(r) };
+}
+
+/** Half circles of unflagged records: which way they bulge. Mutates the points. */
+function resolveSemicircles(contour: OpenContour, isHole: boolean): void {
+  const { points } = contour;
+  let centroid: { x: number; y: number } | null = null;
+  for (let index = 1; index < points.length; index += 1) {
+    const point = points[index];
+    if (contour.directed.has(index) || point.arcCenterX === undefined || point.arcCenterY === undefined || point.angle === undefined) continue;
+    const magnitude = Math.abs(point.angle);
+    if (Math.abs(magnitude - 180) > 0.1 || magnitude >= FULL_TURN_MIN) continue;
+    const before = points[index - 1];
+    if (coincide(point, before)) continue;
+    const cx = point.arcCenterX;
+    const cy = point.arcCenterY;
+    if (isHole) {
+      centroid ??= {
+        x: points.reduce((sum, p) => sum + p.x, 0) / points.length,
+        y: points.reduce((sum, p) => sum + p.y, 0) / points.length,
+      };
+      const plus = rotateAbout(cx, cy, before.x, before.y, 90);
+      const minus = rotateAbout(cx, cy, before.x, before.y, -90);
+      const far = (p: { x: number; y: number }) => Math.hypot(p.x - (centroid as { x: number }).x, p.y - (centroid as { y: number }).y);
+      point.angle = far(plus) >= far(minus) ? 180 : -180;
+      continue;
+    }
+    const incoming = incomingDirection(points, index - 1);
+    const outgoing = outgoingDirection(points, index);
+    if (incoming === null && outgoing === null) continue;
+    const cost = (s: number) => {
+      const turn = s > 0 ? 90 : -90;
+      let total = 0;
+      if (incoming !== null) total += Math.abs(wrap180(incoming - (directionDeg(cx, cy, before.x, before.y) + turn)));
+      if (outgoing !== null) total += Math.abs(wrap180(outgoing - (directionDeg(cx, cy, point.x, point.y) + turn)));
+      return total;
+    };
+    point.angle = cost(-180) < cost(180) ? -180 : 180;
+  }
+}
+
+function negateLargeHoleArcs(contour: OpenContour): void {
+  contour.points.forEach((point, index) => {
+    if (index === 0 || contour.directed.has(index) || point.largeArc !== true || point.angle === undefined) return;
+    const magnitude = Math.abs(point.angle);
+    if (magnitude > 180 && magnitude < FULL_TURN_MIN) point.angle = -point.angle;
+  });
+}
+
+class ContourReader {
+  readonly contours: Contour[] = [];
+  private open: OpenContour = { points: [], directed: new Set(), polarity: null };
+  private nextId = 1;
+
+  private point(x: number, y: number, extra: Partial<BoardOutlinePoint> = {}): BoardOutlinePoint {
+    return { x, y, id: this.nextId++, ...extra };
+  }
+
+  close(): void {
+    const open = this.open;
+    this.open = { points: [], directed: new Set(), polarity: null };
+    if (open.points.length < 2) return;
+    const isHole = open.polarity === "H";
+    resolveSemicircles(open, isHole);
+    if (isHole) negateLargeHoleArcs(open);
+    this.contours.push({ kind: open.polarity === "I" ? "island" : isHole ? "hole" : "unknown", points: open.points });
+  }
+
+  begin(x: number, y: number, polarity: string | undefined): void {
+    this.close();
+    const word = (polarity ?? "").toUpperCase();
+    this.open.polarity = word === "I" ? "I" : word === "H" ? "H" : null;
+    this.open.points.push(this.point(x, y));
+  }
+
+  add(x: number, y: number): void {
+    this.open.points.push(this.point(x, y));
+  }
+
+  arc(numbers: readonly number[], flagToken: string | undefined, directionWord: string | undefined): void {
+    const [ex, ey, cx, cy] = numbers;
+    const flag = (flagToken ?? "").toUpperCase();
+    const largeArc = flag === "Y" ? true : flag === "N" ? false : undefined;
+    const points = this.open.points;
+    const previous = points[points.length - 1];
+    const base: Partial<BoardOutlinePoint> = { arcCenterX: cx, arcCenterY: cy };
+    if (largeArc !== undefined) base.largeArc = largeArc;
+    if (!previous) {
+      points.push(this.point(ex, ey, base));
+      return;
+    }
+    const start = directionDeg(cx, cy, previous.x, previous.y);
+    const end = directionDeg(cx, cy, ex, ey);
+    if (largeArc === undefined) {
+      points.push(this.point(ex, ey, { ...base, angle: heuristicSweep(start, end, undefined, directionToken(directionWord)) }));
+      return;
+    }
+    const clockwise = largeArc;
+    if (coincide(previous, { x: ex, y: ey })) {
+      // A full turn as two half circles, so that the centre stays the record's own.
+      const halfSweep = clockwise ? -180 : 180;
+      this.open.directed.add(points.length);
+      points.push(this.point(2 * cx - ex, 2 * cy - ey, { ...base, angle: halfSweep }));
+      this.open.directed.add(points.length);
+      points.push(this.point(ex, ey, { ...base, angle: halfSweep }));
+      return;
+    }
+    this.open.directed.add(points.length);
+    points.push(this.point(ex, ey, { ...base, angle: directedSweep(start, end, clockwise, false) }));
+  }
+
+  shape(points: Array<[number, number, Partial<BoardOutlinePoint>?]>): void {
+    this.close();
+    this.contours.push({ kind: "unknown", points: points.map(([x, y, extra]) => this.point(x, y, extra)) });
+  }
+
+  get hasOpenPoints(): boolean {
+    return this.open.points.length > 0;
+  }
+}
+
+function readRecord(reader: ContourReader, line: string): void {
+  const tokens = tokenizeLine(line);
+  if (tokens.length === 0) return;
+  const word = tokens[0].toUpperCase();
+  const numbers = numbersOf(tokens.slice(1));
+  switch (word) {
+    case "OB":
+      if (numbers.length >= 2) reader.begin(numbers[0], numbers[1], tokens[3]);
+      return;
+    case "OS":
+      if (numbers.length >= 2) reader.add(numbers[0], numbers[1]);
+      return;
+    case "OC":
+      if (numbers.length >= 4) reader.arc(numbers, tokens[5], tokens[6]);
+      return;
+    case "OE":
+    case "SE":
+      reader.close();
+      return;
+    case "RC":
+      if (numbers.length >= 4) {
+        const [x, y, w, h] = numbers;
+        reader.shape([[x, y], [x + w, y], [x + w, y + h], [x, y + h]]);
+      }
+      return;
+    case "CR":
+      if (numbers.length >= 3) {
+        const [x, y, r] = numbers;
+        reader.shape([[x, y], [x + r, y, { angle: 360 }]]);
+      }
+      return;
+    default:
+      if (numbers.length >= 2 && reader.hasOpenPoints) reader.add(numbers[0], numbers[1]);
+  }
+}
+
+function bareCoordinateContour(text: string): Contour[] {
+  const points: BoardOutlinePoint[] = [];
+  for (const line of text.split(/\r?\n/)) {
+    const fields = line.trim().split(/\s+/);
+    const numbers = numbersOf(fields);
+    if (fields.length >= 2 && numbers.length >= 2) points.push({ x: numbers[0], y: numbers[1], id: points.length + 1 });
+  }
+  return points.length >= 2 ? [{ kind: "unknown", points }] : [];
+}
+
+/** Every contour of a text, in file order, unscaled; bare coordinate pairs when it has no record. */
+export function readContours(text: string): Contour[] {
+  const reader = new ContourReader();
+  for (const raw of text.split(/\r?\n/)) {
+    const line = raw.trim();
+    if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
+    readRecord(reader, line);
+  }
+  reader.close();
+  return reader.contours.length > 0 ? reader.contours : bareCoordinateContour(text);
+}
+
+/** The points of every contour of a text, in file order, unscaled. */
+export function parseOutlineText(text: string): BoardOutlinePoint[][] {
+  return readContours(text).map((contour) => contour.points);
+}

@@ -1,0 +1,88 @@
+import { describe, expect, it } from "vitest";
+import { buildOdbDiagnosticsExportPayload, buildOdbDiagnosticsView, odbDiagnosticsFileName } from "./diagnosticsView";
+import type { OdbDiagnosticsMetadata } from "./odbProject";
+
+const NOW = new Date("2026-01-02T03:04:05.678Z");
+const DIAGNOSTICS = { total: 2, warningCount: 1, errorCount: 0, issues: [{ level: "warning" as const, code: "DRILL_HOLES_MISSING", message: "No drill holes." }, { level: "info" as const, code: "", message: "note" }] };
+const METADATA: OdbDiagnosticsMetadata = {
+  heightMissingInstanceCount: 1,
+  diagnosticsRunAt: 5,
+  detectedUnit: "MM",
+  rotationMode: "cw",
+  rotationDecision: "manual:cw",
+  componentCount: 1234,
+  archiveEntryCount: 45,
+  placementCandidateCount: 3,
+  matchedPlacementFileCount: 2,
+  stackupLayerCount: 7,
+  boardWidth: 30,
+  boardHeight: 20,
+  boardThickness: 1.6,
+  heightDirectPartCount: 3,
+  heightLibraryOrDerivedPartCount: 0,
+  heightMissingPartCount: 1,
+  heightDirectInstanceCount: 4,
+  heightLibraryOrDerivedInstanceCount: 0,
+};
+
+describe("odbDiagnosticsFileName", () => {
+  it.each([
+    ["job.TAR.GZ", "job_diagnostics.json"],
+    ["job.zip", "job_diagnostics.json"],
+    ["job.tgz", "job_diagnostics.json"],
+    ["job.tar", "job.tar_diagnostics.json"],
+  ])("%s gives %s", (name, file) => {
+    expect(odbDiagnosticsFileName(name)).toBe(file);
+  });
+});
+
+describe("buildOdbDiagnosticsExportPayload", () => {
+  it("writes its keys and the metadata in the documented order, absent values left out", () => {
+    const payload = buildOdbDiagnosticsExportPayload(DIAGNOSTICS, METADATA, "job.zip", NOW);
+    expect(Object.keys(payload)).toEqual(["schemaVersion", "generatedAt", "sourceFileName", "odb", "diagnostics"]);
+    expect(payload).toMatchObject({ schemaVersion: "1.1", generatedAt: "2026-01-02T03:04:05.678Z", sourceFileName: "job.zip" });
+    expect(Object.keys(payload.odb)[0]).toBe("diagnosticsRunAt");
+    expect(Object.keys(payload.odb).at(-1)).toBe("heightMissingInstanceCount");
+    expect("sourceApp" in payload.odb).toBe(false);
+  });
+
+  it("writes an empty block without diagnostics", () => {
+    expect(buildOdbDiagnosticsExportPayload(null, null, "job.zip", NOW).diagnostics).toEqual({ total: 0, warningCount: 0, errorCount: 0, issues: [] });
+  });
+});
+
+describe("buildOdbDiagnosticsView", () => {
+  it("shows the issues as ODB issues and the summary rows", () => {
+    const view = buildOdbDiagnosticsView(DIAGNOSTICS, METADATA, "job.tgz", NOW, "en-US");
+    expect(view).toMatchObject({ title: "ODB Diagnostics", filename: "job_diagnostics.json", total: 2, warningCount: 1, errorCount: 0 });
+    expect(view.issues).toEqual([
+      { source: "ODB", level: "warning", code: "DRILL_HOLES_MISSING", message: "No drill holes." },
+      { source: "ODB", level: "info", code: "UNCLASSIFIED", message: "note" },
+    ]);
+    expect(Object.fromEntries(view.metadata.map((row) => [row.label, row.value]))).toEqual({
+      "Generated At": "2026-01-02T03:04:05.678Z",
+      "Source File": "job.tgz",
+      Components: "1,234 components",
+      "Archive Entries": "45",
+      "Placement Candidates": "3",
+      "Matched Placement Files": "2",
+      "Stackup Layers": "7",
+      "ODB Unit": "MM",
+      "Rotation Mode": "Remap (360 - angle)",
+      "Rotation Decision": "manual:cw",
+      "Source App": "-",
+      "Board Size": "30.000 x 20.000 mm",
+      "Board Thickness": "1.600 mm",
+      "Height Coverage (Parts)": "direct 3, library/derived 0, missing 1",
+      "Height Coverage (Instances)": "direct 4, library/derived 0, missing 1",
+    });
+  });
+
+  it("names the archive odb_import.zip when none is known, and shows unknowns as such", () => {
+    const view = buildOdbDiagnosticsView({ total: 0, warningCount: 0, errorCount: 0, issues: [] }, { diagnosticsRunAt: 1, rotationMode: "raw" }, null, NOW);
+    const rows = Object.fromEntries(view.metadata.map((row) => [row.label, row.value]));
+    expect(view.filename).toBe("odb_import_diagnostics.json");
+    expect(rows).toMatchObject({ "ODB Unit": "UNKNOWN", "Rotation Mode": "Original (ODB angle)", Components: "-", "Board Thickness": "-" });
+    expect(rows["Board Size"]).toBeUndefined();
+  });
+});

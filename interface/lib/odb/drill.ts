@@ -1,0 +1,311 @@
+// Mechanical drill holes of the main step: tool tables and pad records of the drill layers,
+// classified, de-duplicated across layers, and reduced to mounting and large non-plated holes.
+
+import type { BoardHole } from "../model/types";
+import { entryText, type ArchiveEntry } from "./archiveEntry";
+import { finiteNumber, pathEndingPattern, tokenizeLine, unitWordFactor, unitsWord, productUnitFactor } from "./odbText";
+
+export interface DrillTool {
+  num: number;
+  plating: "PTH" | "NPTH";
+  diameterMm: number;
+  isVia: boolean;
+  isMountHole: boolean;
+}
+
+export interface ToolTable {
+  /** Millimetres per unit of the tools file (its UNITS line, else the product's unit). */
+  coordinateScaleToMm: number;
+  tools: Map<number, DrillTool>;
+}
+
+export interface DrillPad {
+  x: number;
+  y: number;
+  toolNum: number;
+  mountHole: boolean;
+  toolingHole: boolean;
+  drillType?: "plated" | "non_plated" | "via";
+}
+
+export interface DrillHolesAnswer {
+  holes: BoardHole[];
+  totalParsed: number;
+  viaFiltered: number;
+}
+
+const TOOLS = pathEndingPattern("steps/{step}/layers/{layer}/tools");
+const FEATURES = pathEndingPattern("steps/{step}/layers/{layer}/features");
+
+export function isDrillLayerName(name: string): boolean {
+  const lower = name.toLowerCase();
+  if (/^(?:rout|route|outline|profile|drc_)/.test(lower) || lower.includes("drill_chart")) return false;
+  return /^d[0-9_-]/.test(lower) || /^bd[0-9_-]/.test(lower) || lower === "drill";
+}
+
+function unitWordName(word: string): "MM" | "MIL" | "INCH" | "OTHER" {
+  if (word === "MM") return "MM";
+  if (word === "MIL" || word === "THOU") return "MIL";
+  if (word === "INCH" || word === "IN") return "INCH";
+  return "OTHER";
+}
+
+/**
+ * A tool size in mm. ODB++ writes tool sizes in micrometres under UNITS=MM and in mils under
+ * UNITS=INCH; small values (below 10 under MM, below 1 under INCH) are taken as written in
+ * the coordinate unit itself, as some writers do.
+ */
+export function toolDiameterMm(size: number, unit: string): number {
+  switch (unitWordName(unit)) {
+    case "MM":
+      return size >= 10 ? size / 1000 : size;
+    case "MIL":
+      return size * 0.0254;
+    case "INCH":
+      return size < 1 ? size * 25.4 : size * 0.0254;
+    default:
+      return size * unitWordFactor(unit);
+  }
+}
+
+function unitOfProductFactor(factor: number): string {
+  if (factor === 25.4) return "INCH";
+  if (factor === 0.0254) return "MIL";
+  return "MM";
+}
+
+/** The tools of one tools file. */
+export function readToolTable(text: string, productFactor: number): ToolTable {
+  const word = unitsWord(text) ?? unitOfProductFactor(productFactor);
+  const table: ToolTable = { coordinateScaleToMm: unitWordFactor(word), tools: new Map() };
+  let inBlock = false;
+  let tool: { num?: number; type?: string; drill?: number; finish?: number } = {};
+  const endTool = () => {
+    const current = tool;
+    tool = {};
+    if (current.num === undefined || !Number.isFinite(current.num)) return;
+    const size = current.finish ?? (current.drill !== undefined && current.drill > 0 ? current.drill : 0);
+    if (!(size > 0)) return;
+    const type = (current.type ?? "").trim().toUpperCase();
+    table.tools.set(current.num, {
+      num: current.num,
+      plating: type === "NON_PLATED" ? "NPTH" : "PTH",
+      diameterMm: toolDiameterMm(size, word),
+      isVia: type === "VIA",
+      isMountHole: type === "NON_PLATED",
+    });
+  };
+  for (const raw of text.split(/\r?\n/)) {
+    const line = raw.trim();
+    if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
+    if (/^TOOLS\b/i.test(line) && line.includes("{")) {
+      inBlock = true;
+      tool = {};
+      continue;
+    }
+    if (!inBlock) continue;
+    if (line === "}") {
+      endTool();
+      inBlock = false;
+      continue;
+    }
+    const pair = /^([A-Za-z0-9_]+)\s*=\s*(.*)$/.exec(line);
+    if (!pair) continue;
+    const key = pair[1].toUpperCase();
+    const value = pair[2].trim();
+    if (key === "NUM") {
+      if (tool.num !== undefined) endTool();
+      tool.num = Number.parseInt(value, 10);
+    } else if (key === "TYPE") tool.type = value;
+    else if (key === "DRILL_SIZE") tool.drill = Number.parseFloat(value);
+    else if (key === "FINISH_SIZE") {
+      const finish = Number.parseFloat(value);
+      if (Number.isFinite(finish) && finish > 0) tool.finish = finish;
+    }
+  }
+  if (inBlock) endTool();
+  return table;
+}
+
+const MOUNT_TEXT = /(?:^|[^a-z0-9_])(?:mount|mounting|mount_hole|mounting_hole|idf_mtg)(?:$|[^a-z0-9_])|(?:^|[^a-z0-9_])mh[_.-]/;
+const TOOLING_TEXT = /(?:^|[^a-z0-9_])tooling_hole(?:$|[^a-z0-9_])/;
+const INTEGER = /^[+-]?\d+$/;
+
+function attributeTables(text: string): { names: Map<number, string>; texts: Map<number, string> } {
+  const names = new Map<number, string>();
+  const texts = new Map<number, string>();
+  for (const raw of text.split(/\r?\n/)) {
+    if (!raw.includes("@") && !raw.includes("&")) continue;
+    const line = raw.trim();
+    const name = /^@(\d+)\s+(\S.*)$/.exec(line);
+    if (name) names.set(Number(name[1]), name[2].trim().toLowerCase());
+    const value = /^&(\d+)\s+(\S.*)$/.exec(line);
+    if (value) texts.set(Number(value[1]), value[2].trim().toLowerCase());
+  }
+  return { names, texts };
+}
+
+const NO_FLAGS = (): Pick<DrillPad, "mountHole" | "toolingHole" | "drillType"> => ({ mountHole: false, toolingHole: false });
+
+function padFlags(attributes: string, tables: ReturnType<typeof attributeTables>): Pick<DrillPad, "mountHole" | "toolingHole" | "drillType"> {
+  const flags = NO_FLAGS();
+  if (attributes === "") return flags;
+  const lower = attributes.toLowerCase();
+  if (lower.includes("mount_hole")) flags.mountHole = /\.mount_hole\b/.test(lower) || /\bmount_hole\s*=\s*yes\b/.test(lower);
+  if (lower.includes("tooling_hole")) flags.toolingHole = /\.tooling_hole\b/.test(lower) || /\btooling_hole\s*=\s*yes\b/.test(lower);
+  const drill = lower.includes(".drill") ? /\.drill\b([^;]*)/.exec(lower) : null;
+  if (drill) {
+    const word = /(non_plated|plated|via)/.exec(drill[1])?.[1] ?? /^\s*,\s*(\S+)/.exec(drill[1])?.[1];
+    if (word === "plated" || word === "non_plated" || word === "via") flags.drillType = word;
+  }
+  const items = attributes.replace(/^;/, "").trim();
+  if (tables.names.size === 0 || items === "") return flags;
+  for (const item of items.split(",")) {
+    const trimmed = item.trim();
+    const equals = trimmed.indexOf("=");
+    if (equals > 0) {
+      const idText = trimmed.slice(0, equals).trim();
+      const value = trimmed.slice(equals + 1).trim();
+      if (!/^\d+$/.test(idText) || !INTEGER.test(value)) continue;
+      const name = tables.names.get(Number(idText));
+      if (name === ".drill") {
+        const code = Number(value);
+        if (code === 0) flags.drillType = "plated";
+        else if (code === 1) flags.drillType = "non_plated";
+        else if (code === 2) flags.drillType = "via";
+        continue;
+      }
+      const text = tables.texts.get(Number(value)) ?? "";
+      if (text !== "" && MOUNT_TEXT.test(text)) flags.mountHole = true;
+      if (text !== "" && TOOLING_TEXT.test(text)) flags.toolingHole = true;
+    } else if (/^\d+$/.test(trimmed)) {
+      const name = tables.names.get(Number(trimmed));
+      if (name === ".mount_hole") flags.mountHole = true;
+      if (name === ".tooling_hole") flags.toolingHole = true;
+    }
+  }
+  return flags;
+}
+
+/** Record tokens; quote-free records (nearly all) split without the general tokenizer. */
+function recordTokens(record: string): string[] {
+  if (record.includes('"') || record.includes("'")) return tokenizeLine(record);
+  const tokens = record.split(/[\s;]+/);
+  if (tokens.length > 0 && tokens[0] === "") tokens.shift();
+  if (tokens.length > 0 && tokens[tokens.length - 1] === "") tokens.pop();
+  return tokens;
+}
+
+function padToolNumber(tokens: readonly string[]): number | undefined {
+  for (let i = 2; i < tokens.length - 1; i += 1) {
+    const word = tokens[i].toUpperCase();
+    if ((word === "P" || word === "N") && INTEGER.test(tokens[i + 1]) && Number.isFinite(finiteNumber(tokens[i + 1]))) return Number(tokens[i + 1]);
+  }
+  for (let i = tokens.length - 1; i >= 2; i -= 1) if (INTEGER.test(tokens[i])) return Number(tokens[i]);
+  return undefined;
+}
+
+/** The pad records of a drill layer's features text. */
+export function readDrillPads(text: string): DrillPad[] {
+  const tables = attributeTables(text);
+  const pads: DrillPad[] = [];
+  // Most pads of a layer share a handful of attribute parts.
+  const flagsByAttributes = new Map<string, ReturnType<typeof padFlags>>();
+  for (const raw of text.split(/\r?\n/)) {
+    const line = raw.trim();
+    const first = line.charCodeAt(0);
+    if ((first !== 80 && first !== 112) || !/^P\b/i.test(line)) continue;
+    const cut = line.indexOf(";");
+    const record = cut < 0 ? line : line.slice(0, cut);
+    const attributes = cut < 0 ? "" : line.slice(cut);
+    const tokens = recordTokens(record.slice(1));
+    if (tokens.length < 4) continue;
+    const x = finiteNumber(tokens[0]);
+    const y = finiteNumber(tokens[1]);
+    const toolNum = padToolNumber(tokens);
+    if (Number.isNaN(x) || Number.isNaN(y) || toolNum === undefined) continue;
+    let flags = flagsByAttributes.get(attributes);
+    if (!flags) {
+      flags = padFlags(attributes, tables);
+      flagsByAttributes.set(attributes, flags);
+    }
+    pads.push({ x, y, toolNum, ...flags });
+  }
+  return pads;
+}
+
+function holeOf(pad: DrillPad, tool: DrillTool, scale: number): BoardHole {
+  const plating = pad.drillType === "non_plated" ? "NPTH" : pad.drillType ? "PTH" : tool.plating;
+  const type = pad.mountHole || pad.toolingHole || tool.isMountHole ? "MTG" : tool.isVia || pad.drillType === "via" ? "VIA" : "PIN";
+  return { dia: tool.diameterMm, x: pad.x * scale, y: pad.y * scale, plating, assoc: "BOARD", type, owner: "UNOWNED" };
+}
+
+function isMechanical(hole: BoardHole): boolean {
+  const type = hole.type.trim().toUpperCase();
+  if (type === "VIA") return false;
+  return (type === "MTG" && hole.dia >= 1) || (hole.plating === "NPTH" && hole.dia >= 2.5);
+}
+
+interface LayerFiles {
+  tools?: ToolTable;
+  features?: string;
+}
+
+/**
+ * The drill holes of the drill layers of the main step (any step without one). Hole
+ * positions scale by the features file's own units, else the tools file's, else the product's.
+ */
+export function readOdbDrillHoles(
+  entries: readonly ArchiveEntry[],
+  mainStep: string | undefined,
+  options: { mechanicalOnly?: boolean; productFactor?: number } = {},
+): DrillHolesAnswer {
+  const productFactor = options.productFactor ?? productUnitFactor(entries);
+  const layers = new Map<string, LayerFiles>();
+  const order: string[] = [];
+  const layerOf = (key: string) => {
+    let files = layers.get(key);
+    if (!files) {
+      files = {};
+      layers.set(key, files);
+    }
+    return files;
+  };
+  for (const entry of entries) {
+    const tools = TOOLS.exec(entry.path);
+    const features = tools ? null : FEATURES.exec(entry.path);
+    const match = tools ?? features;
+    if (!match) continue;
+    const [, step, layer] = match;
+    if (mainStep !== undefined && step.toLowerCase() !== mainStep.toLowerCase()) continue;
+    if (!isDrillLayerName(layer)) continue;
+    const key = `${step}/${layer}`;
+    if (tools) {
+      const table = readToolTable(entryText(entry), productFactor);
+      if (table.tools.size > 0) layerOf(key).tools = table;
+    } else {
+      layerOf(key).features = entryText(entry);
+      order.push(key);
+    }
+  }
+  const seen = new Set<string>();
+  const all: BoardHole[] = [];
+  for (const key of order) {
+    const files = layers.get(key) as LayerFiles;
+    if (!files.tools || files.features === undefined) continue;
+    const featureWord = unitsWord(files.features);
+    const scale = featureWord === undefined ? files.tools.coordinateScaleToMm : unitWordFactor(featureWord);
+    for (const pad of readDrillPads(files.features)) {
+      const tool = files.tools.tools.get(pad.toolNum);
+      if (!tool || !(tool.diameterMm > 0)) continue;
+      const hole = holeOf(pad, tool, scale);
+      const id = `${hole.dia.toFixed(6)}|${hole.x.toFixed(6)}|${hole.y.toFixed(6)}|${String(hole.plating).toUpperCase()}|${hole.assoc.toUpperCase()}`;
+      if (seen.has(id)) continue;
+      seen.add(id);
+      all.push(hole);
+    }
+  }
+  if (!options.mechanicalOnly) return { holes: all, totalParsed: all.length, viaFiltered: 0 };
+  const holes = all.filter(isMechanical);
+  return { holes, totalParsed: all.length, viaFiltered: all.length - holes.length };
+}

@@ -1,0 +1,120 @@
+// Small text rules the ODB++ readers share: paths matched by folder names, the UNITS line,
+// number tokens.
+
+import { readWholeNumber } from "../idf/numbers";
+import { tokenizeLine } from "../idf/tokenize";
+
+export { tokenizeLine };
+
+/** The token as a finite number, else NaN. */
+export function finiteNumber(token: string | undefined): number {
+  if (token === undefined) return Number.NaN;
+  const value = readWholeNumber(token);
+  return Number.isFinite(value) ? value : Number.NaN;
+}
+
+/** The tokens that read as finite numbers, in order. */
+export function numbersOf(tokens: readonly string[]): number[] {
+  const numbers: number[] = [];
+  for (const token of tokens) {
+    const value = finiteNumber(token);
+    if (!Number.isNaN(value)) numbers.push(value);
+  }
+  return numbers;
+}
+
+const PLAIN_DECIMAL = /^[+-]?\d+(?:\.\d+)?$/;
+
+/** Optional sign, digits, optional decimal part: nothing else. */
+export function isPlainDecimal(token: string | undefined): boolean {
+  return token !== undefined && PLAIN_DECIMAL.test(token);
+}
+
+const UNITS_LINE = /^[ \t]*UNITS[ \t]*=[ \t]*([A-Za-z]+)/im;
+
+/** The word of the first UNITS = word line, upper-cased; undefined without one. */
+export function unitsWord(text: string): string | undefined {
+  const match = UNITS_LINE.exec(text);
+  return match ? match[1].toUpperCase() : undefined;
+}
+
+/** Millimetres per unit of an ODB++ unit word; words the format does not know count as mm. */
+export function unitWordFactor(word: string): number {
+  switch (word.toUpperCase()) {
+    case "INCH":
+    case "IN":
+      return 25.4;
+    case "MIL":
+    case "THOU":
+      return 0.0254;
+    case "UM":
+    case "MICRON":
+    case "MICRONS":
+      return 0.001;
+    default:
+      return 1;
+  }
+}
+
+/**
+ * Millimetres per unit of a file: its own UNITS line, else the product's unit. The ODB++
+ * format reads a file without UNITS line in the product's unit, and in inches when no file
+ * of the product names one.
+ */
+export function fileUnitFactor(text: string, productUnitFactor: number): number {
+  const word = unitsWord(text);
+  return word === undefined ? productUnitFactor : unitWordFactor(word);
+}
+
+export const DEFAULT_PRODUCT_UNIT_FACTOR = 25.4;
+
+function escapeRegExp(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+}
+
+/**
+ * A test of paths, ignoring case, that end in the given folder pattern; the pattern's first
+ * folder stands at the path's start or after a "/". `{step}` and `{layer}` match one folder
+ * name each and are captured in that order.
+ */
+export function pathEndingPattern(pattern: string): RegExp {
+  const source = pattern
+    .split("/")
+    .map((part) => (part === "{step}" || part === "{layer}" || part === "{name}" ? "([^/]+)" : escapeRegExp(part)))
+    .join("/");
+  return new RegExp(`(?:^|/)${source}$`, "i");
+}
+
+const STEP_OF = /(?:^|\/)steps\/([^/]+)/i;
+
+/** The folder after the first "steps" folder of a path, or undefined outside one. */
+export function stepOfPath(path: string): string | undefined {
+  const match = STEP_OF.exec(path);
+  return match ? match[1] : undefined;
+}
+
+/** Entries of one step (by name, ignoring case), or all entries without a step. */
+export function entriesOfStep<E extends { path: string }>(entries: readonly E[], step: string | undefined): E[] {
+  if (step === undefined) return [...entries];
+  const wanted = step.toLowerCase();
+  return entries.filter((entry) => stepOfPath(entry.path)?.toLowerCase() === wanted);
+}
+
+const MISC_INFO = /(?:^|\/)misc\/info$/i;
+const UNITS_PROBE_BYTES = 4096;
+const PROBE_DECODER = new TextDecoder("utf-8");
+
+/**
+ * Millimetres per unit of the product: misc/info's UNITS line, else the first file that has
+ * one near its start, else inches.
+ */
+export function productUnitFactor(entries: readonly { path: string; data: Uint8Array }[]): number {
+  const info = entries.find((entry) => MISC_INFO.test(entry.path));
+  const infoWord = info ? unitsWord(PROBE_DECODER.decode(info.data)) : undefined;
+  if (infoWord !== undefined) return unitWordFactor(infoWord);
+  for (const entry of entries) {
+    const word = unitsWord(PROBE_DECODER.decode(entry.data.subarray(0, UNITS_PROBE_BYTES)));
+    if (word !== undefined) return unitWordFactor(word);
+  }
+  return DEFAULT_PRODUCT_UNIT_FACTOR;
+}

@@ -1,0 +1,353 @@
+// Package definitions of eda/data, fabrication-layer outlines, and the completion of
+// component records with sizes and outlines; then the merge by reference designator and the
+// preview components the import turns into parts and instances.
+
+import type { BoardOutlinePoint, GeoPoint } from "../model/types";
+import { betterByScore, betterPartNumber, type OdbComponentRecord, type OdbSide } from "./components";
+import { readContours } from "./contours";
+import { pointInPolygon, polygonArea } from "./outline";
+import { fileUnitFactor, numbersOf, tokenizeLine } from "./odbText";
+
+export interface OdbPackage {
+  name: string;
+  bbox?: { minX: number; minY: number; maxX: number; maxY: number };
+  geometry?: GeoPoint[][];
+}
+
+export interface PackageMapReading {
+  /** Package number (text of digits) to package. */
+  packages: Map<string, OdbPackage>;
+  /** Whether a "# PKG n" comment disagreed with the order of the PKG records. */
+  commentMismatch: boolean;
+}
+
+export interface OdbPreviewComponent {
+  packageType: string;
+  partNumber: string;
+  refDes: string;
+  x: number;
+  y: number;
+  rotation: number;
+  side: OdbSide;
+  height?: number;
+  footprint: string | null;
+  description?: string;
+  geometry: GeoPoint[][] | null;
+  sizeX?: number;
+  sizeY?: number;
+  shapeHint?: "rect" | "circle";
+  active: true;
+  visible: true;
+}
+
+/** Higher is a better package name. */
+export function packageNameScore(text: string | undefined): number {
+  const value = (text ?? "").trim();
+  if (value === "") return -1000;
+  if (/^\[?unspecified\]?$/i.test(value)) return -900;
+  let score = Math.min(value.length, 80);
+  if (/[A-Za-z]/.test(value) && /\d/.test(value)) score += 20;
+  if (/[_-]/.test(value)) score += 15;
+  if (/^(?:smt|bga|qfn|qfp)[_-]/i.test(value)) score += 20;
+  if (/^[A-Z0-9]+$/.test(value) && value.length <= 10) score -= 8;
+  return score;
+}
+
+export const betterPackageName = (current: string | undefined, next: string | undefined) => betterByScore(current, next, packageNameScore);
+
+const PKG_COMMENT = /^#\s*PKG\s+(\d+)\s*$/i;
+const isBodyEnd = (line: string) => PKG_COMMENT.test(line) || line === "#" || /^(?:PKG|PIN)\b/i.test(line);
+
+function scaleLoops(loops: readonly BoardOutlinePoint[][], factor: number): GeoPoint[][] {
+  return loops.map((loop) =>
+    loop.map((point) => {
+      const scaled: GeoPoint = { x: point.x * factor, y: point.y * factor };
+      if (point.angle !== undefined) scaled.angle = point.angle;
+      if (point.arcCenterX !== undefined) scaled.arcCenterX = point.arcCenterX * factor;
+      if (point.arcCenterY !== undefined) scaled.arcCenterY = point.arcCenterY * factor;
+      if (point.largeArc !== undefined) scaled.largeArc = point.largeArc;
+      return scaled;
+    }),
+  );
+}
+
+/**
+ * The packages of one eda/data text, numbered from 0 in the order of their PKG records;
+ * "# PKG n" comments only cross-check that numbering.
+ */
+export function buildPackageMap(text: string, productFactor: number): PackageMapReading {
+  const factor = fileUnitFactor(text, productFactor);
+  const lines = text.split(/\r?\n/).map((line) => line.trim());
+  const packages = new Map<string, OdbPackage>();
+  let commentNumber: string | undefined;
+  let commentMismatch = false;
+  let count = 0;
+  for (let index = 0; index < lines.length; index += 1) {
+    const line = lines[index];
+    if (line === "") continue;
+    const comment = PKG_COMMENT.exec(line);
+    if (comment) {
+      commentNumber = comment[1];
+      continue;
+    }
+    if (!/^PKG\b/i.test(line)) continue;
+    const number = String(count++);
+    if (commentNumber !== undefined && Number(commentNumber) !== Number(number)) commentMismatch = true;
+    commentNumber = undefined;
+    const cut = line.indexOf(";;");
+    const tokens = tokenizeLine((cut < 0 ? line : line.slice(0, cut)).replace(/^PKG\s*/i, ""));
+    if (tokens.length < 5) continue;
+    const name = tokens[0].trim();
+    if (name === "") continue;
+    const pkg: OdbPackage = { name };
+    const numbers = numbersOf(tokens.slice(1));
+    if (numbers.length >= 4) {
+      const [minX, minY, maxX, maxY] = numbers.slice(-4);
+      if (maxX > minX && maxY > minY) pkg.bbox = { minX: minX * factor, minY: minY * factor, maxX: maxX * factor, maxY: maxY * factor };
+    }
+    const body: string[] = [];
+    for (let next = index + 1; next < lines.length; next += 1) {
+      const bodyLine = lines[next];
+      if (isBodyEnd(bodyLine)) break;
+      body.push(bodyLine);
+      if (/^CE\b/i.test(bodyLine)) break;
+    }
+    if (body.some((bodyLine) => bodyLine !== "")) {
+      const loops = readContours(body.join("\n")).map((contour) => contour.points);
+      if (loops.length > 0) pkg.geometry = scaleLoops(loops, factor);
+    }
+    packages.set(number, pkg);
+  }
+  return { packages, commentMismatch };
+}
+
+type Polygon = Array<{ x: number; y: number; id: number }>;
+const FAB_EPSILON = 1e-4;
+const samePoint = (a: { x: number; y: number }, b: { x: number; y: number }) => Math.abs(a.x - b.x) <= FAB_EPSILON && Math.abs(a.y - b.y) <= FAB_EPSILON;
+
+/** Closed polygons drawn with L records on a fabrication layer, in mm. */
+export function readFabricationOutlines(text: string, productFactor: number): Polygon[] {
+  const factor = fileUnitFactor(text, productFactor);
+  const polygons: Polygon[] = [];
+  let chain: Array<{ x: number; y: number }> = [];
+  const close = () => {
+    if (chain.length >= 4 && samePoint(chain[0], chain[chain.length - 1])) {
+      const points = chain.slice(0, -1).map((p, i) => ({ x: p.x * factor, y: p.y * factor, id: i + 1 }));
+      if (points.length >= 3) polygons.push(points);
+    }
+    chain = [];
+  };
+  for (const raw of text.split(/\r?\n/)) {
+    const line = raw.trim();
+    const tokens = tokenizeLine(line);
+    const numbers = numbersOf(tokens.slice(1));
+    if (line === "" || /^[#$@&]/.test(line) || (tokens[0] ?? "").toUpperCase() !== "L" || numbers.length < 4) {
+      close();
+      continue;
+    }
+    const start = { x: numbers[0], y: numbers[1] };
+    const end = { x: numbers[2], y: numbers[3] };
+    if (chain.length === 0) chain = [start, end];
+    else if (samePoint(chain[chain.length - 1], start)) chain.push(end);
+    else {
+      close();
+      chain = [start, end];
+    }
+    if (chain.length >= 4 && samePoint(chain[0], chain[chain.length - 1])) close();
+  }
+  close();
+  return polygons;
+}
+
+export interface StepShapes {
+  packages?: Map<string, OdbPackage>;
+  fabrication?: { TOP?: Polygon[]; BOTTOM?: Polygon[] };
+}
+
+function boxOf(points: readonly { x: number; y: number }[]) {
+  let minX = Infinity;
+  let minY = Infinity;
+  let maxX = -Infinity;
+  let maxY = -Infinity;
+  for (const p of points) {
+    minX = Math.min(minX, p.x);
+    maxX = Math.max(maxX, p.x);
+    minY = Math.min(minY, p.y);
+    maxY = Math.max(maxY, p.y);
+  }
+  return { minX, minY, maxX, maxY };
+}
+
+function fabricationOutlineOf(record: OdbComponentRecord, polygons: readonly Polygon[]): Polygon | undefined {
+  let best: { polygon: Polygon; area: number } | undefined;
+  for (const polygon of polygons) {
+    if (polygon.length < 3) continue;
+    const box = boxOf(polygon);
+    if (record.x < box.minX || record.x > box.maxX || record.y < box.minY || record.y > box.maxY) continue;
+    if (!pointInPolygon(record, polygon)) continue;
+    const area = polygonArea(polygon);
+    if (area > 0.01 && (!best || area < best.area)) best = { polygon, area };
+  }
+  return best?.polygon;
+}
+
+/** Completes one placement file's records from its step's fabrication outlines and packages. Mutates the records. */
+export function enrichRecords(records: OdbComponentRecord[], shapes: StepShapes): void {
+  for (const record of records) {
+    const side = record.side.toLowerCase().startsWith("bot") ? "BOTTOM" : "TOP";
+    const polygons = shapes.fabrication?.[side];
+    const outline = polygons ? fabricationOutlineOf(record, polygons) : undefined;
+    if (outline) {
+      const moved: BoardOutlinePoint[] = outline.map((p, i) => ({ x: p.x - record.x, y: p.y - record.y, id: i + 1 }));
+      record.pkgGeometry = [moved];
+      const box = boxOf(outline);
+      record.sizeX = Math.max(box.maxX - box.minX, 0.1);
+      record.sizeY = Math.max(box.maxY - box.minY, 0.1);
+      record.shapeHint = "rect";
+      continue;
+    }
+    const pkg = record.cmpPkgIndex === undefined ? undefined : shapes.packages?.get(record.cmpPkgIndex);
+    if (!pkg) continue;
+    record.packageNameHint = betterPackageName(record.packageNameHint, pkg.name);
+    record.footprintHint = betterPackageName(record.footprintHint, pkg.name);
+    if (pkg.geometry && pkg.geometry.length > 0) record.pkgGeometry = pkg.geometry;
+    if (pkg.bbox) {
+      record.sizeX = Math.max(pkg.bbox.maxX - pkg.bbox.minX, 0.1);
+      record.sizeY = Math.max(pkg.bbox.maxY - pkg.bbox.minY, 0.1);
+      record.shapeHint = "rect";
+    }
+  }
+}
+
+/** The records of all files by reference designator, in order of first appearance. */
+export function mergeRecords(records: readonly OdbComponentRecord[]): OdbComponentRecord[] {
+  const merged = new Map<string, OdbComponentRecord>();
+  for (const record of records) {
+    const first = merged.get(record.refDes);
+    if (!first) {
+      merged.set(record.refDes, { ...record });
+      continue;
+    }
+    first.packageNameHint = betterPackageName(first.packageNameHint, record.packageNameHint);
+    first.cellNameHint = betterPackageName(first.cellNameHint, record.cellNameHint);
+    first.cellClrTypeHint = betterPackageName(first.cellClrTypeHint, record.cellClrTypeHint);
+    first.footprintHint = betterPackageName(first.footprintHint, record.footprintHint);
+    let hint = betterPartNumber(first.partNumberHint, record.partNumberHint);
+    hint = betterPartNumber(hint, record.manufacturerPartNumber);
+    first.partNumberHint = betterPartNumber(hint, record.partNo);
+    if (first.height === undefined && record.height !== undefined) first.height = record.height;
+    if (first.topPins === undefined && record.topPins !== undefined) first.topPins = record.topPins;
+    if (first.pkgGeometry === undefined && record.pkgGeometry !== undefined) first.pkgGeometry = record.pkgGeometry;
+    if ((first.sizeX === undefined || first.sizeY === undefined) && record.sizeX !== undefined && record.sizeY !== undefined) {
+      first.sizeX = record.sizeX;
+      first.sizeY = record.sizeY;
+      if (record.shapeHint !== undefined) first.shapeHint = record.shapeHint;
+    }
+  }
+  return [...merged.values()];
+}
+
+const SIZE_CODES: Array<[string, number, number]> = [
+  ["0201", 0.6, 0.3],
+  ["0402", 1, 0.5],
+  ["0603", 1.6, 0.8],
+  ["0805", 2, 1.25],
+  ["1206", 3.2, 1.6],
+  ["1210", 3.2, 2.5],
+  ["2010", 5, 2.5],
+  ["2512", 6.3, 3.2],
+  ["2220", 5.7, 5],
+];
+
+export interface SizeGuess {
+  sizeX: number;
+  sizeY: number;
+  shapeHint: "rect" | "circle";
+}
+
+const PAIR_BY_X = /(\d+(?:\.\d+)?)\s*x\s*(\d+(?:\.\d+)?)/;
+const PAIR_BY_UNDERSCORE = /(\d+(?:\.\d+)?)\s*_\s*(\d+(?:\.\d+)?)/;
+
+/** A body size read from well-known parts of a footprint name; undefined when none applies. */
+export function guessSizeFromFootprint(footprint: string | undefined): SizeGuess | undefined {
+  const name = (footprint ?? "").toLowerCase();
+  if (name === "") return undefined;
+  const code = SIZE_CODES.find(([text]) => name.includes(text));
+  if (code) return { sizeX: code[1], sizeY: code[2], shapeHint: /disc|circ|round|coil|fid/.test(name) ? "circle" : "rect" };
+  const diameter = /(?:^|[_\-\s])d(\d{2,5})(?:e|$|[^a-z0-9])/.exec(name) ?? /\bd(\d{2,5})(?:e|\b)/.exec(name);
+  if (diameter) {
+    const n = Number(diameter[1]);
+    const d = n >= 1000 ? n / 1000 : n / 10;
+    if (d > 0.05 && d < 200) return { sizeX: d, sizeY: d, shapeHint: "circle" };
+  }
+  const pair = PAIR_BY_X.exec(name) ?? PAIR_BY_UNDERSCORE.exec(name);
+  if (pair) {
+    const read = (text: string) => {
+      const value = Number(text);
+      return value > 20 ? value / 1000 : value;
+    };
+    const a = read(pair[1]);
+    const b = read(pair[2]);
+    if (a > 0 && b > 0) {
+      const round = /circ|round|disc|fid/.test(name) && Math.abs(a - b) < 0.2;
+      return { sizeX: a, sizeY: b, shapeHint: round ? "circle" : "rect" };
+    }
+  }
+  return undefined;
+}
+
+function rectangle(width: number, height: number, cx = 0, cy = 0): BoardOutlinePoint[] {
+  return [
+    { x: cx - width / 2, y: cy - height / 2, id: 1 },
+    { x: cx + width / 2, y: cy - height / 2, id: 2 },
+    { x: cx + width / 2, y: cy + height / 2, id: 3 },
+    { x: cx - width / 2, y: cy + height / 2, id: 4 },
+  ];
+}
+
+function pinBox(record: OdbComponentRecord): BoardOutlinePoint[] | undefined {
+  const pins = record.topPins ?? [];
+  if (pins.length < 2) return undefined;
+  const box = boxOf(pins);
+  const w = Math.max(box.maxX - box.minX, 0.2);
+  const h = Math.max(box.maxY - box.minY, 0.2);
+  const margin = Math.max(Math.min(0.2 * Math.max(w, h), 1.5), 0.1);
+  const cx = (box.minX + box.maxX) / 2 - record.x;
+  const cy = (box.minY + box.maxY) / 2 - record.y;
+  return rectangle(w + 2 * margin, h + 2 * margin, cx, cy);
+}
+
+const firstNonEmpty = (...values: Array<string | undefined>) => values.find((value) => value !== undefined && value !== "") ?? "";
+
+/** The preview component of one merged record. */
+export function buildPreviewComponent(record: OdbComponentRecord): OdbPreviewComponent {
+  const box = pinBox(record);
+  let size: SizeGuess | undefined;
+  if (Number.isFinite(record.sizeX) && Number.isFinite(record.sizeY) && (record.sizeX as number) > 0 && (record.sizeY as number) > 0) {
+    size = { sizeX: record.sizeX as number, sizeY: record.sizeY as number, shapeHint: record.shapeHint ?? "rect" };
+  } else {
+    size = guessSizeFromFootprint(record.footprintHint);
+  }
+  const geometry = record.pkgGeometry ?? (size ? [rectangle(size.sizeX, size.sizeY)] : box ? [box] : null);
+  const component: OdbPreviewComponent = {
+    packageType: firstNonEmpty(record.packageNameHint, record.cellNameHint, record.cellClrTypeHint, record.footprintHint, record.pkg, record.refDes),
+    partNumber: firstNonEmpty(record.partNumberHint, record.manufacturerPartNumber, record.partNo, record.componentDeviceType, record.pkg, record.refDes),
+    refDes: record.refDes,
+    x: record.x,
+    y: record.y,
+    rotation: record.rotation,
+    side: record.side,
+    footprint: record.footprintHint || null,
+    geometry,
+    active: true,
+    visible: true,
+  };
+  if (record.height !== undefined) component.height = record.height;
+  if (record.description !== undefined) component.description = record.description;
+  if (size) {
+    component.sizeX = size.sizeX;
+    component.sizeY = size.sizeY;
+    component.shapeHint = size.shapeHint;
+  }
+  return component;
+}

@@ -1,0 +1,113 @@
+import { describe, expect, it } from "vitest";
+import { writeArchive } from "./archive";
+import { encodeText } from "./archiveEntry";
+import { chooseMainStep, parseOdbPreview, previewFromEntries, stepScore } from "./preview";
+import { decideRotationMode, readRotationPreference } from "./rotation";
+import { entriesOf } from "./testEntries";
+
+const BOARD = {
+  "job/misc/info": "UNITS=MM\nSAVE_APP=Test Writer\n",
+  "job/matrix/matrix": "LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=TOP\n}\n",
+  "job/steps/pcb/profile": "UNITS=MM\nOB 0 0 I\nOS 30 0\nOS 30 20\nOS 0 20\nOE\n",
+  "job/steps/pcb/layers/comp_+_top/components": "UNITS=MM\nCMP 0 10 5 90 N R1 RES_0603\nCMP 0 12 5 0 N R2 RES_0603\n",
+  "job/steps/pcb/eda/data": "UNITS=MM\n# PKG 0\nPKG RES_0603 0.05 -0.8 -0.4 0.8 0.4\n",
+};
+
+describe("parseOdbPreview", () => {
+  it("reads a small product end to end, reporting its stages in order", async () => {
+    const stages: Array<[string, number]> = [];
+    const file = new File([writeArchive(entriesOf(BOARD), "job.zip") as BlobPart], "job.zip");
+    const result = await parseOdbPreview(file, { onStage: (stage, _message, progress) => stages.push([stage, progress]) });
+    expect(result.components.map((c) => [c.refDes, c.packageType, c.sizeX, c.sizeY])).toEqual([
+      ["R1", "RES_0603", 1.6, 0.8],
+      ["R2", "RES_0603", 1.6, 0.8],
+    ]);
+    expect(result.pcbStats).toEqual({ width: 30, height: 20, thickness: 0 });
+    expect(result.debug).toMatchObject({ sourceStep: "pcb", detectedUnit: "MM", sourceApp: "Test Writer", rotationDecision: "auto:default->raw", placementCandidateCount: 2 });
+    expect(result.debug.matchedPlacementPaths).toEqual(["job/steps/pcb/layers/comp_+_top/components"]);
+    expect(result.debug.diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING"]);
+    expect(stages.map(([stage]) => stage)).toEqual([
+      "preview-start", "read-bytes", "bytes-loaded", "zip-start", "zip-done", "archive-loaded", "stackup-parsed",
+      "placement-found", "pkg-map", "parsed-components", "components-built",
+    ]);
+    expect(stages.map(([, progress]) => progress)).toEqual([...stages.map(([, progress]) => progress)].sort((a, b) => a - b));
+  });
+
+  it("fails only on an unreadable archive", async () => {
+    await expect(parseOdbPreview(new File([encodeText("x") as BlobPart], "job.rar"))).rejects.toThrow("Unsupported archive format: job.rar");
+  });
+});
+
+describe("previewFromEntries", () => {
+  it("raises the issues of a product with only symbols and fonts, in order", () => {
+    const { debug, stackup } = previewFromEntries(entriesOf({ "job/fonts/standard": "x", "job/symbols/r1/features": "y" }), "auto");
+    expect(debug.diagnostics.issues.map((i) => i.code)).toEqual(["STACKUP_MISSING", "PLACEMENT_FILES_MISSING", "DRILL_HOLES_MISSING", "BOARD_OUTLINE_MISSING", "COMPONENTS_EMPTY"]);
+    expect([debug.diagnostics.warningCount, debug.diagnostics.errorCount]).toEqual([3, 2]);
+    expect(stackup).toBeNull();
+  });
+
+  it("raises ARCHIVE_EMPTY and PLACEMENT_PARSE_EMPTY where they apply", () => {
+    expect(previewFromEntries([], "auto").debug.diagnostics.issues[0].code).toBe("ARCHIVE_EMPTY");
+    const { debug } = previewFromEntries(entriesOf({ "job/steps/pcb/eda/data": "UNITS=MM\nnothing here\n" }), "auto");
+    expect(debug.diagnostics.issues.map((i) => i.code)).toContain("PLACEMENT_PARSE_EMPTY");
+  });
+
+  it("selects the main step and says so when there are others", () => {
+    const messages: string[] = [];
+    const files = { ...BOARD, "job/steps/panel/layers/comp_+_top/components": "UNITS=MM\nCMP 0 1 1 0 N P1 X\n" };
+    const result = previewFromEntries(entriesOf(files), "auto", (_stage, message) => messages.push(message));
+    expect(result.components.map((c) => c.refDes)).toEqual(["R1", "R2"]);
+    expect(messages).toContain("Selected main step 'pcb' and ignored panel/other steps.");
+    expect(messages).toContain("Found 2 placement candidates in step pcb.");
+  });
+
+  it("turns rotations in cw mode", () => {
+    expect(previewFromEntries(entriesOf(BOARD), "cw").components.map((c) => c.rotation)).toEqual([270, 0]);
+  });
+
+  it("keeps the first 20 matched placement files", () => {
+    const files: Record<string, string> = {};
+    for (let i = 0; i < 25; i += 1) files[`job/steps/pcb/layers/comp_${i}/components`] = `UNITS=MM\nCMP 0 ${i} 0 0 N R${i} X\n`;
+    const { debug, count } = previewFromEntries(entriesOf(files), "auto");
+    expect([debug.matchedPlacementPaths.length, count]).toEqual([20, 25]);
+  });
+});
+
+describe("chooseMainStep", () => {
+  it.each([
+    [["panel", "pcb"], "pcb"],
+    [["main", "main_board"], "main_board"],
+    [["board1", "board2"], "board1"],
+    [["pcb", "pcb_v2"], "pcb_v2"],
+    [[" pcb ", "pcb", ""], "pcb"],
+    [["x".repeat(45) + "_pcb", "y".repeat(42) + "_pcb"], "y".repeat(42) + "_pcb"],
+    [[], undefined],
+  ])("%j gives %s", (names, step) => {
+    expect(chooseMainStep(names)).toBe(step);
+  });
+
+  it("scores as documented", () => {
+    expect(stepScore("pcb")).toBeCloseTo(60.03, 9);
+    expect(stepScore("panel")).toBeCloseTo(-199.95, 9);
+    expect(stepScore("main_board")).toBeCloseTo(180.1, 9);
+  });
+});
+
+describe("decideRotationMode", () => {
+  it.each([
+    ["raw", "FabLink", "manual:raw"],
+    ["cw", undefined, "manual:cw"],
+    ["auto", "Valor FabLink XE", "auto:fablink->raw"],
+    ["auto", "Xpedition Layout 2.1", "auto:layout->raw"],
+    ["auto", "KiCad", "auto:default->raw"],
+    ["sideways", undefined, "auto:default->raw"],
+  ])("%s with %s: %s", (requested, app, decision) => {
+    expect(decideRotationMode(requested, app).decision).toBe(decision);
+  });
+});
+
+describe("readRotationPreference", () => {
+  it.each([["raw", "raw"], ["cw", "cw"], ["auto", "auto"], ["CW", "auto"], [null, "auto"]])("%j reads %s", (stored, mode) => {
+    expect(readRotationPreference(stored)).toBe(mode);
+  });
+});

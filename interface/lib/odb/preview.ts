@@ -1,0 +1,277 @@
+// The ODB++ preview reader: one product archive becomes placements, board outline, drill
+// holes, thickness and stackup, with the issues found on the way. It never fails on the
+// product's content; only an unreadable archive fails.
+
+import type { ImportIssue, OdbDiagnostics } from "../idf/issues";
+import type { BoardHole, BoardOutlinePoint, BoardSection, BoardStackup } from "../model/types";
+import { readArchive, type ArchiveSource } from "./archive";
+import { entryText, type ArchiveEntry, type StageCallback } from "./archiveEntry";
+import type { ArchiveLimits } from "./archiveLimits";
+import { readComponentFile, sideHintOfPath, type OdbComponentRecord } from "./components";
+import { readOdbDrillHoles } from "./drill";
+import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries } from "./outline";
+import { buildPackageMap, buildPreviewComponent, enrichRecords, mergeRecords, readFabricationOutlines, type OdbPreviewComponent, type StepShapes } from "./packages";
+import { entriesOfStep, pathEndingPattern, productUnitFactor, stepOfPath, unitsWord } from "./odbText";
+import { decideRotationMode, type EffectiveRotationMode, type OdbRotationMode, type RotationDecision } from "./rotation";
+import { buildOdbStackup } from "./stackup";
+import { extractThicknessFromEntries } from "./thickness";
+
+export type DetectedUnit = "INCH" | "MM" | "UNKNOWN";
+
+export interface OdbPreviewDebug {
+  totalEntries: number;
+  placementCandidateCount: number;
+  matchedPlacementPaths: string[];
+  extractedThickness: number | null;
+  detectedUnit: DetectedUnit;
+  sourceStep?: string;
+  rotationMode: EffectiveRotationMode;
+  rotationDecision: RotationDecision;
+  sourceApp?: string;
+  diagnostics: OdbDiagnostics;
+}
+
+export interface OdbPreviewResult {
+  components: OdbPreviewComponent[];
+  boardOutline: BoardOutlinePoint[][];
+  boardSections: BoardSection[];
+  drilledHoles: BoardHole[];
+  pcbStats: { width: number; height: number; thickness: number };
+  stackup: BoardStackup | null;
+  count: number;
+  debug: OdbPreviewDebug;
+}
+
+export interface ParseOdbPreviewOptions {
+  rotationMode?: OdbRotationMode | string;
+  onStage?: StageCallback;
+  limits?: Partial<ArchiveLimits>;
+}
+
+const ISSUES = {
+  ARCHIVE_EMPTY: ["error", "Archive contains no readable entries."],
+  STACKUP_MISSING: ["warning", "No matrix/stackup file found; board thickness defaults to 0."],
+  PLACEMENT_FILES_MISSING: ["error", "No placement candidate files found under steps/*/eda/data or layers/*/components."],
+  DRILL_HOLES_MISSING: ["warning", "No drill holes detected from ODB drill layers."],
+  BOARD_OUTLINE_MISSING: ["warning", "No board outline detected from ODB layers."],
+  PLACEMENT_PARSE_EMPTY: ["error", "Placement files were found but no component records were parsed."],
+  COMPONENTS_EMPTY: ["error", "No components were produced for preview."],
+} as const satisfies Record<string, readonly [ImportIssue["level"], string]>;
+
+export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH";
+
+const MAX_MATCHED_PATHS = 20;
+const count = (n: number) => n.toLocaleString();
+
+const EDA_DATA = pathEndingPattern("steps/{step}/eda/data");
+const COMPONENTS_LAYER = pathEndingPattern("steps/{step}/layers/{layer}/components");
+const STEP_COMPONENTS = pathEndingPattern("steps/{step}/components");
+const FAB_TOP = pathEndingPattern("steps/{step}/layers/f.fab/features");
+const FAB_BOTTOM = pathEndingPattern("steps/{step}/layers/b.fab/features");
+const MISC_INFO = pathEndingPattern("misc/info");
+
+export function isPlacementCandidate(path: string): boolean {
+  if (EDA_DATA.test(path) || STEP_COMPONENTS.test(path)) return true;
+  const layer = COMPONENTS_LAYER.exec(path)?.[2];
+  return layer !== undefined && layer.toLowerCase().includes("comp");
+}
+
+/** SAVE_APP of misc/info, else its ODB_SOURCE; undefined when neither has a value. */
+export function readSourceApp(entries: readonly ArchiveEntry[]): string | undefined {
+  const info = entries.find((entry) => MISC_INFO.test(entry.path));
+  if (!info) return undefined;
+  const text = entryText(info);
+  const value = (key: string) => new RegExp(`^[ \\t]*${key}[ \\t]*=[ \\t]*(.*)$`, "im").exec(text)?.[1]?.trim();
+  return value("SAVE_APP") || value("ODB_SOURCE") || undefined;
+}
+
+function bounded(name: string, word: string): boolean {
+  return new RegExp(`(?:^|[_-])${word}(?:$|[_-])`).test(name);
+}
+
+/** How much a step name looks like the single board rather than a panel or coupon. */
+export function stepScore(name: string): number {
+  const lower = name.toLowerCase();
+  let score = 0;
+  if (/panel|array|coupon|rail/.test(lower)) score -= 200;
+  if (bounded(lower, "master")) score += 140;
+  if (bounded(lower, "main")) score += 120;
+  if (/board|pcb/.test(lower)) score += 60;
+  if (/single|unit/.test(lower)) score += 20;
+  return score + Math.min(lower.length, 40) / 100;
+}
+
+/** The main step among the candidates' step names; undefined without any. */
+export function chooseMainStep(names: readonly string[]): string | undefined {
+  const unique = [...new Set(names.map((name) => name.trim()).filter((name) => name !== ""))];
+  if (unique.length <= 1) return unique[0];
+  return [...unique].sort((a, b) => stepScore(b) - stepScore(a) || a.length - b.length || a.localeCompare(b))[0];
+}
+
+function detectUnit(candidates: readonly ArchiveEntry[]): DetectedUnit {
+  for (const entry of candidates) {
+    const word = unitsWord(entryText(entry));
+    if (word === "INCH") return "INCH";
+    if (word === "MM") return "MM";
+  }
+  return "UNKNOWN";
+}
+
+class IssueList {
+  readonly issues: ImportIssue[] = [];
+  raise(code: keyof typeof ISSUES): void {
+    const [level, message] = ISSUES[code];
+    this.issues.push({ level, code, message });
+  }
+  add(issue: ImportIssue): void {
+    this.issues.push(issue);
+  }
+  summary(): OdbDiagnostics {
+    return {
+      total: this.issues.length,
+      warningCount: this.issues.filter((issue) => issue.level === "warning").length,
+      errorCount: this.issues.filter((issue) => issue.level === "error").length,
+      issues: this.issues,
+    };
+  }
+}
+
+function stepShapes(stepEntries: readonly ArchiveEntry[], sourceApp: string | undefined, productFactor: number, issues: IssueList): { shapes: Map<string, StepShapes>; edaSteps: number } {
+  const shapes = new Map<string, StepShapes>();
+  const of = (step: string) => {
+    const key = step.toLowerCase();
+    let value = shapes.get(key);
+    if (!value) {
+      value = {};
+      shapes.set(key, value);
+    }
+    return value;
+  };
+  let edaSteps = 0;
+  for (const entry of stepEntries) {
+    const match = EDA_DATA.exec(entry.path);
+    if (!match) continue;
+    const reading = buildPackageMap(entryText(entry), productFactor);
+    if (!of(match[1]).packages) edaSteps += 1;
+    of(match[1]).packages = reading.packages;
+    if (reading.commentMismatch) {
+      issues.add({
+        level: "info",
+        code: "PACKAGE_NUMBERING_MISMATCH",
+        message: `Package comments in ${entry.path} disagree with the order of its PKG records; packages are numbered by their order.`,
+      });
+    }
+  }
+  if ((sourceApp ?? "").toLowerCase().includes("kicad")) {
+    for (const entry of stepEntries) {
+      const top = FAB_TOP.exec(entry.path);
+      const bottom = top ? null : FAB_BOTTOM.exec(entry.path);
+      const match = top ?? bottom;
+      if (!match) continue;
+      const polygons = readFabricationOutlines(entryText(entry), productFactor);
+      if (polygons.length === 0) continue;
+      const fabrication = (of(match[1]).fabrication ??= {});
+      fabrication[top ? "TOP" : "BOTTOM"] = polygons;
+    }
+  }
+  return { shapes, edaSteps };
+}
+
+/** Reads one ODB++ product archive into what the editor builds a project from. */
+export async function parseOdbPreview(file: ArchiveSource, options: ParseOdbPreviewOptions = {}): Promise<OdbPreviewResult> {
+  const { onStage } = options;
+  const report: StageCallback = (stage, message, progress) => onStage?.(stage, message, progress);
+  report("preview-start", "Reading ODB++ archive...", 0);
+  const entries = await readArchive(file, { onStage: report, limits: options.limits });
+  return previewFromEntries(entries, options.rotationMode ?? "auto", report);
+}
+
+/** The preview of an archive already read into entries. */
+export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMode: string, report: StageCallback = () => undefined): OdbPreviewResult {
+  const issues = new IssueList();
+  if (entries.length === 0) issues.raise("ARCHIVE_EMPTY");
+  report("archive-loaded", `Archive loaded (${count(entries.length)} entries).`, 58);
+  const productFactor = productUnitFactor(entries);
+  const sourceApp = readSourceApp(entries);
+  const { mode, decision } = decideRotationMode(requestedMode, sourceApp);
+
+  const stackup = buildOdbStackup(entries, productFactor) ?? null;
+  if (stackup) {
+    const total = stackup.totalThickness === undefined ? "unknown" : stackup.totalThickness.toFixed(3);
+    report("stackup-parsed", `Parsed PCB stackup (${count(stackup.layers.length)} layers, thickness ${total} mm).`, 60);
+  } else {
+    issues.raise("STACKUP_MISSING");
+    report("stackup-missing", "No matrix/stackup file found; using default board thickness.", 60);
+  }
+
+  const candidates = entries.filter((entry) => isPlacementCandidate(entry.path));
+  const stepNames = candidates.map((entry) => stepOfPath(entry.path) ?? "");
+  const mainStep = chooseMainStep(stepNames);
+  const lowerMain = mainStep?.toLowerCase();
+  const selected = mainStep === undefined ? candidates : candidates.filter((entry) => stepOfPath(entry.path)?.trim().toLowerCase() === lowerMain);
+  const distinctSteps = new Set(stepNames.map((name) => name.trim()).filter((name) => name !== ""));
+  if (mainStep !== undefined && distinctSteps.size > 1) report("step-selected", `Selected main step '${mainStep}' and ignored panel/other steps.`, 61);
+  const detectedUnit = detectUnit(selected);
+  if (selected.length === 0) issues.raise("PLACEMENT_FILES_MISSING");
+  report("placement-found", `Found ${count(selected.length)} placement candidates${mainStep === undefined ? "" : ` in step ${mainStep}`}.`, 62);
+
+  const stepEntries = entriesOfStep(entries, mainStep);
+  const outline = extractBoardOutlineFromOdbEntries(stepEntries, undefined, productFactor);
+  const drill = readOdbDrillHoles(entries, mainStep, { mechanicalOnly: true, productFactor });
+  if (drill.totalParsed > 0 && drill.viaFiltered > 0) {
+    report("drill-filtered", `Kept ${count(drill.holes.length)} mechanical holes, ignored ${count(drill.viaFiltered)} via/pin holes.`, 63);
+  }
+  if (drill.holes.length === 0) issues.raise("DRILL_HOLES_MISSING");
+  else report("drill-parsed", `Parsed ${count(drill.holes.length)} drill holes.`, 63);
+  if (outline.outlineLoops.length === 0) issues.raise("BOARD_OUTLINE_MISSING");
+
+  const explicitThickness = extractThicknessFromEntries(entries, productFactor);
+  const thickness = explicitThickness ?? stackup?.totalThickness ?? 0;
+
+  const { shapes, edaSteps } = stepShapes(stepEntries, sourceApp, productFactor, issues);
+  report("pkg-map", `Built package maps for ${count(edaSteps)} steps.`, 68);
+
+  const records: OdbComponentRecord[] = [];
+  const matchedPaths: string[] = [];
+  let filesWithRecords = 0;
+  for (const entry of selected) {
+    const fileRecords = readComponentFile(entryText(entry), sideHintOfPath(entry.path), mode, productFactor);
+    if (fileRecords.length === 0) continue;
+    filesWithRecords += 1;
+    if (matchedPaths.length < MAX_MATCHED_PATHS) matchedPaths.push(entry.path);
+    const step = shapes.get((stepOfPath(entry.path) ?? "").toLowerCase());
+    if (step?.packages) enrichRecords(fileRecords, step);
+    records.push(...fileRecords);
+  }
+  const merged = mergeRecords(records);
+  report("parsed-components", `Parsed ${count(filesWithRecords)} placement files and ${count(merged.length)} components.`, 78);
+  if (selected.length > 0 && filesWithRecords === 0) issues.raise("PLACEMENT_PARSE_EMPTY");
+
+  const components = merged.map(buildPreviewComponent);
+  report("components-built", `Built ${count(components.length)} preview components.`, 84);
+  const stats = computeStatsFromOutline(outline.outlineLoops);
+  if (components.length === 0) issues.raise("COMPONENTS_EMPTY");
+
+  const debug: OdbPreviewDebug = {
+    totalEntries: entries.length,
+    placementCandidateCount: selected.length,
+    matchedPlacementPaths: matchedPaths,
+    extractedThickness: explicitThickness ?? null,
+    detectedUnit,
+    rotationMode: mode,
+    rotationDecision: decision,
+    diagnostics: issues.summary(),
+  };
+  if (mainStep !== undefined) debug.sourceStep = mainStep;
+  if (sourceApp !== undefined) debug.sourceApp = sourceApp;
+  return {
+    components,
+    boardOutline: outline.outlineLoops,
+    boardSections: [],
+    drilledHoles: drill.holes,
+    pcbStats: { width: stats?.width ?? 0, height: stats?.height ?? 0, thickness },
+    stackup,
+    count: components.length,
+    debug,
+  };
+}

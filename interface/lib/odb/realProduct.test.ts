@@ -1,0 +1,49 @@
+// The ODB++ product in tests/fixtures/odb was written by Altium Designer 24.8.2, packed as a
+// gzip tar and as a ZIP; both must read to the same preview.
+
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { describe, expect, it } from "vitest";
+import { readArchive } from "./archive";
+import { buildPackageMap } from "./packages";
+import { parseOdbPreview, type OdbPreviewResult } from "./preview";
+import { entryText } from "./archiveEntry";
+
+const FIXTURES = fileURLToPath(new URL("../../../tests/fixtures/odb/", import.meta.url));
+const archive = (name: string) => new File([readFileSync(FIXTURES + name)], name);
+
+describe("the Altium product", () => {
+  const previews = new Map<string, OdbPreviewResult>();
+  const preview = async (name: string) => {
+    if (!previews.has(name)) previews.set(name, await parseOdbPreview(archive(name), { rotationMode: "auto" }));
+    return previews.get(name) as OdbPreviewResult;
+  };
+
+  it.each(["altium_stage.tgz", "altium_stage.zip"])("%s gives the components, board and stackup it holds", async (name) => {
+    const result = await preview(name);
+    expect(result.count).toBe(94);
+    expect(result.components.filter((c) => c.side === "BOTTOM").map((c) => c.refDes)).toEqual(["D7"]);
+    expect(result.components.every((c) => c.sizeX && c.sizeY && c.geometry)).toBe(true);
+    expect(result.debug).toMatchObject({ totalEntries: 45, sourceStep: "pcb", detectedUnit: "MM", sourceApp: "Altium Designer 24.8.2.39", extractedThickness: 1.5860014 });
+    expect(result.pcbStats.thickness).toBeCloseTo(1.586, 5);
+    expect(result.pcbStats.width).toBeCloseTo(68.834, 3);
+    expect(result.pcbStats.height).toBeCloseTo(67.335, 3);
+    expect(result.boardOutline).toHaveLength(1);
+    expect(result.stackup?.layers.find((l) => l.name === "DIELECTRIC_1")).toMatchObject({ type: "dielectric", dielectricThickness: 1.55, er: 4.8 });
+    expect(result.debug.diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING"]);
+    const j3 = result.components.find((c) => c.refDes === "J3");
+    expect(j3).toMatchObject({ partNumber: "61300411821", x: 27.686, y: 71.628, rotation: 270, height: 8.5 });
+  }, 30_000);
+
+  it("reads the same preview from both archives", async () => {
+    expect(await preview("altium_stage.zip")).toEqual(await preview("altium_stage.tgz"));
+  }, 30_000);
+
+  it("numbers its 24 packages as its PKG comments do", async () => {
+    const entries = await readArchive(archive("altium_stage.tgz"));
+    const eda = entries.find((entry) => entry.path.endsWith("steps/pcb/eda/data"));
+    const { packages, commentMismatch } = buildPackageMap(entryText(eda as (typeof entries)[number]), 25.4);
+    expect(packages.size).toBe(24);
+    expect(commentMismatch).toBe(false);
+  });
+});

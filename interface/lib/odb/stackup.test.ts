@@ -1,0 +1,96 @@
+import { describe, expect, it } from "vitest";
+import { buildOdbStackup, layerSideOf, readStackupTextLine } from "./stackup";
+import { entriesOf } from "./testEntries";
+
+const layer = (row: number | null, name: string | null, type: string, extra = "") =>
+  `LAYER {\n${row === null ? "" : `ROW=${row}\n`}CONTEXT=BOARD\nTYPE=${type}\n${name === null ? "" : `NAME=${name}\n`}${extra}}\n`;
+
+describe("buildOdbStackup", () => {
+  it("keeps the physical board layers, sorted, with sides from names and the first/last copper rule", () => {
+    const matrix = layer(3, "BOTTOM", "SIGNAL") + layer(1, "TOP", "SIGNAL") + layer(2, "CORE", "DIELECTRIC", "DIELECTRIC_TYPE=FR4\n") + layer(4, "SST", "SILK_SCREEN");
+    const stackup = buildOdbStackup(entriesOf({ "job/matrix/matrix": matrix }));
+    expect(stackup?.layers.map((l) => [l.order, l.name, l.type, l.side, l.material ?? null])).toEqual([
+      [1, "TOP", "signal", "TOP", null],
+      [2, "CORE", "dielectric", "UNKNOWN", "FR4"],
+      [3, "BOTTOM", "signal", "BOTTOM", null],
+    ]);
+    expect(stackup?.layers[0]).toMatchObject({ id: "1", raw: "ROW=1;TYPE=SIGNAL;NAME=TOP;CONTEXT=BOARD", source: "matrix" });
+    expect(stackup?.source).toBe("matrix");
+    expect(stackup?.warnings).toEqual(["No usable thickness was found; board thickness will fall back to viewer defaults."]);
+  });
+
+  it("names a block without NAME after its order and gives L1 TOP and L4 BOTTOM", () => {
+    const matrix = layer(1, "L1", "SIGNAL") + layer(2, "L2", "SIGNAL") + layer(3, null, "SIGNAL") + layer(4, "sig_top", "SIGNAL");
+    const sides = buildOdbStackup(entriesOf({ "job/matrix/matrix": matrix }))?.layers.map((l) => [l.name, l.side]);
+    expect(sides).toEqual([["L1", "TOP"], ["L2", "UNKNOWN"], ["L3", "UNKNOWN"], ["sig_top", "BOTTOM"]]);
+  });
+
+  it("fills layers from attribute lists in their units, leaving out values not above 0", () => {
+    const matrix = layer(1, "top", "SIGNAL") + layer(2, "core", "DIELECTRIC") + layer(3, "bot", "SIGNAL");
+    const stackup = buildOdbStackup(
+      entriesOf({
+        "job/matrix/matrix": matrix,
+        "job/steps/pcb/layers/top/attrlist": "UNITS=INCH\n.layer_thickness = 0.0014\n.copper_weight = 0\n",
+        "job/steps/pcb/layers/core/attrlist": "UNITS=MM\n.layer_dielectric = 1.5\n.dielectric_constant = 4.2\n.loss_tangent = -1\n",
+        "job/steps/pcb/layers/bot/attrlist": "UNITS=MM\n.copper_weight = 1\n",
+      }),
+    );
+    const [top, core, bottom] = stackup?.layers ?? [];
+    expect(top.thickness).toBeCloseTo(0.03556, 9);
+    expect(top.copperThickness).toBeUndefined();
+    expect(core).toMatchObject({ thickness: 1.5, dielectricThickness: 1.5, er: 4.2 });
+    expect(core.lossTangent).toBeUndefined();
+    expect(bottom).toMatchObject({ thickness: 0.0342857143, copperThickness: 0.0342857143 });
+    expect(stackup?.totalThickness).toBeCloseTo(0.03556 + 1.5 + 0.0342857143, 9);
+    expect(stackup?.warnings).toEqual([]);
+  });
+
+  it("merges stackup text into named layers, then into the first layer without a value", () => {
+    const matrix = layer(1, "L1", "SIGNAL") + layer(2, "L2", "DIELECTRIC") + layer(3, "L3", "SIGNAL");
+    const text = "# comment\nL2 thickness=0.2 er=4.2\nsomething without keywords\nL3 material=FR4 er=4.2\nunnamed thk=0.035\n";
+    const stackup = buildOdbStackup(entriesOf({ "job/matrix/matrix": matrix, "job/misc/stackup": text }));
+    expect(stackup?.source).toBe("merged");
+    expect(stackup?.layers.map((l) => [l.name, l.source, l.thickness ?? null, l.er ?? null, l.material ?? null])).toEqual([
+      ["L1", "merged", 0.035, null, null],
+      ["L2", "merged", 0.2, 4.2, null],
+      ["L3", "merged", null, 4.2, "FR4 er=4.2"],
+    ]);
+  });
+
+  it("warns about a missing matrix and answers no layers for stackup text alone", () => {
+    expect(buildOdbStackup(entriesOf({ "job/misc/stackup": "L2 thickness=0.2" }))).toEqual({
+      source: "stackup",
+      layers: [],
+      warnings: ["matrix/matrix not found; stackup is based on stackup text only.", "No recognizable physical board layers were parsed from matrix/stackup files."],
+    });
+    expect(buildOdbStackup(entriesOf({ "job/misc/info": "UNITS=MM" }))).toBeUndefined();
+  });
+});
+
+describe("layerSideOf", () => {
+  it.each([
+    ["TOP", "SIGNAL", "TOP"],
+    ["sig_top", "SIGNAL", "UNKNOWN"],
+    ["comp_+_bot", "COMPONENT", "BOTTOM"],
+    ["layer b", "SIGNAL", "BOTTOM"],
+    ["inner2", "SIGNAL", "INNER"],
+    ["mid_1", "PLANE", "INNER"],
+  ])("%s (%s) is %s", (name, type, side) => {
+    expect(layerSideOf(name, type)).toBe(side);
+  });
+});
+
+describe("readStackupTextLine", () => {
+  it.each([
+    ["L2 thickness=0.2 er=4.2", { name: "L2", thickness: 0.2, er: 4.2 }],
+    ["core core_thickness: 1.2 mm dk=4.5 tan_d=0.02", { name: "core", dielectricThickness: 1.2, er: 4.5, lossTangent: 0.02 }],
+    ["top cu=0.035", { name: "top", copperThickness: 0.035 }],
+    ["1_2_prepreg mat=\"370HR\", t=0.1", { name: "1_2_prepreg", material: "370HR", thickness: 0.1 }],
+    ["just words", undefined],
+    ["; a comment", undefined],
+  ])("reads %j", (line, expected) => {
+    const entry = readStackupTextLine(line);
+    if (expected === undefined) expect(entry).toBeUndefined();
+    else expect(entry).toMatchObject(expected);
+  });
+});

@@ -1,0 +1,231 @@
+// The board's layer stackup from an ODB++ product: the physical layers of matrix/matrix,
+// values from a free-form stackup text, and per-layer attribute lists.
+
+import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType } from "../model/types";
+import { entryText, type ArchiveEntry } from "./archiveEntry";
+import { fileUnitFactor, pathEndingPattern, productUnitFactor } from "./odbText";
+
+const MATRIX = pathEndingPattern("matrix/matrix");
+const STACKUP_TEXT = [pathEndingPattern("matrix/stackup"), pathEndingPattern("misc/stackup")];
+
+export const MATRIX_MISSING_WARNING = "matrix/matrix not found; stackup is based on stackup text only.";
+export const NO_LAYERS_WARNING = "No recognizable physical board layers were parsed from matrix/stackup files.";
+export const NO_THICKNESS_WARNING = "No usable thickness was found; board thickness will fall back to viewer defaults.";
+export const NO_TOP_WARNING = "Top side layer was not detected.";
+export const NO_BOTTOM_WARNING = "Bottom side layer was not detected.";
+
+const LAYER_TYPES: Readonly<Record<string, StackupLayerType>> = {
+  SIGNAL: "signal",
+  PLANE: "plane",
+  POWER: "power",
+  GROUND: "ground",
+  POWER_GROUND: "power",
+  DIELECTRIC: "dielectric",
+  SOLDER_MASK: "mask",
+  SOLDER_PASTE: "mask",
+};
+
+const COPPER: ReadonlySet<StackupLayerType> = new Set(["signal", "plane", "power", "ground"]);
+const OUNCE_COPPER_MM = 0.0342857143;
+
+/** The key/value blocks of every LAYER { ... } of a matrix text; keys upper-cased. */
+export function readMatrixBlocks(text: string): Map<string, string>[] {
+  const blocks: Map<string, string>[] = [];
+  for (const match of text.matchAll(/LAYER\s*\{([^}]*)\}/gi)) {
+    const block = new Map<string, string>();
+    for (const raw of match[1].split(/\r?\n/)) {
+      const line = raw.trim();
+      if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
+      const equals = line.indexOf("=");
+      if (equals < 1) continue;
+      block.set(line.slice(0, equals).trim().toUpperCase(), line.slice(equals + 1).trim());
+    }
+    blocks.push(block);
+  }
+  return blocks;
+}
+
+function wholeWord(text: string, word: string): boolean {
+  return new RegExp(`(?:^|[^a-z0-9_])${word}(?:$|[^a-z0-9_])`).test(text);
+}
+
+/** TOP, BOTTOM, INNER or UNKNOWN from the words of a layer's name and type. */
+export function layerSideOf(name: string, type: string): StackupLayerSide {
+  const text = `${name} ${type} ${name}`.toLowerCase();
+  if (wholeWord(text, "top") || wholeWord(text, "t") || text.includes("comp_+_top")) return "TOP";
+  if (wholeWord(text, "bottom") || wholeWord(text, "bot") || wholeWord(text, "b") || text.includes("comp_+_bot")) return "BOTTOM";
+  if (text.includes("inner") || text.includes("inl") || text.includes("mid")) return "INNER";
+  return "UNKNOWN";
+}
+
+function matrixLayers(text: string): StackupLayer[] {
+  const layers: StackupLayer[] = [];
+  for (const block of readMatrixBlocks(text)) {
+    const typeWord = (block.get("TYPE") ?? "").toUpperCase();
+    const type = LAYER_TYPES[typeWord];
+    if ((block.get("CONTEXT") ?? "").toUpperCase() !== "BOARD" || !type) continue;
+    const row = block.get("ROW");
+    const rowDigits = (row ?? "").replace(/[^0-9.+\-eE]/g, "");
+    const rowNumber = rowDigits === "" ? Number.NaN : Number(rowDigits);
+    const order = Number.isFinite(rowNumber) ? rowNumber : layers.length + 1;
+    const name = (block.get("NAME") ?? "").trim() || `L${order}`;
+    const layer: StackupLayer = {
+      id: block.has("ID") ? String(block.get("ID")) : String(order),
+      name,
+      order,
+      type,
+      side: layerSideOf(name, typeWord),
+      raw: `ROW=${row ?? ""};TYPE=${typeWord};NAME=${name};CONTEXT=${(block.get("CONTEXT") ?? "").toUpperCase()}`,
+      source: "matrix",
+    };
+    const material = block.get("DIELECTRIC_TYPE");
+    if (material) layer.material = material;
+    layers.push(layer);
+  }
+  layers.sort((a, b) => a.order - b.order);
+  const copper = layers.filter((layer) => COPPER.has(layer.type));
+  const pool = copper.length > 0 ? copper : layers;
+  if (pool.length > 0 && pool[0].side === "UNKNOWN") pool[0].side = "TOP";
+  if (pool.length > 0 && pool[pool.length - 1].side === "UNKNOWN") pool[pool.length - 1].side = "BOTTOM";
+  return layers;
+}
+
+export interface StackupTextEntry {
+  name?: string;
+  thickness?: number;
+  copperThickness?: number;
+  dielectricThickness?: number;
+  material?: string;
+  er?: number;
+  lossTangent?: number;
+  raw: string;
+}
+
+const SEP = "[_ \\-]*";
+const VALUE = "[ \\t]*[:=][ \\t]*([0-9.]+)";
+const THICKNESS_UNIT = "(?:[ \\t]*(?:mm|mil|um|\u00b5m))?";
+const valuePattern = (keywords: string[], withUnit = false) =>
+  new RegExp(`\\b(?:${keywords.join("|")})${VALUE}${withUnit ? THICKNESS_UNIT : ""}`, "i");
+
+const TEXT_VALUES: Array<[keyof StackupTextEntry, RegExp]> = [
+  ["thickness", valuePattern(["thickness", "thk", "t"], true)],
+  ["copperThickness", valuePattern([`copper${SEP}thickness`, `cu${SEP}thickness`, "cu", "copper"], true)],
+  ["dielectricThickness", valuePattern([`dielectric${SEP}thickness`, `core${SEP}thickness`, `prepreg${SEP}thickness`], true)],
+  ["er", valuePattern(["er", "epsr", "dk", `dielectric${SEP}constant`])],
+  ["lossTangent", valuePattern([`loss${SEP}tangent`, `tan${SEP}d`, "td"])],
+];
+const MATERIAL = /\b(?:material|mat)[ \t]*[:=][ \t]*"?([^",;]*)/i;
+const NAME_TOKEN = /^(?:l\d|\d+_\d+_|dielectric_|core|prepreg|top|bottom)/i;
+
+function textTokens(line: string): string[] {
+  return [...line.matchAll(/"([^"]*)"|'([^']*)'|([^\s;,#]+)/g)].map((m) => m[1] ?? m[2] ?? m[3] ?? "");
+}
+
+/** One stackup-text line as an entry; undefined when it gives no value. */
+export function readStackupTextLine(raw: string): StackupTextEntry | undefined {
+  const line = raw.trim();
+  if (line === "" || line.startsWith("#") || line.startsWith(";")) return undefined;
+  const entry: StackupTextEntry = { raw: line };
+  const name = textTokens(line).find((token) => NAME_TOKEN.test(token));
+  if (name !== undefined) entry.name = name;
+  let found = false;
+  for (const [key, pattern] of TEXT_VALUES) {
+    const match = pattern.exec(line);
+    const value = match ? Number(match[1]) : Number.NaN;
+    if (Number.isFinite(value)) {
+      (entry as unknown as Record<string, number>)[key] = value;
+      found = true;
+    }
+  }
+  const material = MATERIAL.exec(line)?.[1]?.trim();
+  if (material) {
+    entry.material = material;
+    found = true;
+  }
+  return found ? entry : undefined;
+}
+
+function mergeTextEntry(layers: StackupLayer[], entry: StackupTextEntry): void {
+  const byName = entry.name === undefined ? undefined : layers.find((layer) => layer.name.toLowerCase() === (entry.name as string).toLowerCase());
+  const target =
+    byName ??
+    (entry.dielectricThickness !== undefined ? layers.find((layer) => layer.type === "dielectric" && layer.dielectricThickness === undefined) : undefined) ??
+    layers.find((layer) => layer.thickness === undefined);
+  if (!target) return;
+  for (const key of ["thickness", "copperThickness", "dielectricThickness", "er", "lossTangent"] as const) {
+    if (entry[key] !== undefined) target[key] = entry[key];
+  }
+  if (entry.material) target.material = entry.material;
+  if (target.source === "matrix") target.source = "merged";
+}
+
+function attributeValue(text: string, attribute: string): number | undefined {
+  const pattern = new RegExp(`^[ \\t]*\\.${attribute}[ \\t]*=[ \\t]*([+-]?\\d+(?:\\.\\d+)?)[ \\t]*$`, "m");
+  const match = pattern.exec(text);
+  if (!match) return undefined;
+  const value = Number(match[1]);
+  return Number.isFinite(value) && value > 0 ? value : undefined;
+}
+
+function applyAttributes(layer: StackupLayer, text: string, productFactor: number): void {
+  const factor = fileUnitFactor(text, productFactor);
+  const dielectric = attributeValue(text, "layer_dielectric");
+  if (dielectric !== undefined && (layer.type === "dielectric" || layer.type === "mask")) {
+    layer.dielectricThickness ??= dielectric * factor;
+    layer.thickness ??= dielectric * factor;
+  }
+  const thickness = attributeValue(text, "layer_thickness");
+  if (thickness !== undefined) layer.thickness ??= thickness * factor;
+  const copper = attributeValue(text, "layer_copper");
+  if (copper !== undefined) layer.copperThickness ??= copper * factor;
+  const weight = attributeValue(text, "copper_weight");
+  if (weight !== undefined) {
+    layer.copperThickness ??= OUNCE_COPPER_MM * weight;
+    if (COPPER.has(layer.type)) layer.thickness ??= OUNCE_COPPER_MM * weight;
+  }
+  const er = attributeValue(text, "dielectric_constant");
+  if (er !== undefined) layer.er ??= er;
+  const loss = attributeValue(text, "loss_tangent");
+  if (loss !== undefined) layer.lossTangent ??= loss;
+}
+
+function attrlistOf(entries: readonly ArchiveEntry[], layerName: string): ArchiveEntry | undefined {
+  const suffix = `/layers/${layerName.toLowerCase()}/attrlist`;
+  return entries.find((entry) => {
+    const lower = entry.path.toLowerCase();
+    return lower.endsWith(suffix) && /(?:^|\/)steps\/[^/]+\/layers\/[^/]+\/attrlist$/.test(lower);
+  });
+}
+
+/** The stackup of a product, or undefined when it has neither a matrix nor a stackup text. */
+export function buildOdbStackup(entries: readonly ArchiveEntry[], productFactor: number = productUnitFactor(entries)): BoardStackup | undefined {
+  const matrix = entries.find((entry) => MATRIX.test(entry.path));
+  const stackupText = entries.find((entry) => STACKUP_TEXT.some((pattern) => pattern.test(entry.path)));
+  if (!matrix && !stackupText) return undefined;
+  const warnings: string[] = [];
+  const layers = matrix ? matrixLayers(entryText(matrix)) : [];
+  if (!matrix) warnings.push(MATRIX_MISSING_WARNING);
+  if (stackupText) {
+    for (const line of entryText(stackupText).split(/\r?\n/)) {
+      const entry = readStackupTextLine(line);
+      if (entry) mergeTextEntry(layers, entry);
+    }
+    layers.sort((a, b) => a.order - b.order);
+  }
+  for (const layer of layers) {
+    const attrlist = attrlistOf(entries, layer.name);
+    if (attrlist) applyAttributes(layer, entryText(attrlist), productFactor);
+  }
+  const source = matrix && stackupText ? "merged" : stackupText ? "stackup" : "matrix";
+  if (layers.length === 0) {
+    warnings.push(NO_LAYERS_WARNING);
+    return { source: stackupText ? "stackup" : "matrix", layers: [], warnings };
+  }
+  const total = layers.reduce((sum, layer) => sum + (layer.thickness ?? layer.dielectricThickness ?? 0), 0);
+  if (!(total > 0)) warnings.push(NO_THICKNESS_WARNING);
+  if (!layers.some((layer) => layer.side === "TOP")) warnings.push(NO_TOP_WARNING);
+  if (!layers.some((layer) => layer.side === "BOTTOM")) warnings.push(NO_BOTTOM_WARNING);
+  const stackup: BoardStackup = { source, layers, warnings };
+  if (total > 0) stackup.totalThickness = total;
+  return stackup;
+}

@@ -1,0 +1,159 @@
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { partRecordRow } from "../../lib/matching/testFixtures";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore, type ProjectPayload } from "../../lib/model";
+import { testProject } from "../../lib/model/testProjects";
+import { handleOdbPreviewMessage, previewFromEntries, type OdbPreviewResult } from "../../lib/odb";
+import { entriesOf } from "../../lib/odb/testEntries";
+import { createOdbPreviewClient, type PreviewWorker } from "./odbPreviewClient";
+import { runOdbImport, type OdbImportDeps, type OdbImportOutcome } from "./odbImportFlow";
+
+const FIXTURES = fileURLToPath(new URL("../../../tests/fixtures/odb/", import.meta.url));
+const archive = (name: string) => new File([readFileSync(FIXTURES + name)], name);
+
+/** A worker that runs the real message handler on the page's thread. */
+class InlineWorker implements PreviewWorker {
+  private listeners: Array<(event: Event) => void> = [];
+  postMessage(message: unknown) {
+    void handleOdbPreviewMessage(message, (reply) => {
+      for (const listener of this.listeners) listener({ type: "message", data: reply } as unknown as Event);
+    });
+  }
+  terminate() {}
+  addEventListener(type: string, listener: (event: Event) => void) {
+    if (type === "message") this.listeners.push(listener);
+  }
+}
+
+function setup(preview?: OdbImportDeps["preview"], parts: unknown = []) {
+  const log: string[] = [];
+  const calls: string[] = [];
+  const outcomes: OdbImportOutcome[] = [];
+  const client = createOdbPreviewClient(() => new InlineWorker());
+  let clock = 1_000;
+  const deps: OdbImportDeps = {
+    getStore: useWorkspaceStore.getState,
+    addLog: (message, level = "info") => void log.push(`[${level}] ${message}`),
+    preview: preview ?? ((file, mode, onStage) => client.request(file, mode, onStage)),
+    getParts: vi.fn(async () => {
+      if (parts instanceof Error) throw parts;
+      return parts;
+    }),
+    resetProjectLifecycleState: vi.fn(async () => void calls.push("reset")),
+    onImportStart: vi.fn(() => void calls.push("start")),
+    onImported: (outcome) => void outcomes.push(outcome),
+    now: () => (clock += 5),
+    reportError: () => {},
+  };
+  return { deps, log, calls, outcomes };
+}
+
+const previewOf = (files: Record<string, string>) => async () => previewFromEntries(entriesOf(files), "raw") as OdbPreviewResult;
+const BOARD_FILES = {
+  "job/misc/info": "UNITS=MM\n",
+  "job/steps/pcb/profile": "OB 0 0 I\nOS 30 0\nOS 30 20\nOS 0 20\nOE\n",
+  "job/steps/pcb/layers/comp_+_top/components": "@0 .comp_height\nCMP 0 5 5 0 N R1 RES ;0=1.2\nCMP 0 9 5 0 N R2 RES\nCMP 1 15 5 0 N U1 CHIP\n",
+  "job/steps/pcb/eda/data": "# PKG 0\nPKG RES_0603 0.05 -0.8 -0.4 0.8 0.4\n",
+};
+
+function withoutNames(project: ProjectPayload | null) {
+  return { ...project, metadata: { ...project?.metadata, sourceFileName: undefined, odbSourceFileName: undefined } };
+}
+
+beforeEach(() => {
+  useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
+});
+
+describe("runOdbImport", () => {
+  it("imports the Altium product through the worker, to the same project from both archives", async () => {
+    const projects: Array<ProjectPayload | null> = [];
+    for (const name of ["altium_stage.tgz", "altium_stage.zip"]) {
+      const { deps, log, outcomes } = setup(undefined, [partRecordRow({ partNumber: "61300411821" })]);
+      await runOdbImport(archive(name), "auto", deps);
+      const state = useWorkspaceStore.getState();
+      const project = state.pcbProject as ProjectPayload;
+      projects.push(project);
+      expect(Object.keys(project.instances)).toHaveLength(94);
+      expect(Object.values(project.instances).filter((i) => i.side === "BOTTOM").map((i) => i.refDes)).toEqual(["D7"]);
+      expect(Object.values(project.instances).filter((i) => i.active).map((i) => i.refDes)).toEqual(["J3"]);
+      expect(project.metadata).toMatchObject({ sourceFormat: "odb", units: "MM", sourceFileName: name, odbSourceFileName: name });
+      expect(project.board.thicknessMm).toBeCloseTo(1.586, 5);
+      expect(project.board.outlineLoops).toHaveLength(1);
+      expect(project.board.stackup?.source).toBe("matrix");
+      expect(state).toMatchObject({ isProcessing: false, progress: 100, importedFileName: name, viewMode: "2d", thickness: "1.5860014", libraryCount: 1 });
+      expect(outcomes[0]).toMatchObject({ explicitThicknessMm: 1.5860014, metadata: { componentCount: 94, archiveEntryCount: 45, detectedUnit: "MM", rotationDecision: "auto:default->raw" } });
+      expect(outcomes[0].diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING", "HEIGHT_COVERAGE_MISSING"]);
+      expect(log).toContain(`[info] Loading ODB++ archive: ${name}`);
+      expect(log).toContain("[info] [ODB] Archive loaded (45 entries).");
+      expect(log).toContain("[info] [ODB Parser][WARN][DRILL_HOLES_MISSING] No drill holes detected from ODB drill layers.");
+      expect(log).toContain("[success] ODB++ preview: 94 components loaded");
+      expect(log).toContain("[success] [ODB] Thermal matching finished in 5 ms; active by PN: 1");
+      expect(log[log.length - 1]).toBe("[success] ODB++ loaded. Use Tool -> Export ODB++ to process and download.");
+    }
+    expect(withoutNames(projects[1])).toEqual(withoutNames(projects[0]));
+  }, 30_000);
+
+  it("builds parts by part number and package, fills heights from later components, and counts coverage", async () => {
+    const { deps, log, outcomes } = setup(previewOf(BOARD_FILES));
+    await runOdbImport(new File(["x"], "job.tgz"), "raw", deps);
+    const project = useWorkspaceStore.getState().pcbProject as ProjectPayload;
+    expect(Object.keys(project.parts)).toEqual(["RES::RES_0603", "CHIP::CHIP"]);
+    expect(project.parts["RES::RES_0603"]).toMatchObject({ heightMm: 1.2, lengthMm: 1.6, widthMm: 0.8, materialName: "Typical Plastic Package" });
+    expect(project.board.stats).toEqual({ width: 30, height: 20 });
+    expect(log).toContain("[info] [ODB] Height coverage (parts): direct=1, library/derived=0, missing=1");
+    expect(log).toContain("[info] [ODB] Height coverage (instances): direct=2, library/derived=0, missing=1");
+    expect(outcomes[0].diagnostics.issues.at(-1)).toEqual({ level: "info", code: "HEIGHT_COVERAGE_MISSING", message: "Height missing for 1 part(s) and 1 instance(s)." });
+    expect(outcomes[0].diagnostics.total).toBe(outcomes[0].diagnostics.issues.length);
+  });
+
+  it("measures the board by its components only when the outline gives no size", async () => {
+    const files: Record<string, string> = { ...BOARD_FILES, "job/steps/pcb/profile": "" };
+    const { deps } = setup(previewOf(files));
+    await runOdbImport(new File(["x"], "job.tgz"), "raw", deps);
+    expect(useWorkspaceStore.getState().pcbProject?.board.stats).toEqual({ width: 10, height: 100 });
+  });
+
+  it("logs the first 10 issues and how many more there were", async () => {
+    const preview = await previewOf(BOARD_FILES)();
+    const issues = Array.from({ length: 12 }, (_, i) => ({ level: "warning" as const, code: `C${i}`, message: `m${i}` }));
+    preview.debug.diagnostics = { total: 12, warningCount: 12, errorCount: 0, issues };
+    const { deps, log } = setup(async () => preview);
+    await runOdbImport(new File(["x"], "job.zip"), "raw", deps);
+    expect(log.filter((line) => line.includes("[ODB Parser]"))).toHaveLength(1 + 10 + 1);
+    expect(log).toContain("[info] [ODB Parser] 12 warning(s), 0 error(s).");
+    expect(log).toContain("[info] [ODB Parser] 2 more issue(s) omitted");
+  });
+
+  it("keeps the open project, without its file, when the preview fails, and stops being busy", async () => {
+    const before = testProject();
+    useWorkspaceStore.getState().setPcbProject(before);
+    const { deps, log, calls, outcomes } = setup(async () => Promise.reject(new Error("ODB preview worker failed to load or stopped")));
+    await runOdbImport(new File(["x"], "job.zip"), "auto", deps);
+    expect(calls).toEqual(["start", "reset"]);
+    expect(useWorkspaceStore.getState()).toMatchObject({ isProcessing: false });
+    expect(Object.keys(useWorkspaceStore.getState().pcbProject?.instances ?? {})).toEqual(Object.keys(before.instances));
+    expect(log.at(-1)).toBe("[error] ODB++ process error: ODB preview worker failed to load or stopped");
+    expect(outcomes).toEqual([]);
+  });
+
+  it("goes on without matching when the library cannot be read", async () => {
+    const { deps, log } = setup(previewOf(BOARD_FILES), new Error("database is locked"));
+    await runOdbImport(new File(["x"], "job.zip"), "raw", deps);
+    expect(Object.values(useWorkspaceStore.getState().pcbProject?.instances ?? {}).every((i) => i.active)).toBe(true);
+    expect(log.some((line) => line.includes("Thermal matching finished"))).toBe(false);
+  });
+
+  it("leaves the store to the newer of two imports", async () => {
+    let release: (value: OdbPreviewResult) => void = () => {};
+    const slow = new Promise<OdbPreviewResult>((resolve) => (release = resolve));
+    const first = setup(() => slow);
+    const running = runOdbImport(new File(["x"], "first.zip"), "raw", first.deps);
+    const second = setup(previewOf(BOARD_FILES));
+    await runOdbImport(new File(["x"], "second.zip"), "raw", second.deps);
+    release(await previewOf({})());
+    await running;
+    expect(useWorkspaceStore.getState()).toMatchObject({ importedFileName: "second.zip", isProcessing: false });
+    expect(first.outcomes).toEqual([]);
+  });
+});

@@ -1,0 +1,134 @@
+// File > "Import ODB++...": the chosen archive goes to the preview worker; its answer becomes
+// a new project (parts, instances, board, stackup), matched against the part library, with
+// the diagnostics and summary values the diagnostics dialog shows.
+
+import type { LogLevel } from "../../lib/bridge/types";
+import type { ImportIssue, OdbDiagnostics } from "../../lib/idf";
+import { errorText } from "../../lib/core";
+import { matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
+import type { BoardStackup, WorkspaceStore } from "../../lib/model";
+import {
+  buildOdbDiagnosticsMetadata,
+  buildOdbProject,
+  odbHeightCoverage,
+  withHeightCoverageIssue,
+  type OdbDiagnosticsMetadata,
+  type OdbPreviewResult,
+  type OdbRotationMode,
+  type StageCallback,
+} from "../../lib/odb";
+
+export interface OdbImportOutcome {
+  stackup: BoardStackup | null;
+  explicitThicknessMm: number | null;
+  diagnostics: OdbDiagnostics;
+  metadata: OdbDiagnosticsMetadata;
+  file: File;
+}
+
+export interface OdbImportDeps {
+  getStore: () => WorkspaceStore;
+  addLog: (message: string, level?: LogLevel) => void;
+  preview: (file: File, rotationMode: OdbRotationMode, onStage: StageCallback) => Promise<OdbPreviewResult>;
+  getParts: GetParts;
+  /** Forgets the open project file, so the new project never overwrites it. */
+  resetProjectLifecycleState: () => Promise<void>;
+  /** Clears the page's ODB++ state and the held diagnostics view. */
+  onImportStart: () => void;
+  /** Takes the page's ODB++ state of a finished import. */
+  onImported: (outcome: OdbImportOutcome) => void;
+  now?: () => number;
+  reportError?: (error: unknown) => void;
+}
+
+const ISSUES_LOGGED = 10;
+const LEVEL_WORDS: Record<string, string> = { error: "ERROR", warning: "WARN", info: "INFO" };
+
+function logIssues(diagnostics: OdbDiagnostics, addLog: OdbImportDeps["addLog"]): void {
+  if (diagnostics.issues.length === 0) return;
+  addLog(`[ODB Parser] ${diagnostics.warningCount} warning(s), ${diagnostics.errorCount} error(s).`, diagnostics.errorCount > 0 ? "error" : "info");
+  diagnostics.issues.slice(0, ISSUES_LOGGED).forEach((issue: ImportIssue) => {
+    addLog(`[ODB Parser][${LEVEL_WORDS[issue.level] ?? "INFO"}][${issue.code}] ${issue.message}`, issue.level === "error" ? "error" : "info");
+  });
+  const omitted = diagnostics.issues.length - ISSUES_LOGGED;
+  if (omitted > 0) addLog(`[ODB Parser] ${omitted} more issue(s) omitted`, "info");
+}
+
+/** The archive's full path where the chooser gives one (the desktop host's file objects may). */
+function archivePathOf(file: File): string | null {
+  const path = (file as File & { path?: unknown }).path;
+  return typeof path === "string" && path.trim() !== "" ? path : null;
+}
+
+let latestRun = 0;
+
+/** The import of one chosen archive. Never rejects; a newer import makes an older one's answer moot. */
+export async function runOdbImport(file: File, rotationMode: OdbRotationMode, deps: OdbImportDeps): Promise<void> {
+  const { addLog } = deps;
+  const store = deps.getStore;
+  const now = deps.now ?? Date.now;
+  const run = ++latestRun;
+  const isLatest = () => run === latestRun;
+  try {
+    store().setIdfFiles(null);
+    deps.onImportStart();
+    await deps.resetProjectLifecycleState();
+    addLog(`Loading ODB++ archive: ${file.name}`, "info");
+    store().setIsProcessing(true);
+    store().setProgress(10);
+    const started = now();
+
+    const preview = await deps.preview(file, rotationMode, (_stage, message) => addLog(`[ODB] ${message}`, "info"));
+    if (!isLatest()) return;
+    const extracted = preview.debug.extractedThickness;
+    const explicitThicknessMm = typeof extracted === "number" && Number.isFinite(extracted) ? extracted : null;
+    logIssues(preview.debug.diagnostics, addLog);
+    const runAt = now();
+    addLog(`[ODB] Preview parsing finished in ${Math.round(runAt - started)} ms`, "success");
+    store().setProgress(40);
+
+    const built = buildOdbProject(preview, file.name, archivePathOf(file));
+    let project = built.project;
+    if (preview.pcbStats.thickness > 0) store().setThickness(String(preview.pcbStats.thickness));
+
+    addLog("[ODB] Loading thermal library for matching...", "info");
+    const matchStarted = now();
+    const matched = await matchProjectWithLibrary(project, { getParts: deps.getParts, setLibraryCount: store().setLibraryCount });
+    if (!isLatest()) return;
+    if (matched.ok) {
+      project = matched.project;
+      addLog(`[ODB] Thermal matching finished in ${Math.round(now() - matchStarted)} ms; active by PN: ${summarizeMatches(project).active}`, "success");
+    }
+
+    const coverage = odbHeightCoverage(project, built.directKeys);
+    for (const [label, counts] of [["parts", coverage.parts], ["instances", coverage.instances]] as const) {
+      addLog(`[ODB] Height coverage (${label}): direct=${counts.directParsed}, library/derived=${counts.libraryOrDerived}, missing=${counts.missing}`, counts.missing > 0 ? "info" : "success");
+    }
+    const diagnostics = withHeightCoverageIssue(preview.debug.diagnostics, coverage);
+    const metadata = buildOdbDiagnosticsMetadata(preview, rotationMode, coverage, runAt);
+
+    store().setProgress(60);
+    store().setPcbProject(project);
+    store().setViewMode("2d");
+    deps.onImported({ stackup: project.board.stackup ?? null, explicitThicknessMm, diagnostics, metadata, file });
+
+    if (preview.components.length === 0) {
+      addLog("ODB++ loaded, but no components were parsed from EDA data.", "error");
+      addLog(`ODB debug: candidates=${preview.debug.placementCandidateCount}, matched=${preview.debug.matchedPlacementPaths.length}`, "info");
+    } else {
+      addLog(`ODB++ preview: ${preview.components.length} components loaded`, "success");
+    }
+    if (preview.drilledHoles.length > 0) addLog(`ODB++ drill holes: ${preview.drilledHoles.length} parsed`, "success");
+
+    store().setProgress(100);
+    store().setImportedFileName(file.name);
+    addLog(`[ODB] Import completed in ${Math.round(now() - started)} ms`, "success");
+    addLog("ODB++ loaded. Use Tool -> Export ODB++ to process and download.", "success");
+  } catch (error) {
+    if (!isLatest()) return;
+    (deps.reportError ?? console.error)(error);
+    addLog(`ODB++ process error: ${errorText(error)}`, "error");
+  } finally {
+    if (isLatest()) store().setIsProcessing(false);
+  }
+}
