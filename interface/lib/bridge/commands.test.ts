@@ -114,9 +114,9 @@ function nativeCommandNames(): Set<string> {
 
 // Native commands the interface has no wrapper for.
 const NATIVE_ONLY = new Set(["fs_pick_emp_file", "workspace_list_projects"]);
-// Wrapped commands whose native bodies are still being built (STEP export, update check);
+// Wrapped commands whose native bodies are still being built (STEP export);
 // they join the table with them.
-const NOT_YET_IN_TABLE = new Set(["export_step_solid_from_project", "update_check_latest"]);
+const NOT_YET_IN_TABLE = new Set(["export_step_solid_from_project"]);
 
 describe("command wrappers", () => {
   it.each(CASES)("%s sends %s with its argument object", async (_name, call, command, args) => {
