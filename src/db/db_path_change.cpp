@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "settings/record_lock.h"
 #include "settings/data_dir.h"
 #include "settings/project_paths.h"
 #include "settings/settings_file.h"
@@ -22,7 +23,14 @@ std::filesystem::path database_dir_for(const AppSettings& settings) {
 }  // namespace
 
 Result<Json> settings_set_db_path(DbState& state, const std::optional<std::string>& path) {
+  RecordLock lock;
   AppSettings settings = load_settings();
+  // A relative folder would put the library under whatever folder the program runs in.
+  if (path && !trim(*path).empty()) {
+    // Empty: a bare library file name, which means the data folder.
+    const auto folder = database_dir_from_path(std::filesystem::path(std::string(trim(*path))));
+    if (!folder.empty() && !folder.is_absolute()) return fail(std::string(kDbPathNotAbsoluteText));
+  }
   if (path && !trim(*path).empty()) {
     // Stored as typed (blanks and all), reduced to its folder when it names a ".db" file.
     settings.database_path = lossy_text(database_dir_from_path(std::filesystem::path(*path)).native());
