@@ -11,11 +11,14 @@
 #include "app_context.h"
 #include "assets/asset_table.h"
 #include "command_table.h"
+#include "command_worker.h"
 #include "db/db_state.h"
 #include "settings/data_dir.h"
 #include "settings/settings_file.h"
 #include "dispatcher.h"
+#include "core/atomic_file.h"
 #include "core/os_error.h"
+#include "single_instance.h"
 #include "platform/desktop_app.h"
 
 namespace {
@@ -61,6 +64,13 @@ ov::AppContext build_context_on_thread(const ov::AssetTable& assets) {
 }  // namespace
 
 int main() {
+  // A second start hands over to the running program, which brings its window forward.
+  auto instance = ov::SingleInstance::claim(ov::resolve_data_dir());
+  if (instance && instance->role() == ov::SingleInstance::Role::kAnotherIsRunning) return 0;
+  // Temporary files that a save cut short (a crash, a kill) left in the data folder.
+  ov::sweep_stale_temporary_files(ov::resolve_data_dir());
+  ov::sweep_stale_temporary_files(ov::resolve_data_dir() / std::string(ov::kThermalModelsFolderName));
+
   // The library database: one state for the process, pointed at "ostravane.db" in the
   // database folder (which also brings the data folder up to date from the earlier one).
   // Nothing is opened here; the first library command opens it.
@@ -73,8 +83,10 @@ int main() {
   auto services = ov::platform::make_desktop_services();
   ov::CommandContext commands{*services};
   commands.db = &db_state;
+  ov::CommandWorker worker(*services);
+  commands.worker = &worker;
 
-  auto ran = ov::platform::run_desktop(app, commands);
+  auto ran = ov::platform::run_desktop(app, commands, instance ? &*instance : nullptr);
   if (!ran) {
     const auto& error = ran.error();
     if (error.stage == ov::platform::DesktopFailure::kWindow) fail_start("Failed to setup app: " + error.text);

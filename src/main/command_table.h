@@ -16,12 +16,15 @@ namespace ov {
 namespace db {
 class DbState;
 }
+class CommandWorker;
 
 // Everything a handler may reach besides its arguments.
 struct CommandContext {
   HostServices& host;
   // The library database state; the library commands answer an error without it.
   db::DbState* db = nullptr;
+  // Where the commands marked kOffMainLoop run; without one they run in place.
+  CommandWorker* worker = nullptr;
 };
 
 struct CommandReply {
@@ -32,9 +35,15 @@ struct CommandReply {
 
 using CommandHandler = CommandReply (*)(const CommandArgs& args, CommandContext& context);
 
+// Where a command's body runs. Work that can take long (a database another program
+// holds, a long export, the network) runs off the main loop, one command at a time.
+enum class CommandThread { kMainLoop, kOffMainLoop };
+inline constexpr CommandThread kOffMainLoop = CommandThread::kOffMainLoop;
+
 struct CommandEntry {
   std::string_view name;
   CommandHandler handler;
+  CommandThread thread = CommandThread::kMainLoop;
 };
 
 std::span<const CommandEntry> command_table();

@@ -6,12 +6,12 @@
 namespace ov {
 namespace {
 
-using CommandIndex = std::unordered_map<std::string_view, CommandHandler>;
+using CommandIndex = std::unordered_map<std::string_view, const CommandEntry*>;
 
 const CommandIndex& command_index() {
   static const CommandIndex index = [] {
     CommandIndex built;
-    for (const auto& entry : command_table()) built.emplace(entry.name, entry.handler);
+    for (const auto& entry : command_table()) built.emplace(entry.name, &entry);
     return built;
   }();
   return index;
@@ -24,10 +24,16 @@ CommandReply failure(std::string text) { return {false, Json(std::move(text))}; 
 std::optional<std::string> validate_command_table() {
   CommandIndex seen;
   for (const auto& entry : command_table()) {
-    if (!seen.emplace(entry.name, entry.handler).second)
+    if (!seen.emplace(entry.name, &entry).second)
       return "duplicate command name in the command table: " + std::string(entry.name);
   }
   return std::nullopt;
+}
+
+bool runs_off_main_loop(std::string_view name) {
+  const auto& index = command_index();
+  auto found = index.find(name);
+  return found != index.end() && found->second->thread == CommandThread::kOffMainLoop;
 }
 
 CommandReply dispatch_command(std::string_view name, const Json& args, CommandContext& context) {
@@ -35,7 +41,7 @@ CommandReply dispatch_command(std::string_view name, const Json& args, CommandCo
   auto found = index.find(name);
   if (found == index.end()) return failure("Command " + std::string(name) + " not found");
   try {
-    return found->second(CommandArgs(name, args), context);
+    return found->second->handler(CommandArgs(name, args), context);
   } catch (const ArgumentError& error) {
     return failure("invalid args `" + error.key() + "` for command `" + std::string(name) +
                    "`: " + error.detail());
