@@ -35,10 +35,11 @@ test: test-native test-interface test-browser
 run: build
 	@$(BUILD_DIR)/ostravane
 
-# ASan and UBSan over the native tests, in a build folder of their own.
+# ASan and UBSan over every test ctest runs (the desktop tests' programs included), in a
+# build folder of their own.
 sanitize: interface
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON >/dev/null
-	@cmake --build build-sanitize -j $(JOBS) --target ov_tests
+	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer over each reader of outside input (clang), FUZZ_SECONDS each. New inputs it
