@@ -165,6 +165,21 @@ describe("createProjectLifecycle", () => {
     expect(h.host.touchWorkspaceProject).toHaveBeenCalledWith("/p/a.ovproj", "opened");
   });
 
+  it.each([
+    ["a file that no longer reads", { "/p/a.ovproj": "[".repeat(10_000) + "]".repeat(10_000) }],
+    ["a missing file", {}],
+  ])("clears an active project that fails to open at start, with a log line: %s", async (_case, files) => {
+    const h = harness({ active: "/p/a.ovproj", files });
+    await h.lifecycle.start(null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.settingsActive()).toBeNull();
+    expect(h.lifecycle.activeProjectPath()).toBeNull();
+    expect(h.log.at(-1)).toBe("[warning] Active project cleared: /p/a.ovproj could not be opened");
+    expect(h.log[0]).toMatch(/^\[error\] Open project failed: /);
+    expect(h.host.touchRecentProject).not.toHaveBeenCalled();
+    expect(h.host.readTextFile).toHaveBeenCalledTimes(1);
+  });
+
   it("opens the address's project instead of the active one", async () => {
     const h = harness({
       active: "/p/a.ovproj",

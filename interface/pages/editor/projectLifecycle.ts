@@ -137,12 +137,29 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     toast.error("Open project failed", { description: text });
   }
 
+  // An active project that does not open stops being the active one, so the next start
+  // does not fail on it again.
+  async function forgetFailedActive(path: string): Promise<void> {
+    if (active !== path) return;
+    try {
+      const cleared = await host.setActiveProjectPath(null);
+      if (active === path) setActive(cleared);
+      addLog("Active project cleared: " + path + " could not be opened", "warning");
+    } catch (error) {
+      reportError("Clearing the active project failed:", error);
+    }
+  }
+
   // The address's project is opened once at start; without one, the active project whenever
   // it is set and is not the file already open.
   function openAtStartIfDue(): void {
     if (!started || disposed || queryPath !== null) return;
     if (active && active !== lastOpenedPath) {
-      openProjectFromPath(active).catch(reportOpenFailure);
+      const path = active;
+      openProjectFromPath(path).catch((error: unknown) => {
+        reportOpenFailure(error);
+        return forgetFailedActive(path);
+      });
     }
   }
 
