@@ -264,6 +264,20 @@ describe("createProjectLifecycle", () => {
     expect(h.log.some((line) => line.includes("Save project failed"))).toBe(false);
   });
 
+  it("says once that autosaves cannot record the project in the settings", async () => {
+    const h = harness();
+    h.host.setActiveProjectPath = vi.fn(async () => {
+      throw "Not a directory (os error 20)";
+    });
+    await h.lifecycle.start(null);
+    h.setProject(demo("DEMO.emn", 1));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    h.setProject(demo("DEMO.emn", 2));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.host.writeTextFile).toHaveBeenCalledTimes(2);
+    expect(h.toasts).toEqual(["warning Settings could not be saved: Not a directory (os error 20)"]);
+  });
+
   it("keeps a change made during a save as unsaved", async () => {
     const h = harness();
     let release = () => {};

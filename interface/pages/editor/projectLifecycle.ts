@@ -94,6 +94,7 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
   let disposed = false;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let runningAutosave: Promise<void> | null = null;
+  let bookkeepingFailureNoticed = false;
 
   const hasUnsavedChanges = () => currentSignature !== null && currentSignature !== savedSignature;
 
@@ -200,6 +201,9 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
         const text = result.warnings.join("; ");
         addLog(`Project saved to ${result.targetPath}, but recording it in the recent list and workspace failed: ${text}`, "warning");
         if (!silent) toast.warning("Project saved with warnings", { description: text });
+        // An autosave says it once, so settings that cannot be written do not go unseen.
+        else if (!bookkeepingFailureNoticed) toast.warning("Settings could not be saved", { description: text });
+        bookkeepingFailureNoticed = true;
       }
     } catch (error) {
       reportError("Save project failed:", error);
