@@ -40,16 +40,19 @@ test: lint test-native test-interface test-browser
 run: build
 	@$(BUILD_DIR)/ostravane
 
-# ASan and UBSan over the native tests, in a build folder of their own.
+# ASan and UBSan over every test ctest runs (the desktop tests' programs included), in a
+# build folder of their own.
 sanitize: interface
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON >/dev/null
-	@cmake --build build-sanitize -j $(JOBS) --target ov_tests
+	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer over each reader of outside input (clang), FUZZ_SECONDS each. New inputs it
-# finds go to build-fuzz/corpus; fuzz/corpus holds the committed seeds.
+# libFuzzer over each native reader of outside input (clang), then the interface's own
+# fuzzer over each of its readers, FUZZ_SECONDS each. New inputs libFuzzer finds go to
+# build-fuzz/corpus, faults to build-fuzz/; fuzz/corpus holds the committed seeds.
 FUZZ_SECONDS ?= 30
 fuzz:
+	@scripts/setup.sh --fuzz
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DOV_FUZZ=ON -DOV_BUILD_DESKTOP=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
@@ -59,6 +62,7 @@ fuzz:
 	  $$program -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ $$dict \
 	    build-fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
 	done
+	@cd interface && node fuzz/fuzz.mjs --all --seconds $(FUZZ_SECONDS)
 
 # Speed benchmarks of bench/ (Google Benchmark), in the normal build folder, then the
 # part-library page's workbook import (its page half, plus the native half from ov_bench).

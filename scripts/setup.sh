@@ -14,6 +14,10 @@ APT_PACKAGES=(
   libreoffice-calc-nogui sqlite3
 )
 
+# The fuzz build's compiler: only `make fuzz` asks for it (scripts/setup.sh --fuzz).
+FUZZ_APT_PACKAGES=(clang)
+if [[ "${1:-}" == "--fuzz" ]]; then APT_PACKAGES+=("${FUZZ_APT_PACKAGES[@]}"); fi
+
 missing=()
 for package in "${APT_PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "settings/record_lock.h"
 #include "settings/data_dir.h"
 #include "settings/project_paths.h"
 #include "settings/settings_file.h"
@@ -22,16 +23,27 @@ std::filesystem::path database_dir_for(const AppSettings& settings) {
 }  // namespace
 
 Result<Json> settings_set_db_path(DbState& state, const std::optional<std::string>& path) {
-  AppSettings settings = load_settings();
+  // A relative folder would put the library under whatever folder the program runs in.
+  std::optional<std::string> database_path;
   if (path && !trim(*path).empty()) {
+    // Empty: a bare library file name, which means the data folder.
+    const auto folder = database_dir_from_path(std::filesystem::path(std::string(trim(*path))));
+    if (!folder.empty() && !folder.is_absolute()) return fail(std::string(kDbPathNotAbsoluteText));
     // Stored as typed (blanks and all), reduced to its folder when it names a ".db" file.
-    settings.database_path = lossy_text(database_dir_from_path(std::filesystem::path(*path)).native());
-  } else {
-    settings.database_path.reset();
+    database_path = lossy_text(database_dir_from_path(std::filesystem::path(*path)).native());
   }
-  const std::filesystem::path file = database_dir_for(settings) / std::string(kDatabaseFileName);
+  AppSettings target;
+  target.database_path = database_path;
+  const std::filesystem::path file = database_dir_for(target) / std::string(kDatabaseFileName);
 
-  auto changed = state.set_database_path(file.native(), [&] { return save_settings(settings); });
+  // The settings change is read, made and written under the records lock once the new
+  // library opened, so a slow open never holds up the other settings commands.
+  auto changed = state.set_database_path(file.native(), [&] {
+    RecordLock lock;
+    AppSettings settings = load_settings();
+    settings.database_path = database_path;
+    return save_settings(settings);
+  });
   if (!changed) return fail(changed.error());
 
   // Read afresh from the files just written; the lists as stored, not pruned.

@@ -12,10 +12,13 @@
 namespace ov::db {
 
 inline constexpr std::string_view kDbPathUpdatedText = "Database path updated successfully";
+inline constexpr std::string_view kDbPathNotAbsoluteText =
+    "The database folder must be an absolute path (for example /home/me/libraries)";
 
 // Opens the database in the new folder first; only when that works are the settings
 // saved and the connection swapped. On any failure the old connection, path and
-// settings stay as they were and the failure's text is answered.
+// settings stay as they were, nothing the open created stays on disk, and the failure's
+// text is answered. A folder that is not absolute is refused before anything happens.
 Result<Json> settings_set_db_path(DbState& state, const std::optional<std::string>& path);
 
 }  // namespace ov::db

@@ -166,9 +166,69 @@ Status<> prepare_schema(sqlite3* connection) {
   return upsert_reference(connection, kPlasticPackage);
 }
 
+constexpr const char* kHasTableSql = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1";
+constexpr const char* kHasOldTimSql = "SELECT 1 FROM materials WHERE name = 'TIM (Silicone)'";
+constexpr const char* kReferenceRowSql =
+    "SELECT 1 FROM materials WHERE name = ?1 AND thermal_conductivity = ?2 AND "
+    "thermal_conductivity_horizontal = ?3 AND thermal_conductivity_vertical = ?4 AND density = ?5 AND "
+    "specific_heat = ?6 AND emissivity = ?7 AND notes = ?8";
+
+Result<bool> has_row(Statement& statement) {
+  auto row = statement.step();
+  if (!row) return fail(row.error());
+  return *row;
+}
+
+Result<bool> has_table(sqlite3* connection, const char* table) {
+  auto statement = Statement::prepare(connection, kHasTableSql);
+  if (!statement) return fail(statement.error());
+  if (auto bound = statement->bind(1, std::string_view(table)); !bound) return fail(bound.error());
+  return has_row(*statement);
+}
+
+Result<bool> reference_is_current(sqlite3* connection, std::size_t seed_index) {
+  auto statement = Statement::prepare(connection, kReferenceRowSql);
+  if (!statement) return fail(statement.error());
+  const SeedMaterial& m = kSeedMaterials[seed_index];
+  auto bound = first_failure({statement->bind(1, std::string_view(m.name)), statement->bind(2, m.k),
+                              statement->bind(3, m.kh), statement->bind(4, m.kv), statement->bind(5, m.density),
+                              statement->bind(6, m.specific_heat), statement->bind(7, m.emissivity),
+                              statement->bind(8, std::string_view(m.notes))});
+  if (!bound) return fail(bound.error());
+  return has_row(*statement);
+}
+
+// Whether prepare_schema would find nothing to do, found by reading alone: a library
+// that another program holds in a write stays usable for reading, and an open that
+// has nothing to write never waits for the write lock.
+Result<bool> schema_is_current(sqlite3* connection) {
+  for (const char* table : {"parts", "materials"}) {
+    auto present = has_table(connection, table);
+    if (!present || !*present) return present;
+  }
+  for (const auto& migration : kMigrations) {
+    auto present = has_column(connection, migration.table, migration.column);
+    if (!present || !*present) return present;
+  }
+  auto count = count_materials(connection);
+  if (!count) return fail(count.error());
+  if (*count == 0) return false;
+  auto old_tim = Statement::prepare(connection, kHasOldTimSql);
+  if (!old_tim) return fail(old_tim.error());
+  auto has_old_tim = has_row(*old_tim);
+  if (!has_old_tim) return has_old_tim;
+  if (*has_old_tim) return false;
+  for (std::size_t index : {kTim3, kTim6, kVia3810, kPlasticPackage}) {
+    auto current = reference_is_current(connection, index);
+    if (!current || !*current) return current;
+  }
+  return true;
+}
+
 // One transaction around the schema work: either all of it lands or none of it does,
 // and the next open starts again from a clean file.
 Status<> prepare_schema_atomically(sqlite3* connection) {
+  if (auto current = schema_is_current(connection); current && *current) return kDone;
   if (auto begun = execute(connection, "BEGIN IMMEDIATE"); !begun) return begun;
   auto done = prepare_schema(connection);
   if (!done) {
@@ -182,19 +242,32 @@ Status<> prepare_schema_atomically(sqlite3* connection) {
   return kDone;
 }
 
+// The system's own words when the file system refused (a folder that takes no file, a
+// full or read-only disk), SQLite's otherwise.
+std::string failure_text(sqlite3* handle) {
+  if (int code = sqlite3_system_errno(handle); code != 0) return os_error_text(code);
+  return error_text(handle);
+}
+
 }  // namespace
 
-Status<> ensure_column(sqlite3* connection, const char* table, std::string_view column, const char* alter_sql) {
+Result<bool> has_column(sqlite3* connection, const char* table, std::string_view column) {
   std::string pragma = std::string("PRAGMA table_info(") + table + ")";
   auto statement = Statement::prepare(connection, pragma);
   if (!statement) return fail(statement.error());
   for (;;) {
     auto row = statement->step();
     if (!row) return fail(row.error());
-    if (!*row) break;
+    if (!*row) return false;
     auto name = column_text(*statement, 1);
-    if (name && equals_ascii_ci(*name, column)) return kDone;
+    if (name && equals_ascii_ci(*name, column)) return true;
   }
+}
+
+Status<> ensure_column(sqlite3* connection, const char* table, std::string_view column, const char* alter_sql) {
+  auto present = has_column(connection, table, column);
+  if (!present) return fail(present.error());
+  if (*present) return kDone;
   return execute(connection, alter_sql);
 }
 
@@ -211,7 +284,7 @@ Result<Connection> open_library_database(const std::string& file_path) {
   Connection connection(handle);
   if (code != SQLITE_OK) {
     if (!handle) return fail("out of memory");
-    return fail(error_text(handle));
+    return fail(failure_text(handle));
   }
   sqlite3_extended_result_codes(handle, 1);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
@@ -220,6 +293,27 @@ Result<Connection> open_library_database(const std::string& file_path) {
   execute(handle, "PRAGMA cache_size = -32768");
   if (auto prepared = prepare_schema_atomically(handle); !prepared) return fail(prepared.error());
   return connection;
+}
+
+CreatedByOpen::CreatedByOpen(const std::string& file_path) {
+  std::error_code error;
+  file_ = std::filesystem::absolute(file_path, error);
+  if (error) return;
+  file_existed_ = std::filesystem::exists(std::filesystem::symlink_status(file_, error));
+  for (auto folder = file_.parent_path(); !folder.empty() && !std::filesystem::exists(folder, error);
+       folder = folder.parent_path()) {
+    missing_folders_.push_back(folder);
+    if (folder == folder.parent_path()) break;
+  }
+}
+
+void CreatedByOpen::undo() const {
+  if (file_.empty() || file_existed_) return;
+  std::error_code ignored;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    std::filesystem::remove(file_.native() + suffix, ignored);
+  // Only folders this open made, and only while they are still empty.
+  for (const auto& folder : missing_folders_) std::filesystem::remove(folder, ignored);
 }
 
 LockedConnection::LockedConnection(DbState& state, std::unique_lock<std::mutex> lock)

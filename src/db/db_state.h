@@ -8,9 +8,11 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/sqlite_handle.h"
 #include "core/result.h"
@@ -71,9 +73,26 @@ class LockedConnection {
 // is a folder, not a URI.
 Result<Connection> open_library_database(const std::string& file_path);
 
+// Whether `table` has a column of that name (ASCII case ignored).
+Result<bool> has_column(sqlite3* connection, const char* table, std::string_view column);
+
 // Adds a column unless `table` already has one of that name (ASCII case ignored).
 Status<> ensure_column(sqlite3* connection, const char* table, std::string_view column,
                        const char* alter_sql);
+
+// What an open of a new database file may create: the file (and its journal) and the
+// folders above it that were missing. `undo` removes what was not there before, so a
+// change of folder that fails leaves the disk as it found it.
+class CreatedByOpen {
+ public:
+  explicit CreatedByOpen(const std::string& file_path);
+  void undo() const;
+
+ private:
+  std::filesystem::path file_;
+  bool file_existed_ = false;
+  std::vector<std::filesystem::path> missing_folders_;  // nearest first
+};
 
 class DbState {
  public:
@@ -129,10 +148,18 @@ Status<> DbState::set_database_path(const std::string& new_file_path, BeforeSwap
   if (!path_lock) return fail(path_lock.error());
   PoisonOnUnwind path_guard(path_poisoned_);
 
+  const CreatedByOpen created(new_file_path);
   auto opened = open_library_database(new_file_path);
-  if (!opened) return fail(opened.error());
+  if (!opened) {
+    created.undo();
+    return fail(opened.error());
+  }
   Status<> ready = before_swap();
-  if (!ready) return ready;
+  if (!ready) {
+    opened->reset();
+    created.undo();
+    return ready;
+  }
   connection_ = std::move(*opened);
   path_ = new_file_path;
   return kDone;

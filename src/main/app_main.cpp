@@ -11,11 +11,14 @@
 #include "app_context.h"
 #include "assets/asset_table.h"
 #include "command_table.h"
+#include "command_worker.h"
 #include "db/db_state.h"
 #include "settings/data_dir.h"
 #include "settings/settings_file.h"
 #include "dispatcher.h"
+#include "core/atomic_file.h"
 #include "core/os_error.h"
+#include "single_instance.h"
 #include "platform/desktop_app.h"
 #include "update/update_check.h"
 
@@ -76,6 +79,13 @@ ov::AppContext build_context_on_thread(const ov::AssetTable& assets) {
 }  // namespace
 
 int main() {
+  // A second start hands over to the running program, which brings its window forward.
+  auto instance = ov::SingleInstance::claim(ov::resolve_data_dir());
+  if (instance && instance->role() == ov::SingleInstance::Role::kAnotherIsRunning) return 0;
+  // Temporary files that a save cut short (a crash, a kill) left in the data folder.
+  ov::sweep_stale_temporary_files(ov::resolve_data_dir());
+  ov::sweep_stale_temporary_files(ov::resolve_data_dir() / std::string(ov::kThermalModelsFolderName));
+
   // The library database: one state for the process, pointed at "ostravane.db" in the
   // database folder (which also brings the data folder up to date from the earlier one).
   // Nothing is opened here; the first library command opens it.
@@ -91,8 +101,10 @@ int main() {
   const ov::update::UpdateSettings update_settings{OV_UPDATE_HOST, OV_UPDATE_PUBLIC_KEY, OV_UPDATE_WEB_DOMAIN,
                                                    OV_UPDATE_TRUSTED_CA_FILE};
   commands.update = &update_settings;
+  ov::CommandWorker worker(*services);
+  commands.worker = &worker;
 
-  auto ran = ov::platform::run_desktop(app, commands);
+  auto ran = ov::platform::run_desktop(app, commands, instance ? &*instance : nullptr);
   if (!ran) {
     const auto& error = ran.error();
     if (error.stage == ov::platform::DesktopFailure::kWindow) fail_start("Failed to setup app: " + error.text);

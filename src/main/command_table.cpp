@@ -36,47 +36,56 @@ constexpr CommandEntry kCommands[] = {
      [](const Args& a, Ctx& c) {
        auto q = a.optional_text("q");
        return with_db(c, [&](db::DbState& s) { return db::list_parts(s, q); });
-     }},
+     },
+     kOffMainLoop},
     {"db_upsert_part",
      [](const Args& a, Ctx& c) {
        auto part = a.custom<db::PartRecordInput>("part", db::read_part_record_input);
        return with_db(c, [&](db::DbState& s) { return db::upsert_part(s, part); });
-     }},
+     },
+     kOffMainLoop},
     {"db_delete_part",
      [](const Args& a, Ctx& c) {
        auto part_number = a.text("partNumber");
        return with_db(c, [&](db::DbState& s) { return db::delete_part(s, part_number); });
-     }},
+     },
+     kOffMainLoop},
     {"db_batch_get_parts",
      [](const Args& a, Ctx& c) {
        auto part_numbers = a.texts("partNumbers");
        return with_db(c, [&](db::DbState& s) { return db::batch_get_parts(s, part_numbers); });
-     }},
+     },
+     kOffMainLoop},
     {"db_import_rows",
      [](const Args& a, Ctx& c) {
        auto rows = a.custom<std::vector<db::PartRecordInput>>("rows", db::read_part_record_inputs);
        return with_db(c, [&](db::DbState& s) { return db::import_rows(s, rows); });
-     }},
+     },
+     kOffMainLoop},
     {"db_get_materials",
      [](const Args& a, Ctx& c) {
        auto q = a.optional_text("q");
        return with_db(c, [&](db::DbState& s) { return db::list_materials(s, q); });
-     }},
+     },
+     kOffMainLoop},
     {"db_upsert_material",
      [](const Args& a, Ctx& c) {
        auto material = a.custom<db::MaterialInput>("material", db::read_material_input);
        return with_db(c, [&](db::DbState& s) { return db::upsert_material(s, material); });
-     }},
+     },
+     kOffMainLoop},
     {"db_delete_material",
      [](const Args& a, Ctx& c) {
        auto id = a.integer("id");
        return with_db(c, [&](db::DbState& s) { return db::delete_material(s, id); });
-     }},
+     },
+     kOffMainLoop},
     {"settings_set_db_path",
      [](const Args& a, Ctx& c) {
        auto path = a.optional_text("path");
        return with_db(c, [&](db::DbState& s) { return db::settings_set_db_path(s, path); });
-     }},
+     },
+     kOffMainLoop},
 
     // Settings, workspace index, log and thermal-model store (src/settings).
     {"settings_get", [](const Args&, Ctx&) { return answer(settings_get()); }},
@@ -187,7 +196,8 @@ constexpr CommandEntry kCommands[] = {
        // Its failure is the {code, message} object itself, not a text.
        if (!outcome) return {false, update::to_json(outcome.error())};
        return {true, update::to_json(*outcome)};
-     }},
+     },
+     kOffMainLoop},
 };
 
 }  // namespace

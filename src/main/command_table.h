@@ -19,6 +19,7 @@ class DbState;
 namespace update {
 struct UpdateSettings;
 }
+class CommandWorker;
 
 // Everything a handler may reach besides its arguments.
 struct CommandContext {
@@ -28,6 +29,8 @@ struct CommandContext {
   // Where the update check asks and which key it trusts; without them it has no host
   // and no key.
   const update::UpdateSettings* update = nullptr;
+  // Where the commands marked kOffMainLoop run; without one they run in place.
+  CommandWorker* worker = nullptr;
 };
 
 struct CommandReply {
@@ -41,10 +44,16 @@ struct CommandReply {
 template <class Context>
 using TableHandler = CommandReply (*)(const CommandArgs& args, Context& context);
 
+// Where a command's body runs. Work that can take long (a database another program
+// holds, a long export, the network) runs off the main loop, one command at a time.
+enum class CommandThread { kMainLoop, kOffMainLoop };
+inline constexpr CommandThread kOffMainLoop = CommandThread::kOffMainLoop;
+
 template <class Context>
 struct TableEntry {
   std::string_view name;
   TableHandler<Context> handler;
+  CommandThread thread = CommandThread::kMainLoop;
 };
 
 using CommandHandler = TableHandler<CommandContext>;

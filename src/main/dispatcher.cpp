@@ -20,6 +20,11 @@ std::optional<std::string> validate_command_table() {
   return std::nullopt;
 }
 
+bool runs_off_main_loop(std::string_view name) {
+  const CommandEntry* entry = command_index().find(name);
+  return entry != nullptr && entry->thread == CommandThread::kOffMainLoop;
+}
+
 CommandReply dispatch_command(std::string_view name, const Json& args, CommandContext& context) {
   if (auto reply = dispatch_in(command_index(), name, args, context)) return std::move(*reply);
   return {false, Json("Command " + std::string(name) + " not found")};

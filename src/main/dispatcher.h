@@ -16,23 +16,25 @@ namespace ov {
 // unknown name or a bad argument, or the text of anything a body threw.
 CommandReply dispatch_command(std::string_view name, const Json& args, CommandContext& context);
 
+// Whether the table marks `name` to run off the main loop; false for unknown names.
+bool runs_off_main_loop(std::string_view name);
+
 // Checks the table once at start-up; a duplicate name is an error text.
 std::optional<std::string> validate_command_table();
 
 // The reply to an argument that does not read.
 std::string invalid_args_text(std::string_view name, const ArgumentError& error);
 
-// A table's handlers by name, built once.
+// A table's entries by name, built once.
 template <class Context>
 class CommandIndex {
  public:
   explicit CommandIndex(std::span<const TableEntry<Context>> table) {
     for (const auto& entry : table) {
-      if (!by_name_.emplace(entry.name, entry.handler).second && !duplicate_)
-        duplicate_ = std::string(entry.name);
+      if (!by_name_.emplace(entry.name, &entry).second && !duplicate_) duplicate_ = std::string(entry.name);
     }
   }
-  TableHandler<Context> find(std::string_view name) const {
+  const TableEntry<Context>* find(std::string_view name) const {
     auto found = by_name_.find(name);
     return found == by_name_.end() ? nullptr : found->second;
   }
@@ -40,7 +42,7 @@ class CommandIndex {
   const std::optional<std::string>& duplicate() const { return duplicate_; }
 
  private:
-  std::unordered_map<std::string_view, TableHandler<Context>> by_name_;
+  std::unordered_map<std::string_view, const TableEntry<Context>*> by_name_;
   std::optional<std::string> duplicate_;
 };
 
@@ -49,10 +51,10 @@ class CommandIndex {
 template <class Context>
 std::optional<CommandReply> dispatch_in(const CommandIndex<Context>& index, std::string_view name, const Json& args,
                                         Context& context) {
-  TableHandler<Context> handler = index.find(name);
-  if (handler == nullptr) return std::nullopt;
+  const TableEntry<Context>* entry = index.find(name);
+  if (entry == nullptr) return std::nullopt;
   try {
-    return handler(CommandArgs(name, args), context);
+    return entry->handler(CommandArgs(name, args), context);
   } catch (const ArgumentError& error) {
     return CommandReply{false, Json(invalid_args_text(name, error))};
   } catch (const std::exception& error) {

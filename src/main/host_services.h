@@ -2,6 +2,7 @@
 // src/platform (GTK and GIO); tests hand in a fake, so no body needs a display.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ class HostServices {
   virtual Status<> open_with_default_handler(const std::string& target) = 0;
   // The user's Downloads folder as the desktop reports it, when it reports one.
   virtual std::optional<std::string> user_downloads_dir() = 0;
+  // Runs `task` on the main loop, soon; callable from any thread.
+  virtual void post_to_main_loop(std::function<void()> task) = 0;
 };
 
 }  // namespace ov

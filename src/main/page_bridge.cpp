@@ -3,8 +3,10 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <variant>
 
 #include "core/command_args.h"
+#include "command_worker.h"
 #include "dispatcher.h"
 #include "core/os_error.h"
 #include "core/text.h"
@@ -257,8 +259,16 @@ std::string host_event_script(std::string_view event, const Json& payload) {
          to_compact_text(Json(std::string(event))) + ", " + to_compact_text(payload) + "); })();";
 }
 
-CommandReply answer_page_message(const Json& message, std::string_view page_address, BridgeSession& session,
-                                 WindowOperations& window, CommandContext& context) {
+namespace {
+
+struct PageCall {
+  std::string name;
+  Json args;
+};
+
+// The call a page message asks for once it passed every check, or the refusal.
+std::variant<PageCall, CommandReply> read_page_call(const Json& message, std::string_view page_address,
+                                                    BridgeSession& session) {
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string())
     return refusal("invalid bridge message: expected an object with the command name in `cmd`");
   const std::string& name = message["cmd"].get_ref<const std::string&>();
@@ -270,8 +280,32 @@ CommandReply answer_page_message(const Json& message, std::string_view page_addr
   static const GrantTable kNoGrants;
   const GrantTable& grants = session.grants ? *session.grants : kNoGrants;
   if (auto refused = check_page_call(grants, name, kMainWindowLabel, from_own_page)) return refusal(*refused);
+  return PageCall{name, std::move(args)};
+}
+
+}  // namespace
+
+CommandReply answer_page_message(const Json& message, std::string_view page_address, BridgeSession& session,
+                                 WindowOperations& window, CommandContext& context) {
+  auto call = read_page_call(message, page_address, session);
+  if (auto* refused = std::get_if<CommandReply>(&call)) return std::move(*refused);
+  auto& [name, args] = std::get<PageCall>(call);
   if (starts_with(name, kPluginPrefix)) return answer_builtin(name, args, session, window);
   return dispatch_command(name, args, context);
+}
+
+void answer_page_message_later(const Json& message, std::string_view page_address, BridgeSession& session,
+                               WindowOperations& window, CommandContext& context, ReplySink reply) {
+  auto call = read_page_call(message, page_address, session);
+  if (auto* refused = std::get_if<CommandReply>(&call)) return reply(std::move(*refused));
+  auto& page_call = std::get<PageCall>(call);
+  if (starts_with(page_call.name, kPluginPrefix))
+    return reply(answer_builtin(page_call.name, page_call.args, session, window));
+  if (context.worker == nullptr || !runs_off_main_loop(page_call.name))
+    return reply(dispatch_command(page_call.name, page_call.args, context));
+  context.worker->submit(
+      [call = std::move(page_call), &context] { return dispatch_command(call.name, call.args, context); },
+      std::move(reply));
 }
 
 NavigationVerdict navigation_verdict(std::string_view address, bool user_gesture) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -82,6 +83,12 @@ struct BridgeSession {
 // foreign page's call, so program commands are refused with the grant check's text.
 CommandReply answer_page_message(const Json& message, std::string_view page_address, BridgeSession& session,
                                  WindowOperations& window, CommandContext& context);
+
+// The same checks, with the answer handed to `reply`: at once, or for the commands the
+// table runs off the main loop (when the context has a worker), later on the main loop.
+using ReplySink = std::function<void(CommandReply)>;
+void answer_page_message_later(const Json& message, std::string_view page_address, BridgeSession& session,
+                               WindowOperations& window, CommandContext& context, ReplySink reply);
 
 // Where a navigation of the web view may go.
 enum class NavigationVerdict { kAllow, kOpenInBrowser, kBlock };

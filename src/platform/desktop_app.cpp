@@ -1,5 +1,6 @@
 #include "desktop_app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <optional>
@@ -18,7 +19,16 @@ struct Run {
   std::unique_ptr<MainWindow> window;
   std::optional<DesktopError> failure;
   SourceOwner setup;
+  const SingleInstance* instance = nullptr;
+  SourceOwner requests;
 };
+
+// A later start asked for the window: bring it forward.
+gboolean on_present_request(gint, GIOCondition, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  if (run->instance->take_request() && run->window) gtk_window_present(run->window->window());
+  return G_SOURCE_CONTINUE;
+}
 
 // The set-up step: runs once the loop is ready. A failure ends the loop and the run.
 gboolean setup_main_window(gpointer data) {
@@ -50,7 +60,7 @@ gboolean setup_main_window(gpointer data) {
 
 std::unique_ptr<HostServices> make_desktop_services() { return std::make_unique<DesktopServices>(); }
 
-Status<DesktopError> run_desktop(const AppContext& app, CommandContext& commands) {
+Status<DesktopError> run_desktop(const AppContext& app, CommandContext& commands, const SingleInstance* instance) {
   if (!app.assets) return Fail<DesktopError>{{DesktopFailure::kToolkit, "the context has no interface files"}};
   const std::string identifier(app.configuration.identifier);
   // The window's class, so the desktop entry and the running window belong together.
@@ -58,9 +68,12 @@ Status<DesktopError> run_desktop(const AppContext& app, CommandContext& commands
   g_set_application_name(std::string(app.configuration.product_name).c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return Fail<DesktopError>{{DesktopFailure::kToolkit, "cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"}};
-  Run run{&app, &commands, nullptr, nullptr, std::nullopt, {}};
+  Run run{&app, &commands, nullptr, nullptr, std::nullopt, {}, instance, {}};
   run.setup.set(g_idle_add(setup_main_window, &run));
+  if (instance && instance->request_fd() >= 0)
+    run.requests.set(g_unix_fd_add(instance->request_fd(), G_IO_IN, on_present_request, &run));
   gtk_main();
+  run.requests.cancel();
   run.setup.cancel();
   run.window.reset();
   run.web.reset();

@@ -8,6 +8,7 @@
 #include "app_context.h"
 #include "command_table.h"
 #include "host_services.h"
+#include "single_instance.h"
 #include "core/result.h"
 
 namespace ov::platform {
@@ -23,7 +24,9 @@ struct DesktopError {
 
 // Starts the toolkit, creates the window "main" showing "/" once the event loop runs,
 // and returns when the window has closed. Fails when there is no display or when the
-// window cannot be created.
-Status<DesktopError> run_desktop(const AppContext& app, CommandContext& commands);
+// window cannot be created. With `instance`, a later start's request brings the window
+// forward.
+Status<DesktopError> run_desktop(const AppContext& app, CommandContext& commands,
+                                 const SingleInstance* instance = nullptr);
 
 }  // namespace ov::platform

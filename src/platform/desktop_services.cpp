@@ -131,4 +131,15 @@ std::optional<std::string> DesktopServices::user_downloads_dir() {
   return path_text(folder);
 }
 
+void DesktopServices::post_to_main_loop(std::function<void()> task) {
+  using Task = std::function<void()>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Task*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
+}
+
 }  // namespace ov::platform

@@ -11,6 +11,7 @@ class DesktopServices final : public HostServices {
   std::optional<std::string> pick_file(const DialogRequest& request) override;
   Status<> open_with_default_handler(const std::string& target) override;
   std::optional<std::string> user_downloads_dir() override;
+  void post_to_main_loop(std::function<void()> task) override;
 };
 
 }  // namespace ov::platform

@@ -171,19 +171,24 @@ void MainWindow::open_in_browser(const std::string& address) {
 gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                        gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
-  // The reply may outlive a nested loop (a dialog) during which the window can close.
+  // The reply may come after a nested loop (a dialog) or from the command worker, by
+  // which time the window may be gone: the answer holds its own references.
   webkit_script_message_reply_ref(reply);
-  std::unique_ptr<WebKitScriptMessageReply, decltype(&webkit_script_message_reply_unref)> held(
-      reply, webkit_script_message_reply_unref);
+  auto held = std::shared_ptr<WebKitScriptMessageReply>(reply, webkit_script_message_reply_unref);
+  auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))),
+                                             [](JSCContext* held_context) { g_object_unref(held_context); });
   GCharPtr text(jsc_value_to_json(message, 0));
   Json parsed = text ? Json::parse(text.get(), nullptr, false) : Json();
   if (parsed.is_discarded()) parsed = Json();
   const char* uri = webkit_web_view_get_uri(self->web_view());
-  CommandReply answer = answer_page_message(parsed, uri ? uri : "", self->session_, *self, *self->options_.commands);
-  Json envelope = {{"ok", answer.ok}, {"value", std::move(answer.value)}};
-  std::string envelope_text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-  auto value = GObjectRef<JSCValue>::adopt(jsc_value_new_from_json(jsc_value_get_context(message), envelope_text.c_str()));
-  webkit_script_message_reply_return_value(reply, value.get());
+  answer_page_message_later(parsed, uri ? uri : "", self->session_, *self, *self->options_.commands,
+                            [held, context](CommandReply answer) {
+                              Json envelope = {{"ok", answer.ok}, {"value", std::move(answer.value)}};
+                              std::string envelope_text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+                              auto value = GObjectRef<JSCValue>::adopt(
+                                  jsc_value_new_from_json(context.get(), envelope_text.c_str()));
+                              webkit_script_message_reply_return_value(held.get(), value.get());
+                            });
   return TRUE;
 }
 

@@ -17,10 +17,20 @@ namespace {
 
 constexpr std::string_view kClockBeforeEpoch = "System clock is set before 1970-01-01";
 
+// One message, one line, read back unambiguously: the backslash that starts an escape
+// is escaped itself, and so is every character that a reader may take as a line end.
 void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const std::string_view rest = text.substr(i);
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
     else if (c == '\r') out += "\\r";
+    else if (c == '\v') out += "\\v";
+    else if (c == '\f') out += "\\f";
+    else if (rest.starts_with("\xC2\x85")) out += "\\u0085", i += 1;
+    else if (rest.starts_with("\xE2\x80\xA8")) out += "\\u2028", i += 2;
+    else if (rest.starts_with("\xE2\x80\xA9")) out += "\\u2029", i += 2;
     else out += c;
   }
 }

@@ -4,6 +4,7 @@
 #include "settings/data_dir.h"
 #include "settings/json_file.h"
 #include "settings/project_paths.h"
+#include "settings/record_lock.h"
 #include "core/text.h"
 
 namespace ov {
@@ -109,6 +110,7 @@ std::optional<std::string> active_project_path() {
 }
 
 Result<std::optional<std::string>> set_active_project_path(const std::optional<std::string>& path) {
+  RecordLock lock;
   AppSettings settings = load_settings();
   std::optional<std::string> value;
   if (path) {
@@ -121,6 +123,7 @@ Result<std::optional<std::string>> set_active_project_path(const std::optional<s
 }
 
 Result<std::vector<RecentProjectEntry>> touch_recent_project(std::string_view path) {
+  RecordLock lock;
   AppSettings settings = load_settings();
   RecentProjectEntry entry;
   entry.path = normalize_project_path(path);

@@ -4,6 +4,7 @@
 
 #include "settings/data_dir.h"
 #include "settings/project_paths.h"
+#include "settings/record_lock.h"
 
 namespace ov {
 namespace {
@@ -13,6 +14,7 @@ bool is_gone(const std::string& path) { return project_path_presence(path) == Pa
 }  // namespace
 
 Result<PrunedState> load_and_prune() {
+  RecordLock lock{RecordLock::IfFolderExists{}};
   PrunedState state{load_settings(), load_workspace()};
   const std::size_t recent_before = state.settings.recent_projects.size();
   const std::size_t workspace_before = state.workspace.size();

@@ -6,6 +6,7 @@
 #include "settings/data_dir.h"
 #include "settings/json_file.h"
 #include "settings/project_paths.h"
+#include "settings/record_lock.h"
 #include "settings/settings_file.h"
 #include "core/text.h"
 
@@ -159,6 +160,7 @@ bool workspace_order(const WorkspaceProjectEntry& a, const WorkspaceProjectEntry
 WorkspaceList touch_workspace_project(std::string_view path, WorkspaceProjectTouchReason reason) {
   const std::string normalized = normalize_project_path(path);
   if (normalized.empty()) return fail(std::string(kEmptyProjectPath));
+  RecordLock lock;
   std::vector<WorkspaceProjectEntry> entries = load_workspace();
   const std::string now = now_millis_string();
   auto found = std::find_if(entries.begin(), entries.end(),
@@ -173,6 +175,7 @@ WorkspaceList touch_workspace_project(std::string_view path, WorkspaceProjectTou
 
 WorkspaceList remove_workspace_project(std::string_view path) {
   const std::string normalized = normalize_project_path(path);
+  RecordLock lock;
   std::vector<WorkspaceProjectEntry> entries = load_workspace();
   std::erase_if(entries, [&](const auto& entry) { return same_project_path(entry.path, normalized); });
   if (auto written = save_workspace(entries); !written) return fail(written.error());
@@ -192,6 +195,7 @@ template <class Edit>
 WorkspaceList edit_workspace_entry(std::string_view path, Edit edit) {
   const std::string normalized = normalize_project_path(path);
   if (normalized.empty()) return fail(std::string(kEmptyProjectPath));
+  RecordLock lock;
   std::vector<WorkspaceProjectEntry> entries = load_workspace();
   auto found = std::find_if(entries.begin(), entries.end(),
                             [&](const auto& entry) { return same_project_path(entry.path, normalized); });

@@ -119,10 +119,38 @@ TEST_F(DbPathChangeTest, SettingsThatCannotBeSavedKeepTheOldConnection) {
   const std::string old_path = *state_->path();
   fs::create_directories(data("settings.json/inside"));  // a folder where the file should be
 
-  CommandReply reply = call("settings_set_db_path", {{"path", home("second")}});
+  CommandReply reply = call("settings_set_db_path", {{"path", home("second/lib")}});
   EXPECT_FALSE(reply.ok);
+  EXPECT_NE(reply.text().find("(os error "), std::string::npos) << reply.text();
   EXPECT_EQ(*state_->path(), old_path);
   EXPECT_EQ(ok("db_get_parts", Json::object()).size(), 1u);
+  // The open in the new folder made its folders and file; the failed change took them back.
+  EXPECT_FALSE(fs::exists(home("second")));
+}
+
+TEST_F(DbPathChangeTest, AFailedChangeKeepsAnExistingFolderAsItWas) {
+  fs::create_directories(home("kept"));
+  testing::write_file(home("kept/notes.txt"), "mine");
+  fs::create_directories(data("settings.json/inside"));
+
+  EXPECT_FALSE(call("settings_set_db_path", {{"path", home("kept")}}).ok);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(home("kept"))) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(DbPathChangeTest, AFolderThatIsNotAbsoluteIsRefused) {
+  const std::string settings_before = read_file(data("settings.json"));
+  for (const char* path : {"relative", "  lib/parts  ", "./here", "sub/ostravane.db", "../up"}) {
+    CommandReply reply = call("settings_set_db_path", {{"path", path}});
+    EXPECT_FALSE(reply.ok) << path;
+    EXPECT_EQ(reply.value, "The database folder must be an absolute path (for example /home/me/libraries)");
+  }
+  EXPECT_EQ(read_file(data("settings.json")), settings_before);
+  EXPECT_FALSE(fs::exists("relative"));
+  // A bare library file name still means the data folder, as before.
+  Json view = ok("settings_set_db_path", {{"path", "ostravane.db"}});
+  EXPECT_EQ(view["databasePath"], view["defaultDatabasePath"]);
 }
 
 TEST_F(DbPathChangeTest, ListsComeBackAsStoredAndABrokenFileCountsAsDefaults) {

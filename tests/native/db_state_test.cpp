@@ -202,7 +202,7 @@ TEST_F(DbTest, AnOpenFailureIsAnsweredAndRetriedByTheNextCommand) {
   fs::create_directories(db_path());
   auto first = list_parts(state_, std::nullopt);
   ASSERT_FALSE(first.ok());
-  EXPECT_EQ(first.error(), "unable to open database file");
+  EXPECT_EQ(first.error(), "Is a directory (os error 21)");
   EXPECT_FALSE(state_.is_open());
 
   fs::remove(db_path());

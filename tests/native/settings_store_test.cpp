@@ -24,7 +24,13 @@ TEST(LogLine, IsAlwaysOneLine) {
                         Case{"info", "x\n[0] [error] forged", "[17] [info] x\\n[0] [error] forged\n"},
                         Case{"warn\r\ning", "a\r\nb", "[17] [warn\\r\\ning] a\\r\\nb\n"},
                         Case{"", "", "[17] [] \n"},
-                        Case{"info", "C:\\path \xE7\x83\xAD", "[17] [info] C:\\path \xE7\x83\xAD\n"}}) {
+                        Case{"info", "C:\\path \xE7\x83\xAD", "[17] [info] C:\\\\path \xE7\x83\xAD\n"},
+                        // A literal "\\n" stays apart from an escaped line feed.
+                        Case{"info", "a\\nb", "[17] [info] a\\\\nb\n"},
+                        Case{"info", "v\vf\f", "[17] [info] v\\vf\\f\n"},
+                        Case{"info", "nel\xC2\x85ls\xE2\x80\xA8ps\xE2\x80\xA9.",
+                             "[17] [info] nel\\u0085ls\\u2028ps\\u2029.\n"},
+                        Case{"info", "\xC2\xA0\xE2\x80\xA7", "[17] [info] \xC2\xA0\xE2\x80\xA7\n"}}) {
     EXPECT_EQ(format_log_line("17", c.level, c.message), c.line);
   }
 }

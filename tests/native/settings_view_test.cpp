@@ -101,9 +101,13 @@ TEST_F(SettingsViewTest, FailedCleanUpAnswersTheStoredLists) {
   const std::string gone = make_project("w/gone.ovproj");
   ASSERT_TRUE(touch_recent_project(gone).ok());
   ASSERT_TRUE(set_active_project_path(gone).ok());
-  // The index is a link to a file whose name leaves no room for the temporary file beside
-  // it, so it reads but cannot be replaced.
-  const std::string long_name = data(std::string(240, 'w'));
+  // The index is a link to a file whose full path leaves no room for the name of the
+  // temporary file beside it, so it reads but cannot be replaced.
+  std::string folder = data("");
+  while (folder.size() < 3800) folder += std::string(200, 'd') + "/";
+  folder += std::string(4085 - folder.size(), 'e');
+  fs::create_directories(folder);
+  const std::string long_name = folder + "/w";
   testing::write_file(long_name, format_workspace({entry(gone)}));
   fs::create_symlink(long_name, data("workspace.projects.json"));
   fs::remove(gone);

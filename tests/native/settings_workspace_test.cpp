@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "settings/settings_file.h"
 #include "settings_home.h"
@@ -202,6 +207,37 @@ TEST(WorkspaceReason, ReadsTheTwoWords) {
   EXPECT_EQ(read_touch_reason("closed").error(), "unknown variant `closed`, expected `opened` or `saved`");
   EXPECT_EQ(read_touch_reason("Saved").error(), "unknown variant `Saved`, expected `opened` or `saved`");
   EXPECT_EQ(read_touch_reason(nullptr).error(), "invalid type: null, expected `opened` or `saved`");
+}
+
+// Two processes (and two threads in each) changing the index at once: the lock on the
+// data folder's lock file keeps each read-modify-write whole, so no entry is lost.
+TEST_F(SettingsHomeTest, ConcurrentWritersKeepEveryEntry) {
+  constexpr int kProcesses = 2, kThreads = 2, kEach = 45;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool all_saved = true;
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+          for (int i = 0; i < kEach; ++i) {
+            std::string path = "/w/p" + std::to_string(p) + "-" + std::to_string(t) + "-" + std::to_string(i) + ".ovproj";
+            if (!touch_workspace_project(path, WorkspaceProjectTouchReason::opened).ok()) all_saved = false;
+          }
+        });
+      for (auto& thread : threads) thread.join();
+      ::_exit(all_saved ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(load_workspace().size(), static_cast<std::size_t>(kProcesses * kThreads * kEach));
 }
 
 }  // namespace

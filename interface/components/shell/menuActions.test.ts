@@ -4,10 +4,11 @@ import { createEmptyProject } from "../../lib/model";
 import type { ProjectPayload } from "../../lib/model";
 import { parseEmn, parseEmpDetailed, type IdfDiagnosticsPayload, type ParsedIdfPair } from "../../lib/idf";
 
-const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn(), warning: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
 
-const { createAddLog, diagnosticsFileName, runBuiltinDiagnostics, runBuiltinStepExport, stepBaseName } = await import("./menuActions");
+const { createAddLog, diagnosticsFileName, noticeLogFailureOnce, runBuiltinDiagnostics, runBuiltinStepExport, stepBaseName } =
+  await import("./menuActions");
 const { registerShellServices, resetShellServices } = await import("./shellServices");
 
 type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
@@ -55,6 +56,31 @@ describe("createAddLog", () => {
     const append = vi.fn(() => Promise.resolve(null));
     createAddLog(append)("plain");
     expect(append).toHaveBeenCalledWith("info", "plain");
+  });
+
+  it("hands every failed write to the failure handler, also one that throws at once", async () => {
+    const failures: unknown[] = [];
+    const rejecting = createAddLog(() => Promise.reject("Not a directory (os error 20)"), (error) => failures.push(error));
+    const throwing = createAddLog(() => {
+      throw new Error("no bridge");
+    }, (error) => failures.push(error));
+    rejecting("a");
+    rejecting("b");
+    throwing("c");
+    await Promise.resolve();
+    expect(failures.map(String)).toEqual(["Error: no bridge", "Not a directory (os error 20)", "Not a directory (os error 20)"]);
+  });
+});
+
+describe("noticeLogFailureOnce", () => {
+  it("says so once per session, and only in the desktop host", () => {
+    noticeLogFailureOnce("outside the host");
+    expect(toast.warning).not.toHaveBeenCalled();
+    fakeHost(async () => null);
+    noticeLogFailureOnce("Read-only file system (os error 30)");
+    noticeLogFailureOnce("again");
+    expect(toast.warning).toHaveBeenCalledTimes(1);
+    expect(toast.warning).toHaveBeenCalledWith("Log lines are not being saved", { description: "Read-only file system (os error 30)" });
   });
 });
 

@@ -2,7 +2,7 @@
 // built-in handlers it offers when a page passes none.
 
 import { toast } from "sonner";
-import { appendLog, errorText, exportStepSolidFromProject, pickStepSavePath } from "../../lib/bridge";
+import { appendLog, errorText, exportStepSolidFromProject, isDesktopHost, pickStepSavePath } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge";
 import type { ParsedIdfPair } from "../../lib/idf";
 import type { ProjectPayload } from "../../lib/model";
@@ -30,17 +30,35 @@ export async function runMenuAction(
   }
 }
 
-/** The menu bar's log function: a console line, then the log file without waiting. */
-export function createAddLog(append: (level: LogLevel, message: string) => Promise<unknown> = appendLog): AddLog {
+let logFailureNoticed = false;
+
+/**
+ * Says once per session, in the desktop host, that log lines are not reaching the log
+ * file (its folder is a file, the disk is read-only), with the first failure's text.
+ */
+export function noticeLogFailureOnce(error: unknown): void {
+  if (logFailureNoticed || !isDesktopHost()) return;
+  logFailureNoticed = true;
+  toast.warning("Log lines are not being saved", { description: errorText(error) });
+}
+
+/**
+ * The menu bar's log function: a console line, then the log file without waiting. A
+ * failed write goes to `onAppendFailure`, which by default says so once.
+ */
+export function createAddLog(
+  append: (level: LogLevel, message: string) => Promise<unknown> = appendLog,
+  onAppendFailure: (error: unknown) => void = noticeLogFailureOnce,
+): AddLog {
   return (message, level = "info") => {
     const line = `[${level}] ${message}`;
     if (level === "error") console.error(line);
     else if (level === "success") console.info(line);
     else console.log(line);
     try {
-      append(level, message).catch(() => {});
-    } catch {
-      // The console line is written; the log file is best effort.
+      append(level, message).catch(onAppendFailure);
+    } catch (error) {
+      onAppendFailure(error);
     }
   };
 }

@@ -1,5 +1,35 @@
 import { describe, expect, it } from "vitest";
-import { formatIdfNumber, readLeadingInteger, readLeadingNumber, readWholeNumber } from "./numbers";
+import { buildIdfProject } from "./importProject";
+import { formatIdfNumber, MAX_FIELD_MAGNITUDE, readLeadingInteger, readLeadingNumber, readWholeNumber } from "./numbers";
+
+/** Paths of every number in `value` that is not finite. */
+function nonFiniteNumbers(value: unknown, path = "$"): string[] {
+  if (typeof value === "number") return Number.isFinite(value) ? [] : [path];
+  if (Array.isArray(value)) return value.flatMap((item, index) => nonFiniteNumbers(item, `${path}[${index}]`));
+  if (value !== null && typeof value === "object")
+    return Object.entries(value).flatMap(([key, item]) => nonFiniteNumbers(item, `${path}.${key}`));
+  return [];
+}
+
+const BOARD = (unit: string, thickness: string, corner: string) => `.HEADER
+BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
+"board" ${unit}
+.END_HEADER
+.BOARD_OUTLINE UNOWNED
+${thickness}
+0 0 0 0
+0 ${corner} 0 0
+0 ${corner} 5 90
+0 0 5 0
+.END_BOARD_OUTLINE
+.DRILLED_HOLES
+${corner} 1 1 PTH BOARD
+.END_DRILLED_HOLES
+.PLACEMENT
+P1 PKG R1
+${corner} 1 0 ${corner} TOP PLACED
+.END_PLACEMENT
+`;
 
 describe("readLeadingNumber", () => {
   it.each([
@@ -13,8 +43,32 @@ describe("readLeadingNumber", () => {
     expect(readLeadingNumber(field)).toBe(expected);
   });
 
-  it.each(["abc", "", "   ", "-", ".", "Infinity", undefined])("reads %j as not finite", (field) => {
-    expect(Number.isFinite(readLeadingNumber(field))).toBe(false);
+  it.each(["abc", "", "   ", "-", ".", "Infinity", undefined, "1e309", "-1e400", "1e308", "1.0000001e15"])(
+    "reads %j as not finite",
+    (field) => {
+      expect(Number.isFinite(readLeadingNumber(field))).toBe(false);
+    },
+  );
+
+  it("reads values up to the largest magnitude a field may hold", () => {
+    expect(readLeadingNumber("-1e15")).toBe(-MAX_FIELD_MAGNITUDE);
+  });
+
+  it.each([
+    ["MM", "1e308", "10"],
+    ["THOU", "1.6", "1e308"],
+    ["INCH", "1e300", "9e14"],
+    ["MM", "1e999", "-1e999"],
+  ])("lets no number of a %s board with %s and %s into the project", (unit, thickness, corner) => {
+    const { project, emn } = buildIdfProject({ emnText: BOARD(unit, thickness, corner), emnFileName: "b.emn", empText: null });
+    expect(nonFiniteNumbers(project)).toEqual([]);
+    expect(nonFiniteNumbers(emn)).toEqual([]);
+  });
+
+  it("reports a field out of range with the field's issue code", () => {
+    const { emn } = buildIdfProject({ emnText: BOARD("MM", "1e308", "1e308"), emnFileName: "b.emn", empText: null });
+    const codes = (emn.diagnostics ?? []).map((issue) => issue.code);
+    expect(codes).toEqual(expect.arrayContaining(["BOARD_THICKNESS_INVALID", "BOARD_COORDINATE_INVALID", "HOLE_VALUE_INVALID"]));
   });
 });
 
@@ -30,7 +84,7 @@ describe("readWholeNumber", () => {
     expect(readWholeNumber(field)).toBe(expected);
   });
 
-  it.each(["1.6mm", "abc", "1,5"])("reads %j as NaN", (field) => {
+  it.each<string | number>(["1.6mm", "abc", "1,5", "1e308", Number.POSITIVE_INFINITY, -1e16])("reads %j as NaN", (field) => {
     expect(readWholeNumber(field)).toBeNaN();
   });
 });
@@ -45,8 +99,8 @@ describe("readLeadingInteger", () => {
     expect(readLeadingInteger(field)).toBe(expected);
   });
 
-  it("reads a field without digits as NaN", () => {
-    expect(readLeadingInteger("a1")).toBeNaN();
+  it.each(["a1", "9".repeat(400), "1" + "0".repeat(20)])("reads %j as NaN", (field) => {
+    expect(readLeadingInteger(field)).toBeNaN();
   });
 });
 

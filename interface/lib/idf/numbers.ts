@@ -4,12 +4,24 @@
 const LEADING_DECIMAL = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/;
 
 /**
+ * The largest magnitude a field may hold. Far beyond any board in any unit, yet small
+ * enough that scaling to millimetres and the geometry built on the values (arc centres,
+ * extents, areas) stay finite: a larger value reads as not a number, so the reader
+ * reports the field as invalid instead of storing a value no project can hold.
+ */
+export const MAX_FIELD_MAGNITUDE = 1e15;
+
+function withinRange(value: number): number {
+  return Math.abs(value) <= MAX_FIELD_MAGNITUDE ? value : Number.NaN;
+}
+
+/**
  * The longest leading decimal number of a field, white space before it ignored:
  * "1.6mm" reads 1.6, "abc" reads NaN.
  */
 export function readLeadingNumber(field: string | null | undefined): number {
   const match = LEADING_DECIMAL.exec((field ?? "").trimStart());
-  return match ? Number(match[0]) : Number.NaN;
+  return match ? withinRange(Number(match[0])) : Number.NaN;
 }
 
 /**
@@ -17,13 +29,12 @@ export function readLeadingNumber(field: string | null | undefined): number {
  * 0x/0o/0b integers accepted, "1.6mm" reads NaN.
  */
 export function readWholeNumber(field: string | number | null | undefined): number {
-  if (typeof field === "number") return field;
-  return Number(field ?? "");
+  return withinRange(typeof field === "number" ? field : Number(field ?? ""));
 }
 
 /** Base-10 integer from the field's leading digits ("2.7" reads 2), NaN without digits. */
 export function readLeadingInteger(field: string | null | undefined): number {
-  return Number.parseInt((field ?? "").trim(), 10);
+  return withinRange(Number.parseInt((field ?? "").trim(), 10));
 }
 
 /**
@@ -32,7 +43,8 @@ export function readLeadingInteger(field: string | null | undefined): number {
  * rounds to zero keeps its sign ("-0.000000").
  */
 export function formatIdfNumber(value: number | string | null | undefined): string {
-  const number = readWholeNumber(value);
+  // Written values may be larger than a field may be read as.
+  const number = typeof value === "number" ? value : Number(value ?? "");
   if (!Number.isFinite(number)) return "0.000000";
   if (Math.abs(number) >= 1e21) {
     // toFixed falls back to exponent notation this far out; IDF wants plain digits.

@@ -11,6 +11,7 @@ import {
   resolveDefaultOvprojPath,
   saveOvprojProject,
   serializeOvprojDocument,
+  TOO_DEEP_MESSAGE,
   UNSUPPORTED_VERSION_MESSAGE,
   type ProjectFileHost,
 } from "./projectFile";
@@ -64,7 +65,27 @@ function fakeHost(files: Record<string, string> = {}, settings: Record<string, s
   return host;
 }
 
+/** A valid file whose metadata holds `nested` (JSON text, built without recursion). */
+function fileTextWith(nested: string): string {
+  return fileText((doc) => (doc.project.metadata.extra = "@")).replace('"@"', nested);
+}
+const arrays = (depth: number) => "[".repeat(depth) + "]".repeat(depth);
+const objects = (depth: number) => '{"a":'.repeat(depth) + "0" + "}".repeat(depth);
+
 describe("readOvprojText", () => {
+  it.each([
+    ["arrays 10,000 deep", arrays(10_000)],
+    ["objects 10,000 deep", objects(10_000)],
+    ["arrays just past the bound", arrays(200)],
+  ])("refuses %s with a clear message", (_kind, nested) => {
+    expect(readOvprojText(fileTextWith(nested))).toEqual({ ok: false, message: TOO_DEEP_MESSAGE });
+  });
+
+  it("reads a file nested as deep as a project may be, and brackets inside texts do not count", () => {
+    expect(readOvprojText(fileTextWith(arrays(150))).ok).toBe(true);
+    expect(readOvprojText(fileText((doc) => (doc.project.metadata.notes = "[".repeat(500) + '\\"{'))).ok).toBe(true);
+  });
+
   it("accepts a valid file and the earlier schema word, answering the current word", () => {
     for (const schema of ["ostravane.ovproj", "pelliform-bridge.ovproj"]) {
       const reading = readOvprojText(fileText((doc) => (doc.schema = schema)));
@@ -309,6 +330,12 @@ describe("loadOvprojProject", () => {
     const host = fakeHost({ "/p/bad.ovproj": text });
     await expect(loadOvprojProject("/p/bad.ovproj", host)).rejects.toSatisfy((error) => String(error) === message);
     expect(host.touchRecentProject).not.toHaveBeenCalled();
+  });
+
+  it("refuses a file nested too deep before recording anything", async () => {
+    const host = fakeHost({ "/p/deep.ovproj": fileTextWith(arrays(10_000)) });
+    await expect(loadOvprojProject("/p/deep.ovproj", host)).rejects.toSatisfy((error) => String(error) === "Error: " + TOO_DEEP_MESSAGE);
+    expect(host.calls).toEqual(["read /p/deep.ovproj"]);
   });
 
   it("passes the command's text when the file cannot be read", async () => {

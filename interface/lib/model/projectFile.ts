@@ -18,6 +18,14 @@ export const INVALID_JSON_PREFIX = "Invalid .ovproj JSON: ";
 export const INVALID_STRUCTURE_MESSAGE = "Invalid .ovproj file structure";
 export const UNSUPPORTED_VERSION_MESSAGE = "Unsupported project version. Re-import the source PCB data.";
 
+/**
+ * How deep arrays and objects may nest in a project file. A project needs about ten
+ * levels; the bound keeps every later walk over the document (normalising, signatures,
+ * views) far from the script engine's stack limit.
+ */
+export const MAX_OVPROJ_NESTING = 200;
+export const TOO_DEEP_MESSAGE = `Invalid .ovproj file structure: nested deeper than ${MAX_OVPROJ_NESTING} levels`;
+
 /** Highest counter tried after a time-stamped default name that already exists. */
 export const MAX_DEFAULT_NAME_COUNTER = 999;
 
@@ -192,6 +200,7 @@ const isAcceptedSchema = (schema: unknown) => schema === OVPROJ_SCHEMA || schema
 /** Checks a parsed file: object, schema, then version, then structure. The project is not yet normalised. */
 export function readOvprojValue(value: unknown): OvprojReading {
   if (!isObject(value) || !isAcceptedSchema(value.schema)) return { ok: false, message: INVALID_STRUCTURE_MESSAGE };
+  if (valueNestsDeeperThan(value, MAX_OVPROJ_NESTING)) return { ok: false, message: TOO_DEEP_MESSAGE };
   if (value.version !== OVPROJ_VERSION) return { ok: false, message: UNSUPPORTED_VERSION_MESSAGE };
   if (findProjectStructureFault(value.project) !== null) return { ok: false, message: INVALID_STRUCTURE_MESSAGE };
   return {
@@ -200,8 +209,42 @@ export function readOvprojValue(value: unknown): OvprojReading {
   };
 }
 
+/** Whether the JSON text opens more than `limit` arrays or objects inside each other. */
+function nestsDeeperThan(text: string, limit: number): boolean {
+  let depth = 0;
+  let inString = false;
+  for (let index = 0; index < text.length; index += 1) {
+    const char = text.charCodeAt(index);
+    if (inString) {
+      if (char === 0x5c) index += 1; // the escaped character
+      else if (char === 0x22) inString = false;
+    } else if (char === 0x22) {
+      inString = true;
+    } else if (char === 0x5b || char === 0x7b) {
+      depth += 1;
+      if (depth > limit) return true;
+    } else if (char === 0x5d || char === 0x7d) {
+      depth -= 1;
+    }
+  }
+  return false;
+}
+
+/** Whether a parsed value nests arrays and objects more than `limit` deep (walked without recursion). */
+function valueNestsDeeperThan(value: unknown, limit: number): boolean {
+  const pending: [unknown, number][] = [[value, 0]];
+  while (pending.length > 0) {
+    const [item, depth] = pending.pop() as [unknown, number];
+    if (item === null || typeof item !== "object") continue;
+    if (depth + 1 > limit) return true;
+    for (const child of Object.values(item)) pending.push([child, depth + 1]);
+  }
+  return false;
+}
+
 /** Parses and checks a file's text. */
 export function readOvprojText(text: string): OvprojReading {
+  if (nestsDeeperThan(text, MAX_OVPROJ_NESTING)) return { ok: false, message: TOO_DEEP_MESSAGE };
   let value: unknown;
   try {
     value = JSON.parse(text);
@@ -289,12 +332,16 @@ export interface LoadedOvproj {
   savedSignature: string;
 }
 
-/** Reads, checks and normalises a project file, then records it as opened. Throws with the message. */
+/**
+ * Reads, checks and normalises a project file, then records it as opened. Throws with the
+ * message; a file that fails any step before the recording is not recorded.
+ */
 export async function loadOvprojProject(path: string, host: ProjectFileHost): Promise<LoadedOvproj> {
   const text = await host.readTextFile(path);
   const reading = readOvprojText(text);
   if (!reading.ok) throw new Error(reading.message);
   const project = normalizePcbProject(reading.document.project);
+  const savedSignature = projectSignature(project) as string;
   await host.touchRecentProject(path);
   await host.touchWorkspaceProject(path, "opened");
   await host.updateWorkspaceProjectSourceFormat(path, project.metadata.sourceFormat ?? null);
@@ -302,7 +349,7 @@ export async function loadOvprojProject(path: string, host: ProjectFileHost): Pr
   return {
     document: { ...reading.document, project },
     activeProjectPath,
-    savedSignature: projectSignature(project) as string,
+    savedSignature,
   };
 }
 

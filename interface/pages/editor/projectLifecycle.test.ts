@@ -184,6 +184,21 @@ describe("createProjectLifecycle", () => {
     expect(h.host.touchWorkspaceProject).toHaveBeenCalledWith("/p/a.ovproj", "opened");
   });
 
+  it.each([
+    ["a file that no longer reads", { "/p/a.ovproj": "[".repeat(10_000) + "]".repeat(10_000) }],
+    ["a missing file", {}],
+  ])("clears an active project that fails to open at start, with a log line: %s", async (_case, files) => {
+    const h = harness({ active: "/p/a.ovproj", files });
+    await h.lifecycle.start(null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.settingsActive()).toBeNull();
+    expect(h.lifecycle.activeProjectPath()).toBeNull();
+    expect(h.log.at(-1)).toBe("[warning] Active project cleared: /p/a.ovproj could not be opened");
+    expect(h.log[0]).toMatch(/^\[error\] Open project failed: /);
+    expect(h.host.touchRecentProject).not.toHaveBeenCalled();
+    expect(h.host.readTextFile).toHaveBeenCalledTimes(1);
+  });
+
   it("opens the address's project instead of the active one", async () => {
     const h = harness({
       active: "/p/a.ovproj",
@@ -266,6 +281,20 @@ describe("createProjectLifecycle", () => {
     expect(h.toasts).toContain("warning Project saved with warnings: settings file unreadable");
     expect(h.log.some((line) => line.startsWith("[warning] Project saved to /db/DEMO.ovproj"))).toBe(true);
     expect(h.log.some((line) => line.includes("Save project failed"))).toBe(false);
+  });
+
+  it("says once that autosaves cannot record the project in the settings", async () => {
+    const h = harness();
+    h.host.setActiveProjectPath = vi.fn(async () => {
+      throw "Not a directory (os error 20)";
+    });
+    await h.lifecycle.start(null);
+    h.setProject(demo("DEMO.emn", 1));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    h.setProject(demo("DEMO.emn", 2));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.host.writeTextFile).toHaveBeenCalledTimes(2);
+    expect(h.toasts).toEqual(["warning Settings could not be saved: Not a directory (os error 20)"]);
   });
 
   it("keeps a change made during a save as unsaved", async () => {

@@ -98,6 +98,7 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
   let disposed = false;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let runningAutosave: Promise<void> | null = null;
+  let bookkeepingFailureNoticed = false;
 
   const hasUnsavedChanges = () => currentSignature !== null && currentSignature !== savedSignature;
 
@@ -141,12 +142,29 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     toast.error("Open project failed", { description: text });
   }
 
+  // An active project that does not open stops being the active one, so the next start
+  // does not fail on it again.
+  async function forgetFailedActive(path: string): Promise<void> {
+    if (active !== path) return;
+    try {
+      const cleared = await host.setActiveProjectPath(null);
+      if (active === path) setActive(cleared);
+      addLog("Active project cleared: " + path + " could not be opened", "warning");
+    } catch (error) {
+      reportError("Clearing the active project failed:", error);
+    }
+  }
+
   // The address's project is opened once at start; without one, the active project whenever
   // it is set and is not the file already open.
   function openAtStartIfDue(): void {
     if (!started || disposed || queryPath !== null) return;
     if (active && active !== lastOpenedPath) {
-      openProjectFromPath(active).catch(reportOpenFailure);
+      const path = active;
+      openProjectFromPath(path).catch((error: unknown) => {
+        reportOpenFailure(error);
+        return forgetFailedActive(path);
+      });
     }
   }
 
@@ -187,6 +205,9 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
         const text = result.warnings.join("; ");
         addLog(`Project saved to ${result.targetPath}, but recording it in the recent list and workspace failed: ${text}`, "warning");
         if (!silent) toast.warning("Project saved with warnings", { description: text });
+        // An autosave says it once, so settings that cannot be written do not go unseen.
+        else if (!bookkeepingFailureNoticed) toast.warning("Settings could not be saved", { description: text });
+        bookkeepingFailureNoticed = true;
       }
     } catch (error) {
       reportError("Save project failed:", error);

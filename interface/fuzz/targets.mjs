@@ -1,0 +1,7 @@
+// The interface's fuzz targets: a name (its seeds are ../fuzz/corpus/<name>), the module
+// and export of the reader, and whether it reads text or bytes. A new reader is one line.
+export const targets = [
+  { name: "idf_board", reader: "fuzz/readers.ts#idfBoard", input: "text" },
+  { name: "idf_library", reader: "fuzz/readers.ts#idfLibrary", input: "text" },
+  { name: "project_file", reader: "fuzz/readers.ts#projectFile", input: "text" },
+];

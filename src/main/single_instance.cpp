@@ -1,0 +1,126 @@
+#include "single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "core/os_error.h"
+
+namespace ov {
+namespace {
+
+constexpr std::string_view kPresentRequest = "present\n";
+constexpr int kConnectAttempts = 50;
+constexpr auto kConnectPause = std::chrono::milliseconds(100);
+
+std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof address.sun_path) return std::nullopt;
+  std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+  return address;
+}
+
+int listen_at(const std::filesystem::path& path) {
+  auto address = socket_address(path);
+  if (!address) return -1;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  // The lock is ours, so a socket file left there belongs to a program that ended.
+  ::unlink(path.c_str());
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 || ::listen(fd, 8) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::chmod(path.c_str(), 0600);
+  return fd;
+}
+
+// Asks the running program for its window. It may still be starting, so a refused
+// connection is tried again for a while.
+void send_present_request(const std::filesystem::path& path) {
+  auto address = socket_address(path);
+  if (!address) return;
+  for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+      (void)!::write(fd, kPresentRequest.data(), kPresentRequest.size());
+      ::close(fd);
+      return;
+    }
+    ::close(fd);
+    std::this_thread::sleep_for(kConnectPause);
+  }
+}
+
+}  // namespace
+
+Result<SingleInstance> SingleInstance::claim(const std::filesystem::path& data_folder) {
+  std::error_code error;
+  std::filesystem::create_directories(data_folder, error);
+  if (error) return fail(os_error_text(error));
+  const auto lock_path = data_folder / kInstanceLockFileName;
+  const auto socket_path = data_folder / kInstanceSocketName;
+  int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_fd < 0) return fail(os_error_text(errno));
+  int locked;
+  while ((locked = ::flock(lock_fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0) {
+    int code = errno;
+    ::close(lock_fd);
+    if (code != EWOULDBLOCK) return fail(os_error_text(code));
+    send_present_request(socket_path);
+    return SingleInstance(Role::kAnotherIsRunning, -1, -1, {});
+  }
+  int listen_fd = listen_at(socket_path);
+  return SingleInstance(Role::kFirst, lock_fd, listen_fd, listen_fd >= 0 ? socket_path : std::filesystem::path());
+}
+
+SingleInstance::SingleInstance(Role role, int lock_fd, int listen_fd, std::filesystem::path socket_path)
+    : role_(role), lock_fd_(lock_fd), listen_fd_(listen_fd), socket_path_(std::move(socket_path)) {}
+
+SingleInstance::SingleInstance(SingleInstance&& other) noexcept
+    : role_(other.role_),
+      lock_fd_(std::exchange(other.lock_fd_, -1)),
+      listen_fd_(std::exchange(other.listen_fd_, -1)),
+      socket_path_(std::move(other.socket_path_)) {
+  other.socket_path_.clear();
+}
+
+SingleInstance::~SingleInstance() {
+  if (listen_fd_ >= 0) {
+    ::close(listen_fd_);
+    if (!socket_path_.empty()) ::unlink(socket_path_.c_str());
+  }
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+bool SingleInstance::take_request() const {
+  if (listen_fd_ < 0) return false;
+  int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return false;
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  const bool same_user = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+  timeval wait{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char buffer[16] = {};
+  ssize_t got = ::recv(fd, buffer, sizeof buffer - 1, 0);
+  ::close(fd);
+  return same_user && got > 0 && std::string_view(buffer, static_cast<std::size_t>(got)) == kPresentRequest;
+}
+
+}  // namespace ov

@@ -1,0 +1,47 @@
+// One running program per user: the first start holds a lock on "instance.lock" in the
+// data folder and listens on the socket "instance.sock" beside it; a later start finds
+// the lock taken, asks the running program over the socket to bring its window forward,
+// and ends. Based on the data folder, so programs under different homes never meet.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace ov {
+
+inline constexpr std::string_view kInstanceLockFileName = "instance.lock";
+inline constexpr std::string_view kInstanceSocketName = "instance.sock";
+
+class SingleInstance {
+ public:
+  enum class Role { kFirst, kAnotherIsRunning };
+
+  // Takes the lock in `data_folder` (created when missing). As the first start, it also
+  // listens for requests of later starts; as a later one, it has sent its request.
+  static Result<SingleInstance> claim(const std::filesystem::path& data_folder);
+
+  SingleInstance(SingleInstance&& other) noexcept;
+  SingleInstance& operator=(SingleInstance&&) = delete;
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+  ~SingleInstance();
+
+  Role role() const { return role_; }
+  // The listening socket of the first start (-1 when none could be made); readable when
+  // a later start asks for the window.
+  int request_fd() const { return listen_fd_; }
+  // Takes one waiting request; true when it came from this user and asks for the window.
+  bool take_request() const;
+
+ private:
+  SingleInstance(Role role, int lock_fd, int listen_fd, std::filesystem::path socket_path);
+
+  Role role_;
+  int lock_fd_ = -1;
+  int listen_fd_ = -1;
+  std::filesystem::path socket_path_;
+};
+
+}  // namespace ov

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Two starts under one home: the second brings the running window forward and ends with
+# exit code 0; the first program and its one window stay.
+set -uo pipefail
+if [[ -z "${OV_IN_XVFB:-}" ]]; then
+  export OV_IN_XVFB=1
+  exec timeout 80 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+fi
+program=$1 closer=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL  $*"; [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null; exit 1; }
+
+main_windows() {
+  for id in $(xdotool search --onlyvisible --name '^Ostravane$' 2>/dev/null); do
+    xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"' && echo "$id"
+  done
+}
+
+"$program" >"$work/out" 2>"$work/err" &
+pid=$!
+timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' >/dev/null 2>&1 || fail "the first start shows no window"
+window=$(main_windows | head -n1)
+[[ -n "$window" ]] || fail "no window \"main\""
+echo "ok    the first start shows its window"
+
+# The first window is put out of sight, so the second start has something to bring back.
+xdotool windowminimize "$window" 2>/dev/null || xdotool windowunmap "$window"
+timeout 20 "$program" >"$work/out2" 2>"$work/err2"
+code=$?
+[[ $code -eq 0 ]] || fail "the second start ended with $code, expected 0: $(cat "$work/err2")"
+echo "ok    the second start ends with exit code 0"
+
+kill -0 "$pid" 2>/dev/null || fail "the first program ended: $(cat "$work/err")"
+deadline=$((SECONDS + 10))
+shown=""
+while ((SECONDS < deadline)); do
+  shown=$(main_windows)
+  [[ -n "$shown" ]] && break
+  sleep 0.2
+done
+[[ "$shown" == "$window" ]] || fail "expected the first window $window shown again, found: ${shown:-none}"
+echo "ok    the first window is brought forward and is the only one"
+
+"$closer" "$window" || fail "cannot send the close request"
+( sleep 15; kill "$pid" 2>/dev/null ) &
+watchdog=$!
+wait "$pid"
+code=$?
+kill "$watchdog" 2>/dev/null
+[[ $code -eq 0 ]] || fail "exit code $code after closing, expected 0"
+echo "ok    the first program still closes with exit code 0"
