@@ -115,6 +115,12 @@ gboolean poll_dialogs(gpointer data) {
       if (!folder || probe->dialogs_dir != folder.get()) {
         if (step.title != "Select Board File (EMN)") break;
       }
+      // Every save dialog here starts with a name; on a busy machine the entry may be
+      // filled a moment after the dialog maps.
+      if (gtk_file_chooser_get_action(GTK_FILE_CHOOSER(candidate)) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        GCharPtr name(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(candidate)));
+        if (!name || !*name.get()) break;
+      }
     }
     probe->handled.push_back(candidate);
     ++probe->next_dialog;
