@@ -76,4 +76,15 @@ describe("the Altium product", () => {
     expect(stages).toContain("Kept 0 mechanical holes, ignored 157 via/pin holes.");
     expect(result.drilledHoles).toEqual([]);
   }, 30_000);
+
+  it("stacks up to about the board thickness it states, with 18 µm copper", async () => {
+    const { stackup, debug } = await preview("altium_stage.tgz");
+    const copper = stackup?.layers.filter((l) => l.type === "signal").map((l) => [l.name, l.thickness, l.copperThickness]);
+    expect(copper).toEqual([
+      ["TOP_LAYER", 0.018001, 0.018001],
+      ["BOTTOM_LAYER", 0.018001, 0.018001],
+    ]);
+    // Masks and pastes add 0.025 mm to the stated 1.55 mm core and two copper layers.
+    expect(Math.abs((stackup?.totalThickness ?? 0) - (debug.extractedThickness ?? 0))).toBeLessThan(0.03);
+  }, 30_000);
 });
