@@ -10,3 +10,4 @@ export {
   partRecordToWorkbookRow,
 } from "./partWorkbookColumns";
 export type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
+export { rowPartNumbers, withStoredRja } from "./storedRja";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { isDrillLayerName, readDrillPads, readOdbDrillHoles, readToolTable, toolDiameterMm } from "./drill";
+import { isDrillLayer, isDrillLayerName, matrixLayerTypes, readDrillPads, readOdbDrillHoles, readRoundSymbolSizes, readToolTable, toolDiameterMm } from "./drill";
 import { entriesOf } from "./testEntries";
 
 const tool = (num: number, type: string, size: string, finish?: string) =>
@@ -17,6 +17,54 @@ describe("isDrillLayerName", () => {
     ["d1_drill_chart", false],
   ])("%s: %s", (name, expected) => {
     expect(isDrillLayerName(name)).toBe(expected);
+  });
+});
+
+const matrixOf = (layers: [string, string][]) =>
+  layers.map(([name, type], i) => `LAYER {\nROW=${i + 1}\nCONTEXT=BOARD\nTYPE=${type}\nNAME=${name}\n}\n`).join("\n");
+
+describe("isDrillLayer", () => {
+  const types = matrixLayerTypes(
+    entriesOf({
+      "job/matrix/matrix": matrixOf([
+        ["DRILL_PLATED_BOTTOM_LAYER-TOP_LAYER", "DRILL"],
+        ["DRILL", "DOCUMENT"],
+        ["DRILL_DRAWING_TOP_LAYER-BOTTOM_LAYER", "DOCUMENT"],
+        ["TOP_LAYER", "SIGNAL"],
+      ]),
+    }),
+  );
+
+  it.each([
+    ["drill_plated_bottom_layer-top_layer", true],
+    ["drill", false],
+    ["drill_drawing_top_layer-bottom_layer", false],
+    ["top_layer", false],
+    ["d1_4", true],
+    ["drl", false],
+  ])("%s: %s (the matrix type decides for listed layers, the name for others)", (name, expected) => {
+    expect(isDrillLayer(name, types)).toBe(expected);
+  });
+
+  it("judges by name alone without a matrix", () => {
+    const none = matrixLayerTypes(entriesOf({}));
+    expect([isDrillLayer("drill", none), isDrillLayer("drill_plated_a-b", none)]).toEqual([true, false]);
+  });
+});
+
+describe("readRoundSymbolSizes", () => {
+  it.each([
+    ["$0 r299.9994", "MM", 0, 0.2999994],
+    ["$1 r125", "INCH", 1, 3.175],
+    ["$2 r.5", "MM", 2, 0.0005],
+    ["$3 r300 I", "MM", 3, 7.62],
+    ["$4 r1000 M", "INCH", 4, 1],
+  ])("%j under %s gives symbol %i a diameter of %f mm", (line, unit, num, mm) => {
+    expect(readRoundSymbolSizes(line, unit).get(num)).toBeCloseTo(mm, 9);
+  });
+
+  it.each(["$0 s300", "$0 rect300x200", "$0 r0", "$x r300", "P 1 1 0 P 0 0"])("gives no size for %j", (line) => {
+    expect(readRoundSymbolSizes(line, "MM").size).toBe(0);
   });
 });
 
@@ -129,5 +177,85 @@ describe("readOdbDrillHoles", () => {
     const [hole] = readOdbDrillHoles(entries, "pcb", { mechanicalOnly: true }).holes;
     expect([hole.x, hole.y]).toEqual([1 * factor, 2 * factor]);
     expect(hole.dia).toBeCloseTo(3.175, 9);
+  });
+
+  describe("pads whose tool number names no tool", () => {
+    // The dcode after the polarity (0) is no tool; the symbol (first number) gives the size.
+    const tools = "UNITS=MM\n" + tool(1, "VIA", "300") + tool(2, "PLATED", "1020.0005") + tool(3, "NON_PLATED", "3200");
+    const features = [
+      "UNITS=MM",
+      "$0 r300",
+      "$1 r1020.0005",
+      "$2 r3200",
+      "$3 r2800",
+      "$4 s3000",
+      "@0 .drill",
+      "P 1 1 0 P 0 0 ;0=2",
+      "P 2 2 1 P 0 0 ;0=0",
+      "P 3 3 2 P 0 0 ;0=1",
+      "P 4 4 3 P 0 0 ;0=1",
+      "P 5 5 3 P 0 0",
+      "P 6 6 4 P 0 0",
+      "P 7 7 9 P 0 0",
+      "P 8 8 0 P 2 0",
+    ].join("\n");
+    const read = (toolsText: string | undefined, mechanicalOnly: boolean) => {
+      const files: Record<string, string> = { "job/steps/pcb/layers/drill/features": features };
+      if (toolsText !== undefined) files["job/steps/pcb/layers/drill/tools"] = toolsText;
+      return readOdbDrillHoles(entriesOf(files), "pcb", { mechanicalOnly });
+    };
+
+    it("take the size from their round symbol and the kind from the tool of that size", () => {
+      expect(read(tools, false).holes.map((h) => [h.x, h.dia, h.plating, h.type])).toEqual([
+        [1, 0.3, "PTH", "VIA"],
+        [2, 1.0200005, "PTH", "PIN"],
+        [3, 3.2, "NPTH", "MTG"],
+        [4, 2.8, "NPTH", "PIN"],
+        [5, 2.8, "PTH", "PIN"],
+        [8, 1.0200005, "PTH", "PIN"],
+      ]);
+    });
+
+    it("pass the mechanical filter by the same rules", () => {
+      expect(read(tools, true)).toMatchObject({ totalParsed: 6, viaFiltered: 4 });
+      expect(read(tools, true).holes.map((h) => [h.x, h.dia])).toEqual([
+        [3, 3.2],
+        [4, 2.8],
+      ]);
+    });
+
+    it.each([
+      ["without a tools file", undefined],
+      ["with a tools file that lists no tool", "UNITS=MM\n"],
+    ])("are read %s, plated unless their attributes say otherwise", (_name, toolsText) => {
+      expect(read(toolsText, false).holes.map((h) => [h.x, h.dia, h.plating, h.type])).toEqual([
+        [1, 0.3, "PTH", "VIA"],
+        [2, 1.0200005, "PTH", "PIN"],
+        [3, 3.2, "NPTH", "PIN"],
+        [4, 2.8, "NPTH", "PIN"],
+        [5, 2.8, "PTH", "PIN"],
+        [8, 0.3, "PTH", "PIN"],
+      ]);
+    });
+
+    it("scale imperial symbols from mils", () => {
+      const entries = entriesOf({ "job/steps/pcb/layers/drill/features": "UNITS=INCH\n$0 r125\nP 1 2 0 P 0 0" });
+      const [hole] = readOdbDrillHoles(entries, "pcb").holes;
+      expect([hole.x, hole.y]).toEqual([25.4, 50.8]);
+      expect(hole.dia).toBeCloseTo(3.175, 9);
+    });
+  });
+
+  it("reads the layers the matrix types DRILL, whatever their name, and skips listed layers of other types", () => {
+    const tools = "UNITS=MM\n" + tool(1, "NON_PLATED", "3200");
+    const entries = entriesOf({
+      "job/matrix/matrix": matrixOf([
+        ["DRILL_NON-PLATED_BOTTOM_LAYER-TOP_LAYER", "DRILL"],
+        ["DRILL", "DOCUMENT"],
+      ]),
+      ...layerFiles("drill_non-plated_bottom_layer-top_layer", tools, "UNITS=MM\nP 1 1 0 P 1 0"),
+      ...layerFiles("drill", tools, "UNITS=MM\nP 2 2 0 P 1 0"),
+    });
+    expect(readOdbDrillHoles(entries, "pcb", { mechanicalOnly: true }).holes.map((h) => h.x)).toEqual([1]);
   });
 });

@@ -4,6 +4,7 @@
 import type { BoardHole } from "../model/types";
 import { entryText, type ArchiveEntry } from "./archiveEntry";
 import { finiteNumber, pathEndingPattern, tokenizeLine, unitWordFactor, unitsWord, productUnitFactor } from "./odbText";
+import { readMatrixBlocks } from "./stackup";
 
 export interface DrillTool {
   num: number;
@@ -16,6 +17,8 @@ export interface DrillTool {
 export interface ToolTable {
   /** Millimetres per unit of the tools file (its UNITS line, else the product's unit). */
   coordinateScaleToMm: number;
+  /** The unit word the scale comes from. */
+  unit: string;
   tools: Map<number, DrillTool>;
 }
 
@@ -23,6 +26,8 @@ export interface DrillPad {
   x: number;
   y: number;
   toolNum: number;
+  /** The pad's symbol number (the first number after the position), when written as one. */
+  symbolNum?: number;
   mountHole: boolean;
   toolingHole: boolean;
   drillType?: "plated" | "non_plated" | "via";
@@ -36,11 +41,33 @@ export interface DrillHolesAnswer {
 
 const TOOLS = pathEndingPattern("steps/{step}/layers/{layer}/tools");
 const FEATURES = pathEndingPattern("steps/{step}/layers/{layer}/features");
+const MATRIX = pathEndingPattern("matrix/matrix");
 
 export function isDrillLayerName(name: string): boolean {
   const lower = name.toLowerCase();
   if (/^(?:rout|route|outline|profile|drc_)/.test(lower) || lower.includes("drill_chart")) return false;
   return /^d[0-9_-]/.test(lower) || /^bd[0-9_-]/.test(lower) || lower === "drill";
+}
+
+/** Layer type by lower-cased layer name, as the product's matrix lists them. */
+export function matrixLayerTypes(entries: readonly ArchiveEntry[]): Map<string, string> {
+  const types = new Map<string, string>();
+  const matrix = entries.find((entry) => MATRIX.test(entry.path));
+  if (!matrix) return types;
+  for (const block of readMatrixBlocks(entryText(matrix))) {
+    const name = (block.get("NAME") ?? "").trim().toLowerCase();
+    if (name !== "" && !types.has(name)) types.set(name, (block.get("TYPE") ?? "").trim().toUpperCase());
+  }
+  return types;
+}
+
+/**
+ * A layer the matrix lists is a drill layer when its type is DRILL, whatever its name (one
+ * writer names them drill_plated_...); a layer the matrix does not list is judged by name.
+ */
+export function isDrillLayer(name: string, layerTypes: ReadonlyMap<string, string>): boolean {
+  const type = layerTypes.get(name.toLowerCase());
+  return type === undefined ? isDrillLayerName(name) : type === "DRILL";
 }
 
 function unitWordName(word: string): "MM" | "MIL" | "INCH" | "OTHER" {
@@ -77,7 +104,7 @@ function unitOfProductFactor(factor: number): string {
 /** The tools of one tools file. */
 export function readToolTable(text: string, productFactor: number): ToolTable {
   const word = unitsWord(text) ?? unitOfProductFactor(productFactor);
-  const table: ToolTable = { coordinateScaleToMm: unitWordFactor(word), tools: new Map() };
+  const table: ToolTable = { coordinateScaleToMm: unitWordFactor(word), unit: word, tools: new Map() };
   let inBlock = false;
   let tool: { num?: number; type?: string; drill?: number; finish?: number } = {};
   const endTool = () => {
@@ -187,6 +214,31 @@ function padFlags(attributes: string, tables: ReturnType<typeof attributeTables>
   return flags;
 }
 
+const SYMBOL_LINE = /^\$(\d+)\s+(\S+)(?:\s+([MI]))?\s*$/i;
+const ROUND_SYMBOL = /^r(\d+(?:\.\d+)?|\.\d+)$/i;
+
+/**
+ * The diameter in mm of each round symbol of a features text (`$n rSIZE`). Symbol sizes are
+ * in micrometres in a metric file and in mils in an imperial one; a trailing M or I on the
+ * symbol line names its own unit.
+ */
+export function readRoundSymbolSizes(text: string, unit: string): Map<number, number> {
+  const metricDefault = unitWordName(unit) !== "MIL" && unitWordName(unit) !== "INCH";
+  const sizes = new Map<number, number>();
+  for (const raw of text.split(/\r?\n/)) {
+    if (!raw.includes("$")) continue;
+    const line = SYMBOL_LINE.exec(raw.trim());
+    if (!line) continue;
+    const round = ROUND_SYMBOL.exec(line[2]);
+    if (!round) continue;
+    const size = Number(round[1]);
+    if (!(size > 0) || !Number.isFinite(size)) continue;
+    const metric = line[3] === undefined ? metricDefault : line[3].toUpperCase() === "M";
+    sizes.set(Number(line[1]), metric ? size / 1000 : size * 0.0254);
+  }
+  return sizes;
+}
+
 /** Record tokens; quote-free records (nearly all) split without the general tokenizer. */
 function recordTokens(record: string): string[] {
   if (record.includes('"') || record.includes("'")) return tokenizeLine(record);
@@ -229,7 +281,9 @@ export function readDrillPads(text: string): DrillPad[] {
       flags = padFlags(attributes, tables);
       flagsByAttributes.set(attributes, flags);
     }
-    pads.push({ x, y, toolNum, ...flags });
+    const pad: DrillPad = { x, y, toolNum, ...flags };
+    if (INTEGER.test(tokens[2])) pad.symbolNum = Number(tokens[2]);
+    pads.push(pad);
   }
   return pads;
 }
@@ -251,6 +305,23 @@ interface LayerFiles {
   features?: string;
 }
 
+const SAME_SIZE_MM = 1e-6;
+const UNLISTED_TOOL: Omit<DrillTool, "diameterMm"> = { num: -1, plating: "PTH", isVia: false, isMountHole: false };
+
+/**
+ * The tool that drills a pad: the one its tool number names, else one sized by the pad's
+ * round symbol (plating and kind from the listed tool of that size, when there is one). Some
+ * writers number their pads' symbols but not their tools, so only the symbol gives the size.
+ */
+function toolOfPad(pad: DrillPad, tools: ReadonlyMap<number, DrillTool>, symbolSizes: ReadonlyMap<number, number>): DrillTool | undefined {
+  const listed = tools.get(pad.toolNum);
+  if (listed) return listed;
+  const diameterMm = pad.symbolNum === undefined ? undefined : symbolSizes.get(pad.symbolNum);
+  if (diameterMm === undefined) return undefined;
+  for (const tool of tools.values()) if (Math.abs(tool.diameterMm - diameterMm) <= SAME_SIZE_MM) return { ...tool, diameterMm };
+  return { ...UNLISTED_TOOL, diameterMm };
+}
+
 /**
  * The drill holes of the drill layers of the main step (any step without one). Hole
  * positions scale by the features file's own units, else the tools file's, else the product's.
@@ -261,6 +332,7 @@ export function readOdbDrillHoles(
   options: { mechanicalOnly?: boolean; productFactor?: number } = {},
 ): DrillHolesAnswer {
   const productFactor = options.productFactor ?? productUnitFactor(entries);
+  const layerTypes = matrixLayerTypes(entries);
   const layers = new Map<string, LayerFiles>();
   const order: string[] = [];
   const layerOf = (key: string) => {
@@ -278,7 +350,7 @@ export function readOdbDrillHoles(
     if (!match) continue;
     const [, step, layer] = match;
     if (mainStep !== undefined && step.toLowerCase() !== mainStep.toLowerCase()) continue;
-    if (!isDrillLayerName(layer)) continue;
+    if (!isDrillLayer(layer, layerTypes)) continue;
     const key = `${step}/${layer}`;
     if (tools) {
       const table = readToolTable(entryText(entry), productFactor);
@@ -288,15 +360,20 @@ export function readOdbDrillHoles(
       order.push(key);
     }
   }
+  const productUnit = unitOfProductFactor(productFactor);
   const seen = new Set<string>();
   const all: BoardHole[] = [];
   for (const key of order) {
     const files = layers.get(key) as LayerFiles;
-    if (!files.tools || files.features === undefined) continue;
+    if (files.features === undefined) continue;
     const featureWord = unitsWord(files.features);
-    const scale = featureWord === undefined ? files.tools.coordinateScaleToMm : unitWordFactor(featureWord);
+    const unit = featureWord ?? files.tools?.unit ?? productUnit;
+    const scale = unitWordFactor(unit);
+    const tools = files.tools?.tools ?? new Map<number, DrillTool>();
+    const symbolSizes = readRoundSymbolSizes(files.features, unit);
+    if (tools.size === 0 && symbolSizes.size === 0) continue;
     for (const pad of readDrillPads(files.features)) {
-      const tool = files.tools.tools.get(pad.toolNum);
+      const tool = toolOfPad(pad, tools, symbolSizes);
       if (!tool || !(tool.diameterMm > 0)) continue;
       const hole = holeOf(pad, tool, scale);
       const id = `${hole.dia.toFixed(6)}|${hole.x.toFixed(6)}|${hole.y.toFixed(6)}|${String(hole.plating).toUpperCase()}|${hole.assoc.toUpperCase()}`;

@@ -5,6 +5,7 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { readArchive } from "./archive";
+import { readOdbDrillHoles } from "./drill";
 import { buildPackageMap } from "./packages";
 import { parseOdbPreview, type OdbPreviewResult } from "./preview";
 import { entryText } from "./archiveEntry";
@@ -46,4 +47,44 @@ describe("the Altium product", () => {
     expect(packages.size).toBe(24);
     expect(commentMismatch).toBe(false);
   });
+
+  it("drills its 157 plated holes at the sizes of their symbols", async () => {
+    const entries = await readArchive(archive("altium_stage.tgz"));
+    const { holes } = readOdbDrillHoles(entries, "pcb");
+    const bySize = new Map<string, string[]>();
+    for (const hole of holes) {
+      const size = hole.dia.toFixed(4);
+      bySize.set(size, [...(bySize.get(size) ?? []), `${hole.plating} ${hole.type}`]);
+    }
+    const summary = [...bySize].map(([size, kinds]) => [size, kinds.length, [...new Set(kinds)].join(",")]).sort();
+    expect(summary).toEqual([
+      ["0.3000", 9, "PTH VIA"],
+      ["0.3500", 4, "PTH VIA"],
+      ["0.4000", 15, "PTH VIA"],
+      ["0.4500", 62, "PTH VIA"],
+      ["0.7112", 26, "PTH VIA"],
+      ["0.7700", 24, "PTH PIN"],
+      ["0.8500", 3, "PTH PIN"],
+      ["1.0200", 14, "PTH PIN"],
+    ]);
+    expect(holes.find((hole) => hole.x === 27.686 && hole.y === 67.818)).toMatchObject({ dia: 1.0200005, plating: "PTH", type: "PIN" });
+  });
+
+  it("reports its vias and pins as drilled and filtered, as none is a mounting hole", async () => {
+    const stages: string[] = [];
+    const result = await parseOdbPreview(archive("altium_stage.zip"), { onStage: (_stage, message) => stages.push(message) });
+    expect(stages).toContain("Kept 0 mechanical holes, ignored 157 via/pin holes.");
+    expect(result.drilledHoles).toEqual([]);
+  }, 30_000);
+
+  it("stacks up to about the board thickness it states, with 18 µm copper", async () => {
+    const { stackup, debug } = await preview("altium_stage.tgz");
+    const copper = stackup?.layers.filter((l) => l.type === "signal").map((l) => [l.name, l.thickness, l.copperThickness]);
+    expect(copper).toEqual([
+      ["TOP_LAYER", 0.018001, 0.018001],
+      ["BOTTOM_LAYER", 0.018001, 0.018001],
+    ]);
+    // Masks and pastes add 0.025 mm to the stated 1.55 mm core and two copper layers.
+    expect(Math.abs((stackup?.totalThickness ?? 0) - (debug.extractedThickness ?? 0))).toBeLessThan(0.03);
+  }, 30_000);
 });

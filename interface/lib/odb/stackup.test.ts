@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildOdbStackup, layerSideOf, readStackupTextLine } from "./stackup";
+import { buildOdbStackup, copperWeightThicknessMm, layerSideOf, readStackupTextLine } from "./stackup";
 import { entriesOf } from "./testEntries";
 
 const layer = (row: number | null, name: string | null, type: string, extra = "") =>
@@ -92,5 +92,32 @@ describe("readStackupTextLine", () => {
     const entry = readStackupTextLine(line);
     if (expected === undefined) expect(entry).toBeUndefined();
     else expect(entry).toMatchObject(expected);
+  });
+});
+
+describe("copperWeightThicknessMm", () => {
+  it.each([
+    ["ounces", 0.5, 0.01714285715],
+    ["ounces", 1, 0.0342857143],
+    ["ounces", 6, 0.2057142858],
+    ["micrometres", 10, 0.01],
+    ["micrometres", 18.001, 0.018001],
+    ["micrometres", 35, 0.035],
+    ["micrometres", 105, 0.105],
+  ])("reads as %s: %f gives %f mm", (_unit, weight, mm) => {
+    expect(copperWeightThicknessMm(weight)).toBeCloseTo(mm, 9);
+  });
+
+  it("gives the copper layers of an attribute list in micrometres their thickness", () => {
+    const stackup = buildOdbStackup(
+      entriesOf({
+        "job/matrix/matrix": layer(1, "top", "SIGNAL") + layer(2, "core", "DIELECTRIC") + layer(3, "bot", "SIGNAL"),
+        "job/steps/pcb/layers/top/attrlist": "UNITS=MM\n.copper_weight = 35\n",
+        "job/steps/pcb/layers/core/attrlist": "UNITS=MM\n.layer_dielectric = 1.5\n",
+        "job/steps/pcb/layers/bot/attrlist": "UNITS=MM\n.copper_weight = 35\n",
+      }),
+    );
+    expect(stackup?.layers[0]).toMatchObject({ thickness: 0.035, copperThickness: 0.035 });
+    expect(stackup?.totalThickness).toBeCloseTo(1.57, 9);
   });
 });

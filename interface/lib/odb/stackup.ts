@@ -27,6 +27,17 @@ const LAYER_TYPES: Readonly<Record<string, StackupLayerType>> = {
 
 const COPPER: ReadonlySet<StackupLayerType> = new Set(["signal", "plane", "power", "ground"]);
 const OUNCE_COPPER_MM = 0.0342857143;
+/** Copper weights from here on are micrometres of thickness: no board carries 10 oz copper. */
+const MICROMETRE_COPPER_WEIGHT = 10;
+
+/**
+ * The copper thickness in mm of a .copper_weight value. The format gives ounces per square
+ * foot, but one writer puts the copper's thickness in micrometres there (18.001 for 18 µm);
+ * read as ounces that would be a 0.6 mm copper layer.
+ */
+export function copperWeightThicknessMm(weight: number): number {
+  return weight >= MICROMETRE_COPPER_WEIGHT ? weight / 1000 : OUNCE_COPPER_MM * weight;
+}
 
 /** The key/value blocks of every LAYER { ... } of a matrix text; keys upper-cased. */
 export function readMatrixBlocks(text: string): Map<string, string>[] {
@@ -180,8 +191,9 @@ function applyAttributes(layer: StackupLayer, text: string, productFactor: numbe
   if (copper !== undefined) layer.copperThickness ??= copper * factor;
   const weight = attributeValue(text, "copper_weight");
   if (weight !== undefined) {
-    layer.copperThickness ??= OUNCE_COPPER_MM * weight;
-    if (COPPER.has(layer.type)) layer.thickness ??= OUNCE_COPPER_MM * weight;
+    const copperMm = copperWeightThicknessMm(weight);
+    layer.copperThickness ??= copperMm;
+    if (COPPER.has(layer.type)) layer.thickness ??= copperMm;
   }
   const er = attributeValue(text, "dielectric_constant");
   if (er !== undefined) layer.er ??= er;

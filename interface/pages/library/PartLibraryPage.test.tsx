@@ -186,10 +186,10 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     expect(host.calls).not.toContain("db_import_rows");
   });
 
-  it("exports a library that reads back as the same library", async () => {
+  it("exports a library that reads back as the same library, its Rja values included", async () => {
     const library: PartRecordInput[] = [
-      { partNumber: "0402", vendorCode: "V1", description: "Resistor", power: 0.0625, rjb: 0, tjLimit: 125, height: 0.35 },
-      { partNumber: "U1", power: 1.25, rjc: 4.5, tcLimit: 105, packageType: "QFN", footprint: "QFN-48", materialName: "FR4" },
+      { partNumber: "0402", vendorCode: "V1", description: "Resistor", power: 0.0625, rja: 220, rjb: 0, tjLimit: 125, height: 0.35 },
+      { partNumber: "U1", power: 1.25, rja: 38.5, rjc: 4.5, tcLimit: 105, packageType: "QFN", footprint: "QFN-48", materialName: "FR4" },
       { partNumber: "M9", thermalModelPath: "C:\\models\\m9.step" },
     ];
     renderPage({ parts: library });

@@ -20,7 +20,7 @@ import {
   writeBinaryFile,
 } from "../../lib/bridge";
 import type { PartRecord } from "../../lib/bridge";
-import { partRecordToWorkbookRow } from "../../lib/library";
+import { partRecordToWorkbookRow, rowPartNumbers, withStoredRja } from "../../lib/library";
 import { FileSavedActions } from "./FileSavedActions";
 import { LibraryPager } from "./LibraryPager";
 import { DEFAULT_PAGE_SIZE, PAGE_SIZES, clampPage, pageCount, pageSlice, showingText } from "./libraryPaging";
@@ -139,7 +139,9 @@ export function PartLibraryPage() {
     if (!file) return;
     try {
       const { parseExcelFile } = await loadWorkbook();
-      const answer = await importPartRows(await parseExcelFile(file));
+      const rows = await parseExcelFile(file);
+      const stored = await batchGetParts(rowPartNumbers(rows));
+      const answer = await importPartRows(withStoredRja(rows, stored));
       await fetchNow();
       await notices.notify(answer.message);
     } catch (error) {
