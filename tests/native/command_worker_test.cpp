@@ -111,10 +111,11 @@ TEST_F(CommandWorkerTest, RefusalsAndMainLoopCommandsAreAnsweredAtOnce) {
   EXPECT_EQ(host.posted_count(), 0u);
 }
 
-TEST(CommandTable, LibraryCommandsRunOffTheMainLoop) {
+TEST(CommandTable, LibraryCommandsAndTheUpdateCheckRunOffTheMainLoop) {
   for (const auto& entry : command_table()) {
-    const bool library = entry.name.starts_with("db_") || entry.name == "settings_set_db_path";
-    EXPECT_EQ(runs_off_main_loop(entry.name), library) << entry.name;
+    const bool long_running =
+        entry.name.starts_with("db_") || entry.name == "settings_set_db_path" || entry.name == "update_check_latest";
+    EXPECT_EQ(runs_off_main_loop(entry.name), long_running) << entry.name;
   }
   EXPECT_FALSE(runs_off_main_loop("no_such_command"));
 }
