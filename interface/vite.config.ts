@@ -20,5 +20,8 @@ export default defineConfig({
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**", "e2e/**", "lint/**"],
+    // The page tests render whole pages in jsdom; on a busy machine one can take several
+    // seconds, which says nothing about the program's speed (the benchmarks measure that).
+    testTimeout: 30_000,
   },
 });
