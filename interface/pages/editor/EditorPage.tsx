@@ -11,11 +11,13 @@ import {
   type DiagnosticsViewData,
 } from "../../lib/idf";
 import { createLibrarySync } from "../../lib/matching";
+import { countCanvasInstances, type CanvasVisibility, type StepExportMode } from "../../lib/export";
 import { useWorkspaceStore, type BoardStackup, type LoadedOvproj } from "../../lib/model";
 import { formatStackupSavedLog } from "../../lib/stackup";
 import { BoardView2d } from "../../components/editor/BoardView2d";
 import { DiagnosticsPanel } from "../../components/editor/DiagnosticsPanel";
 import { StackupEditorDialog } from "../../components/editor/StackupEditorDialog";
+import { StepExportDialog } from "../../components/editor/StepExportDialog";
 import { ViewModeToolbar } from "../../components/editor/ViewModeToolbar";
 import { AppShell } from "../../components/shell/AppShell";
 import type { AppMenubarProps } from "../../components/shell/AppMenubar";
@@ -23,6 +25,7 @@ import { downloadText } from "../../components/shell/download";
 import { createAddLog } from "../../components/shell/menuActions";
 import { handleImportIdfClick, type IdfImportDeps } from "./idfImportFlow";
 import { lifecycleErrorText } from "./projectLifecycle";
+import { runStepExport } from "./stepExportFlow";
 import { useProjectLifecycle } from "./useProjectLifecycle";
 
 function fileName(path: string): string {
@@ -43,8 +46,11 @@ export function EditorPage() {
   const progress = useWorkspaceStore((state) => state.progress);
   const viewMode = useWorkspaceStore((state) => state.viewMode);
   const thickness = useWorkspaceStore((state) => state.thickness);
+  const currentSide = useWorkspaceStore((state) => state.currentSide);
 
   const [stackupOpen, setStackupOpen] = useState(false);
+  const [stepDialogOpen, setStepDialogOpen] = useState(false);
+  const [stepMode, setStepMode] = useState<StepExportMode>("all");
   const [diagnosticsOpen, setDiagnosticsOpen] = useState(false);
   const [diagnosticsView, setDiagnosticsView] = useState<DiagnosticsViewData | null>(null);
   // The stackup kept beside the project (the ODB++ import's, or the editor's last Apply).
@@ -167,6 +173,16 @@ export function EditorPage() {
     [addLog],
   );
 
+  // The component list's "Show active only" toggle feeds `showActiveOnly` once the list is here.
+  const canvas: CanvasVisibility = useMemo(() => ({ showActiveOnly: false, viewMode, sideFilter: currentSide }), [viewMode, currentSide]);
+  const handleStepExport = useCallback(
+    (mode: StepExportMode) =>
+      void runStepExport(mode, { getStore: useWorkspaceStore.getState, addLog, toast, canvas }).catch((error: unknown) =>
+        console.error("Export STEP Solid failed:", error),
+      ),
+    [addLog, canvas],
+  );
+
   const hasFile = Boolean(importedFileName);
   const menubarProps: AppMenubarProps = {
     onNew: lifecycle.handleClearWorkspace,
@@ -176,6 +192,7 @@ export function EditorPage() {
     onSaveProjectAs: hasFile ? lifecycle.handleSaveProjectAs : null,
     onRefreshFromLibrary: pcbProject ? librarySync.refreshFromLibrary : null,
     onEditStackup: () => setStackupOpen(true),
+    onExportStepSolid: pcbProject ? () => setStepDialogOpen(true) : null,
     onDiagnostics: handleDiagnostics,
   };
 
@@ -204,6 +221,15 @@ export function EditorPage() {
         </Group>
       </div>
       <DiagnosticsPanel open={diagnosticsOpen} onOpenChange={setDiagnosticsOpen} data={diagnosticsView} onExport={handleExportDiagnostics} />
+      <StepExportDialog
+        open={stepDialogOpen}
+        onOpenChange={setStepDialogOpen}
+        mode={stepMode}
+        onModeChange={setStepMode}
+        allCount={pcbProject ? Object.keys(pcbProject.instances).length : 0}
+        canvasCount={pcbProject ? countCanvasInstances(pcbProject, canvas) : 0}
+        onExport={handleStepExport}
+      />
       <StackupEditorDialog
         open={stackupOpen}
         onOpenChange={setStackupOpen}
