@@ -111,8 +111,12 @@ std::vector<NamedSolid> build_component_solids(const project::ProjectPayload& pr
       if (log) log("component " + key + ": its position or rotation is not a finite number; skipped");
       continue;
     }
-    gp_Trsf placement = as_transform(component_placement(pose, board_thickness, source_format));
-    solids.push_back({BRepBuilderAPI_Transform(body->second, placement, Standard_True).Shape(), step_item_name(key)});
+    try {
+      gp_Trsf placement = as_transform(component_placement(pose, board_thickness, source_format));
+      solids.push_back({BRepBuilderAPI_Transform(body->second, placement, Standard_True).Shape(), step_item_name(key)});
+    } catch (const Standard_Failure& failure) {
+      if (log) log("component " + key + ": " + failure.GetMessageString() + "; skipped");
+    }
   }
   return solids;
 }

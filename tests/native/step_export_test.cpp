@@ -293,12 +293,12 @@ TEST(ExportStepSolidFromProject, CreatesMissingFoldersAndReplacesFilesWhole) {
 }
 
 TEST(ExportStepSolidFromProject, NamesTheFoldersItCannotCreateOrWrite) {
-  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
   TempDir dir;
   ov::testing::write_file(dir / "plain", "x");
   auto blocked = export_step_solid_from_project(board_project(), dir / "plain/sub/out.step");
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().rfind("Failed to create output directory: ", 0), 0u) << blocked.error();
+  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
   std::filesystem::create_directory(dir / "locked");
   ::chmod((dir / "locked").c_str(), 0500);
   auto denied = export_step_solid_from_project(board_project(), dir / "locked/out.step");
