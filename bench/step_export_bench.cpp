@@ -77,12 +77,10 @@ void BM_StepExport(benchmark::State& state) {
       break;
     }
     start = Clock::now();
-    std::vector<NamedSolid> solids{{*board, "bench_PCB"}};
     auto components = build_component_solids(project, board_thickness(project.board), {});
-    solids.insert(solids.end(), components.begin(), components.end());
     components_s = seconds_since(start);
     start = Clock::now();
-    auto written = write_step_file(solids, (folder / "bench.step").string());
+    auto written = write_step_file("bench", {*board, "bench_PCB"}, components, (folder / "bench.step").string());
     write_s = seconds_since(start);
     if (!written) state.SkipWithError(written.error().c_str());
   }

@@ -1,7 +1,6 @@
 // Component bodies: each part's outline swept by its height (or its box), built once per
 // part and placed once per instance.
 #include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Standard_Failure.hxx>
@@ -81,8 +80,8 @@ TopoDS_Shape build_part_body(const project::PartDefinition& part, std::string_vi
   return part_box(part, height);
 }
 
-std::vector<NamedSolid> build_component_solids(const project::ProjectPayload& project,
-                                               double board_thickness, const ExportLog& log) {
+ComponentSet build_component_solids(const project::ProjectPayload& project, double board_thickness,
+                                    const ExportLog& log) {
   std::vector<const std::pair<const std::string, project::ComponentInstance>*> order;
   order.reserve(project.instances.size());
   for (const auto& entry : project.instances) order.push_back(&entry);
@@ -95,30 +94,31 @@ std::vector<NamedSolid> build_component_solids(const project::ProjectPayload& pr
 
   std::optional<std::string> source_format;
   if (project.metadata) source_format = project.metadata->source_format;
-  std::unordered_map<std::string, TopoDS_Shape> bodies;
-  std::vector<NamedSolid> solids;
-  solids.reserve(order.size());
+  ComponentSet set;
+  std::unordered_map<std::string, std::size_t> body_of_part;
+  set.components.reserve(order.size());
   for (const auto* entry : order) {
     const auto& [key, instance] = *entry;
     auto part = project.parts.find(instance.part_id);
     if (part == project.parts.end()) continue;
-    auto body = bodies.find(instance.part_id);
-    if (body == bodies.end()) {
-      body = bodies.emplace(instance.part_id, build_part_body(part->second, instance.part_id, log)).first;
-    }
     ComponentPose pose{instance.x, instance.y, instance.rotation, instance.side};
     if (!std::isfinite(pose.x) || !std::isfinite(pose.y) || !std::isfinite(pose.rotation_deg)) {
       if (log) log("component " + key + ": its position or rotation is not a finite number; skipped");
       continue;
     }
+    auto body = body_of_part.find(instance.part_id);
+    if (body == body_of_part.end()) {
+      set.bodies.push_back({build_part_body(part->second, instance.part_id, log), step_item_name(instance.part_id)});
+      body = body_of_part.emplace(instance.part_id, set.bodies.size() - 1).first;
+    }
     try {
       gp_Trsf placement = as_transform(component_placement(pose, board_thickness, source_format));
-      solids.push_back({BRepBuilderAPI_Transform(body->second, placement, Standard_True).Shape(), step_item_name(key)});
+      set.components.push_back({body->second, placement, step_item_name(key)});
     } catch (const Standard_Failure& failure) {
       if (log) log("component " + key + ": " + failure.GetMessageString() + "; skipped");
     }
   }
-  return solids;
+  return set;
 }
 
 }  // namespace ov::step_export

@@ -4,6 +4,7 @@
 
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Trsf.hxx>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,13 +47,28 @@ struct NamedSolid {
   std::string name;
 };
 
-// Every placed component whose part is known, in name order.
-std::vector<NamedSolid> build_component_solids(const project::ProjectPayload& project,
-                                               double board_thickness, const ExportLog& log);
+// One component: a part body (an index into the bodies) moved into place.
+struct PlacedBody {
+  std::size_t body = 0;
+  gp_Trsf placement;
+  std::string name;
+};
 
-// Writes the solids (the board first) with their names and colours as a STEP file at
-// `path`, through a temporary file beside it; the path is not checked here.
-Status<> write_step_file(const std::vector<NamedSolid>& solids, const std::string& path);
+// The parts' bodies, each built once and named by its part key, and the components.
+struct ComponentSet {
+  std::vector<NamedSolid> bodies;
+  std::vector<PlacedBody> components;
+};
+
+// Every placed component whose part is known, in name order.
+ComponentSet build_component_solids(const project::ProjectPayload& project, double board_thickness,
+                                    const ExportLog& log);
+
+// Writes the board and the components as one assembly, `assembly_name`, to a STEP file at
+// `path` through a temporary file beside it: each part body once (grey), the board green,
+// and one named instance per component. The path is not checked here.
+Status<> write_step_file(const std::string& assembly_name, const NamedSolid& board, const ComponentSet& components,
+                         const std::string& path);
 
 // The solid passes the kernel's own validity check.
 bool is_valid_solid(const TopoDS_Shape& shape);

@@ -27,17 +27,26 @@ bool name_less_ci(std::string_view a, std::string_view b) {
                                       [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
 }
 
+namespace {
+
+std::string file_stem(const std::optional<std::string>& source_file_name) {
+  if (!source_file_name) return "project";
+  std::string_view path = *source_file_name;
+  auto cut = path.find_last_of("/\\");
+  std::string_view file = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  if (file.empty()) file = path;
+  auto dot = file.rfind('.');
+  return std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
+}
+
+}  // namespace
+
 std::string board_solid_name(const std::optional<std::string>& source_file_name) {
-  std::string stem = "project";
-  if (source_file_name) {
-    std::string_view path = *source_file_name;
-    auto cut = path.find_last_of("/\\");
-    std::string_view file = cut == std::string_view::npos ? path : path.substr(cut + 1);
-    if (file.empty()) file = path;
-    auto dot = file.rfind('.');
-    stem = std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
-  }
-  return step_item_name(stem + "_PCB");
+  return step_item_name(file_stem(source_file_name) + "_PCB");
+}
+
+std::string assembly_name(const std::optional<std::string>& source_file_name) {
+  return step_item_name(file_stem(source_file_name));
 }
 
 }  // namespace ov::step_export

@@ -38,15 +38,13 @@ Status<> export_step_solid(const project::ProjectPayload& project, const std::st
   std::optional<std::string> source_file_name;
   if (project.metadata) source_file_name = project.metadata->source_file_name;
 
-  std::vector<NamedSolid> solids;
-  solids.push_back({*board, board_solid_name(source_file_name)});
+  NamedSolid board_solid{*board, board_solid_name(source_file_name)};
   auto components = build_component_solids(project, board_thickness(project.board), log);
-  solids.insert(solids.end(), std::make_move_iterator(components.begin()), std::make_move_iterator(components.end()));
 
   if (auto folders = create_parent_folders(output_path); !folders) {
     return fail("Failed to create output directory: " + folders.error());
   }
-  if (auto written = write_step_file(solids, output_path); !written) {
+  if (auto written = write_step_file(assembly_name(source_file_name), board_solid, components, output_path); !written) {
     return fail("Failed to write STEP file: " + written.error());
   }
   return kDone;

@@ -1,5 +1,6 @@
-// STEP text through the kernel's document writer: one product per solid carrying its
-// name, the board green and the components grey, and the file header of this program.
+// STEP text through the kernel's document writer: one assembly holding the board and one
+// named instance per component, the board green and the components grey, and the file
+// header of this program.
 #include <APIHeaderSection_MakeHeader.hxx>
 #include <Interface_Static.hxx>
 #include <Message.hxx>
@@ -15,6 +16,7 @@
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <TopLoc_Location.hxx>
 
 #include <chrono>
 #include <cstdio>
@@ -106,27 +108,48 @@ struct OpenDocument {
   OpenDocument& operator=(const OpenDocument&) = delete;
 };
 
-void add_solids(const Handle(TDocStd_Document) & document, const std::vector<NamedSolid>& solids) {
+// Each body once, as a shape of its own; the board and the components as instances of
+// them in one assembly, so a part used a thousand times is written once.
+void add_model(const Handle(TDocStd_Document) & document, const std::string& assembly_name, const NamedSolid& board,
+               const ComponentSet& set) {
   auto shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
   auto colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
   // The file's own colour values are these (sRGB), not the kernel's linear ones.
-  Quantity_Color board(kBoardColour.red, kBoardColour.green, kBoardColour.blue, Quantity_TOC_sRGB);
-  Quantity_Color component(kComponentColour.red, kComponentColour.green, kComponentColour.blue, Quantity_TOC_sRGB);
-  for (std::size_t i = 0; i < solids.size(); ++i) {
-    TDF_Label label = shapes->AddShape(solids[i].shape, Standard_False, Standard_False);
-    TDataStd_Name::Set(label, TCollection_ExtendedString(solids[i].name.c_str(), Standard_True));
-    colours->SetColor(label, i == 0 ? board : component, XCAFDoc_ColorSurf);
+  Quantity_Color board_colour(kBoardColour.red, kBoardColour.green, kBoardColour.blue, Quantity_TOC_sRGB);
+  Quantity_Color component_colour(kComponentColour.red, kComponentColour.green, kComponentColour.blue,
+                                  Quantity_TOC_sRGB);
+  auto name = [](const TDF_Label& label, const std::string& text) {
+    TDataStd_Name::Set(label, TCollection_ExtendedString(text.c_str(), Standard_True));
+  };
+  TDF_Label root = shapes->NewShape();
+  name(root, assembly_name);
+  TDF_Label board_label = shapes->AddShape(board.shape, Standard_False, Standard_False);
+  name(board_label, board.name);
+  colours->SetColor(board_label, board_colour, XCAFDoc_ColorSurf);
+  name(shapes->AddComponent(root, board_label, TopLoc_Location()), board.name);
+  std::vector<TDF_Label> bodies;
+  bodies.reserve(set.bodies.size());
+  for (const auto& body : set.bodies) {
+    TDF_Label label = shapes->AddShape(body.shape, Standard_False, Standard_False);
+    name(label, body.name);
+    colours->SetColor(label, component_colour, XCAFDoc_ColorSurf);
+    bodies.push_back(label);
   }
+  for (const auto& component : set.components) {
+    name(shapes->AddComponent(root, bodies[component.body], TopLoc_Location(component.placement)), component.name);
+  }
+  shapes->UpdateAssemblies();
 }
 
 }  // namespace
 
-Status<> write_step_file(const std::vector<NamedSolid>& solids, const std::string& path) {
+Status<> write_step_file(const std::string& assembly_name, const NamedSolid& board, const ComponentSet& components,
+                         const std::string& path) {
   std::lock_guard lock(writer_mutex());
   silence_kernel_messages();
   try {
     OpenDocument open;
-    add_solids(open.document, solids);
+    add_model(open.document, assembly_name, board, components);
     STEPCAFControl_Writer writer;
     set_writer_parameters();
     writer.SetNameMode(Standard_True);

@@ -92,6 +92,11 @@ TEST(ExportStepSolid, WritesTheBoardAndEveryKnownComponentNamedAndColoured) {
     EXPECT_TRUE(solid.valid) << solid.name;
     ASSERT_TRUE(solid.colour) << solid.name;
   }
+  // Each part body is written once, however many components use it.
+  std::string text = ov::testing::read_file(dir / "out.step");
+  std::size_t bodies = 0;
+  for (auto at = text.find("MANIFOLD_SOLID_BREP("); at != std::string::npos; at = text.find("MANIFOLD_SOLID_BREP(", at + 1)) ++bodies;
+  EXPECT_EQ(bodies, 4u);
   // Board: the cut-out and three holes (one duplicate, one without diameter).
   EXPECT_NEAR(solids[0].volume, (8000 - 100 - 3 * kPi) * 1.6, 1e-3);
   expect_box(solids[0], {0, 0, 0, 100, 80, 1.6});

@@ -49,7 +49,8 @@ inline std::string utf8_name(const TDF_Label& label) {
   return bytes;
 }
 
-// The free shapes of the file in order; empty when the file cannot be read.
+// The solids of the file in order, the components of an assembly in place; empty when the
+// file cannot be read.
 inline std::vector<ReadSolid> read_step_solids(const std::string& path) {
   Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
   Handle(TDocStd_Document) document;
@@ -63,11 +64,11 @@ inline std::vector<ReadSolid> read_step_solids(const std::string& path) {
   auto colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
   TDF_LabelSequence labels;
   shapes->GetFreeShapes(labels);
-  for (Standard_Integer i = 1; i <= labels.Length(); ++i) {
-    const TDF_Label& label = labels.Value(i);
+  auto read_one = [&](const TDF_Label& label, const TDF_Label& definition) {
     TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(label);
     ReadSolid solid;
     solid.name = utf8_name(label);
+    if (solid.name.empty()) solid.name = utf8_name(definition);
     for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next()) ++solid.solid_count;
     solid.valid = BRepCheck_Analyzer(shape).IsValid();
     GProp_GProps props;
@@ -77,12 +78,27 @@ inline std::vector<ReadSolid> read_step_solids(const std::string& path) {
     BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
     box.Get(solid.box[0], solid.box[1], solid.box[2], solid.box[3], solid.box[4], solid.box[5]);
     Quantity_Color colour;
-    if (colours->GetColor(label, XCAFDoc_ColorSurf, colour) || colours->GetColor(shape, XCAFDoc_ColorSurf, colour)) {
+    if (colours->GetColor(label, XCAFDoc_ColorSurf, colour) || colours->GetColor(definition, XCAFDoc_ColorSurf, colour)) {
       double r, g, b;
       colour.Values(r, g, b, Quantity_TOC_sRGB);
       solid.colour = std::array<double, 3>{r, g, b};
     }
     solids.push_back(solid);
+  };
+  // An assembly stands for its components, each in place.
+  for (Standard_Integer i = 1; i <= labels.Length(); ++i) {
+    const TDF_Label& label = labels.Value(i);
+    if (!XCAFDoc_ShapeTool::IsAssembly(label)) {
+      read_one(label, label);
+      continue;
+    }
+    TDF_LabelSequence components;
+    XCAFDoc_ShapeTool::GetComponents(label, components, Standard_False);
+    for (Standard_Integer c = 1; c <= components.Length(); ++c) {
+      TDF_Label definition;
+      XCAFDoc_ShapeTool::GetReferredShape(components.Value(c), definition);
+      read_one(components.Value(c), definition);
+    }
   }
   XCAFApp_Application::GetApplication()->Close(document);
   return solids;
