@@ -10,6 +10,7 @@ APT_PACKAGES=(
   libsqlite3-dev libcurl4-openssl-dev libsodium-dev libssl-dev openssl
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
+  libocct-visualization-dev libocct-ocaf-dev libtbb-dev
   xvfb xauth xdotool x11-utils imagemagick chromium unzip
   libreoffice-calc-nogui sqlite3
 )

@@ -275,6 +275,16 @@ Status<> replace_file_atomically(const std::string& path, std::string_view bytes
   return replace_with(path, source);
 }
 
+Status<> replace_file_atomically_by(const std::string& path,
+                                    const std::function<Status<>(const std::string& temporary_path)>& write) {
+  if (auto created = create_parent_folders(path); !created) return created;
+  fs::path target = write_target(path);
+  TemporaryFile temporary;
+  if (auto made = temporary.create_beside(target); !made) return made;
+  if (auto written = write(temporary.path()); !written) return written;
+  return temporary.finish_as(target);
+}
+
 Status<> copy_file_atomically(const std::string& source, const std::string& dest) {
   std::error_code error;
   if (fs::exists(dest, error) && fs::equivalent(source, dest, error)) return kDone;

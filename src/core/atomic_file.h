@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ namespace ov {
 // kept, or one in a folder that takes no new file is written in place instead.
 // Temporary files that an earlier, ended process left beside the target are removed.
 Status<> replace_file_atomically(const std::string& path, std::string_view bytes);
+
+// The same for content that a library writes to a file by name: `write` fills the
+// temporary file at the path it is given, which is then renamed over `path`.
+Status<> replace_file_atomically_by(const std::string& path,
+                                    const std::function<Status<>(const std::string& temporary_path)>& write);
 
 // Copies `source` over `dest` the same way (no-op when both name one file).
 Status<> copy_file_atomically(const std::string& source, const std::string& dest);

@@ -16,6 +16,7 @@
 #include "settings/thermal_models.h"
 #include "settings/workspace_index.h"
 #include "update/update_check.h"
+#include "step_export/step_export.h"
 
 namespace ov {
 namespace {
@@ -188,6 +189,14 @@ constexpr CommandEntry kCommands[] = {
      }},
 
     // Model export (src/step_export) and update check (src/update).
+    {"export_step_solid_from_project",
+     [](const Args& a, Ctx&) {
+       auto project = a.any("project");
+       auto output_path = a.text("outputPath");
+       // What the export leaves out goes to the log file, where the user can look it up.
+       auto log = [](std::string_view message) { (void)fs_append_log("warning", "[STEP] " + std::string(message)); };
+       return answer(step_export::export_step_solid_from_project(project, output_path, log));
+     }},
     {"update_check_latest",
      [](const Args& a, Ctx& c) -> CommandReply {
        auto channel = a.optional_text("channel");

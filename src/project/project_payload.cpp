@@ -234,12 +234,20 @@ Result<ComponentInstance> read_instance(const Json& value) {
 }
 
 Result<ProjectMetadata> read_metadata(const Json& value) {
-  static const std::array<Field<ProjectMetadata>, 1> fields{{
+  static const std::array<Field<ProjectMetadata>, 2> fields{{
       {"sourceFileName", "", false, false,
        [](ProjectMetadata& m, const Json& v) -> Status<> {
          auto text = read_optional_string(v);
          if (!text) return fail(text.error());
          m.source_file_name = std::move(*text);
+         return kDone;
+       }},
+      // Later than the file name, so a one-element array form still reads.
+      {"sourceFormat", "", false, true,
+       [](ProjectMetadata& m, const Json& v) -> Status<> {
+         auto text = read_optional_string(v);
+         if (!text) return fail(text.error());
+         m.source_format = std::move(*text);
          return kDone;
        }},
   }};

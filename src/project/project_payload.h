@@ -1,6 +1,6 @@
 // The project document as the STEP export needs it: the board outline, holes and thickness,
 // each part's size and outline, each instance's part, position, rotation and side, and the
-// source file name. Every other key of the interface's document is skipped unread.
+// source file name and format. Every other key of the interface's document is skipped unread.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +65,8 @@ struct ComponentInstance {
 
 struct ProjectMetadata {
   std::optional<std::string> source_file_name;
+  // "idf" or "odb": which footprint placement rule the components follow.
+  std::optional<std::string> source_format;
 };
 
 struct ProjectPayload {

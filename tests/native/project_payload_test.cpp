@@ -68,6 +68,7 @@ TEST(ReadProjectPayload, ReadsTheFieldsTheExportUses) {
   EXPECT_EQ(payload.board.thickness_mm, 1.6);
   ASSERT_TRUE(payload.metadata);
   EXPECT_EQ(payload.metadata->source_file_name, "demo.emn");
+  EXPECT_EQ(payload.metadata->source_format, "idf");
 }
 
 TEST(ReadProjectPayload, MinimalDocumentHasNoHolesAndNoMetadata) {
@@ -210,8 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid type: integer `7`, expected a string"},
         RefusedCase{"metadata of another type", "/metadata", true,
                     "invalid type: boolean `true`, expected struct ProjectMetadata"},
-        RefusedCase{"metadata array too long", "/metadata", Json::parse(R"(["a", "b"])"),
-                    "invalid length 2, expected fewer elements in array"},
+        RefusedCase{"metadata array too long", "/metadata", Json::parse(R"(["a", "idf", "c"])"),
+                    "invalid length 3, expected fewer elements in array"},
+        RefusedCase{"numeric source format", "/metadata/sourceFormat", 1,
+                    "invalid type: integer `1`, expected a string"},
         RefusedCase{"metadata empty array", "/metadata", Json::array(),
                     "invalid length 0, expected struct ProjectMetadata with 1 element"},
         RefusedCase{"holes under both keys", "/board/holes", Json::array(),

@@ -114,9 +114,6 @@ function nativeCommandNames(): Set<string> {
 
 // Native commands the interface has no wrapper for.
 const NATIVE_ONLY = new Set(["fs_pick_emp_file", "workspace_list_projects"]);
-// Wrapped commands whose native bodies are still being built (STEP export);
-// they join the table with them.
-const NOT_YET_IN_TABLE = new Set(["export_step_solid_from_project"]);
 
 describe("command wrappers", () => {
   it.each(CASES)("%s sends %s with its argument object", async (_name, call, command, args) => {
@@ -130,7 +127,7 @@ describe("command wrappers", () => {
     sent.add("fs_read_binary_file");
     const table = nativeCommandNames();
     expect(table.size).toBeGreaterThan(30);
-    const unknown = [...sent].filter((command) => !table.has(command) && !NOT_YET_IN_TABLE.has(command));
+    const unknown = [...sent].filter((command) => !table.has(command));
     const unwrapped = [...table].filter((command) => !sent.has(command) && !NATIVE_ONLY.has(command));
     expect(unknown).toEqual([]);
     expect(unwrapped).toEqual([]);

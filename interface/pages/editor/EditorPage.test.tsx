@@ -77,6 +77,10 @@ function installHost() {
         return args.path ?? null;
       case "plugin:window|is_maximized":
         return false;
+      case "fs_pick_step_save_path":
+        return `/out/${String(args.defaultFileName)}`;
+      case "export_step_solid_from_project":
+        return null;
       default:
         return [];
     }
@@ -212,6 +216,30 @@ describe("EditorPage", () => {
     expect(within(await screen.findByRole("dialog")).getByText("ODB Diagnostics")).toBeInTheDocument();
     localStorage.removeItem("odbRotationModePreference");
   }, 30_000);
+
+  it("exports the canvas's components as STEP through the dialog and the native command", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await importStickHub(user);
+    useWorkspaceStore.getState().setCurrentSide("bottom");
+    await choose(user, "Tool", "Export STEP Solid");
+    const dialog = await screen.findByRole("dialog");
+    const project = useWorkspaceStore.getState().pcbProject!;
+    const bottom = Object.keys(project.instances).filter((refDes) => project.instances[refDes].side.toUpperCase() !== "TOP");
+    expect(within(dialog).getByText("Export STEP Solid")).toBeInTheDocument();
+    expect(within(dialog).getByLabelText("All components (86)")).toBeChecked();
+    await user.click(within(dialog).getByLabelText(`Current canvas visible components (${bottom.length})`));
+    await user.click(within(dialog).getByRole("button", { name: "Export" }));
+
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("STEP export complete", expect.objectContaining({ description: "/out/StickHub_mm.step" })));
+    const call = host.invoke.mock.calls.find(([command]) => command === "export_step_solid_from_project");
+    const sent = call?.[1] as { project: { instances: Record<string, unknown> }; outputPath: string };
+    expect(sent.outputPath).toBe("/out/StickHub_mm.step");
+    expect(Object.keys(sent.project.instances).sort()).toEqual(bottom.sort());
+    expect(host.log).toContain(`[info] [STEP] Generating STEP solid model (${bottom.length} components, mode=canvas)...`);
+    expect(host.log).toContain("[success] [STEP] STEP solid exported: /out/StickHub_mm.step");
+  });
 
   it("puts the stackup editor's Apply into the project with its log line", async () => {
     const host = installHost();

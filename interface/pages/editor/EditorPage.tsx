@@ -12,6 +12,7 @@ import {
   type DiagnosticsViewData,
 } from "../../lib/idf";
 import { createLibrarySync } from "../../lib/matching";
+import { countCanvasInstances, type CanvasVisibility, type StepExportMode } from "../../lib/export";
 import { useWorkspaceStore, type BoardStackup, type LoadedOvproj } from "../../lib/model";
 import { buildOdbDiagnosticsView, readRotationPreference, type OdbDiagnosticsMetadata, type OdbRotationMode } from "../../lib/odb";
 import type { OdbDiagnostics } from "../../lib/idf";
@@ -20,6 +21,7 @@ import { BoardView2d } from "../../components/editor/BoardView2d";
 import { ComponentPanel } from "../../components/panel/ComponentPanel";
 import { DiagnosticsPanel } from "../../components/editor/DiagnosticsPanel";
 import { StackupEditorDialog } from "../../components/editor/StackupEditorDialog";
+import { StepExportDialog } from "../../components/editor/StepExportDialog";
 import { ViewModeToolbar } from "../../components/editor/ViewModeToolbar";
 import { AppShell } from "../../components/shell/AppShell";
 import type { AppMenubarProps } from "../../components/shell/AppMenubar";
@@ -31,6 +33,7 @@ import { createBrowserPreviewWorker, createOdbPreviewClient, type OdbPreviewClie
 import { ODB_ROTATION_STORAGE_KEY } from "../settings/settingsFields";
 import { lifecycleErrorText } from "./projectLifecycle";
 import { useComponentPanel } from "./useComponentPanel";
+import { runStepExport } from "./stepExportFlow";
 import { useProjectLifecycle } from "./useProjectLifecycle";
 
 /** The stored rotation preference, read once when the page opens. */
@@ -57,8 +60,11 @@ export function EditorPage() {
   const progress = useWorkspaceStore((state) => state.progress);
   const viewMode = useWorkspaceStore((state) => state.viewMode);
   const thickness = useWorkspaceStore((state) => state.thickness);
+  const currentSide = useWorkspaceStore((state) => state.currentSide);
 
   const [stackupOpen, setStackupOpen] = useState(false);
+  const [stepDialogOpen, setStepDialogOpen] = useState(false);
+  const [stepMode, setStepMode] = useState<StepExportMode>("all");
   const [diagnosticsOpen, setDiagnosticsOpen] = useState(false);
   const [diagnosticsView, setDiagnosticsView] = useState<DiagnosticsViewData | null>(null);
   // The stackup kept beside the project (the ODB++ import's, or the editor's last Apply).
@@ -269,6 +275,19 @@ export function EditorPage() {
     [addLog],
   );
 
+  const showActiveOnly = componentPanel.panelProps.showActiveOnly;
+  const canvas: CanvasVisibility = useMemo(
+    () => ({ showActiveOnly, viewMode, sideFilter: currentSide }),
+    [showActiveOnly, viewMode, currentSide],
+  );
+  const handleStepExport = useCallback(
+    (mode: StepExportMode) =>
+      void runStepExport(mode, { getStore: useWorkspaceStore.getState, addLog, toast, canvas }).catch((error: unknown) =>
+        console.error("Export STEP Solid failed:", error),
+      ),
+    [addLog, canvas],
+  );
+
   const hasFile = Boolean(importedFileName);
   const menubarProps: AppMenubarProps = {
     onNew: lifecycle.handleClearWorkspace,
@@ -279,6 +298,7 @@ export function EditorPage() {
     onSaveProjectAs: hasFile ? lifecycle.handleSaveProjectAs : null,
     onRefreshFromLibrary: pcbProject ? librarySync.refreshFromLibrary : null,
     onEditStackup: () => setStackupOpen(true),
+    onExportStepSolid: pcbProject ? () => setStepDialogOpen(true) : null,
     onDiagnostics: handleDiagnostics,
   };
 
@@ -316,6 +336,15 @@ export function EditorPage() {
         onChange={handleOdbFileSelected}
       />
       <DiagnosticsPanel open={diagnosticsOpen} onOpenChange={setDiagnosticsOpen} data={diagnosticsView} onExport={handleExportDiagnostics} />
+      <StepExportDialog
+        open={stepDialogOpen}
+        onOpenChange={setStepDialogOpen}
+        mode={stepMode}
+        onModeChange={setStepMode}
+        allCount={pcbProject ? Object.keys(pcbProject.instances).length : 0}
+        canvasCount={pcbProject ? countCanvasInstances(pcbProject, canvas) : 0}
+        onExport={handleStepExport}
+      />
       <StackupEditorDialog
         open={stackupOpen}
         onOpenChange={setStackupOpen}

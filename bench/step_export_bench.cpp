@@ -1,0 +1,103 @@
+// STEP export speed on synthetic boards: 1k, 5k and 20k components with 0, 10k and 50k
+// holes. Each run reports the seconds of its phases (board solid, component solids, STEP
+// writing) and the process's peak resident memory so far. Aim: 5k components and 10k holes
+// in under 5 s on 2 cores.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "step_export/solid_kernel.h"
+
+namespace ov::step_export {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double peak_memory_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A 400 × 300 board with a rounded corner and a cut-out, holes on a grid, and parts of
+// four kinds (boxes and outlines with arcs) on both sides at four rotations.
+project::ProjectPayload synthetic_board(std::size_t components, std::size_t holes) {
+  using project::BoardOutlinePoint;
+  project::ProjectPayload project;
+  project.board.thickness_mm = 1.6;
+  project.board.outline_loops = {
+      {BoardOutlinePoint{0, 0, 0, {}, {}, {}, {}}, BoardOutlinePoint{400, 0, 0, {}, {}, {}, {}},
+       BoardOutlinePoint{400, 290, 0, {}, {}, {}, {}}, BoardOutlinePoint{390, 300, 0, 90, {}, {}, {}},
+       BoardOutlinePoint{0, 300, 0, {}, {}, {}, {}}},
+      {BoardOutlinePoint{195, 145, 1, {}, {}, {}, {}}, BoardOutlinePoint{205, 145, 1, {}, {}, {}, {}},
+       BoardOutlinePoint{205, 155, 1, {}, {}, {}, {}}, BoardOutlinePoint{195, 155, 1, {}, {}, {}, {}}}};
+  auto columns = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(holes) * 4 / 3)));
+  for (std::size_t i = 0; i < holes; ++i) {
+    double x = 2 + 396.0 * static_cast<double>(i % columns) / static_cast<double>(columns);
+    double y = 2 + 296.0 * static_cast<double>(i / columns) / static_cast<double>(columns * 3 / 4 + 1);
+    project.board.drilled_holes.push_back({x, y, 0.3});
+  }
+  project.parts["R0603"] = {1.6, 0.8, 0.5, {}};
+  project.parts["C0805"] = {2.0, 1.25, 1.0, {}};
+  project.parts["SOT23"] = {{}, {}, 1.1, std::vector<Loop>{{{-1.5, -0.7, {}, {}, {}, {}}, {1.5, -0.7, {}, {}, {}, {}},
+                                                            {1.5, 0.7, {}, {}, {}, {}}, {-1.5, 0.7, {}, {}, {}, {}}}}};
+  project.parts["ROUND"] = {{}, {}, 2.0, std::vector<Loop>{{{0, 0, {}, {}, {}, {}}, {2, 0, 360, {}, {}, {}}}}};
+  const char* kinds[] = {"R0603", "C0805", "SOT23", "ROUND"};
+  for (std::size_t i = 0; i < components; ++i) {
+    project::ComponentInstance instance;
+    instance.part_id = kinds[i % 4];
+    instance.x = 5 + 390.0 * static_cast<double>(i % 150) / 150;
+    instance.y = 5 + 290.0 * static_cast<double>(i / 150 % 150) / 150;
+    instance.rotation = 90.0 * static_cast<double>(i % 4);
+    instance.side = i % 3 == 0 ? "BOTTOM" : "TOP";
+    project.instances["U" + std::to_string(i)] = instance;
+  }
+  return project;
+}
+
+void BM_StepExport(benchmark::State& state) {
+  auto project = synthetic_board(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  std::string pattern = (fs::temp_directory_path() / "ov-bench-XXXXXX").string();
+  fs::path folder = ::mkdtemp(pattern.data());
+  double board_s = 0, components_s = 0, write_s = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto board = build_board_solid(project.board, {});
+    board_s = seconds_since(start);
+    if (!board) {
+      state.SkipWithError(board.error().c_str());
+      break;
+    }
+    start = Clock::now();
+    auto components = build_component_solids(project, board_thickness(project.board), {});
+    components_s = seconds_since(start);
+    start = Clock::now();
+    auto written = write_step_file("bench", {*board, "bench_PCB"}, components, (folder / "bench.step").string());
+    write_s = seconds_since(start);
+    if (!written) state.SkipWithError(written.error().c_str());
+  }
+  state.counters["board_s"] = board_s;
+  state.counters["components_s"] = components_s;
+  state.counters["write_s"] = write_s;
+  state.counters["peak_MiB"] = peak_memory_mib();
+  std::error_code ignored;
+  state.counters["file_MiB"] = static_cast<double>(fs::file_size(folder / "bench.step", ignored)) / (1 << 20);
+  fs::remove_all(folder, ignored);
+}
+
+BENCHMARK(BM_StepExport)
+    ->ArgsProduct({{1000, 5000, 20000}, {0, 10000, 50000}})
+    ->ArgNames({"components", "holes"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace ov::step_export

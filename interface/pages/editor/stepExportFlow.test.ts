@@ -1,0 +1,121 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+import { testProject } from "../../lib/model/testProjects";
+import type { CanvasVisibility } from "../../lib/export";
+
+const host = vi.hoisted(() => ({
+  picked: "/out/demo.step" as string | null,
+  // Settles the native export when the test says so.
+  finish: null as null | ((error?: unknown) => void),
+  opened: [] as string[],
+}));
+
+vi.mock("../../lib/bridge", async (original) => ({
+  ...(await original<typeof import("../../lib/bridge")>()),
+  pickStepSavePath: vi.fn(async () => host.picked),
+  exportStepSolidFromProject: vi.fn(
+    () =>
+      new Promise<null>((resolve, reject) => {
+        host.finish = (error) => (error === undefined ? resolve(null) : reject(error));
+      }),
+  ),
+  openFolder: vi.fn(async (path: string) => {
+    host.opened.push(path);
+    return null;
+  }),
+}));
+
+const bridge = await import("../../lib/bridge");
+const { runStepExport } = await import("./stepExportFlow");
+
+const allSides: CanvasVisibility = { showActiveOnly: false, viewMode: "2d", sideFilter: "all" };
+
+function deps(canvas: CanvasVisibility = allSides) {
+  return { getStore: useWorkspaceStore.getState, addLog: vi.fn(), toast: { error: vi.fn(), success: vi.fn() }, canvas };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
+  host.picked = "/out/demo.step";
+  host.finish = null;
+  host.opened = [];
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("runStepExport", () => {
+  it("refuses without a project and without matching components, before any dialog", async () => {
+    const run = deps({ ...allSides, sideFilter: "top" });
+    await runStepExport("all", run);
+    expect(run.toast.error).toHaveBeenLastCalledWith("Export STEP failed", { description: "No active project data available." });
+
+    const project = testProject();
+    for (const instance of Object.values(project.instances)) instance.visible = false;
+    useWorkspaceStore.getState().setPcbProject(project);
+    await runStepExport("canvas", run);
+    expect(run.toast.error).toHaveBeenLastCalledWith("Export STEP failed", { description: "No components matched the selected export mode." });
+    expect(bridge.pickStepSavePath).not.toHaveBeenCalled();
+  });
+
+  it("stops silently when the save dialog is cancelled", async () => {
+    useWorkspaceStore.getState().setPcbProject(testProject());
+    host.picked = null;
+    const run = deps();
+    await runStepExport("all", run);
+    expect(bridge.pickStepSavePath).toHaveBeenCalledWith("demo.step");
+    expect(useWorkspaceStore.getState().isProcessing).toBe(false);
+    expect(run.toast.error).not.toHaveBeenCalled();
+    expect(run.addLog).not.toHaveBeenCalled();
+  });
+
+  it("shows progress while the native side works, then the file with its folder", async () => {
+    useWorkspaceStore.getState().setPcbProject(testProject());
+    useWorkspaceStore.getState().setImportedFileName("board.v2.emn");
+    const run = deps({ ...allSides, sideFilter: "top" });
+    const done = runStepExport("canvas", run);
+    await vi.waitFor(() => expect(host.finish).not.toBeNull());
+    expect(bridge.pickStepSavePath).toHaveBeenCalledWith("board.v2.step");
+    const [sent, path] = vi.mocked(bridge.exportStepSolidFromProject).mock.calls[0];
+    expect(Object.keys((sent as { instances: object }).instances)).toEqual(["R1", "R2"]);
+    expect(path).toBe("/out/demo.step");
+    expect(run.addLog).toHaveBeenCalledWith("[STEP] Generating STEP solid model (2 components, mode=canvas)...");
+    expect(useWorkspaceStore.getState()).toMatchObject({ isProcessing: true, progress: 5 });
+    vi.advanceTimersByTime(220 * 3);
+    expect(useWorkspaceStore.getState().progress).toBe(42);
+    vi.advanceTimersByTime(220 * 40);
+    expect(useWorkspaceStore.getState().progress).toBe(92);
+
+    host.finish!();
+    await done;
+    expect(useWorkspaceStore.getState().progress).toBe(100);
+    expect(run.addLog).toHaveBeenLastCalledWith("[STEP] STEP solid exported: /out/demo.step", "success");
+    const [title, options] = run.toast.success.mock.calls[0];
+    expect(title).toBe("STEP export complete");
+    expect(options.description).toBe("/out/demo.step");
+    options.action.onClick();
+    expect(host.opened).toEqual(["/out"]);
+    vi.advanceTimersByTime(180);
+    expect(useWorkspaceStore.getState()).toMatchObject({ isProcessing: false, progress: 0 });
+  });
+
+  it("reports the native error text and hides the bar", async () => {
+    useWorkspaceStore.getState().setPcbProject(testProject());
+    const run = deps();
+    const done = runStepExport("all", run);
+    await vi.waitFor(() => expect(host.finish).not.toBeNull());
+    host.finish!("Board outline is empty");
+    await done;
+    expect(run.addLog).toHaveBeenLastCalledWith("[STEP] Export failed: Board outline is empty", "error");
+    expect(run.toast.error).toHaveBeenCalledWith("STEP export failed", { description: "Board outline is empty" });
+    const stopped = useWorkspaceStore.getState().progress;
+    vi.advanceTimersByTime(179);
+    expect(useWorkspaceStore.getState()).toMatchObject({ isProcessing: true, progress: stopped });
+    vi.advanceTimersByTime(1);
+    expect(useWorkspaceStore.getState()).toMatchObject({ isProcessing: false, progress: 0 });
+  });
+});

@@ -1,0 +1,81 @@
+// Tool > "Export STEP Solid" on the editor page: after the dialog, ask for the file, let
+// the native side build and write the solids, and show progress and the outcome.
+
+import { errorText, exportStepSolidFromProject, openFolder, pickStepSavePath } from "../../lib/bridge";
+import type { LogLevel } from "../../lib/bridge/types";
+import {
+  nextStepProgress,
+  STEP_PROGRESS_START,
+  STEP_PROGRESS_TICK_MS,
+  stepExportProject,
+  stepOutputFolder,
+  type CanvasVisibility,
+  type StepExportMode,
+} from "../../lib/export";
+import type { WorkspaceStore } from "../../lib/model";
+import { stepBaseName } from "../../components/shell/menuActions";
+
+/** How long the full bar stays before it is hidden. */
+const STEP_PROGRESS_HIDE_MS = 180;
+
+export interface StepToasts {
+  error(title: string, options?: { description?: string }): unknown;
+  success(title: string, options?: { description?: string; action?: { label: string; onClick: () => void } }): unknown;
+}
+
+export interface StepExportDeps {
+  getStore: () => WorkspaceStore;
+  addLog: (message: string, level?: LogLevel) => void;
+  toast: StepToasts;
+  canvas: CanvasVisibility;
+}
+
+export async function runStepExport(mode: StepExportMode, { getStore, addLog, toast, canvas }: StepExportDeps): Promise<void> {
+  const store = getStore();
+  const project = store.pcbProject;
+  if (!project) {
+    toast.error("Export STEP failed", { description: "No active project data available." });
+    return;
+  }
+  const sent = stepExportProject(project, mode, canvas);
+  const count = Object.keys(sent.instances).length;
+  if (count === 0) {
+    toast.error("Export STEP failed", { description: "No components matched the selected export mode." });
+    return;
+  }
+  const outputPath = await pickStepSavePath(`${stepBaseName(store.importedFileName, project)}.step`);
+  if (outputPath == null) return;
+
+  let progress = STEP_PROGRESS_START;
+  store.setIsProcessing(true);
+  store.setProgress(progress);
+  const timer = setInterval(() => {
+    progress = nextStepProgress(progress);
+    getStore().setProgress(progress);
+  }, STEP_PROGRESS_TICK_MS);
+  try {
+    addLog(`[STEP] Generating STEP solid model (${count} components, mode=${mode})...`);
+    await exportStepSolidFromProject(sent, outputPath);
+    clearInterval(timer);
+    getStore().setProgress(100);
+    addLog(`[STEP] STEP solid exported: ${outputPath}`, "success");
+    const folder = stepOutputFolder(outputPath);
+    toast.success("STEP export complete", {
+      description: outputPath,
+      ...(folder
+        ? { action: { label: "Open folder", onClick: () => void openFolder(folder).catch((error: unknown) => console.error("Open folder failed:", error)) } }
+        : {}),
+    });
+  } catch (error) {
+    console.error(error);
+    clearInterval(timer);
+    addLog(`[STEP] Export failed: ${errorText(error)}`, "error");
+    toast.error("STEP export failed", { description: errorText(error) });
+  } finally {
+    clearInterval(timer);
+    setTimeout(() => {
+      getStore().setIsProcessing(false);
+      getStore().setProgress(0);
+    }, STEP_PROGRESS_HIDE_MS);
+  }
+}

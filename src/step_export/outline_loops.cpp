@@ -1,0 +1,274 @@
+#include "step_export/outline_loops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ov::step_export {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr int kCirclePolygonPoints = 48;
+constexpr double kDegreesPerAreaPiece = 10;
+constexpr int kFewestAreaPieces = 4;
+
+double angle_of(const GeoPoint& point) { return point.angle.value_or(0.0); }
+
+bool is_full_circle_angle(double angle) { return std::abs(angle) >= kFullCircleDeg; }
+
+bool is_straight_angle(double angle) {
+  return std::abs(angle) < kMinArcDeg || is_full_circle_angle(angle);
+}
+
+double distance(Point2 a, Point2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+Point2 at(const GeoPoint& point) { return {point.x, point.y}; }
+
+bool positions_coincide(Point2 a, Point2 b) {
+  return std::abs(a.x - b.x) <= kCoincidenceMm && std::abs(a.y - b.y) <= kCoincidenceMm;
+}
+
+// The full-circle rule: the first point with a full-circle angle, when it is not the first.
+std::optional<std::size_t> full_circle_point(const Loop& loop) {
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    if (loop[i].angle && is_full_circle_angle(*loop[i].angle)) {
+      if (i == 0) return std::nullopt;
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// [0, 2π)
+double wrap_turn(double angle) {
+  double wrapped = std::fmod(angle, kTwoPi);
+  return wrapped < 0 ? wrapped + kTwoPi : wrapped;
+}
+
+// The circle through three points and the signed sweep from `from` through `mid` to `to`.
+Result<LoopEdge> arc_through(Point2 from, Point2 mid, Point2 to) {
+  double ax = from.x, ay = from.y, bx = mid.x, by = mid.y, cx = to.x, cy = to.y;
+  double d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by));
+  double scale = std::max({distance(from, mid), distance(mid, to), distance(from, to)});
+  if (std::abs(d) <= kTinyValue * scale * scale) return fail("Arc points lie on one straight line");
+  double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  Point2 centre{(a2 * (by - cy) + b2 * (cy - ay) + c2 * (ay - by)) / d,
+                (a2 * (cx - bx) + b2 * (ax - cx) + c2 * (bx - ax)) / d};
+  LoopEdge edge;
+  edge.kind = LoopEdge::Kind::Arc;
+  edge.transit = mid;
+  edge.arc.centre = centre;
+  edge.arc.radius = distance(from, centre);
+  edge.arc.start_angle = std::atan2(from.y - centre.y, from.x - centre.x);
+  double to_turn = wrap_turn(std::atan2(to.y - centre.y, to.x - centre.x) - edge.arc.start_angle);
+  double mid_turn = wrap_turn(std::atan2(mid.y - centre.y, mid.x - centre.x) - edge.arc.start_angle);
+  edge.sweep = mid_turn < to_turn ? to_turn : to_turn - kTwoPi;
+  return edge;
+}
+
+double segment_distance(Point2 p, Point2 a, Point2 b) {
+  double dx = b.x - a.x, dy = b.y - a.y;
+  double length2 = dx * dx + dy * dy;
+  double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return distance(p, {a.x + t * dx, a.y + t * dy});
+}
+
+// Pieces of a sweep so that no chord lies farther than `sagitta` from its arc.
+int pieces_for(double radius, double sweep, double sagitta) {
+  if (radius <= sagitta) return 8;
+  double step = 2 * std::acos(1 - sagitta / radius);
+  return std::max(8, static_cast<int>(std::ceil(std::abs(sweep) / step)));
+}
+
+}  // namespace
+
+bool points_coincide(const GeoPoint& a, const GeoPoint& b) { return positions_coincide(at(a), at(b)); }
+
+bool ends_arc(const GeoPoint& point) {
+  double angle = std::abs(angle_of(point));
+  return angle >= kMinArcDeg && angle < kFullCircleDeg;
+}
+
+Loop trim_closing_point(const Loop& loop) {
+  if (loop.size() < 2) return loop;
+  if (points_coincide(loop.back(), loop.front()) && !ends_arc(loop.back())) {
+    return Loop(loop.begin(), loop.end() - 1);
+  }
+  return loop;
+}
+
+Result<ArcDescription> arc_from_points(const GeoPoint& start, const GeoPoint& end, double angle_deg) {
+  ArcDescription arc;
+  if (end.arc_center_x && end.arc_center_y) {
+    arc.centre = {*end.arc_center_x, *end.arc_center_y};
+    arc.radius = distance(at(start), arc.centre);
+    if (arc.radius <= kTinyValue) return fail("Arc radius from center metadata is too small");
+  } else {
+    double hx = end.x - start.x, hy = end.y - start.y;
+    double chord = std::hypot(hx, hy);
+    if (chord <= kTinyValue) return fail("Arc chord length is too small");
+    double s = 2 * std::sin(angle_deg * kPi / 180 * 0.5);
+    if (std::abs(s) <= kTinyValue) return fail("Arc angle too close to zero");
+    double signed_radius = chord / s;
+    arc.radius = std::abs(signed_radius);
+    double d = std::sqrt(std::max(signed_radius * signed_radius - chord * chord / 4, 0.0));
+    Point2 normal{-hy / chord, hx / chord};
+    double side = ((angle_deg > 0 && angle_deg <= 180) || angle_deg < -180) ? 1.0 : -1.0;
+    arc.centre = {(start.x + end.x) / 2 + side * d * normal.x, (start.y + end.y) / 2 + side * d * normal.y};
+  }
+  arc.start_angle = std::atan2(start.y - arc.centre.y, start.x - arc.centre.x);
+  return arc;
+}
+
+double arc_sweep(const ArcDescription& arc, const GeoPoint& end, double angle_deg) {
+  double sweep = std::atan2(end.y - arc.centre.y, end.x - arc.centre.x) - arc.start_angle;
+  if (angle_deg >= 0) {
+    while (sweep <= 0) sweep += kTwoPi;
+  } else {
+    while (sweep >= 0) sweep -= kTwoPi;
+  }
+  return sweep;
+}
+
+double loop_signed_area(const Loop& loop) {
+  if (loop.size() < 2) return 0;
+  std::vector<Point2> polygon;
+  auto circle_at = full_circle_point(loop);
+  double circle_radius = circle_at ? distance(at(loop[*circle_at]), at(loop[*circle_at - 1])) : 0;
+  if (circle_at && circle_radius > kTinyValue) {
+    Point2 centre = at(loop[*circle_at - 1]);
+    for (int k = 0; k < kCirclePolygonPoints; ++k) {
+      double t = kTwoPi * k / kCirclePolygonPoints;
+      polygon.push_back({centre.x + circle_radius * std::cos(t), centre.y + circle_radius * std::sin(t)});
+    }
+  } else if (circle_at) {
+    for (const auto& point : loop) polygon.push_back(at(point));
+  } else {
+    polygon.push_back(at(loop[0]));
+    for (std::size_t i = 1; i < loop.size(); ++i) {
+      double a = angle_of(loop[i]);
+      auto arc = is_straight_angle(a) ? Result<ArcDescription>(fail("")) : arc_from_points(loop[i - 1], loop[i], a);
+      if (!arc) {
+        polygon.push_back(at(loop[i]));
+        continue;
+      }
+      double sweep = arc_sweep(*arc, loop[i], a);
+      int pieces = std::max(kFewestAreaPieces, static_cast<int>(std::ceil(std::abs(a) / kDegreesPerAreaPiece)));
+      for (int j = 1; j <= pieces; ++j) {
+        double t = arc->start_angle + sweep * j / pieces;
+        polygon.push_back({arc->centre.x + arc->radius * std::cos(t), arc->centre.y + arc->radius * std::sin(t)});
+      }
+    }
+  }
+  if (polygon.size() < 3) return 0;
+  double twice = 0;
+  for (std::size_t j = 0; j < polygon.size(); ++j) {
+    const Point2& p = polygon[j];
+    const Point2& q = polygon[(j + 1) % polygon.size()];
+    twice += p.x * q.y - q.x * p.y;
+  }
+  return twice / 2;
+}
+
+Result<LoopPath> trace_loop(const Loop& loop) {
+  LoopPath path;
+  if (loop.empty()) return fail("Loop did not generate edges");
+  if (auto k = full_circle_point(loop)) {
+    Point2 centre = at(loop[*k - 1]);
+    Point2 through = at(loop[*k]);
+    double radius = distance(centre, through);
+    if (radius <= kTinyValue) return fail("Circle radius is too small");
+    path.circle = LoopPath::Circle{centre, radius, through};
+    return path;
+  }
+  path.vertices.push_back(at(loop[0]));
+  std::size_t previous = 0;
+  const std::size_t n = loop.size();
+  for (std::size_t i = 1; i < n; ++i) {
+    const GeoPoint& point = loop[i];
+    bool closes_on_first = i == n - 1 && points_coincide(point, loop[0]);
+    double a = angle_of(point);
+    if (is_straight_angle(a)) {
+      if (positions_coincide(at(point), path.vertices[previous])) {
+        // No edge; a loop that ends on its first point still has to end on vertex 0.
+        if (closes_on_first && !path.edges.empty()) path.edges.back().to = 0;
+        if (closes_on_first) previous = 0;
+        continue;
+      }
+      std::size_t to = closes_on_first ? 0 : path.vertices.size();
+      if (!closes_on_first) path.vertices.push_back(at(point));
+      path.edges.push_back({LoopEdge::Kind::Line, previous, to, {}, {}, 0});
+      previous = to;
+      continue;
+    }
+    auto arc = arc_from_points(loop[i - 1], point, a);
+    if (!arc) return fail(arc.error());
+    std::size_t to = closes_on_first ? 0 : path.vertices.size();
+    Point2 end = closes_on_first ? path.vertices[0] : at(point);
+    if (positions_coincide(end, path.vertices[previous])) return fail("Arc starts and ends on the same point");
+    double sweep = arc_sweep(*arc, point, a);
+    double middle = arc->start_angle + sweep / 2;
+    Point2 transit{arc->centre.x + arc->radius * std::cos(middle), arc->centre.y + arc->radius * std::sin(middle)};
+    auto edge = arc_through(path.vertices[previous], transit, end);
+    if (!edge) return fail(edge.error());
+    if (!closes_on_first) path.vertices.push_back(end);
+    edge->from = previous;
+    edge->to = to;
+    path.edges.push_back(*edge);
+    previous = to;
+  }
+  if (!points_coincide(loop[n - 1], loop[0]) && previous != 0) {
+    path.edges.push_back({LoopEdge::Kind::Line, previous, 0, {}, {}, 0});
+  }
+  if (path.edges.empty()) return fail("Loop did not generate edges");
+  return path;
+}
+
+std::vector<Point2> path_polygon(const LoopPath& path, double sagitta) {
+  std::vector<Point2> polygon;
+  if (path.circle) {
+    const auto& c = *path.circle;
+    double start = std::atan2(c.through.y - c.centre.y, c.through.x - c.centre.x);
+    int pieces = pieces_for(c.radius, kTwoPi, sagitta);
+    for (int k = 0; k < pieces; ++k) {
+      double t = start + kTwoPi * k / pieces;
+      polygon.push_back({c.centre.x + c.radius * std::cos(t), c.centre.y + c.radius * std::sin(t)});
+    }
+    return polygon;
+  }
+  for (const auto& edge : path.edges) {
+    polygon.push_back(path.vertices[edge.from]);
+    if (edge.kind != LoopEdge::Kind::Arc) continue;
+    int pieces = pieces_for(edge.arc.radius, edge.sweep, sagitta);
+    for (int j = 1; j < pieces; ++j) {
+      double t = edge.arc.start_angle + edge.sweep * j / pieces;
+      polygon.push_back({edge.arc.centre.x + edge.arc.radius * std::cos(t),
+                         edge.arc.centre.y + edge.arc.radius * std::sin(t)});
+    }
+  }
+  return polygon;
+}
+
+double distance_to_path(const LoopPath& path, Point2 point) {
+  if (path.circle) return std::abs(distance(point, path.circle->centre) - path.circle->radius);
+  double best = INFINITY;
+  for (const auto& edge : path.edges) {
+    Point2 from = path.vertices[edge.from];
+    Point2 to = path.vertices[edge.to];
+    if (edge.kind == LoopEdge::Kind::Line) {
+      best = std::min(best, segment_distance(point, from, to));
+      continue;
+    }
+    const auto& arc = edge.arc;
+    double turn = std::atan2(point.y - arc.centre.y, point.x - arc.centre.x) - arc.start_angle;
+    bool within = edge.sweep >= 0 ? wrap_turn(turn) <= edge.sweep : wrap_turn(-turn) <= -edge.sweep;
+    double d = within ? std::abs(distance(point, arc.centre) - arc.radius)
+                      : std::min(distance(point, from), distance(point, to));
+    best = std::min(best, d);
+  }
+  return best;
+}
+
+}  // namespace ov::step_export

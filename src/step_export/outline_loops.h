@@ -1,0 +1,103 @@
+// Outline loops as the solid builder sees them: which points close a loop, how an arc is
+// found from its end points, the signed area that orients a loop, and the exact edges a
+// loop turns into. Pure functions of the points; the kernel is called elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "core/result.h"
+#include "project/project_payload.h"
+
+namespace ov::step_export {
+
+using project::GeoPoint;
+using Loop = std::vector<GeoPoint>;
+
+// Two points coincide when both their x and their y differ by at most this (mm).
+inline constexpr double kCoincidenceMm = 1e-6;
+// Radius, chord and doubled half-angle sine must be above this.
+inline constexpr double kTinyValue = 1e-9;
+// |angle| below this (degrees) is a straight segment; from kFullCircleDeg on, a full circle.
+inline constexpr double kMinArcDeg = 0.01;
+inline constexpr double kFullCircleDeg = 359.9;
+
+struct Point2 {
+  double x = 0;
+  double y = 0;
+};
+
+struct ArcDescription {
+  Point2 centre;
+  double radius = 0;
+  double start_angle = 0;  // radians, from the centre towards the arc's start
+};
+
+bool points_coincide(const GeoPoint& a, const GeoPoint& b);
+// The segment ending at this point is an arc (not straight, not a full circle).
+bool ends_arc(const GeoPoint& point);
+
+// A copy without a last point that repeats the first, unless that point ends an arc.
+Loop trim_closing_point(const Loop& loop);
+
+// Centre, radius and start angle of the arc from `start` to `end`: from the end point's
+// centre data when it has both coordinates, else from the chord and the angle (degrees).
+Result<ArcDescription> arc_from_points(const GeoPoint& start, const GeoPoint& end, double angle_deg);
+
+// Signed sweep (radians) from the arc's start to `end`; its sign follows the angle's.
+double arc_sweep(const ArcDescription& arc, const GeoPoint& end, double angle_deg);
+
+// Signed area (mm²) of the loop's polygon: arcs in pieces of at most 10 degrees (at least
+// 4 per arc), a full circle as 48 points. Positive for a counter-clockwise loop.
+double loop_signed_area(const Loop& loop);
+
+// Index of the loop with the largest absolute signed area; ties go to the later loop.
+template <class Points>
+std::size_t largest_area_loop(const std::vector<Points>& loops, double (*area)(const Points&)) {
+  std::size_t best = 0;
+  double best_area = -1;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    double a = area(loops[i]);
+    a = a < 0 ? -a : a;
+    if (a >= best_area) {
+      best = i;
+      best_area = a;
+    }
+  }
+  return best;
+}
+
+// The edges a loop is built from. A full circle is one closed edge; otherwise straight
+// lines and arcs between numbered vertices, the last edge ending on vertex 0.
+struct LoopEdge {
+  enum class Kind { Line, Arc } kind = Kind::Line;
+  std::size_t from = 0;
+  std::size_t to = 0;
+  Point2 transit;  // arcs: the middle of the sweep
+  ArcDescription arc;
+  double sweep = 0;
+};
+
+struct LoopPath {
+  struct Circle {
+    Point2 centre;
+    double radius = 0;
+    Point2 through;  // the circle starts and ends here, counter-clockwise
+  };
+  std::optional<Circle> circle;
+  std::vector<Point2> vertices;
+  std::vector<LoopEdge> edges;
+};
+
+// The loop's edges, or the reason it cannot be built. A point that coincides with the one
+// before it and ends a straight segment adds no edge: a zero-length line has no direction.
+Result<LoopPath> trace_loop(const Loop& loop);
+
+// Points on the loop's path with at most `sagitta` between a piece and the true arc.
+std::vector<Point2> path_polygon(const LoopPath& path, double sagitta);
+
+// Shortest distance from a point to the path's edges (exact for lines, arcs and circles).
+double distance_to_path(const LoopPath& path, Point2 point);
+
+}  // namespace ov::step_export

@@ -1,0 +1,50 @@
+#include "step_export/placement.h"
+
+#include <cctype>
+#include <cmath>
+#include <numbers>
+
+namespace ov::step_export {
+namespace {
+
+std::string trimmed_lower(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  std::string word(text);
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word;
+}
+
+}  // namespace
+
+bool is_top_board_side(std::string_view side) {
+  std::string word = trimmed_lower(side);
+  return word != "bottom" && word != "bot";
+}
+
+bool uses_idf_footprint_placement(const std::optional<std::string>& source_format) {
+  return trimmed_lower(source_format.value_or("idf")) != "odb";
+}
+
+Placement component_placement(const ComponentPose& pose, double board_thickness,
+                              const std::optional<std::string>& source_format) {
+  double r = pose.rotation_deg * std::numbers::pi / 180;
+  double q = uses_idf_footprint_placement(source_format) ? r : -r;
+  double c = std::cos(q), s = std::sin(q);
+  bool top = is_top_board_side(pose.side);
+  double mirror = top ? 1 : -1;
+  // Columns: where local x and local y land on the board; z keeps the frame right-handed.
+  return {{{mirror * c, -mirror * s, 0, pose.x},
+           {s, c, 0, pose.y},
+           {0, 0, mirror, top ? board_thickness : 0}}};
+}
+
+std::array<double, 3> place_point(const Placement& m, std::array<double, 3> p) {
+  std::array<double, 3> out{};
+  for (int row = 0; row < 3; ++row) {
+    out[row] = m[row][0] * p[0] + m[row][1] * p[1] + m[row][2] * p[2] + m[row][3];
+  }
+  return out;
+}
+
+}  // namespace ov::step_export

@@ -1,0 +1,23 @@
+// Names of the exported solids and the order of the components.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ov::step_export {
+
+// Trimmed, apostrophes as underscores, "MODEL" when nothing is left.
+std::string step_item_name(std::string_view text);
+
+// Sorts before `b` when, with the ASCII letters in lower case, `a` is less byte by byte.
+bool name_less_ci(std::string_view a, std::string_view b);
+
+// The board solid: the stem of the source file's name (everything before its last full
+// stop; "project" without a name) followed by "_PCB", as one item name.
+std::string board_solid_name(const std::optional<std::string>& source_file_name);
+
+// The assembly that holds the board and the components: the same stem, "MODEL" when empty.
+std::string assembly_name(const std::optional<std::string>& source_file_name);
+
+}  // namespace ov::step_export

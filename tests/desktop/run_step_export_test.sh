@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The STEP export in the real program under Xvfb: a board is imported through File >
+# "Import IDF...", Tool > "Export STEP Solid" opens the export dialog, "Export" opens the
+# native "Save STEP Solid" dialog, and the written file, read back with the kernel's STEP
+# reader, holds the board and every component, named, valid and in place. FreeCAD opens it
+# too when it is installed. Screenshots go to the test artefacts.
+set -uo pipefail
+if [[ -z "${OV_IN_XVFB:-}" ]]; then
+  export OV_IN_XVFB=1
+  exec timeout 190 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+fi
+program=$1 closer=$2 summary=$3 fixtures=$4 artifacts=$5/step-export
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" "$work/out" && chmod 700 "$XDG_RUNTIME_DIR"
+cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
+board="$work/boards/StickHub_mm.emn"
+target="$work/out/StickHub export.step"
+log="$HOME/.ostravane/ostravane.log"
+pid=""
+
+fail() {
+  echo "FAIL  $*"
+  [[ -f "$log" ]] && { echo "--- log file"; cat "$log"; }
+  [[ -f "$work/err" ]] && { echo "--- stderr"; tail -20 "$work/err"; }
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+wait_for() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  while ((SECONDS < deadline)); do
+    "$@" && return 0
+    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
+    sleep 0.2
+  done
+  return 1
+}
+
+shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
+
+painted() {
+  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
+  local dark
+  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
+  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
+}
+
+log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
+
+# Fills the native dialog whose title matches the pattern $1 with the path $2 and confirms it.
+answer_dialog() {
+  local title=$1 path=$2 dialog=""
+  find_dialog() { dialog=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
+  wait_for 15 find_dialog || { shot missing-dialog; fail "no native dialog \"$title\""; }
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  xdotool key ctrl+l 2>/dev/null
+  xdotool key ctrl+a
+  xdotool type --delay 15 "$path"
+  sleep 0.3
+  xdotool key Return
+}
+
+"$program" >"$work/stdout" 2>"$work/err" &
+pid=$!
+window=""
+for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
+  if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
+done
+[[ -n "$window" ]] || fail "no visible window \"main\""
+wait_for 30 painted || fail "the interface was not drawn within 30 s"
+
+xdotool mousemove --window "$window" 57 16 click 1
+sleep 0.5
+xdotool type --delay 60 "Import I"
+xdotool key Return
+answer_dialog 'Select Board File \(EMN\)' "$board"
+wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
+echo "ok    the board is imported"
+sleep 1
+
+# Tool > "Export STEP Solid": File, then two menus to the right; the entry by its name.
+xdotool mousemove --window "$window" 57 16 click 1
+sleep 0.5
+xdotool key Right Right
+sleep 0.3
+xdotool type --delay 60 "Export S"
+xdotool key Return
+sleep 1
+shot step-dialog
+# The dialog's focus starts on the chosen radio button: on past "Cancel" to "Export".
+xdotool key Tab Tab Return
+answer_dialog "Save STEP Solid" "$target"
+
+wait_for 90 log_has "[STEP] STEP solid exported: $target" || { shot export-missing; fail "the export did not finish"; }
+log_has "[STEP] Generating STEP solid model (86 components, mode=all)..." || fail "no start line for 86 components"
+shot exported
+echo "ok    Tool > Export STEP Solid wrote $(stat -c %s "$target") bytes through the native dialog"
+[[ -z "$(find "$work/out" -name '.*tmp*')" ]] || fail "a temporary file was left beside the output"
+
+"$summary" "$target" >"$work/solids.tsv" || fail "the STEP reader cannot read the file"
+project="$HOME/.ostravane/StickHub_mm.ovproj"
+wait_for 15 test -s "$project" || fail "the project was not autosaved to $project"
+python3 - "$work/solids.tsv" "$project" <<'PY' || fail "the solids read back are not the board and its 86 components in place"
+import json, sys
+rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1], encoding="utf-8")]
+instances = json.load(open(sys.argv[2], encoding="utf-8"))["project"]["instances"]
+names = [row[0] for row in rows]
+assert names[0] == "StickHub_mm_PCB", names[0]
+assert sorted(names[1:]) == sorted(instances), "the component names are not the reference designators"
+assert all(row[1] == "1" and row[2] == "1" for row in rows), [row[0] for row in rows if row[1:3] != ["1", "1"]]
+board = [float(v) for v in rows[0][3].split()]
+for name, _, _, extent in rows[1:]:
+    x0, y0, z0, x1, y1, z1 = (float(v) for v in extent.split())
+    instance = instances[name]
+    # Each body stands on the top face or hangs under the bottom face, over its position.
+    if instance["side"].strip().upper() in ("BOTTOM", "BOT"):
+        assert abs(z1 - board[2]) < 1e-3 and z0 < z1, (name, "bottom", z0, z1)
+    else:
+        assert abs(z0 - board[5]) < 1e-3 and z1 > z0, (name, "top", z0, z1)
+    assert x0 <= instance["x"] <= x1 and y0 <= instance["y"] <= y1, (name, instance["x"], instance["y"], extent)
+print(f"ok    read back: the board ({board[5] - board[2]:.2f} mm) and its {len(rows) - 1} components, named, valid and in place")
+PY
+
+if command -v freecadcmd >/dev/null 2>&1; then
+  cat >"$work/open.py" <<PY
+import Part
+shape = Part.read(r"$target")
+open(r"$work/freecad.txt", "w").write(str(len(shape.Solids)))
+PY
+  freecadcmd "$work/open.py" >/dev/null 2>&1
+  [[ "$(cat "$work/freecad.txt" 2>/dev/null)" == "87" ]] || fail "FreeCAD found $(cat "$work/freecad.txt" 2>/dev/null) solids, expected 87"
+  echo "ok    FreeCAD opens the file with 87 solids"
+else
+  echo "skip  FreeCAD is not installed (Debian package freecad): the file was not opened in it"
+fi
+
+"$closer" "$window" || fail "cannot send the close request"
+( sleep 15; kill "$pid" 2>/dev/null ) &
+watchdog=$!
+wait "$pid"
+code=$?
+kill "$watchdog" 2>/dev/null
+pid=""
+[[ $code -eq 0 ]] || fail "exit code $code after closing"

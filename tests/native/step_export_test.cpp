@@ -1,0 +1,350 @@
+#include "step_export/step_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+
+#include "step_export/solid_kernel.h"
+#include "step_read_back.h"
+#include "temp_dir.h"
+
+namespace ov::step_export {
+namespace {
+
+using ov::testing::ReadSolid;
+using ov::testing::TempDir;
+constexpr double kPi = std::numbers::pi;
+
+Json rectangle(double x0, double y0, double x1, double y1, int id) {
+  return Json::array({{{"x", x0}, {"y", y0}, {"id", id}},
+                      {{"x", x1}, {"y", y0}, {"id", id}},
+                      {{"x", x1}, {"y", y1}, {"id", id}},
+                      {{"x", x0}, {"y", y1}, {"id", id}},
+                      {{"x", x0}, {"y", y0}, {"id", id}}});
+}
+
+// A 100 × 80 board 1.6 thick with a 10 × 10 cut-out and three 2 mm holes, and parts of
+// three kinds: a box, an off-centre outline, and an outline that crosses itself.
+Json board_project(const char* source_format = "idf") {
+  return Json{
+      {"parts",
+       {{"R0603::RES", {{"lengthMm", 1.6}, {"widthMm", 0.8}, {"heightMm", 0.5}}},
+        {"TAB", {{"heightMm", 1}, {"geometry", Json::array({rectangle(0, 0, 4, 1, 0)})}}},
+        {"BOWTIE",
+         {{"lengthMm", 3},
+          {"widthMm", 2},
+          {"heightMm", 2},
+          {"geometry", Json::parse(R"([[{"x":0,"y":0},{"x":2,"y":2},{"x":2,"y":0},{"x":0,"y":2}]])")}}}}},
+      {"instances",
+       {{"R1", {{"partId", "R0603::RES"}, {"x", 20}, {"y", 20}, {"rotation", 0}, {"side", "TOP"}}},
+        {"R2", {{"partId", "R0603::RES"}, {"x", 30}, {"y", 30}, {"rotation", 90}, {"side", "BOTTOM"}}},
+        {"u1", {{"partNumber", "TAB"}, {"x", 50}, {"y", 50}, {"rotation", 90}, {"side", "BOTTOM"}}},
+        {"B1", {{"partId", "BOWTIE"}, {"x", 70}, {"y", 20}, {"rotation", 0}, {"side", "Top"}}},
+        {"X9", {{"partId", "MISSING"}, {"x", 1}, {"y", 1}, {"rotation", 0}, {"side", "TOP"}}}}},
+      {"board",
+       {{"outlineLoops", Json::array({rectangle(60, 50, 70, 60, 1), rectangle(0, 0, 100, 80, 0)})},
+        {"drilledHoles", Json::parse(R"([{"x":10,"y":10,"dia":2},{"x":10.0004,"y":10,"dia":2},
+                                         {"x":90,"y":10,"dia":2},{"x":90,"y":70,"dia":2},
+                                         {"x":40,"y":40,"dia":0}])")},
+        {"thicknessMm", 1.6}}},
+      {"metadata", {{"sourceFileName", "C:\\boards\\demo.board.emn"}, {"sourceFormat", source_format}}}};
+}
+
+struct Logged {
+  std::vector<std::string> lines;
+  ExportLog sink() {
+    return [this](std::string_view line) { lines.emplace_back(line); };
+  }
+  bool mentions(std::string_view text) const {
+    for (const auto& line : lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+std::vector<ReadSolid> export_and_read(const Json& project, const TempDir& dir, Logged* logged = nullptr) {
+  std::string path = dir / "out.step";
+  Logged ignored;
+  auto done = export_step_solid_from_project(project, path, (logged ? logged : &ignored)->sink());
+  EXPECT_TRUE(done) << done.error();
+  return ov::testing::read_step_solids(path);
+}
+
+void expect_box(const ReadSolid& solid, std::array<double, 6> box) {
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(solid.box[i], box[i], 1e-4) << solid.name << " box " << i;
+}
+
+TEST(ExportStepSolid, WritesTheBoardAndEveryKnownComponentNamedAndColoured) {
+  TempDir dir;
+  Logged logged;
+  auto solids = export_and_read(board_project(), dir, &logged);
+  ASSERT_EQ(solids.size(), 5u);
+  std::vector<std::string> names;
+  for (const auto& solid : solids) names.push_back(solid.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"demo.board_PCB", "B1", "R1", "R2", "u1"}));
+  for (const auto& solid : solids) {
+    EXPECT_EQ(solid.solid_count, 1) << solid.name;
+    EXPECT_TRUE(solid.valid) << solid.name;
+    ASSERT_TRUE(solid.colour) << solid.name;
+  }
+  // Each part body is written once, however many components use it.
+  std::string text = ov::testing::read_file(dir / "out.step");
+  std::size_t bodies = 0;
+  for (auto at = text.find("MANIFOLD_SOLID_BREP("); at != std::string::npos; at = text.find("MANIFOLD_SOLID_BREP(", at + 1)) ++bodies;
+  EXPECT_EQ(bodies, 4u);
+  // Board: the cut-out and three holes (one duplicate, one without diameter).
+  EXPECT_NEAR(solids[0].volume, (8000 - 100 - 3 * kPi) * 1.6, 1e-3);
+  expect_box(solids[0], {0, 0, 0, 100, 80, 1.6});
+  EXPECT_NEAR((*solids[0].colour)[0], 0.1, 1e-3);
+  EXPECT_NEAR((*solids[0].colour)[1], 0.48, 1e-3);
+  EXPECT_NEAR((*solids[0].colour)[2], 0.24, 1e-3);
+  for (std::size_t i = 1; i < solids.size(); ++i) {
+    for (double channel : *solids[i].colour) EXPECT_NEAR(channel, 0.76, 1e-3) << solids[i].name;
+  }
+  // The crossing outline gives its box, logged; its length runs along x.
+  expect_box(solids[1], {68.5, 19, 1.6, 71.5, 21, 3.6});
+  EXPECT_TRUE(logged.mentions("part BOWTIE"));
+  // A top box: length along x.
+  expect_box(solids[2], {19.2, 19.6, 1.6, 20.8, 20.4, 2.1});
+  EXPECT_NEAR(solids[2].volume, 1.6 * 0.8 * 0.5, 1e-9);
+  // A bottom box turned 90 degrees hangs under the board with its length along y.
+  expect_box(solids[3], {29.6, 29.2, -0.5, 30.4, 30.8, 0});
+  // The off-centre outline on the bottom at 90 degrees: local x runs along board y.
+  expect_box(solids[4], {50, 50, -1, 51, 54, 0});
+  EXPECT_NEAR(solids[4].volume, 4, 1e-9);
+}
+
+TEST(ExportStepSolid, PlacesOdbBottomPartsByTheirOwnRule) {
+  TempDir dir;
+  auto solids = export_and_read(board_project("odb"), dir);
+  ASSERT_EQ(solids.size(), 5u);
+  // ODB++ turns clockwise, then mirrors in x: local x runs along board -y.
+  expect_box(solids[4], {49, 46, -1, 50, 50, 0});
+}
+
+TEST(ExportStepSolid, BuildsArcsFullCirclesAndTheOuterLoopById) {
+  TempDir dir;
+  Json project = board_project();
+  // A circle listed first (id 1) is cut out of the half disc whose loop has id 0.
+  project["board"]["outlineLoops"] = Json::parse(R"([
+    [{"x":20,"y":8,"id":1},{"x":22,"y":8,"id":1,"angle":360}],
+    [{"x":0,"y":0,"id":0},{"x":40,"y":0,"id":0},{"x":0,"y":0,"id":0,"angle":180}]])");
+  project["board"]["drilledHoles"] = Json::array();
+  project["instances"] = Json::object();
+  auto solids = export_and_read(project, dir);
+  ASSERT_EQ(solids.size(), 1u);
+  EXPECT_NEAR(solids[0].volume, (kPi * 400 / 2 - kPi * 4) * 1.6, 1e-3);
+  expect_box(solids[0], {0, 0, 0, 40, 20, 1.6});
+}
+
+TEST(ExportStepSolid, OrientsOuterLoopsAndCutOutsWhicheverWayTheyRun) {
+  Json counter = Json::parse(R"([[{"x":0,"y":0,"id":0},{"x":10,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":0,"y":10,"id":0}],
+                                 [{"x":2,"y":2,"id":1},{"x":4,"y":2,"id":1},{"x":4,"y":4,"id":1},{"x":2,"y":4,"id":1}]])");
+  Json clockwise = Json::parse(R"([[{"x":0,"y":0,"id":0},{"x":0,"y":10,"id":0},{"x":10,"y":10,"id":0},{"x":10,"y":0,"id":0}],
+                                   [{"x":2,"y":2,"id":1},{"x":2,"y":4,"id":1},{"x":4,"y":4,"id":1},{"x":4,"y":2,"id":1}]])");
+  for (const Json& loops : {counter, clockwise}) {
+    TempDir dir;
+    Json project = board_project();
+    project["board"]["outlineLoops"] = loops;
+    project["board"]["drilledHoles"] = Json::array();
+    project["instances"] = Json::object();
+    auto solids = export_and_read(project, dir);
+    ASSERT_EQ(solids.size(), 1u);
+    EXPECT_NEAR(solids[0].volume, 96 * 1.6, 1e-6);
+    EXPECT_TRUE(solids[0].valid);
+  }
+}
+
+struct ThicknessCase {
+  Json thickness;
+  double expected;
+};
+
+TEST(BuildBoardSolid, UsesTheDefaultThicknessForUnusableValues) {
+  for (const auto& [thickness, expected] : {ThicknessCase{0, 1.6}, ThicknessCase{-1, 1.6},
+                                            ThicknessCase{1e-10, 1.6}, ThicknessCase{0.8, 0.8}}) {
+    Json project = board_project();
+    project["board"]["thicknessMm"] = thickness;
+    auto payload = project::read_project_payload(project);
+    ASSERT_TRUE(payload);
+    EXPECT_DOUBLE_EQ(board_thickness(payload->board), expected) << thickness;
+  }
+}
+
+TEST(BuildBoardSolid, LeavesOutHolesThatWouldSpoilTheSolidAndLogsThem) {
+  Json project = board_project();
+  project["board"]["drilledHoles"] = Json::parse(R"([
+    {"x":50,"y":20,"dia":4}, {"x":50.5,"y":20,"dia":1},
+    {"x":60,"y":20,"dia":2}, {"x":61,"y":20,"dia":2},
+    {"x":0,"y":40,"dia":3}, {"x":65,"y":55,"dia":1}, {"x":200,"y":40,"dia":1},
+    {"x":20,"y":60,"dia":1}])");
+  auto payload = project::read_project_payload(project);
+  ASSERT_TRUE(payload);
+  Logged logged;
+  auto board = build_board_solid(payload->board, logged.sink());
+  ASSERT_TRUE(board) << board.error();
+  EXPECT_TRUE(is_valid_solid(*board));
+  // Kept: the 4 mm hole (the 1 mm one inside it is merged), the first of the overlapping
+  // 2 mm pair and the last hole.
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(*board, props);
+  EXPECT_NEAR(props.Mass(), (8000 - 100 - kPi * (4 + 1 + 0.25)) * 1.6, 1e-3);
+  EXPECT_EQ(logged.lines, (std::vector<std::string>{
+                              "Skipped 2 holes outside the board or inside a cut-out at (65.000, 55.000), (200.000, 40.000)",
+                              "Skipped 1 hole crossing the board outline at (0.000, 40.000)",
+                              "Merged 1 hole into larger holes around them at (50.500, 20.000)",
+                              "Skipped 1 hole overlapping other holes at (61.000, 20.000)"}));
+}
+
+struct RefusedBoard {
+  const char* name;
+  const char* loops;
+  const char* error;
+};
+
+class BuildBoardSolidRefuses : public ::testing::TestWithParam<RefusedBoard> {};
+
+TEST_P(BuildBoardSolidRefuses, WithTheReason) {
+  Json project = board_project();
+  project["board"]["outlineLoops"] = Json::parse(GetParam().loops);
+  auto payload = project::read_project_payload(project);
+  ASSERT_TRUE(payload) << payload.error();
+  auto board = build_board_solid(payload->board, {});
+  ASSERT_FALSE(board);
+  EXPECT_EQ(board.error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildBoardSolidRefuses,
+    ::testing::Values(
+        RefusedBoard{"no_loop", "[]", "Board outline is empty"},
+        RefusedBoard{"single_points", R"([[{"x":0,"y":0,"id":0}],[{"x":1,"y":1,"id":1}]])",
+                     "Failed to derive valid board outline wires"},
+        RefusedBoard{"zero_chord_arc", R"([[{"x":0,"y":0,"id":0},{"x":10,"y":0,"id":0},{"x":10,"y":0,"id":0,"angle":90}]])",
+                     "Arc chord length is too small"},
+        RefusedBoard{"tiny_circle", R"([[{"x":0,"y":0,"id":0},{"x":0,"y":0,"id":0,"angle":360},{"x":5,"y":5,"id":0}]])",
+                     "Circle radius is too small"},
+        RefusedBoard{"vertex_twice",
+                     R"([[{"x":0,"y":0,"id":0},{"x":10,"y":0,"id":0},{"x":5,"y":5,"id":0},{"x":10,"y":10,"id":0},
+                          {"x":0,"y":10,"id":0},{"x":5,"y":5,"id":0}]])",
+                     "Failed to build board face from outline: This wire is not simple."},
+        RefusedBoard{"crossing_loops",
+                     R"([[{"x":0,"y":0,"id":0},{"x":10,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":0,"y":10,"id":0}],
+                         [{"x":8,"y":2,"id":1},{"x":12,"y":2,"id":1},{"x":12,"y":4,"id":1},{"x":8,"y":4,"id":1}]])",
+                     "Failed to build board face from outline: the outline loops cross themselves or each other"},
+        RefusedBoard{"bow_tie",
+                     R"([[{"x":0,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":10,"y":0,"id":0},{"x":0,"y":10,"id":0}]])",
+                     "Failed to build board face from outline: the outline loops cross themselves or each other"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuildPartBody, FallsBackToTheBoxForOutlinesWithoutAValidSolid) {
+  project::PartDefinition part;
+  part.width_mm = 3;
+  Logged logged;
+  // No length: 2 along x; width 3 along y; no height: 1.5.
+  auto body = build_part_body(part, "P", logged.sink());
+  Bnd_Box box;
+  BRepBndLib::AddOptimal(body, box, Standard_False, Standard_False);
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  EXPECT_NEAR(x1 - x0, 2, 1e-9);
+  EXPECT_NEAR(y1 - y0, 3, 1e-9);
+  EXPECT_NEAR(z1 - z0, 1.5, 1e-9);
+  EXPECT_TRUE(logged.lines.empty());
+
+  // An arc of zero chord is the only loop: the box, and a line saying so.
+  part.geometry = std::vector<Loop>{{{0, 0, {}, {}, {}, {}}, {0, 0, 90, {}, {}, {}}}};
+  body = build_part_body(part, "ZERO", logged.sink());
+  EXPECT_TRUE(is_valid_solid(body));
+  ASSERT_EQ(logged.lines.size(), 1u);
+  EXPECT_EQ(logged.lines[0], "part ZERO: Arc chord length is too small; exported as its box");
+}
+
+TEST(ExportStepSolidFromProject, RefusesBadPayloadsAndPathsWithoutWritingAnything) {
+  TempDir dir;
+  std::string path = dir / "out.step";
+  EXPECT_EQ(export_step_solid_from_project(Json::parse("[]"), path).error(),
+            "Invalid project payload: invalid length 0, expected struct ProjectPayload with 4 elements");
+  EXPECT_EQ(export_step_solid_from_project(board_project(), "relative/out.step").error(),
+            "Output path must be absolute: relative/out.step");
+  EXPECT_EQ(export_step_solid_from_project(board_project(), dir / "out.txt").error(),
+            "Output path must end in .step or .stp: " + (dir / "out.txt"));
+  EXPECT_TRUE(export_step_solid_from_project(board_project(), dir / "UPPER.STP"));
+  Json empty = board_project();
+  empty["board"]["outlineLoops"] = Json::array();
+  EXPECT_EQ(export_step_solid_from_project(empty, path).error(), "Board outline is empty");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ExportStepSolidFromProject, CreatesMissingFoldersAndReplacesFilesWhole) {
+  TempDir dir;
+  std::string nested = dir / "a/b/board.step";
+  ASSERT_TRUE(export_step_solid_from_project(board_project(), nested));
+  EXPECT_EQ(ov::testing::read_step_solids(nested).size(), 5u);
+
+  // A failed export leaves the earlier file as it was.
+  std::string before = ov::testing::read_file(nested);
+  Json empty = board_project();
+  empty["board"]["outlineLoops"] = Json::array();
+  EXPECT_FALSE(export_step_solid_from_project(empty, nested));
+  EXPECT_EQ(ov::testing::read_file(nested), before);
+  // Nothing but the file itself is left in its folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "a/b"), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(ExportStepSolidFromProject, NamesTheFoldersItCannotCreateOrWrite) {
+  TempDir dir;
+  ov::testing::write_file(dir / "plain", "x");
+  auto blocked = export_step_solid_from_project(board_project(), dir / "plain/sub/out.step");
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().rfind("Failed to create output directory: ", 0), 0u) << blocked.error();
+  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+  std::filesystem::create_directory(dir / "locked");
+  ::chmod((dir / "locked").c_str(), 0500);
+  auto denied = export_step_solid_from_project(board_project(), dir / "locked/out.step");
+  ASSERT_FALSE(denied);
+  EXPECT_EQ(denied.error().rfind("Failed to write STEP file: ", 0), 0u) << denied.error();
+}
+
+TEST(ExportStepSolidFromProject, EscapesNamesAndWritesTheHeader) {
+  TempDir dir;
+  Json project = board_project();
+  project["instances"] = Json{{"Q\\1 \"x\" it's 電", {{"partId", "R0603::RES"}, {"x", 20}, {"y", 20},
+                                                      {"rotation", 0}, {"side", "TOP"}}}};
+  std::string path = dir / "names.step";
+  ASSERT_TRUE(export_step_solid_from_project(project, path));
+  std::string text = ov::testing::read_file(path);
+  // A backslash is doubled in STEP text; the apostrophe was already replaced.
+  EXPECT_NE(text.find("'Q\\\\1 \"x\" it_s 電'"), std::string::npos);
+  EXPECT_NE(text.find("('Pelliform Bridge')"), std::string::npos);
+  EXPECT_NE(text.find("'Pelliform Bridge',''"), std::string::npos);
+  EXPECT_NE(text.find("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-06)"), std::string::npos);
+  auto solids = ov::testing::read_step_solids(path);
+  ASSERT_EQ(solids.size(), 2u);
+  EXPECT_EQ(solids[1].name, "Q\\1 \"x\" it_s 電");
+}
+
+// A second reader: FreeCAD opens the file and finds every solid. Skipped without FreeCAD.
+TEST(ExportStepSolidFromProject, OpensInFreeCad) {
+  if (std::system("command -v freecadcmd >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "freecadcmd is not installed (Debian package freecad)";
+  }
+  TempDir dir;
+  std::string path = dir / "board.step";
+  ASSERT_TRUE(export_step_solid_from_project(board_project(), path));
+  std::string script = dir / "count.py";
+  ov::testing::write_file(script,
+                          "import Part\n"
+                          "shape = Part.read(r'" + path + "')\n"
+                          "open(r'" + (dir / "count.txt") + "', 'w').write(str(len(shape.Solids)))\n");
+  ASSERT_EQ(std::system(("freecadcmd " + script + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(ov::testing::read_file(dir / "count.txt"), "5");
+}
+
+}  // namespace
+}  // namespace ov::step_export

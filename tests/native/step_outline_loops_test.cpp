@@ -1,0 +1,216 @@
+#include "step_export/outline_loops.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "step_export/placement.h"
+#include "step_export/solid_names.h"
+
+namespace ov::step_export {
+namespace {
+
+GeoPoint pt(double x, double y, std::optional<double> angle = std::nullopt) { return {x, y, angle, {}, {}, {}}; }
+GeoPoint centred(double x, double y, double angle, double cx, double cy) { return {x, y, angle, cx, cy, {}}; }
+
+TEST(TrimClosingPoint, DropsARepeatOfTheFirstPointUnlessItEndsAnArc) {
+  Loop square{pt(0, 0), pt(10, 0), pt(10, 10), pt(0, 0)};
+  EXPECT_EQ(trim_closing_point(square).size(), 3u);
+  square.back().angle = 90;
+  EXPECT_EQ(trim_closing_point(square).size(), 4u);
+  square.back().angle = 360;
+  EXPECT_EQ(trim_closing_point(square).size(), 3u);
+  // Within 1e-6 is a repeat; 1e-5 away is a point of its own.
+  EXPECT_EQ(trim_closing_point({pt(0, 0), pt(10, 0), pt(10, 10), pt(1e-6, -1e-6)}).size(), 3u);
+  EXPECT_EQ(trim_closing_point({pt(0, 0), pt(10, 0), pt(10, 10), pt(1e-5, 0)}).size(), 4u);
+  EXPECT_EQ(trim_closing_point({pt(0, 0)}).size(), 1u);
+}
+
+struct ArcCase {
+  const char* name;
+  GeoPoint end;
+  double cx, cy, radius, transit_x, transit_y;
+};
+
+class ArcFromPoints : public ::testing::TestWithParam<ArcCase> {};
+
+TEST_P(ArcFromPoints, FindsCentreRadiusAndTheMiddleOfTheSweep) {
+  const ArcCase& c = GetParam();
+  GeoPoint start = pt(0, 0);
+  auto arc = arc_from_points(start, c.end, *c.end.angle);
+  ASSERT_TRUE(arc) << arc.error();
+  EXPECT_NEAR(arc->centre.x, c.cx, 1e-4);
+  EXPECT_NEAR(arc->centre.y, c.cy, 1e-4);
+  EXPECT_NEAR(arc->radius, c.radius, 1e-4);
+  double sweep = arc_sweep(*arc, c.end, *c.end.angle);
+  double middle = arc->start_angle + sweep / 2;
+  EXPECT_NEAR(arc->centre.x + arc->radius * std::cos(middle), c.transit_x, 1e-4);
+  EXPECT_NEAR(arc->centre.y + arc->radius * std::sin(middle), c.transit_y, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArcFromPoints,
+    ::testing::Values(ArcCase{"quarter_ccw", pt(10, 0, 90), 5, 5, 7.0711, 5, -2.0711},
+                      ArcCase{"quarter_cw", pt(10, 0, -90), 5, -5, 7.0711, 5, 2.0711},
+                      ArcCase{"three_quarters_ccw", pt(10, 0, 270), 5, -5, 7.0711, 5, -12.0711},
+                      ArcCase{"half_turn", pt(10, 0, 180), 5, 0, 5, 5, -5},
+                      ArcCase{"centre_given", centred(10, 0, 90, 5, 5), 5, 5, 7.0711, 5, -2.0711},
+                      // Only one centre coordinate: the centre comes from the chord.
+                      ArcCase{"centre_half_given", GeoPoint{10, 0, 90, 40, {}, {}}, 5, 5, 7.0711, 5, -2.0711}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArcFromPoints, RefusesDegenerateArcs) {
+  EXPECT_EQ(arc_from_points(pt(0, 0), centred(10, 0, 90, 0, 0), 90).error(),
+            "Arc radius from center metadata is too small");
+  EXPECT_EQ(arc_from_points(pt(1, 1), pt(1, 1, 90), 90).error(), "Arc chord length is too small");
+  EXPECT_EQ(arc_from_points(pt(0, 0), pt(10, 0, 720), 720).error(), "Arc angle too close to zero");
+}
+
+struct AreaCase {
+  const char* name;
+  Loop loop;
+  double area;
+};
+
+class LoopSignedArea : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(LoopSignedArea, FollowsTheLoopsDirection) {
+  EXPECT_NEAR(loop_signed_area(GetParam().loop), GetParam().area, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopSignedArea,
+    ::testing::Values(AreaCase{"square_ccw", {pt(0, 0), pt(10, 0), pt(10, 10), pt(0, 10)}, 100},
+                      AreaCase{"square_cw", {pt(0, 0), pt(0, 10), pt(10, 10), pt(10, 0)}, -100},
+                      AreaCase{"circle_48_points", {pt(5, 5), pt(8, 5, 360)}, 28.1937},
+                      AreaCase{"circle_clockwise_angle", {pt(5, 5), pt(8, 5, -360)}, 28.1937},
+                      AreaCase{"there_and_back", {pt(0, 0), pt(10, 0)}, 0},
+                      AreaCase{"single_point", {pt(1, 1)}, 0},
+                      // A half disc above the chord: the arc runs clockwise from (10,0) to (0,0).
+                      AreaCase{"half_disc", {pt(0, 0), pt(10, 0), pt(0, 0, 180)}, 39.0708}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceLoop, BuildsEdgesByTheSegmentKinds) {
+  // A straight angle below 0.01 degrees, then an arc, then the closing line.
+  auto path = trace_loop({pt(0, 0), pt(10, 0, 0.005), pt(10, 10, 90), pt(0, 10)});
+  ASSERT_TRUE(path) << path.error();
+  ASSERT_EQ(path->edges.size(), 4u);
+  EXPECT_EQ(path->edges[0].kind, LoopEdge::Kind::Line);
+  EXPECT_EQ(path->edges[1].kind, LoopEdge::Kind::Arc);
+  EXPECT_EQ(path->edges.back().to, 0u);
+
+  // 359.9 on a later point: one circle about the point before it; the rest is ignored.
+  auto circle = trace_loop({pt(1, 1), pt(5, 5), pt(8, 5, 359.9), pt(100, 100)});
+  ASSERT_TRUE(circle && circle->circle);
+  EXPECT_NEAR(circle->circle->radius, 3, 1e-12);
+  EXPECT_NEAR(circle->circle->centre.x, 5, 1e-12);
+
+  // 360 on the first point is ignored: the loop is built point by point.
+  auto ignored = trace_loop({pt(0, 0, 360), pt(10, 0), pt(10, 10)});
+  ASSERT_TRUE(ignored);
+  EXPECT_FALSE(ignored->circle);
+  EXPECT_EQ(ignored->edges.size(), 3u);
+
+  // Two points: there and back.
+  auto two = trace_loop({pt(0, 0), pt(10, 0)});
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->edges.size(), 2u);
+}
+
+TEST(TraceLoop, ClosesOnTheFirstVertexWhenTheLastPointIsOnIt) {
+  auto on_first = trace_loop({pt(0, 0), pt(10, 0), pt(10, 10), pt(5e-7, 0)});
+  ASSERT_TRUE(on_first);
+  EXPECT_EQ(on_first->edges.size(), 3u);
+  EXPECT_EQ(on_first->vertices.size(), 3u);
+  auto off_first = trace_loop({pt(0, 0), pt(10, 0), pt(10, 10), pt(1e-5, 0)});
+  ASSERT_TRUE(off_first);
+  EXPECT_EQ(off_first->edges.size(), 4u);
+  // A repeated point adds no zero-length edge.
+  auto repeated = trace_loop({pt(0, 0), pt(10, 0), pt(10, 0), pt(10, 10)});
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(repeated->edges.size(), 3u);
+}
+
+TEST(TraceLoop, RefusesLoopsThatGiveNoWire) {
+  EXPECT_EQ(trace_loop({pt(5, 5), pt(5, 5, 360)}).error(), "Circle radius is too small");
+  EXPECT_EQ(trace_loop({pt(0, 0)}).error(), "Loop did not generate edges");
+  EXPECT_EQ(trace_loop({pt(0, 0), pt(0, 0, 90)}).error(), "Arc chord length is too small");
+  // Two points on one place with an arc between them: an edge from a vertex to itself.
+  EXPECT_EQ(trace_loop({pt(0, 0), centred(0, 0, 90, 5, 0)}).error(), "Arc starts and ends on the same point");
+}
+
+TEST(DistanceToPath, IsExactForLinesArcsAndCircles) {
+  auto square = trace_loop({pt(0, 0), pt(10, 0), pt(10, 10), pt(0, 10)});
+  EXPECT_NEAR(distance_to_path(*square, {3, 4}), 3, 1e-12);
+  auto circle = trace_loop({pt(0, 0), pt(5, 0, 360)});
+  EXPECT_NEAR(distance_to_path(*circle, {1, 0}), 4, 1e-12);
+  // The half disc's arc bulges to y = 5 above the chord's middle.
+  auto half = trace_loop({pt(0, 0), pt(10, 0), pt(0, 0, 180)});
+  ASSERT_TRUE(half) << half.error();
+  EXPECT_NEAR(distance_to_path(*half, {5, 4}), 1, 1e-9);
+  EXPECT_NEAR(distance_to_path(*half, {5, -3}), 3, 1e-9);
+}
+
+TEST(StepItemName, TrimsAndReplacesApostrophes) {
+  EXPECT_EQ(step_item_name("  R1 "), "R1");
+  EXPECT_EQ(step_item_name("it's"), "it_s");
+  EXPECT_EQ(step_item_name(" \t"), "MODEL");
+  EXPECT_EQ(step_item_name("電阻\\\"x\""), "電阻\\\"x\"");
+}
+
+TEST(NameLessCi, SortsIgnoringAsciiCase) {
+  std::vector<std::string> keys{"c2", "C10", "b1", "R1"};
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return name_less_ci(a, b); });
+  EXPECT_EQ(keys, (std::vector<std::string>{"b1", "C10", "c2", "R1"}));
+  EXPECT_TRUE(name_less_ci("ab", "abc"));
+  EXPECT_FALSE(name_less_ci("AB", "ab"));
+}
+
+TEST(BoardSolidName, IsTheSourceFileStem) {
+  EXPECT_EQ(board_solid_name(std::string("D:\\pcb\\main.board.emn")), "main.board_PCB");
+  EXPECT_EQ(board_solid_name(std::string("/home/u/demo.emn")), "demo_PCB");
+  EXPECT_EQ(board_solid_name(std::nullopt), "project_PCB");
+  EXPECT_EQ(board_solid_name(std::string("")), "_PCB");
+  EXPECT_EQ(board_solid_name(std::string(".emn")), "_PCB");
+  EXPECT_EQ(board_solid_name(std::string("it's.emn")), "it_s_PCB");
+}
+
+TEST(IsTopBoardSide, OnlyBottomAndBotAreBottom) {
+  for (const char* side : {"TOP", "top", "Top", "T", "", "top "}) EXPECT_TRUE(is_top_board_side(side)) << side;
+  for (const char* side : {"BOTTOM", "bottom", " Bot ", "BOT"}) EXPECT_FALSE(is_top_board_side(side)) << side;
+}
+
+struct PlacementCase {
+  const char* name;
+  const char* side;
+  const char* format;
+  std::array<double, 3> local;
+  std::array<double, 3> board;
+};
+
+class ComponentPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+// Part at (10, 20) turned 90 degrees on a 1.6 mm board: where the 2D and 3D views put it.
+TEST_P(ComponentPlacement, PutsLocalPointsWhereTheViewsDrawThem) {
+  const auto& c = GetParam();
+  std::optional<std::string> format;
+  if (c.format[0] != '\0') format = c.format;
+  auto placement = component_placement({10, 20, 90, c.side}, 1.6, format);
+  auto at = place_point(placement, c.local);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[i], c.board[i], 1e-12) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComponentPlacement,
+    ::testing::Values(PlacementCase{"idf_top_x", "TOP", "idf", {1, 0, 0}, {10, 21, 1.6}},
+                      PlacementCase{"idf_top_height", "TOP", "", {0, 0, 2}, {10, 20, 3.6}},
+                      PlacementCase{"idf_bottom_x", "BOTTOM", "idf", {1, 0, 0}, {10, 21, 0}},
+                      PlacementCase{"idf_bottom_y", "BOTTOM", "idf", {0, 1, 0}, {11, 20, 0}},
+                      PlacementCase{"idf_bottom_hangs_down", "BOTTOM", "idf", {0, 0, 2}, {10, 20, -2}},
+                      PlacementCase{"odb_top_x", "TOP", "odb", {1, 0, 0}, {10, 19, 1.6}},
+                      PlacementCase{"odb_bottom_x", "BOT", " ODB ", {1, 0, 0}, {10, 19, 0}},
+                      PlacementCase{"odb_bottom_y", "BOT", "odb", {0, 1, 0}, {9, 20, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ov::step_export
