@@ -111,10 +111,10 @@ TEST_F(CommandWorkerTest, RefusalsAndMainLoopCommandsAreAnsweredAtOnce) {
   EXPECT_EQ(host.posted_count(), 0u);
 }
 
-TEST(CommandTable, LibraryCommandsAndTheUpdateCheckRunOffTheMainLoop) {
+TEST(CommandTable, LongCommandsRunOffTheMainLoop) {
   for (const auto& entry : command_table()) {
-    const bool long_running =
-        entry.name.starts_with("db_") || entry.name == "settings_set_db_path" || entry.name == "update_check_latest";
+    const bool long_running = entry.name.starts_with("db_") || entry.name == "settings_set_db_path" ||
+                              entry.name == "export_step_solid_from_project" || entry.name == "update_check_latest";
     EXPECT_EQ(runs_off_main_loop(entry.name), long_running) << entry.name;
   }
   EXPECT_FALSE(runs_off_main_loop("no_such_command"));
