@@ -1,7 +1,7 @@
 // The editor page "/": the open project on screen. The shell's menu bar, the component
 // panel on the left, the view toolbar and the board view on the right, the dialogs; the
 // project lifecycle, the IDF import and the library sync.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { Suspense, lazy, useCallback, useEffect, useMemo, useState } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 import { getDownloadsDirectory, getParts, openFolder } from "../../lib/bridge";
@@ -15,6 +15,9 @@ import { useWorkspaceStore, type BoardStackup, type LoadedOvproj } from "../../l
 import { formatStackupSavedLog } from "../../lib/stackup";
 import { BoardView2d } from "../../components/editor/BoardView2d";
 import { DiagnosticsPanel } from "../../components/editor/DiagnosticsPanel";
+
+// The 3D view and its scene library load when the view is first shown.
+const BoardView3d = lazy(() => import("../../components/editor/BoardView3d"));
 import { StackupEditorDialog } from "../../components/editor/StackupEditorDialog";
 import { ViewModeToolbar } from "../../components/editor/ViewModeToolbar";
 import { AppShell } from "../../components/shell/AppShell";
@@ -196,8 +199,13 @@ export function EditorPage() {
             <div className="flex h-full flex-col">
               <ViewModeToolbar />
               <div className="relative min-h-0 flex-1">
-                {/* The 3D view (BoardView3d) takes the place of the 2D view in "3d". */}
-                {viewMode === "2d" ? <BoardView2d /> : null}
+                {viewMode === "2d" ? (
+                  <BoardView2d />
+                ) : (
+                  <Suspense fallback={<div className="p-4 text-sm text-muted-foreground">Loading 3D view…</div>}>
+                    <BoardView3d />
+                  </Suspense>
+                )}
               </div>
             </div>
           </Panel>

@@ -1,0 +1,200 @@
+// The board solid as one mesh. Triangulating a shape with thousands of drilled holes in one
+// go costs time that grows with holes × points, so the holes are first gathered into small
+// rectangular patches that lie wholly in board material: the shape is triangulated with
+// each patch as one rectangular opening, and each patch on its own with its holes. Patch
+// and opening share their four corners exactly, so the caps stay closed.
+import type { BoardShape, HoleCircle } from "./board";
+import { circlePath, ringBox, type Ring, type RingBox } from "./loops";
+import { extrudeRegions, mergeMeshes, emptyMesh, type MeshData, type Region, type Triangulate } from "./extrude";
+
+/** At most this many holes share one patch. */
+export const PATCH_HOLE_LIMIT = 24;
+/** Two groups of holes are cut apart only where this much clear space (mm) lies between them. */
+export const PATCH_MIN_GAP_MM = 1e-3;
+/** A patch reaches at most this far (mm) beyond its holes. */
+export const PATCH_MAX_PAD_MM = 0.5;
+
+/** Pieces of a hole's circle: more for larger holes. */
+export function holeSegments(radius: number): number {
+  return Math.max(12, Math.min(48, Math.round(10 + radius * 8)));
+}
+
+export interface HolePatch {
+  rect: RingBox;
+  holes: HoleCircle[];
+}
+
+export interface HolePartition {
+  patches: HolePatch[];
+  /** Holes that stay openings of the shape itself. */
+  loose: HoleCircle[];
+}
+
+interface Tile {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+function holesBox(holes: readonly HoleCircle[]): RingBox {
+  const box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+  for (const hole of holes) {
+    box.minX = Math.min(box.minX, hole.x - hole.radius);
+    box.maxX = Math.max(box.maxX, hole.x + hole.radius);
+    box.minY = Math.min(box.minY, hole.y - hole.radius);
+    box.maxY = Math.max(box.maxY, hole.y + hole.radius);
+  }
+  return box;
+}
+
+/** The holes' box widened by up to half the room left to the tile's sides. */
+function paddedRect(holes: readonly HoleCircle[], tile: Tile): RingBox {
+  const box = holesBox(holes);
+  const pad = Math.min(
+    PATCH_MAX_PAD_MM,
+    (box.minX - tile.minX) / 2,
+    (tile.maxX - box.maxX) / 2,
+    (box.minY - tile.minY) / 2,
+    (tile.maxY - box.maxY) / 2,
+  );
+  return { minX: box.minX - pad, minY: box.minY - pad, maxX: box.maxX + pad, maxY: box.maxY + pad };
+}
+
+interface Cut {
+  left: HoleCircle[];
+  right: HoleCircle[];
+  axis: "x" | "y";
+  at: number;
+}
+
+/** A line across one axis that no hole touches, as near the middle of the holes as can be. */
+function findCut(holes: readonly HoleCircle[], axis: "x" | "y"): Cut | null {
+  const sorted = [...holes].sort((a, b) => a[axis] - a.radius - (b[axis] - b.radius));
+  let reach = -Infinity;
+  let best = -1;
+  let bestAt = 0;
+  const middle = sorted.length / 2;
+  for (let index = 0; index < sorted.length; index += 1) {
+    const hole = sorted[index];
+    const start = hole[axis] - hole.radius;
+    if (index > 0 && start - reach >= PATCH_MIN_GAP_MM && (best < 0 || Math.abs(index - middle) < Math.abs(best - middle))) {
+      best = index;
+      bestAt = (start + reach) / 2;
+    }
+    reach = Math.max(reach, hole[axis] + hole.radius);
+  }
+  if (best < 0) return null;
+  return { left: sorted.slice(0, best), right: sorted.slice(best), axis, at: bestAt };
+}
+
+/**
+ * Gathers holes into patches whose rectangles `isClear` accepts (wholly in material) and
+ * that touch neither each other nor a hole outside them; what cannot be gathered is loose.
+ */
+export function partitionHoles(holes: readonly HoleCircle[], isClear: (rect: RingBox) => boolean): HolePartition {
+  const result: HolePartition = { patches: [], loose: [] };
+  const pending: { holes: HoleCircle[]; tile: Tile }[] = [
+    { holes: [...holes], tile: { minX: -Infinity, minY: -Infinity, maxX: Infinity, maxY: Infinity } },
+  ];
+  while (pending.length > 0) {
+    const { holes: group, tile } = pending.pop() as { holes: HoleCircle[]; tile: Tile };
+    if (group.length === 0) continue;
+    if (group.length <= PATCH_HOLE_LIMIT) {
+      const rect = paddedRect(group, tile);
+      if (isClear(rect)) {
+        result.patches.push({ rect, holes: group });
+        continue;
+      }
+      if (group.length === 1) {
+        result.loose.push(group[0]);
+        continue;
+      }
+    }
+    const box = holesBox(group);
+    const wide = box.maxX - box.minX >= box.maxY - box.minY;
+    const cut = findCut(group, wide ? "x" : "y") ?? findCut(group, wide ? "y" : "x");
+    if (!cut) {
+      result.loose.push(...group);
+      continue;
+    }
+    const leftTile = { ...tile };
+    const rightTile = { ...tile };
+    if (cut.axis === "x") {
+      leftTile.maxX = cut.at;
+      rightTile.minX = cut.at;
+    } else {
+      leftTile.maxY = cut.at;
+      rightTile.minY = cut.at;
+    }
+    pending.push({ holes: cut.left, tile: leftTile }, { holes: cut.right, tile: rightTile });
+  }
+  return result;
+}
+
+function segmentMeetsRect(ax: number, ay: number, bx: number, by: number, rect: RingBox): boolean {
+  // Liang–Barsky: clip the segment's parameter range by the four sides.
+  let t0 = 0;
+  let t1 = 1;
+  const dx = bx - ax;
+  const dy = by - ay;
+  const sides: [number, number][] = [
+    [-dx, ax - rect.minX],
+    [dx, rect.maxX - ax],
+    [-dy, ay - rect.minY],
+    [dy, rect.maxY - ay],
+  ];
+  for (const [p, q] of sides) {
+    if (p === 0) {
+      if (q < 0) return false;
+    } else {
+      const t = q / p;
+      if (p < 0) t0 = Math.max(t0, t);
+      else t1 = Math.min(t1, t);
+      if (t0 > t1) return false;
+    }
+  }
+  return true;
+}
+
+/** A rectangle is clear of a shape's edges when no edge of its rings meets it. */
+function rectClearOf(rings: readonly { ring: Ring; box: RingBox }[], rect: RingBox): boolean {
+  for (const { ring, box } of rings) {
+    if (box.maxX < rect.minX || box.minX > rect.maxX || box.maxY < rect.minY || box.minY > rect.maxY) continue;
+    const length = ring.length;
+    for (let i = 0, j = length - 2; i < length; j = i, i += 2) {
+      if (segmentMeetsRect(ring[j], ring[j + 1], ring[i], ring[i + 1], rect)) return false;
+    }
+  }
+  return true;
+}
+
+function rectRing(rect: RingBox): Ring {
+  return Float64Array.of(rect.minX, rect.minY, rect.maxX, rect.minY, rect.maxX, rect.maxY, rect.minX, rect.maxY);
+}
+
+function holeRing(hole: HoleCircle): Ring {
+  return circlePath(hole.x, hole.y, hole.radius, holeSegments(hole.radius));
+}
+
+/**
+ * One shape extruded from z0 to z1 with its cut-outs and holes. Every hole was taken by
+ * `planBoard` inside the shape's material, so a patch around holes only has to stay clear
+ * of the shape's edges.
+ */
+export function extrudeBoardShape(shape: BoardShape, z0: number, z1: number, triangulate: Triangulate): MeshData {
+  const edges = [shape.outer, ...shape.cutouts].map((ring) => ({ ring, box: ringBox(ring) }));
+  const { patches, loose } = partitionHoles(shape.holes, (rect) => rectClearOf(edges, rect));
+  const regions: Region[] = [
+    { outer: shape.outer, holes: [...shape.cutouts, ...loose.map(holeRing), ...patches.map((patch) => rectRing(patch.rect))] },
+  ];
+  for (const patch of patches) regions.push({ outer: rectRing(patch.rect), holes: patch.holes.map(holeRing) });
+  const innerWalls = [...shape.cutouts, ...shape.holes.map(holeRing)];
+  return extrudeRegions(regions, [shape.outer], innerWalls, z0, z1, triangulate);
+}
+
+/** Every shape of the board from z 0 to the thickness, as one mesh. */
+export function buildBoardMesh(shapes: readonly BoardShape[], thicknessMm: number, triangulate: Triangulate): MeshData {
+  if (shapes.length === 0) return emptyMesh();
+  return mergeMeshes(shapes.map((shape) => extrudeBoardShape(shape, 0, thicknessMm, triangulate)));
+}
