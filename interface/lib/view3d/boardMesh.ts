@@ -48,10 +48,20 @@ function holesBox(holes: readonly HoleCircle[]): RingBox {
   return box;
 }
 
+/**
+ * A number in [0, 1) that follows from the point alone. Holes in a row and patches side by
+ * side would otherwise put points on one line, where a triangulation may run an edge
+ * through a point (a crack in the mesh); a small turn or shrink of each breaks the line.
+ */
+function jitter(x: number, y: number): number {
+  const value = Math.sin(x * 12.9898 + y * 78.233) * 43758.5453;
+  return value - Math.floor(value);
+}
+
 /** The holes' box widened by up to half the room left to the tile's sides. */
 function paddedRect(holes: readonly HoleCircle[], tile: Tile): RingBox {
   const box = holesBox(holes);
-  const pad = Math.min(
+  const pad = (0.6 + 0.4 * jitter(box.minX, box.minY)) * Math.min(
     PATCH_MAX_PAD_MM,
     (box.minX - tile.minX) / 2,
     (tile.maxX - box.maxX) / 2,
@@ -173,8 +183,10 @@ function rectRing(rect: RingBox): Ring {
   return Float64Array.of(rect.minX, rect.minY, rect.maxX, rect.minY, rect.maxX, rect.maxY, rect.minX, rect.maxY);
 }
 
-function holeRing(hole: HoleCircle): Ring {
-  return circlePath(hole.x, hole.y, hole.radius, holeSegments(hole.radius));
+/** The polygon a hole is drawn with (the same for its caps and its wall). */
+export function holeRing(hole: HoleCircle): Ring {
+  const segments = holeSegments(hole.radius);
+  return circlePath(hole.x, hole.y, hole.radius, segments, (jitter(hole.x, hole.y) * Math.PI * 2) / segments);
 }
 
 /**

@@ -59,10 +59,10 @@ function planCap(region: Region, triangulate: Triangulate): CapPlan {
     const cross =
       (points[b * 2] - points[a * 2]) * (points[c * 2 + 1] - points[a * 2 + 1]) -
       (points[b * 2 + 1] - points[a * 2 + 1]) * (points[c * 2] - points[a * 2]);
-    if (cross === 0) continue;
+    // Zero-area triangles stay: they close the seams where the triangulation bridges holes.
     triangles[kept] = a;
-    triangles[kept + 1] = cross > 0 ? b : c;
-    triangles[kept + 2] = cross > 0 ? c : b;
+    triangles[kept + 1] = cross >= 0 ? b : c;
+    triangles[kept + 2] = cross >= 0 ? c : b;
     kept += 3;
   }
   return { points, triangles: triangles.subarray(0, kept) };

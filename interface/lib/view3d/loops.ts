@@ -20,19 +20,19 @@ export const PATH_POINT_TOLERANCE_MM = 1e-6;
 /** Full circles of extruded paths are drawn with this many pieces. */
 export const PATH_CIRCLE_PIECES = 64;
 
-function circleRing(cx: number, cy: number, radius: number, count: number): Ring {
+function circleRing(cx: number, cy: number, radius: number, count: number, phase = 0): Ring {
   const ring = new Float64Array(count * 2);
   for (let index = 0; index < count; index += 1) {
-    const angle = (index / count) * Math.PI * 2;
+    const angle = phase + (index / count) * Math.PI * 2;
     ring[index * 2] = cx + radius * Math.cos(angle);
     ring[index * 2 + 1] = cy + radius * Math.sin(angle);
   }
   return ring;
 }
 
-/** A circle as a counter-clockwise ring of `count` points. */
-export function circlePath(cx: number, cy: number, radius: number, count: number): Ring {
-  return circleRing(cx, cy, radius, count);
+/** A circle as a counter-clockwise ring of `count` points, the first at `phase` radians. */
+export function circlePath(cx: number, cy: number, radius: number, count: number, phase = 0): Ring {
+  return circleRing(cx, cy, radius, count, phase);
 }
 
 /** The sweep in radians from the arc's start to its end, in its own direction. */
