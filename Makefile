@@ -26,9 +26,9 @@ test-native: native
 test-interface: setup
 	@cd interface && npx vitest run
 
-# The built interface in headless Chromium, in plain-browser mode, and the 2D view on a test page.
+# The built interface in headless Chromium, in plain-browser mode, and the 2D and 3D views on test pages.
 test-browser: interface
-	@cd interface && npm run --silent test:browser && npm run --silent test:view2d-browser
+	@cd interface && npm run --silent test:browser && npm run --silent test:view2d-browser && npm run --silent test:view3d-browser
 
 test: test-native test-interface test-browser
 

@@ -282,7 +282,7 @@ export function BoardView3d(props: BoardView3dProps) {
       const anchor = labelAnchorRef.current;
       if (label) {
         if (anchor) {
-          projected.copy(anchor).add(engine.model.position).project(engine.camera);
+          projected.copy(anchor).project(engine.camera);
           const x = ((projected.x + 1) / 2) * engine.width;
           const y = ((1 - projected.y) / 2) * engine.height;
           label.style.transform = `translate(-50%, -50%) translate(${x}px, ${y}px)`;
