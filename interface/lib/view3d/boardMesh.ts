@@ -74,45 +74,102 @@ function paddedRect(holes: readonly HoleCircle[], tile: Tile): RingBox {
 interface Cut {
   left: HoleCircle[];
   right: HoleCircle[];
+  /** Holes the line runs through: they stay openings of the shape itself. */
+  crossed: HoleCircle[];
   axis: "x" | "y";
   at: number;
 }
 
-/** A line across one axis that no hole touches, as near the middle of the holes as can be. */
-function findCut(holes: readonly HoleCircle[], axis: "x" | "y"): Cut | null {
-  const sorted = [...holes].sort((a, b) => a[axis] - a.radius - (b[axis] - b.radius));
-  let reach = -Infinity;
-  let best = -1;
-  let bestAt = 0;
-  const middle = sorted.length / 2;
-  for (let index = 0; index < sorted.length; index += 1) {
-    const hole = sorted[index];
-    const start = hole[axis] - hole.radius;
-    if (index > 0 && start - reach >= PATCH_MIN_GAP_MM && (best < 0 || Math.abs(index - middle) < Math.abs(best - middle))) {
-      best = index;
-      bestAt = (start + reach) / 2;
-    }
-    reach = Math.max(reach, hole[axis] + hole.radius);
+/** Lines tried per cut, spread over the middle of the holes. */
+const CUT_CANDIDATES = 48;
+
+function countBelow(sorted: Float64Array, value: number): number {
+  let low = 0;
+  let high = sorted.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (sorted[middle] < value) low = middle + 1;
+    else high = middle;
   }
-  if (best < 0) return null;
-  return { left: sorted.slice(0, best), right: sorted.slice(best), axis, at: bestAt };
+  return low;
+}
+
+/**
+ * A line across one axis through as few holes as can be, near the middle of the holes, with
+ * at least one hole wholly on each side; null when there is none.
+ */
+function findCut(holes: readonly HoleCircle[], axis: "x" | "y"): Cut | null {
+  const starts = Float64Array.from(holes, (hole) => hole[axis] - hole.radius).sort();
+  const ends = Float64Array.from(holes, (hole) => hole[axis] + hole.radius).sort();
+  const centres = Float64Array.from(holes, (hole) => hole[axis]).sort();
+  const low = centres[Math.floor(centres.length * 0.3)];
+  const high = centres[Math.min(centres.length - 1, Math.floor(centres.length * 0.7))];
+  const middle = centres[centres.length >> 1];
+  let best: { at: number; crossed: number } | null = null;
+  for (let step = 0; step <= CUT_CANDIDATES; step += 1) {
+    const at = low + ((high - low) * step) / CUT_CANDIDATES;
+    // Holes starting before the line less those ending before it (with the gap kept clear).
+    const left = countBelow(ends, at - PATCH_MIN_GAP_MM);
+    const right = holes.length - countBelow(starts, at + PATCH_MIN_GAP_MM);
+    if (left === 0 || right === 0) continue;
+    const crossed = holes.length - left - right;
+    if (!best || crossed < best.crossed || (crossed === best.crossed && Math.abs(at - middle) < Math.abs(best.at - middle))) best = { at, crossed };
+  }
+  if (!best) return null;
+  const cut: Cut = { left: [], right: [], crossed: [], axis, at: best.at };
+  for (const hole of holes) {
+    if (hole[axis] + hole.radius < best.at - PATCH_MIN_GAP_MM) cut.left.push(hole);
+    else if (hole[axis] - hole.radius > best.at + PATCH_MIN_GAP_MM) cut.right.push(hole);
+    else cut.crossed.push(hole);
+  }
+  return cut;
+}
+
+function circleMeetsRect(circle: HoleCircle, rect: RingBox, margin: number): boolean {
+  const dx = Math.max(rect.minX - circle.x, 0, circle.x - rect.maxX);
+  const dy = Math.max(rect.minY - circle.y, 0, circle.y - rect.maxY);
+  const reach = circle.radius + margin;
+  return dx * dx + dy * dy <= reach * reach;
+}
+
+function circleMeetsTile(circle: HoleCircle, tile: Tile): boolean {
+  return circle.x + circle.radius >= tile.minX && circle.x - circle.radius <= tile.maxX && circle.y + circle.radius >= tile.minY && circle.y - circle.radius <= tile.maxY;
+}
+
+/** The padded rectangle of a group, narrowed to its holes' box where that keeps it off the blockers; null when neither does. */
+function patchRect(group: readonly HoleCircle[], tile: Tile, blockers: readonly HoleCircle[]): RingBox | null {
+  const padded = paddedRect(group, tile);
+  if (!blockers.some((blocker) => circleMeetsRect(blocker, padded, PATCH_MIN_GAP_MM))) return padded;
+  const box = holesBox(group);
+  const tight = { minX: box.minX - PATCH_MIN_GAP_MM, minY: box.minY - PATCH_MIN_GAP_MM, maxX: box.maxX + PATCH_MIN_GAP_MM, maxY: box.maxY + PATCH_MIN_GAP_MM };
+  if (!blockers.some((blocker) => circleMeetsRect(blocker, tight, PATCH_MIN_GAP_MM))) return tight;
+  return null;
+}
+
+interface PendingGroup {
+  holes: HoleCircle[];
+  tile: Tile;
+  /** Holes left as openings of the shape that reach into the tile: no patch may meet them. */
+  blockers: HoleCircle[];
 }
 
 /**
  * Gathers holes into patches whose rectangles `isClear` accepts (wholly in material) and
  * that touch neither each other nor a hole outside them; what cannot be gathered is loose.
+ * Each step cuts a group in two along a line through as few holes as it can; the holes on
+ * the line stay loose.
  */
 export function partitionHoles(holes: readonly HoleCircle[], isClear: (rect: RingBox) => boolean): HolePartition {
   const result: HolePartition = { patches: [], loose: [] };
-  const pending: { holes: HoleCircle[]; tile: Tile }[] = [
-    { holes: [...holes], tile: { minX: -Infinity, minY: -Infinity, maxX: Infinity, maxY: Infinity } },
+  const pending: PendingGroup[] = [
+    { holes: [...holes], tile: { minX: -Infinity, minY: -Infinity, maxX: Infinity, maxY: Infinity }, blockers: [] },
   ];
   while (pending.length > 0) {
-    const { holes: group, tile } = pending.pop() as { holes: HoleCircle[]; tile: Tile };
+    const { holes: group, tile, blockers } = pending.pop() as PendingGroup;
     if (group.length === 0) continue;
     if (group.length <= PATCH_HOLE_LIMIT) {
-      const rect = paddedRect(group, tile);
-      if (isClear(rect)) {
+      const rect = patchRect(group, tile, blockers);
+      if (rect && isClear(rect)) {
         result.patches.push({ rect, holes: group });
         continue;
       }
@@ -123,11 +180,14 @@ export function partitionHoles(holes: readonly HoleCircle[], isClear: (rect: Rin
     }
     const box = holesBox(group);
     const wide = box.maxX - box.minX >= box.maxY - box.minY;
-    const cut = findCut(group, wide ? "x" : "y") ?? findCut(group, wide ? "y" : "x");
+    const first = findCut(group, wide ? "x" : "y");
+    const second = first && first.crossed.length === 0 ? null : findCut(group, wide ? "y" : "x");
+    const cut = first && (!second || first.crossed.length <= second.crossed.length) ? first : second;
     if (!cut) {
       result.loose.push(...group);
       continue;
     }
+    result.loose.push(...cut.crossed);
     const leftTile = { ...tile };
     const rightTile = { ...tile };
     if (cut.axis === "x") {
@@ -137,7 +197,11 @@ export function partitionHoles(holes: readonly HoleCircle[], isClear: (rect: Rin
       leftTile.maxY = cut.at;
       rightTile.minY = cut.at;
     }
-    pending.push({ holes: cut.left, tile: leftTile }, { holes: cut.right, tile: rightTile });
+    const reaching = [...blockers, ...cut.crossed];
+    pending.push(
+      { holes: cut.left, tile: leftTile, blockers: reaching.filter((blocker) => circleMeetsTile(blocker, leftTile)) },
+      { holes: cut.right, tile: rightTile, blockers: reaching.filter((blocker) => circleMeetsTile(blocker, rightTile)) },
+    );
   }
   return result;
 }
