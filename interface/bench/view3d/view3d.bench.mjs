@@ -36,7 +36,12 @@ async function measure(browser, origin, count, holes) {
         const start = window.__view3d.loadSynthetic(n, h);
         const wait = () => {
           if (!document.body.innerText.includes(wanted)) return requestAnimationFrame(wait);
-          requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
+          const drawn = () => {
+            const frame = window.__view3d.frames.find((entry) => entry.end > start && entry.draws > 0);
+            if (frame) resolve(frame.end - start);
+            else requestAnimationFrame(drawn);
+          };
+          requestAnimationFrame(drawn);
         };
         requestAnimationFrame(wait);
       }),
@@ -50,16 +55,17 @@ async function measure(browser, origin, count, holes) {
   const cy = box.y + box.height / 2;
   await page.mouse.move(cx, cy);
   await page.mouse.down();
-  const frames = [];
+  const since = await page.evaluate(() => performance.now());
   for (let step = 0; step < STEPS; step += 1) {
-    const since = await page.evaluate(() => performance.now());
     await page.mouse.move(cx + 8 * (step + 1), cy + 3 * (step + 1));
-    await page.waitForFunction((after) => window.__view3d.frames.some((frame) => frame.end > after), since, { polling: 5 });
-    frames.push(await page.evaluate((after) => window.__view3d.frames.find((frame) => frame.end > after).ms, since));
+    await page.waitForTimeout(20);
   }
+  await page.waitForTimeout(200);
+  // The frames that drew while the view turned.
+  const frames = await page.evaluate((after) => window.__view3d.frames.filter((frame) => frame.end > after && frame.draws > 0).map((frame) => frame.ms), since);
   await page.mouse.up();
   await page.close();
-  const orbit = summary(frames);
+  const orbit = summary(frames.length > 0 ? frames : [NaN]);
   return { count, holes, built, orbit };
 }
 

@@ -16,6 +16,18 @@ const BoardView3d = lazy(() => import("../../components/editor/BoardView3d"));
 interface FrameRecord {
   ms: number;
   end: number;
+  /** Draw calls the frame made: 0 when the view had nothing new to draw. */
+  draws: number;
+}
+
+let draws = 0;
+for (const name of ["drawElements", "drawArrays", "drawElementsInstanced", "drawArraysInstanced"] as const) {
+  const prototype = WebGL2RenderingContext.prototype as unknown as Record<string, (...args: unknown[]) => void>;
+  const native = prototype[name];
+  prototype[name] = function (this: WebGL2RenderingContext, ...args: unknown[]) {
+    draws += 1;
+    return native.apply(this, args);
+  };
 }
 
 // The page's pictures are read back between frames, so the drawing buffer is kept.
@@ -81,12 +93,13 @@ const nativeFrame = window.requestAnimationFrame.bind(window);
 window.requestAnimationFrame = (callback: FrameRequestCallback) =>
   nativeFrame((time) => {
     const start = performance.now();
+    const drawsBefore = draws;
     callback(time);
     const canvas = document.querySelector("canvas");
     const gl = canvas?.getContext("webgl2") ?? null;
     gl?.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
     const end = performance.now();
-    frames.push({ ms: end - start, end });
+    frames.push({ ms: end - start, end, draws: draws - drawsBefore });
   });
 
 function Page() {
