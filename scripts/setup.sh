@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libsqlite3-dev libcurl4-openssl-dev libsodium-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
-  xvfb xauth xdotool x11-utils imagemagick chromium
+  xvfb xauth xdotool x11-utils imagemagick chromium assimp-utils
 )
 
 missing=()

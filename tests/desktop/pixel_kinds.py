@@ -13,13 +13,24 @@ KINDS = {
 }
 
 
+def read_ppm(ppm):
+    """Binary PPM: "P6", width, height and maximum as text, one blank, then RGB bytes."""
+    numbers, at = [], 2
+    while len(numbers) < 3:
+        while ppm[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not ppm[at:at + 1].isspace():
+            at += 1
+        numbers.append(int(ppm[start:at]))
+    return numbers[0], numbers[1], ppm[at + 1:]
+
+
 def main():
     shot, x0, y0, width, height = sys.argv[1], *map(int, sys.argv[2:6])
     ppm = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x0}+{y0}", "+repage", "-depth", "8", "ppm:-"],
                          check=True, capture_output=True).stdout
-    # Binary PPM: "P6\nW H\n255\n" then RGB bytes.
-    fields = ppm.split(maxsplit=4)
-    w, h, data = int(fields[1]), int(fields[2]), fields[4]
+    w, h, data = read_ppm(ppm)
     for name, test in KINDS.items():
         count, best, where = 0, 0, (-1, -1)
         for row in range(h):

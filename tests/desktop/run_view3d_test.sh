@@ -2,7 +2,7 @@
 # The 3D board view in the real program under Xvfb: a real board imported through File >
 # "Import IDF..." shows in 3D (WebGL in WebKitGTK), turns with a drag, looks straight down
 # with key F, picks a part with a click (it turns amber), and exports STL and OBJ into the
-# Downloads folder, which a plain reader opens: triangles, box and outward facing. Where
+# Downloads folder, which a plain reader and assimp open: triangles, box and outward facing. Where
 # WebGL cannot start, the test says so and checks the view's notice instead. Screenshots go
 # to the test artefacts.
 set -uo pipefail
@@ -54,7 +54,7 @@ painted() {
   awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
 }
 # Pixel kinds of the 3D view's middle (clear of the gizmo, the overlay and the export panel).
-kinds() { shot "$1" && python3 "$here/pixel_kinds.py" "$artifacts/$1.png" 580 80 470 650 >"$work/kinds"; }
+kinds() { shot "$1" && python3 "$here/pixel_kinds.py" "$artifacts/$1.png" 580 80 470 650 >"$work/kinds" 2>>"$work/kinds.err"; }
 kind() { awk -v k="$1" '$1 == k { print $2 }' "$work/kinds"; }
 kind_at() { awk -v k="$1" '$1 == k { print $3, $4 }' "$work/kinds"; }
 
@@ -88,9 +88,9 @@ sleep 1
 
 # The view mode toolbar's "3D" tab.
 xdotool mousemove --window "$window" 520 54 click 1
-sleep 3
-kinds 3d-default
-if (($(kind board) < 500)); then
+board_drawn() { kinds 3d-default && (($(kind board) >= 500)); }
+# Software GL compiles the first shaders slowly.
+if ! wait_for 40 board_drawn; then
   # No WebGL: the view says so in place of the scene.
   shot 3d-unavailable
   echo "note  WebGL did not start in WebKitGTK under Xvfb: board pixels $(kind board); screenshot $artifacts/3d-unavailable.png"
@@ -106,14 +106,12 @@ shot 3d-turned
 echo "ok    a drag turns the view: $artifacts/3d-turned.png"
 
 xdotool key f
-sleep 1.5
-kinds 3d-reset
-(($(kind top) > 5000)) || fail "key F did not show the board from above (top-part pixels $(kind top))"
+from_above() { kinds 3d-reset && (($(kind top) > 5000)); }
+wait_for 15 from_above || fail "key F did not show the board from above (top-part pixels $(kind top))"
 read -r px py <<<"$(kind_at top)"
 xdotool mousemove --window "$window" "$px" "$py" click 1
-sleep 1.5
-kinds 3d-selected
-(($(kind selected) > 200)) || fail "a click on a part at $px,$py did not select it (amber pixels $(kind selected))"
+picked() { kinds 3d-selected && (($(kind selected) > 200)); }
+wait_for 15 picked || fail "a click on a part at $px,$py did not select it (amber pixels $(kind selected))"
 echo "ok    key F looks down on the board and a click picks a part: $artifacts/3d-selected.png"
 
 # The export panel's buttons sit at the view's bottom right.
@@ -157,8 +155,15 @@ PY
   awk -v v="$volume" 'BEGIN { exit !(v > 0) }' || fail "$file is inside out (signed volume $volume)"
   awk -v a="$minz" -v b="$maxz" 'BEGIN { exit !(a < -0.8 && b > 0.8) }' || fail "$file spans z $minz..$maxz"
   echo "ok    Export $format writes $file: $triangles triangles, volume $volume mm³, box $minx $miny $minz .. $maxx $maxy $maxz"
+  # An independent reader opens it with the same triangles.
+  faces=$(assimp info "$file" 2>&1 | awk '$1 == "Faces:" { print $2 }')
+  [[ "$faces" == "$triangles" ]] || fail "assimp reads $file with ${faces:-no} faces, expected $triangles"
+  echo "ok    assimp opens $file: $faces faces"
+  # The notice sits over the export panel until it times out.
+  shot "exported-$format"
+  xdotool mousemove --window "$window" 700 400
+  sleep 6
 done
-shot 3d-exported
 
 "$closer" "$window" || kill "$pid"
 wait "$pid" 2>/dev/null

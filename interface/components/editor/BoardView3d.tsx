@@ -304,6 +304,8 @@ export function BoardView3d(props: BoardView3dProps) {
       engine.groups.forEach(disposeObject);
       engine.gizmo.dispose();
       engine.renderer.dispose();
+      // Browsers keep only a few WebGL contexts: give this one back now, not at collection.
+      engine.renderer.forceContextLoss();
       engine.renderer.domElement.remove();
       engineRef.current = null;
       setEngineReady(false);
