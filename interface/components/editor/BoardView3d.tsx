@@ -108,7 +108,8 @@ interface Engine {
 type ModelFormat = "STL" | "OBJ";
 
 function createEngine(container: HTMLElement): Engine {
-  const renderer = new WebGLRenderer({ antialias: true });
+  // No multisampling: on software GL it costs several times the frame for the edges it smooths.
+  const renderer = new WebGLRenderer({ antialias: false });
   renderer.setPixelRatio(window.devicePixelRatio || 1);
   renderer.setClearColor(BACKGROUND_COLOR, 1);
   renderer.domElement.className = "absolute inset-0 block h-full w-full";

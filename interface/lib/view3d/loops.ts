@@ -18,7 +18,7 @@ export const ARC_MIN_PIECES = 2;
 export const PATH_POINT_TOLERANCE_MM = 1e-6;
 
 /** Full circles of extruded paths are drawn with this many pieces. */
-export const PATH_CIRCLE_PIECES = 64;
+export const PATH_CIRCLE_PIECES = 24;
 
 function circleRing(cx: number, cy: number, radius: number, count: number, phase = 0): Ring {
   const ring = new Float64Array(count * 2);

@@ -69,6 +69,9 @@ export function boardObject(mesh: MeshData): Mesh {
 /** One instanced mesh for a component group; `userData.groupIndex` names the group. */
 export function groupObject(group: ComponentGroup, groupIndex: number, mesh: MeshData, colours: Float32Array): InstancedMesh {
   const material = new MeshStandardMaterial({ color: "#ffffff", roughness: 0.8, opacity: 0.9, transparent: true, side: DoubleSide });
+  // Both faces in one pass: a second pass for the back faces would double the cost of
+  // drawing tens of thousands of bodies, for no visible gain on closed solids.
+  material.forceSinglePass = true;
   const object = new InstancedMesh(geometryOf(mesh), material, group.members.length);
   object.instanceMatrix = new InstancedBufferAttribute(group.matrices, 16);
   object.instanceColor = new InstancedBufferAttribute(colours, 3);
