@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Counts the lit pixel kinds of the 3D view in a screenshot region, and where the longest
-horizontal run of each lies: board (green), top (blue), bottom (red), selected (amber).
+"""Counts the pixel kinds of the 3D view in a screenshot region, and where the longest
+horizontal run of each lies: backdrop, board (green), top (blue), bottom (red), selected
+(amber).
 Usage: pixel_kinds.py SHOT.png X Y W H  ->  one line per kind: name count x y"""
 import subprocess
 import sys
 
 KINDS = {
+    # The 3D view's background (the 2D view's is white).
+    "backdrop": lambda r, g, b: abs(r - 219) < 6 and abs(g - 224) < 6 and abs(b - 235) < 6,
     "board": lambda r, g, b: g > r + 20 and g > b + 5 and g < 200,
     "top": lambda r, g, b: b > r + 50 and b > g + 25,
     "bottom": lambda r, g, b: r > g + 50 and r > b + 40 and g < 120,

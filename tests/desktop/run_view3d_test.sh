@@ -88,7 +88,8 @@ sleep 1
 
 # The view mode toolbar's "3D" tab.
 xdotool mousemove --window "$window" 520 54 click 1
-board_drawn() { kinds 3d-default && (($(kind board) >= 500)); }
+# The 3D view's backdrop fills most of the region (the 2D view's is white), with the board on it.
+board_drawn() { kinds 3d-default && (($(kind backdrop) > 100000 && $(kind board) >= 500)); }
 # Software GL compiles the first shaders slowly.
 if ! wait_for 40 board_drawn; then
   # No WebGL: the view says so in place of the scene.
@@ -105,11 +106,21 @@ sleep 1
 shot 3d-turned
 echo "ok    a drag turns the view: $artifacts/3d-turned.png"
 
+# Under Xvfb without a window manager the web view may miss the first key after a drag;
+# the reset view is the same however often it is asked for.
+xdotool key f
+sleep 0.5
 xdotool key f
 from_above() { kinds 3d-reset && (($(kind top) > 5000)); }
 wait_for 15 from_above || fail "key F did not show the board from above (top-part pixels $(kind top))"
 read -r px py <<<"$(kind_at top)"
-xdotool mousemove --window "$window" "$px" "$py" click 1
+py=$((py + 6)) # below the run's row, inside the part
+xdotool mousemove --window "$window" "$px" "$py"
+sleep 0.3
+# As with keys, the first click after them may be missed; picking the same part twice is the same pick.
+xdotool click 1
+sleep 0.8
+xdotool click 1
 picked() { kinds 3d-selected && (($(kind selected) > 200)); }
 wait_for 15 picked || fail "a click on a part at $px,$py did not select it (amber pixels $(kind selected))"
 echo "ok    key F looks down on the board and a click picks a part: $artifacts/3d-selected.png"
