@@ -81,8 +81,15 @@ export function groupObject(group: ComponentGroup, groupIndex: number, mesh: Mes
   return object;
 }
 
+/** New instance colours, written into the buffer already on the GPU when it has the size. */
 export function setGroupColours(object: InstancedMesh, colours: Float32Array): void {
-  object.instanceColor = new InstancedBufferAttribute(colours, 3);
+  const current = object.instanceColor;
+  if (current && current.array.length === colours.length) {
+    (current.array as Float32Array).set(colours);
+    current.needsUpdate = true;
+  } else {
+    object.instanceColor = new InstancedBufferAttribute(colours, 3);
+  }
 }
 
 export function addLights(scene: Scene): void {
