@@ -76,6 +76,7 @@ import { cx } from "../shell/cx";
 import { ColorModeMenu } from "./ColorModeMenu";
 import { HeatLegend } from "./HeatLegend";
 import { ZoomControls } from "./ZoomControls";
+import { isViewKeyEvent } from "./viewKeys";
 import { downloadBlob } from "../shell/download";
 
 export interface BoardView2dProps {
@@ -103,12 +104,6 @@ interface MenuState {
 const MIDDLE_BUTTON = 1;
 const SETTLE_REDRAW_MS = 120;
 const LEFT_BUTTON = 0;
-
-function isEditableTarget(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  const tag = target.tagName;
-  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || target.isContentEditable;
-}
 
 function browserStorage(): Storage | null {
   try {
@@ -334,7 +329,7 @@ export function BoardView2d(props: BoardView2dProps) {
   // Keys on the whole window while the view is shown.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.ctrlKey || event.metaKey || event.altKey || isEditableTarget(event.target)) return;
+      if (!isViewKeyEvent(event)) return;
       const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
       if (key === "v") focusSelected();
       else if (key === "f") fit();

@@ -12,12 +12,12 @@ import { build } from "vite";
 export { CHROMIUM_ARGS, chromiumPath, launchChromium, serveFolder } from "../browserTest.mjs";
 
 export const here = fileURLToPath(new URL(".", import.meta.url));
-/** Builds the test page; answers its folder and a function that removes it. */
-export async function buildTestPage() {
-  const outDir = mkdtempSync(join(tmpdir(), "ov-view2d-"));
+/** Builds the test page (of this folder, or of `root`); answers its folder and a function that removes it. */
+export async function buildTestPage(root = here) {
+  const outDir = mkdtempSync(join(tmpdir(), "ov-testpage-"));
   await build({
     configFile: false,
-    root: here,
+    root,
     base: "/",
     logLevel: "warn",
     plugins: [tailwindcss()],

@@ -1,7 +1,7 @@
 // The editor page "/": the open project on screen. The shell's menu bar, the component
 // panel on the left, the view toolbar and the board view on the right, the dialogs; the
 // project lifecycle, the IDF and ODB++ imports and the library sync.
-import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
+import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 import { getDownloadsDirectory, getParts, openFolder } from "../../lib/bridge";
@@ -35,6 +35,9 @@ import { lifecycleErrorText } from "./projectLifecycle";
 import { useComponentPanel } from "./useComponentPanel";
 import { runStepExport } from "./stepExportFlow";
 import { useProjectLifecycle } from "./useProjectLifecycle";
+
+// The 3D view and its scene library load when the view is first shown.
+const BoardView3d = lazy(() => import("../../components/editor/BoardView3d"));
 
 /** The stored rotation preference, read once when the page opens. */
 function readStoredRotationMode(): OdbRotationMode {
@@ -275,7 +278,7 @@ export function EditorPage() {
     [addLog],
   );
 
-  const showActiveOnly = componentPanel.panelProps.showActiveOnly;
+  const showActiveOnly = componentPanel.panelProps.showActiveOnly ?? false;
   const canvas: CanvasVisibility = useMemo(
     () => ({ showActiveOnly, viewMode, sideFilter: currentSide }),
     [showActiveOnly, viewMode, currentSide],
@@ -319,8 +322,13 @@ export function EditorPage() {
             <div className="flex h-full flex-col">
               <ViewModeToolbar />
               <div className="relative min-h-0 flex-1">
-                {/* The 3D view (BoardView3d) takes the place of the 2D view in "3d". */}
-                {viewMode === "2d" ? <BoardView2d resolvedComponents={componentPanel.shownComponents} /> : null}
+                {viewMode === "2d" ? (
+                  <BoardView2d resolvedComponents={componentPanel.shownComponents} />
+                ) : (
+                  <Suspense fallback={<div className="p-4 text-sm text-muted-foreground">Loading 3D view…</div>}>
+                    <BoardView3d />
+                  </Suspense>
+                )}
               </div>
             </div>
           </Panel>

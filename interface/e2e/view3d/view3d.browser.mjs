@@ -1,0 +1,155 @@
+// Browser test of the 3D board view in its own test page (never part of the program's
+// build), in headless chromium with software WebGL: a real IDF board in the default view, a
+// side view, the reset view, picking, a drag that keeps the selection, the keys, and the STL
+// and OBJ downloads read back. Screenshots are kept under test-artifacts/view3d/.
+// Run: npm run test:view3d-browser
+
+import { mkdirSync, readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { createCheckList } from "../browserTest.mjs";
+import { buildTestPage, serveFolder } from "../view2d/harness.mjs";
+import { launchWebGlChromium, modelSummary, pageRoot } from "./webgl.mjs";
+
+const artifacts = resolve(process.env.OV_TEST_ARTIFACTS ?? resolve(pageRoot, "../../../test-artifacts"), "view3d");
+const fixtures = resolve(pageRoot, "../../../tests/fixtures/idf");
+const { check, expect, finish } = createCheckList();
+
+mkdirSync(artifacts, { recursive: true });
+const testPage = await buildTestPage(pageRoot);
+const { server, origin } = await serveFolder(testPage.outDir);
+const browser = await launchWebGlChromium();
+
+try {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 }, acceptDownloads: true });
+  const page = await context.newPage();
+  const pageErrors = [];
+  page.on("pageerror", (error) => pageErrors.push(String(error)));
+  await page.goto(`${origin}/`);
+  await page.waitForFunction(() => window.__view3d);
+
+  const state = () => page.evaluate(() => {
+    const s = window.__view3d.store.getState();
+    return { selected: s.selectedRefDes, primary: s.primaryRefDes };
+  });
+  const colours = () => page.evaluate(() => window.__view3d.countColours());
+  const rested = () => page.waitForTimeout(250);
+  const canvasBox = () => page.locator("[data-testid=board-view-3d] canvas").boundingBox();
+
+  await check("the 3D tab loads the view on first show and draws a real board: green board and blue top parts", async () => {
+    const emn = readFileSync(join(fixtures, "StickHub_mm.emn"), "utf8");
+    const emp = readFileSync(join(fixtures, "StickHub_mm.emp"), "utf8");
+    await page.evaluate(([a, b]) => window.__view3d.loadIdf(a, b, "StickHub_mm.emn"), [emn, emp]);
+    expect((await page.locator("canvas").count()) === 0, "no 3D canvas before the 3D view is shown");
+    await page.getByRole("tab", { name: "3D" }).click();
+    await page.locator("[data-testid=board-view-3d] canvas").waitFor();
+    await rested();
+    const counts = await colours();
+    expect(counts.board.count > 2000 && counts.top.count > 500, `pixels ${JSON.stringify(counts)}`);
+    expect(await page.getByText("Components: 86").isVisible(), "overlay counts the components");
+    await page.screenshot({ path: join(artifacts, "default-view.png") });
+  });
+
+  await check("key x turns the camera to a side view: the board becomes a thin strip", async () => {
+    const before = (await colours()).board.count;
+    await page.keyboard.press("x");
+    await rested();
+    const side = (await colours()).board.count;
+    expect(side > 0 && side < before / 2, `board pixels ${before} then ${side}`);
+    await page.screenshot({ path: join(artifacts, "side-view.png") });
+  });
+
+  await check("key f looks straight down on the whole board; a click selects a part, which turns amber with its label", async () => {
+    await page.keyboard.press("f");
+    await rested();
+    const counts = await colours();
+    expect(counts.top.count > 20000, `top pixels ${counts.top.count}`);
+    const box = await canvasBox();
+    await page.mouse.click(box.x + counts.top.x, box.y + counts.top.y);
+    await rested();
+    const { selected, primary } = await state();
+    expect(selected.length === 1 && primary === selected[0], `selected ${JSON.stringify(selected)}`);
+    const label = page.getByTestId("selection-label");
+    expect((await label.innerText()) === primary, "the label names the selection");
+    expect(await page.getByText(`Focus: ${primary} (`).isVisible(), "the overlay names the focus");
+    const amber = (await colours()).selected;
+    expect(amber.count > 500, "the selected part is drawn amber");
+    // The label floats over its part.
+    const place = await label.boundingBox();
+    const distance = Math.hypot(place.x + place.width / 2 - (box.x + amber.x), place.y + place.height / 2 - (box.y + amber.y));
+    expect(distance < 60, `label ${JSON.stringify(place)} is ${distance.toFixed(0)} px from its part`);
+    await page.screenshot({ path: join(artifacts, "selection.png") });
+  });
+
+  await check("a drag turns the view and keeps the selection; a click on empty space clears it", async () => {
+    const box = await canvasBox();
+    const before = (await state()).selected;
+    await page.mouse.move(box.x + 200, box.y + 200);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 260, box.y + 230, { steps: 5 });
+    await page.mouse.up();
+    await rested();
+    expect(JSON.stringify((await state()).selected) === JSON.stringify(before), "the drag kept the selection");
+    await page.screenshot({ path: join(artifacts, "turned.png") });
+    await page.keyboard.press("f");
+    await rested();
+    await page.mouse.click(box.x + 30, box.y + 30);
+    await rested();
+    expect((await state()).selected.length === 0, "cleared");
+  });
+
+  await check("keys v and Escape: the front view of the selection fills the view with it; Escape clears", async () => {
+    await page.evaluate(() => window.__view3d.store.getState().setSelectedRefDes(["J6"]));
+    await rested();
+    await page.keyboard.press("v");
+    await rested();
+    expect((await colours()).selected.count > 100000, "the selected part fills much of the view");
+    await page.screenshot({ path: join(artifacts, "front-view.png") });
+    await page.keyboard.press("Escape");
+    await rested();
+    expect((await state()).selected.length === 0, "Escape cleared the selection");
+    await page.keyboard.press("f");
+  });
+
+  await check("Shift+Z looks up from below: the bottom parts come in front of the board", async () => {
+    await page.keyboard.press("Shift+Z");
+    await rested();
+    const below = await colours();
+    await page.keyboard.press("z");
+    await rested();
+    const above = await colours();
+    expect(below.bottom.count > above.bottom.count * 2, `bottom pixels from below ${below.bottom.count}, from above ${above.bottom.count}`);
+  });
+
+  for (const format of ["STL", "OBJ"]) {
+    await check(`Export ${format} downloads the model, which reads back closed and facing outwards`, async () => {
+      const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: `Export ${format}` }).click()]);
+      const name = download.suggestedFilename();
+      expect(name === `pcb_model.${format.toLowerCase()}`, `file ${name}`);
+      const path = join(artifacts, name);
+      await download.saveAs(path);
+      const summary = modelSummary(readFileSync(path, "utf8"), format);
+      // 86 bodies of 12 triangles (boxes) or their outlines, plus the board.
+      expect(summary.triangles > 86 * 12, `triangles ${summary.triangles}`);
+      expect(summary.volume > 0 && summary.negativeBodies === 0, `volume ${summary.volume}, inside-out bodies ${summary.negativeBodies}`);
+      expect(summary.min[2] < -0.8 && summary.max[2] > 0.8, `height range ${summary.min[2]}..${summary.max[2]}`);
+      await page.getByText("3D model export complete").first().waitFor();
+    });
+  }
+
+  await check("switching to 2D removes the view and its keys", async () => {
+    await page.getByRole("tab", { name: "2D" }).click();
+    expect((await page.locator("canvas").count()) === 0, "canvas removed");
+    await page.evaluate(() => window.__view3d.store.getState().setSelectedRefDes(["J6"]));
+    await page.keyboard.press("Escape");
+    expect((await state()).selected.length === 1, "Escape no longer reaches the 3D view");
+  });
+
+  await check("no page errors", async () => {
+    expect(pageErrors.length === 0, pageErrors.join("\n"));
+  });
+} finally {
+  await browser.close();
+  server.close();
+  testPage.remove();
+}
+process.exit(finish());

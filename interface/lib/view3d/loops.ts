@@ -1,0 +1,219 @@
+// Outline loops as flat point rings for the 3D board: the samples that decide areas and
+// nesting, the paths that are extruded, and the even-odd rule over a ring. A ring holds
+// x0, y0, x1, y1, ... and is closed implicitly (its last point does not repeat its first).
+import { loopFullCircle } from "../model/geometry";
+import { arcSegment } from "../view2d/footprint";
+import type { GeoPoint } from "../model/types";
+
+export type Ring = Float64Array;
+
+/** Points of a sampled full circle. */
+export const CIRCLE_SAMPLES = 48;
+/** Arc samples: one per this many degrees, at least `ARC_MIN_SAMPLES`. */
+export const ARC_SAMPLE_STEP_DEG = 10;
+export const ARC_MIN_SAMPLES = 4;
+/** Arc pieces of an extruded path: one per this many degrees, at least `ARC_MIN_PIECES`. */
+export const ARC_PIECE_STEP_DEG = 8;
+export const ARC_MIN_PIECES = 2;
+/** A path point this close (mm) to the one before it is left out. */
+export const PATH_POINT_TOLERANCE_MM = 1e-6;
+
+/** Full circles of extruded paths are drawn with this many pieces. */
+export const PATH_CIRCLE_PIECES = 24;
+
+function circleRing(cx: number, cy: number, radius: number, count: number, phase = 0): Ring {
+  const ring = new Float64Array(count * 2);
+  for (let index = 0; index < count; index += 1) {
+    const angle = phase + (index / count) * Math.PI * 2;
+    ring[index * 2] = cx + radius * Math.cos(angle);
+    ring[index * 2 + 1] = cy + radius * Math.sin(angle);
+  }
+  return ring;
+}
+
+/** A circle as a counter-clockwise ring of `count` points, the first at `phase` radians. */
+export function circlePath(cx: number, cy: number, radius: number, count: number, phase = 0): Ring {
+  return circleRing(cx, cy, radius, count, phase);
+}
+
+/** The sweep in radians from the arc's start to its end, in its own direction. */
+function sweepOf(startAngle: number, endAngle: number, counterClockwise: boolean): number {
+  let sweep = endAngle - startAngle;
+  if (counterClockwise) {
+    while (sweep <= 0) sweep += Math.PI * 2;
+  } else {
+    while (sweep >= 0) sweep -= Math.PI * 2;
+  }
+  return sweep;
+}
+
+/**
+ * Walks a loop's segments: calls `emit` with every point in order, arcs broken into
+ * `pieces(|angle|)` steps. A loop holding a full circle is that circle alone.
+ */
+function walkLoop(
+  loop: readonly GeoPoint[],
+  circlePoints: number,
+  pieces: (angleDeg: number) => number,
+  emit: (x: number, y: number) => void,
+): void {
+  if (loop.length === 0) return;
+  const circle = loopFullCircle(loop);
+  if (circle) {
+    if (!(circle.radius > 0)) return;
+    const ring = circleRing(circle.cx, circle.cy, circle.radius, circlePoints);
+    for (let index = 0; index < ring.length; index += 2) emit(ring[index], ring[index + 1]);
+    return;
+  }
+  emit(loop[0].x, loop[0].y);
+  for (let index = 1; index < loop.length; index += 1) {
+    const point = loop[index];
+    const arc = arcSegment(loop[index - 1], point);
+    if (arc) {
+      const count = pieces(Math.abs(point.angle as number));
+      const sweep = sweepOf(arc.startAngle, arc.endAngle, arc.counterClockwise);
+      for (let step = 1; step < count; step += 1) {
+        const angle = arc.startAngle + (sweep * step) / count;
+        emit(arc.cx + arc.radius * Math.cos(angle), arc.cy + arc.radius * Math.sin(angle));
+      }
+    }
+    emit(point.x, point.y);
+  }
+}
+
+function toRing(values: number[]): Ring {
+  return Float64Array.from(values);
+}
+
+/** The points that stand for a loop when its area and its nesting are judged. */
+export function sampleLoop(loop: readonly GeoPoint[]): Ring {
+  const values: number[] = [];
+  walkLoop(
+    loop,
+    CIRCLE_SAMPLES,
+    (angle) => Math.max(ARC_MIN_SAMPLES, Math.ceil(angle / ARC_SAMPLE_STEP_DEG)),
+    (x, y) => {
+      if (Number.isFinite(x) && Number.isFinite(y)) values.push(x, y);
+    },
+  );
+  return toRing(values);
+}
+
+/**
+ * The closed path a loop is extruded along: arcs in straight pieces, points that repeat
+ * the one before them (or the first, at the end) left out.
+ */
+export function loopShapePath(loop: readonly GeoPoint[]): Ring {
+  const values: number[] = [];
+  walkLoop(
+    loop,
+    PATH_CIRCLE_PIECES,
+    (angle) => Math.max(ARC_MIN_PIECES, Math.ceil(angle / ARC_PIECE_STEP_DEG)),
+    (x, y) => {
+      if (!Number.isFinite(x) || !Number.isFinite(y)) return;
+      const count = values.length;
+      if (count >= 2 && Math.hypot(x - values[count - 2], y - values[count - 1]) <= PATH_POINT_TOLERANCE_MM) return;
+      values.push(x, y);
+    },
+  );
+  while (values.length >= 4) {
+    const count = values.length;
+    if (Math.hypot(values[count - 2] - values[0], values[count - 1] - values[1]) > PATH_POINT_TOLERANCE_MM) break;
+    values.length = count - 2;
+  }
+  return toRing(values);
+}
+
+export function pointCount(ring: Ring): number {
+  return ring.length >> 1;
+}
+
+/** Shoelace area, positive for a counter-clockwise ring. */
+export function signedArea(ring: Ring): number {
+  let twice = 0;
+  const count = ring.length;
+  for (let i = 0, j = count - 2; i < count; j = i, i += 2) twice += ring[j] * ring[i + 1] - ring[i] * ring[j + 1];
+  return twice / 2;
+}
+
+/** Mean of the ring's points. */
+export function ringCentroid(ring: Ring): { x: number; y: number } {
+  let x = 0;
+  let y = 0;
+  const count = pointCount(ring);
+  for (let index = 0; index < ring.length; index += 2) {
+    x += ring[index];
+    y += ring[index + 1];
+  }
+  return count === 0 ? { x: 0, y: 0 } : { x: x / count, y: y / count };
+}
+
+/** Even-odd rule over the ring's points. */
+export function ringContains(ring: Ring, x: number, y: number): boolean {
+  let inside = false;
+  const count = ring.length;
+  for (let i = 0, j = count - 2; i < count; j = i, i += 2) {
+    const ax = ring[i];
+    const ay = ring[i + 1];
+    const bx = ring[j];
+    const by = ring[j + 1];
+    if (ay > y !== by > y && x < ((bx - ax) * (y - ay)) / (by - ay) + ax) inside = !inside;
+  }
+  return inside;
+}
+
+/** The same points in the other direction. */
+export function reversedRing(ring: Ring): Ring {
+  const out = new Float64Array(ring.length);
+  const count = ring.length;
+  for (let index = 0; index < count; index += 2) {
+    out[index] = ring[count - 2 - index];
+    out[index + 1] = ring[count - 1 - index];
+  }
+  return out;
+}
+
+/** The ring turned to run counter-clockwise (`ccw` true) or clockwise. */
+export function orientedRing(ring: Ring, ccw: boolean): Ring {
+  return signedArea(ring) > 0 === ccw ? ring : reversedRing(ring);
+}
+
+export interface RingBox {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+export function ringBox(ring: Ring): RingBox {
+  const box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+  for (let index = 0; index < ring.length; index += 2) {
+    const x = ring[index];
+    const y = ring[index + 1];
+    if (x < box.minX) box.minX = x;
+    if (x > box.maxX) box.maxX = x;
+    if (y < box.minY) box.minY = y;
+    if (y > box.maxY) box.maxY = y;
+  }
+  return box;
+}
+
+/** Squared distance from (x, y) to the nearest edge of the ring. */
+export function ringDistanceSquared(ring: Ring, x: number, y: number): number {
+  let best = Infinity;
+  const count = ring.length;
+  for (let i = 0, j = count - 2; i < count; j = i, i += 2) {
+    const ax = ring[j];
+    const ay = ring[j + 1];
+    const dx = ring[i] - ax;
+    const dy = ring[i + 1] - ay;
+    const length = dx * dx + dy * dy;
+    let t = length > 0 ? ((x - ax) * dx + (y - ay) * dy) / length : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    const ex = ax + t * dx - x;
+    const ey = ay + t * dy - y;
+    const distance = ex * ex + ey * ey;
+    if (distance < best) best = distance;
+  }
+  return best;
+}
