@@ -162,6 +162,7 @@ class TemporaryFile {
   }
 
   int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
 
   // Gives the file the owner and mode of the one it replaces; false when the owner
   // cannot be kept.
@@ -279,8 +280,11 @@ Status<> replace_file_atomically_by(const std::string& path,
                                     const std::function<Status<>(const std::string& temporary_path)>& write) {
   if (auto created = create_parent_folders(path); !created) return created;
   fs::path target = write_target(path);
+  remove_stale(target.parent_path(), hex_field(name_hash(target.filename().native())));
   TemporaryFile temporary;
-  if (auto made = temporary.create_beside(target); !made) return made;
+  if (int error = temporary.create_beside(target); error != 0) return fail(os_error_text(error));
+  struct stat existing{};
+  if (::stat(target.c_str(), &existing) == 0) (void)temporary.take_over(existing);
   if (auto written = write(temporary.path()); !written) return written;
   return temporary.finish_as(target);
 }
