@@ -119,8 +119,8 @@ describe("filterComponentsBySide", () => {
     projectWith([instance("T"), instance("B", { side: " bottom " }), instance("BOT", { side: "BOT" }), instance("N", { side: "" })]),
   );
   it.each([
-    ["top", ["T", "BOT", "N"]],
-    ["bottom", ["B"]],
+    ["top", ["T", "N"]],
+    ["bottom", ["B", "BOT"]],
     ["both", ["T", "B", "BOT", "N"]],
     ["other", ["T", "B", "BOT", "N"]],
   ])("side filter %j keeps %j", (filter, refs) => {

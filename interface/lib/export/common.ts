@@ -2,6 +2,7 @@
 // exported components, the side test of the ECXML models and the number and time forms.
 // Every builder is a pure function of the project; only the page-side handlers show notices.
 import type { ComponentInstance, PartDefinition, ProjectPayload } from "../model/types";
+import { isTopBoardSide } from "../model/placement";
 import { getOwn } from "../model/types";
 
 /** One file made by an export. */
@@ -112,14 +113,13 @@ export function collectActiveComponents(project: ProjectPayload): ExportedCompon
   return components;
 }
 
-/** The ECXML side test: only "BOTTOM" (trimmed, any case) is the bottom. */
-export function isEcxmlBottomSide(side: string | null | undefined): boolean {
-  return String(side ?? "").trim().toUpperCase() === "BOTTOM";
-}
-
+/**
+ * Keeps the components of one side ("top" or "bottom"), or all. Sides are read as the views
+ * read them (`isTopBoardSide`), so a filtered export holds what the user sees on that side.
+ */
 export function filterComponentsBySide(components: readonly ExportedComponent[], sideFilter: string | null | undefined): ExportedComponent[] {
-  if (sideFilter === "top") return components.filter((c) => !isEcxmlBottomSide(c.instance.side));
-  if (sideFilter === "bottom") return components.filter((c) => isEcxmlBottomSide(c.instance.side));
+  if (sideFilter === "top") return components.filter((c) => isTopBoardSide(c.instance.side));
+  if (sideFilter === "bottom") return components.filter((c) => !isTopBoardSide(c.instance.side));
   return [...components];
 }
 
