@@ -1,2 +1,4 @@
 export * from "./common";
 export * from "./odbArchive";
+export * from "./idfPair";
+export * from "./ecxml";
