@@ -31,6 +31,7 @@ import { createBrowserPreviewWorker, createOdbPreviewClient, type OdbPreviewClie
 import { ODB_ROTATION_STORAGE_KEY } from "../settings/settingsFields";
 import { lifecycleErrorText } from "./projectLifecycle";
 import { useComponentPanel } from "./useComponentPanel";
+import { useEditorExports } from "./useEditorExports";
 import { useProjectLifecycle } from "./useProjectLifecycle";
 
 /** The stored rotation preference, read once when the page opens. */
@@ -269,8 +270,11 @@ export function EditorPage() {
     [addLog],
   );
 
+  const exports = useEditorExports({ addLog, loadedOdbFile });
+
   const hasFile = Boolean(importedFileName);
   const menubarProps: AppMenubarProps = {
+    ...exports.menubarProps,
     onNew: lifecycle.handleClearWorkspace,
     onImport: () => handleImportIdfClick(importDeps),
     onImportOdb: handleImportOdbClick,
@@ -316,6 +320,7 @@ export function EditorPage() {
         onChange={handleOdbFileSelected}
       />
       <DiagnosticsPanel open={diagnosticsOpen} onOpenChange={setDiagnosticsOpen} data={diagnosticsView} onExport={handleExportDiagnostics} />
+      {exports.dialogs}
       <StackupEditorDialog
         open={stackupOpen}
         onOpenChange={setStackupOpen}
