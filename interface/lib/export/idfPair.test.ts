@@ -115,6 +115,20 @@ describe("exportIdfFromCanonicalProject", () => {
   });
 
   it.each([
+    ["idf", 90, "90.000000"],
+    ["odb", 90, "270.000000"],
+    ["odb", -45, "45.000000"],
+    ["odb", 360, "0.000000"],
+    ["odb", 0, "0.000000"],
+  ] as const)("writes a %s rotation of %j as the counter-clockwise %s", async (sourceFormat, rotation, written) => {
+    const project = smallExportProject();
+    project.metadata.sourceFormat = sourceFormat;
+    project.instances = { R1: exportInstance("R1", { rotation }) };
+    const { emn } = await exportPair({ project });
+    expect(emn).toContain(`0.000000 0.000000 0.000000 ${written} TOP PLACED\n`);
+  });
+
+  it.each([
     ["ecad", ".ROUTE_KEEPOUT ECAD"],
     ["Mcad", ".ROUTE_KEEPOUT MCAD"],
     ["someone", ".ROUTE_KEEPOUT UNOWNED"],

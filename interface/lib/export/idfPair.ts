@@ -6,7 +6,7 @@ import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLine
 import { formatIdfNumber } from "../idf/numbers";
 import { isFullCirclePoint, isPositive, pointsCoincide } from "../model/geometry";
 import { filterPersistedBoardSections } from "../model/normalize";
-import { isTopBoardSide, resolveComponent3dPlacement } from "../model/placement";
+import { isTopBoardSide, resolveComponent3dPlacement, usesIdfFootprintPlacement } from "../model/placement";
 import type { BoardHole, BoardSection, GeoPoint, ProjectPayload } from "../model/types";
 import { cleanExportName, collectActiveComponents, fileStem, formatIdfTimestamp, readExportNumber } from "./common";
 import type { ExportedComponent, ExportFileResult } from "./common";
@@ -84,12 +84,24 @@ function placementStatus(status: unknown): string {
   return PLACEMENT_STATUSES.has(word) ? word : "PLACED";
 }
 
-function placementLines(components: readonly ExportedComponent[]): string[] {
+/**
+ * The rotation as IDF reads it (counter-clockwise). ODB++ projects hold clockwise turns, so
+ * their footprints would land turned the other way; the opposite angle places them as the
+ * views draw them, on either side.
+ */
+function idfRotation(rotation: unknown, sourceFormat: string | null | undefined): number {
+  const degrees = readExportNumber(rotation, 0);
+  if (usesIdfFootprintPlacement(sourceFormat) || degrees === 0) return degrees;
+  return (360 - (degrees % 360)) % 360;
+}
+
+function placementLines(components: readonly ExportedComponent[], sourceFormat: string | null | undefined): string[] {
   const lines: string[] = [];
   for (const component of components) {
     const { instance } = component;
     lines.push([packageName(component), partNumberName(component), cleanExportName(instance.refDes, "UNKNOWN_REF")].map(quoted).join(" "));
-    const numbers = [instance.x, instance.y, instance.z, instance.rotation].map((value) => formatIdfNumber(readExportNumber(value, 0)));
+    const numbers = [instance.x, instance.y, instance.z].map((value) => formatIdfNumber(readExportNumber(value, 0)));
+    numbers.push(formatIdfNumber(idfRotation(instance.rotation, sourceFormat)));
     const side = isTopBoardSide(instance.side) ? "TOP" : "BOTTOM";
     lines.push([...numbers, side, placementStatus(instance.placementStatus)].join(" "));
   }
@@ -112,7 +124,7 @@ export function buildCleanedEmnText(input: IdfPairExportInput, components: reado
     ...sectionLines(filterPersistedBoardSections(project.board.sections)),
     ...(input.includeHoles ? holeLines(project) : []),
     ".PLACEMENT",
-    ...placementLines(components),
+    ...placementLines(components, project.metadata?.sourceFormat),
     ".END_PLACEMENT",
   ];
   return [...lines, ""].join("\n");
