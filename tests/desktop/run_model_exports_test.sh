@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Tool > "Export IDF" and "Export ECXML" in the real program under Xvfb: a real board is
-# imported through File > "Import IDF...", then each export writes its file into the
-# Downloads folder; the IDF ZIP holds the cleaned pair, the ECXML is well-formed XML and
-# the log file has each export's success line. Screenshots go to the test artefacts.
+# imported through File > "Import IDF..." against a part library that holds one of its two
+# part numbers (so 85 of its 86 components match and stay active), then each export writes
+# its file into the Downloads folder; the IDF ZIP holds the cleaned pair with the active
+# components, the ECXML is well-formed XML with one block each, and the log file has each
+# export's success line. Screenshots go to the test artefacts.
 set -uo pipefail
 if [[ -z "${OV_IN_XVFB:-}" ]]; then
   export OV_IN_XVFB=1
@@ -17,8 +19,19 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$X
 cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
 board="$work/boards/StickHub_mm.emn"
 downloads="$HOME/Downloads"
-log="$HOME/.ostravane/ostravane.log"
+data="$HOME/.ostravane"
+log="$data/ostravane.log"
 pid=""
+
+mkdir -p "$data"
+sqlite3 "$data/ostravane.db" <<SQL || { echo "FAIL  cannot seed the library"; exit 1; }
+CREATE TABLE parts (id INTEGER PRIMARY KEY AUTOINCREMENT, part_number TEXT NOT NULL UNIQUE, vendor_code TEXT,
+  description TEXT, power REAL, rja REAL, rjb REAL, rjc REAL, tj_limit REAL, tc_limit REAL, package_type TEXT,
+  footprint TEXT, height REAL, thermal_model_path TEXT, material_name TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')), updated_at TEXT NOT NULL DEFAULT (datetime('now')));
+INSERT INTO parts (part_number, description, power, rjc, tj_limit)
+  VALUES ('W3.000_L5.000_H1.200_C0.000', 'Seeded capacitor', 0.05, 3.5, 125);
+SQL
 
 fail() {
   echo "FAIL  $*"
@@ -79,7 +92,8 @@ xdotool type --delay 15 "$board"
 sleep 0.3
 xdotool key Return
 wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
-echo "ok    the board is imported"
+log_has "Library match: 85/86 matched" || fail "the library did not match 85 of 86 instances"
+echo "ok    the board is imported, 85 of 86 components matched"
 sleep 1
 
 # Tool > the entry whose name starts with $1.
@@ -93,11 +107,13 @@ tool_entry() {
 tool_entry "Export I"
 zip="$downloads/StickHub_mm_cleaned_idf.zip"
 wait_for 20 test -s "$zip" || { shot idf-missing; fail "Tool > Export IDF wrote no $zip"; }
-wait_for 10 log_has "FloTHERM IDF package exported and downloaded (86 components)." || fail "no IDF success line in the log"
+wait_for 10 log_has "FloTHERM IDF package exported and downloaded (85 components)." || fail "no IDF success line in the log"
 entries=$(unzip -Z1 "$zip" | paste -sd ' ')
 [[ "$entries" == "StickHub_mm_cleaned.emn StickHub_mm_cleaned.emp" ]] || fail "the IDF ZIP holds: $entries"
 placed=$(unzip -p "$zip" StickHub_mm_cleaned.emn | grep -cE ' (TOP|BOTTOM) (PLACED|UNPLACED|MCAD|ECAD)$')
-[[ "$placed" == 86 ]] || fail "the cleaned board file has $placed placement records, expected 86"
+[[ "$placed" == 85 ]] || fail "the cleaned board file has $placed placement records, expected 85"
+power=$(unzip -p "$zip" StickHub_mm_cleaned.emp | grep -c '^PROP POWER_OPR 50.000000$')
+[[ "$power" == 1 ]] || fail "the cleaned library file has no POWER_OPR 50 mW of the matched part"
 sleep 0.5
 shot idf-exported
 echo "ok    Tool > Export IDF wrote $zip ($entries, $placed placements)"
@@ -110,7 +126,7 @@ wait_for 10 log_has "Cleaned ECXML exported and downloaded: StickHub_mm_cleaned.
 wait_for 10 grep -q '</neutralXML>' "$ecxml" || fail "the ECXML file is incomplete"
 xmllint --noout "$ecxml" || fail "the ECXML file is not well-formed"
 blocks=$(grep -c '<solid3dBlock>' "$ecxml")
-[[ "$blocks" == 86 ]] || fail "the ECXML file has $blocks component blocks, expected 86"
+[[ "$blocks" == 85 ]] || fail "the ECXML file has $blocks component blocks, expected 85"
 sleep 0.5
 shot ecxml-exported
 echo "ok    Tool > Export ECXML wrote $ecxml ($blocks blocks, well-formed)"
