@@ -5,6 +5,7 @@
 import { registerShellServices } from "../components/shell/shellServices";
 import { UpdateDialog } from "../components/update/UpdateDialog";
 import { buildIdfPairDiagnosticsPayload } from "../lib/idf";
+import { useProjectExportActions } from "../components/export/useProjectExportActions";
 
 registerShellServices({});
 
@@ -13,3 +14,6 @@ registerShellServices({ UpdateDialog });
 
 // The diagnostics document of the last IDF import, for Tool > "Diagnostics" away from the editor.
 registerShellServices({ buildIdfDiagnosticsPayload: (pair) => buildIdfPairDiagnosticsPayload(pair) });
+
+// Tool > "Export IDF" and "Export ECXML" away from the editor page.
+registerShellServices({ useProjectExportActions });

@@ -25,8 +25,10 @@ export interface ProjectExportActionsInput {
 export interface ProjectExportActions {
   handleExportIdf: MenuHandler;
   handleExportCleanedEcxml: MenuHandler;
-  handleExportEcxml?: MenuHandler;
-  handleExportThermalPadEcxml?: MenuHandler;
+  /** Options: side filter, library material, PCB thickness (the thermal via dialog's). */
+  handleExportEcxml?: (options: never) => unknown;
+  /** Options: side filter, library material, pad and PCB thickness (the thermal pad dialog's). */
+  handleExportThermalPadEcxml?: (options: never) => unknown;
   handleExportMaterialMap?: MenuHandler;
 }
 

@@ -34,6 +34,7 @@ import { ODB_ROTATION_STORAGE_KEY } from "../settings/settingsFields";
 import { lifecycleErrorText } from "./projectLifecycle";
 import { useComponentPanel } from "./useComponentPanel";
 import { runStepExport } from "./stepExportFlow";
+import { useEditorExports } from "./useEditorExports";
 import { useProjectLifecycle } from "./useProjectLifecycle";
 
 // The 3D view and its scene library load when the view is first shown.
@@ -290,9 +291,11 @@ export function EditorPage() {
       ),
     [addLog, canvas],
   );
+  const exports = useEditorExports({ addLog, loadedOdbFile });
 
   const hasFile = Boolean(importedFileName);
   const menubarProps: AppMenubarProps = {
+    ...exports.menubarProps,
     onNew: lifecycle.handleClearWorkspace,
     onImport: () => handleImportIdfClick(importDeps),
     onImportOdb: handleImportOdbClick,
@@ -353,6 +356,7 @@ export function EditorPage() {
         canvasCount={pcbProject ? countCanvasInstances(pcbProject, canvas) : 0}
         onExport={handleStepExport}
       />
+      {exports.dialogs}
       <StackupEditorDialog
         open={stackupOpen}
         onOpenChange={setStackupOpen}

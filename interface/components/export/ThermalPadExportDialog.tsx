@@ -1,0 +1,87 @@
+import { useState } from "react";
+import { toast } from "sonner";
+import type { MaterialRecord } from "../../lib/bridge";
+import type { ExportSideFilter } from "../../lib/export";
+import { MaterialField, SideFilterField, ThermalDialogFrame, ThicknessField } from "./ThermalDialogFrame";
+import { readTypedNumber } from "./thermalDialogRules";
+import { useDialogMaterials } from "./useDialogMaterials";
+import type { ThermalPadExportOptions } from "./useProjectExportActions";
+
+export interface ThermalPadExportDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** The PCB thickness text the dialog opens with. */
+  initialPcbThicknessText: string;
+  /** The imported board's thickness as text, for the field's note; "" when unknown. */
+  boardThicknessText: string;
+  sideFilter: ExportSideFilter;
+  onSideFilterChange: (sideFilter: ExportSideFilter) => void;
+  onExport: (options: ThermalPadExportOptions) => unknown;
+  loadMaterials?: () => Promise<MaterialRecord[]>;
+}
+
+function isAboveZero(value: number): boolean {
+  return Number.isFinite(value) && value > 0;
+}
+
+export function ThermalPadExportDialog(props: ThermalPadExportDialogProps) {
+  const { open, onOpenChange, sideFilter } = props;
+  const [padText, setPadText] = useState("1");
+  const [pcbText, setPcbText] = useState(props.initialPcbThicknessText);
+  const [wasOpen, setWasOpen] = useState(false);
+  const { materials, loading, chosenName, setChosenName } = useDialogMaterials(open, "pad", props.loadMaterials);
+
+  // Each opening starts from a 1 mm pad and the thickness the page offers.
+  if (open !== wasOpen) {
+    setWasOpen(open);
+    if (open) {
+      setPadText("1");
+      setPcbText(props.initialPcbThicknessText);
+    }
+  }
+
+  const runExport = () => {
+    const padThicknessMm = readTypedNumber(padText);
+    if (!isAboveZero(padThicknessMm)) {
+      toast.error("Invalid pad thickness", { description: "Please provide a positive thermal pad thickness in mm." });
+      return;
+    }
+    const pcbThicknessMm = readTypedNumber(pcbText);
+    if (sideFilter !== "bottom" && !isAboveZero(pcbThicknessMm)) {
+      toast.error("Invalid PCB thickness", { description: "Top-side thermal pad export requires a positive PCB thickness in mm." });
+      return;
+    }
+    const material = materials.find((record) => record.name === chosenName);
+    if (!material) {
+      toast.error("Material required", { description: "Select a TIM material from the material library." });
+      return;
+    }
+    onOpenChange(false);
+    void props.onExport({ sideFilter, material, padThicknessMm, pcbThicknessMm });
+  };
+
+  const pcbNote = props.boardThicknessText
+    ? `Default from imported PCB: ${props.boardThicknessText} mm`
+    : "Required for Top or Top + Bottom export";
+
+  return (
+    <ThermalDialogFrame
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Export Thermal Pad ECXML"
+      description="Create thermal interface pads on the component outer surface. Placement uses component side and component height relative to PCB."
+      exportDisabled={loading || !chosenName}
+      onExport={runExport}
+    >
+      <SideFilterField value={sideFilter} onChange={props.onSideFilterChange} />
+      <ThicknessField
+        label="Pad Thickness (mm)"
+        note="Default: 1 mm (single thickness applied to all thermal pads)"
+        value={padText}
+        onChange={setPadText}
+      />
+      <ThicknessField label="PCB Thickness (mm)" note={pcbNote} value={pcbText} onChange={setPcbText} />
+      <MaterialField materials={materials} loading={loading} chosenName={chosenName} onChoose={setChosenName} placeholder="Select TIM material" />
+    </ThermalDialogFrame>
+  );
+}

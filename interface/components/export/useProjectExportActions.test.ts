@@ -1,0 +1,113 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { createEmptyProject } from "../../lib/model";
+import type { ProjectPayload } from "../../lib/model";
+import { smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export/testProject";
+
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
+vi.mock("sonner", () => ({ toast }));
+const downloads = vi.hoisted(() => ({ downloadBlob: vi.fn() }));
+vi.mock("../shell/download", () => downloads);
+
+const { createProjectExportHandlers } = await import("./useProjectExportActions");
+
+function setup(project: ProjectPayload | null) {
+  const calls: string[] = [];
+  const addLog = vi.fn((message: string, level = "info") => calls.push(`${level}: ${message}`));
+  const handlers = createProjectExportHandlers({
+    project,
+    importedFileName: "small_board.emn",
+    includeHoles: true,
+    setIsProcessing: (on) => calls.push(`processing ${on}`),
+    setProgress: (value) => calls.push(`progress ${value}`),
+    addLog,
+  });
+  return { handlers, calls };
+}
+
+beforeEach(() => {
+  toast.success.mockReset();
+  toast.error.mockReset();
+  downloads.downloadBlob.mockReset();
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+describe("createProjectExportHandlers", () => {
+  const withoutOutline = smallExportProject();
+  withoutOutline.board.outlineLoops = [];
+  it.each([
+    ["IDF", null, "No project data available for FloTHERM export."],
+    ["IDF", createEmptyProject(), "No project data available for FloTHERM export."],
+    ["IDF", withoutOutline, "No project data available for FloTHERM export."],
+    ["cleaned ECXML", createEmptyProject(), "No project data available for cleaned ECXML export."],
+    ["thermal via", null, "No project data available for ECXML export."],
+    ["thermal pad", null, "No project data available for thermal pad ECXML export."],
+  ])("stops the %s export with a log line when there is nothing to export", async (which, project, line) => {
+    const { handlers, calls } = setup(project);
+    const run = {
+      IDF: () => handlers.handleExportIdf(),
+      "cleaned ECXML": () => handlers.handleExportCleanedEcxml(),
+      "thermal via": () => handlers.handleExportEcxml({ material: VIA_MATERIAL }),
+      "thermal pad": () => handlers.handleExportThermalPadEcxml({ material: TIM_MATERIAL }),
+    }[which]!;
+    await run();
+    expect(calls).toEqual([`error: ${line}`]);
+    expect(toast.error).not.toHaveBeenCalled();
+    expect(downloads.downloadBlob).not.toHaveBeenCalled();
+  });
+
+  it("exports the IDF pair with its progress, log lines and notice", async () => {
+    const { handlers, calls } = setup(smallExportProject());
+    await handlers.handleExportIdf();
+    expect(calls).toEqual([
+      "processing true",
+      "progress 10",
+      "info: Exporting FloTHERM IDF package: small_board.emn",
+      "progress 80",
+      "progress 100",
+      "success: FloTHERM IDF package exported and downloaded (3 components).",
+      "processing false",
+    ]);
+    expect(downloads.downloadBlob.mock.calls[0][1]).toBe("small_board_cleaned_idf.zip");
+    expect(toast.success).toHaveBeenCalledWith("FloTHERM export complete", { description: "small_board_cleaned_idf.zip download started." });
+  });
+
+  it("reports a builder failure as an error notice", async () => {
+    const project = smallExportProject();
+    project.board.thicknessMm = 0;
+    const { handlers, calls } = setup(project);
+    await handlers.handleExportCleanedEcxml();
+    const text = "Error: Unable to generate cleaned ECXML from current project data.";
+    expect(calls).toEqual([`error: Cleaned ECXML export error: ${text}`]);
+    expect(toast.error).toHaveBeenCalledWith("Cleaned ECXML export failed", { description: text });
+  });
+
+  it("passes the thermal via options to the model", async () => {
+    const { handlers, calls } = setup(smallExportProject());
+    await handlers.handleExportEcxml({ sideFilter: "top", material: VIA_MATERIAL, thicknessMm: 2 });
+    const [blob, name] = downloads.downloadBlob.mock.calls[0] as [Blob, string];
+    expect(name).toBe("small_board_thermal_via_top.ecxml");
+    expect(await blob.text()).toContain("<z>0.002000000000</z>");
+    expect(calls).toEqual(["success: ECXML exported and downloaded: small_board_thermal_via_top.ecxml"]);
+  });
+
+  it.each([
+    ["falls back to the board thickness", { pcbThicknessMm: Number.NaN }, 1.6, "small_board_thermal_pad_both.ecxml"],
+    ["exports bottom pads without any thickness", { sideFilter: "bottom", pcbThicknessMm: Number.NaN }, 0, "small_board_thermal_pad_bottom.ecxml"],
+  ])("the thermal pad export %s", async (_label, options, boardThicknessMm, fileName) => {
+    const project = smallExportProject();
+    project.board.thicknessMm = boardThicknessMm;
+    const { handlers } = setup(project);
+    await handlers.handleExportThermalPadEcxml({ material: TIM_MATERIAL, ...options });
+    expect(downloads.downloadBlob.mock.calls[0][1]).toBe(fileName);
+  });
+
+  it("refuses a top-side pad export without a PCB thickness", async () => {
+    const project = smallExportProject();
+    project.board.thicknessMm = 0;
+    const { handlers } = setup(project);
+    await handlers.handleExportThermalPadEcxml({ material: TIM_MATERIAL, sideFilter: "top" });
+    expect(toast.error).toHaveBeenCalledWith("Thermal pad ECXML export failed", {
+      description: "Error: Top-side thermal pad export requires a valid PCB thickness.",
+    });
+  });
+});

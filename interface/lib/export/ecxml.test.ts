@@ -1,0 +1,205 @@
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { describe, expect, it } from "vitest";
+import type { ComponentInstance, PartDefinition, ProjectPayload } from "../model/types";
+import type { ExportMaterial } from "./common";
+import {
+  buildCleanedEcxmlText,
+  buildThermalPadEcxmlText,
+  buildThermalViaEcxmlText,
+  exportCleanedEcxmlFromCanonicalProject,
+  exportEcxmlFromCanonicalProject,
+  exportThermalPadEcxmlFromCanonicalProject,
+  footprintBoxFromGeometry,
+  libraryMaterialLines,
+} from "./ecxml";
+import { exportInstance, exportPart, smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "./testProject";
+
+const golden = (name: string) => readFileSync(join(import.meta.dirname, "golden", name), "utf8");
+
+/** The small board with one component of the given part and placement. */
+function oneComponent(part: Partial<PartDefinition>, instance: Partial<ComponentInstance> = {}, thicknessMm = 1.6): ProjectPayload {
+  const project = smallExportProject();
+  project.board.thicknessMm = thicknessMm;
+  project.parts = { P: exportPart(part) };
+  project.instances = { U1: exportInstance("U1", { partId: "P", ...instance }) };
+  return project;
+}
+
+/** The first block's location and size, as written. */
+function firstBlock(xml: string) {
+  const block = xml.slice(xml.indexOf("<solid3dBlock>"));
+  const numbers = [...block.matchAll(/<[xyz]>([^<]+)<\/[xyz]>/g)].slice(0, 6).map((m) => m[1]);
+  return { location: numbers.slice(0, 3), size: numbers.slice(3, 6), power: /<powerDissipation>([^<]+)</.exec(block)?.[1] };
+}
+
+const SQUARE_MM = [[{ x: -1, y: -1 }, { x: 1, y: -1 }, { x: 1, y: 1 }, { x: -1, y: 1 }]];
+
+describe("exportCleanedEcxmlFromCanonicalProject", () => {
+  it("writes the small board as its golden file", async () => {
+    const result = await exportCleanedEcxmlFromCanonicalProject({ project: smallExportProject(), sourceFileName: "small_board.emn" });
+    expect(result.filename).toBe("small_board_cleaned.ecxml");
+    expect(result.blob.type).toBe("application/xml;charset=utf-8");
+    expect(await result.blob.text()).toBe(golden("small_board_cleaned.ecxml"));
+  });
+
+  it.each([
+    ["top", { side: "TOP" }, ["0.009500000000", "0.019750000000", "0.001600000000"], ["0.001000000000", "0.000500000000", "0.001500000000"]],
+    ["bottom", { side: "BOTTOM" }, ["0.009500000000", "0.019750000000", "-0.001500000000"], ["0.001000000000", "0.000500000000", "0.001500000000"]],
+    ["turned 90°", { rotation: 90 }, ["0.009750000000", "0.019500000000", "0.001600000000"], ["0.000500000000", "0.001000000000", "0.001500000000"]],
+  ])("places a component without geometry by its size, %s", (_label, instance, location, size) => {
+    const xml = buildCleanedEcxmlText({ project: oneComponent({ lengthMm: 1, widthMm: 0.5 }, { x: 10, y: 20, ...instance }) });
+    expect(firstBlock(xml)).toMatchObject({ location, size });
+  });
+
+  it("writes a negative power as zero", () => {
+    const xml = buildCleanedEcxmlText({ project: oneComponent({}, { powerDissipationW: -2 }) });
+    expect(firstBlock(xml).power).toBe("0.000000000000");
+  });
+
+  it.each([
+    ["no thickness", { thicknessMm: 0 }],
+    ["no outline", { outlineLoops: [] }],
+  ])("fails with %s", (_label, board) => {
+    const project = smallExportProject();
+    project.board = { ...project.board, ...board };
+    expect(() => buildCleanedEcxmlText({ project })).toThrow("Unable to generate cleaned ECXML from current project data.");
+  });
+
+  it("holds one empty line in the components' geometry when no component is left", () => {
+    const project = smallExportProject();
+    project.instances = {};
+    expect(buildCleanedEcxmlText({ project })).toContain("      <geometry>\n\n      </geometry>\n");
+  });
+});
+
+describe("footprintBoxFromGeometry", () => {
+  const circle = [[{ x: 0.5, y: 0 }, { x: 1.5, y: 0, angle: 360 }]];
+  it.each([
+    ["a circle loop spans its diameter", circle, { x: 0, y: 0, rotation: 0, side: "TOP" }, "idf", { x: -0.5, y: -1, width: 2, height: 2 }],
+    ["moved and turned with the instance", circle, { x: 10, y: 5, rotation: 90, side: "TOP" }, "idf", { x: 9, y: 4.5, width: 2, height: 2 }],
+    ["mirrored in x on the bottom", circle, { x: 10, y: 5, rotation: 0, side: "BOT" }, "idf", { x: 8.5, y: 4, width: 2, height: 2 }],
+    ["ODB++ footprints turn clockwise", circle, { x: 10, y: 5, rotation: 90, side: "TOP" }, "odb", { x: 9, y: 3.5, width: 2, height: 2 }],
+  ])("%s", (_label, geometry, instance, sourceFormat, box) => {
+    const found = footprintBoxFromGeometry({ instance: exportInstance("U1", instance), part: exportPart({ geometry }) }, sourceFormat);
+    expect(found?.x).toBeCloseTo(box.x, 9);
+    expect(found?.y).toBeCloseTo(box.y, 9);
+    expect(found?.width).toBeCloseTo(box.width, 9);
+    expect(found?.height).toBeCloseTo(box.height, 9);
+  });
+});
+
+describe("exportEcxmlFromCanonicalProject", () => {
+  it("writes the small board's thermal vias as their golden file", async () => {
+    const result = await exportEcxmlFromCanonicalProject({
+      project: smallExportProject(),
+      sourceFileName: "small_board.emn",
+      anchorMode: "lower-left",
+      material: VIA_MATERIAL,
+    });
+    expect(result.filename).toBe("small_board_thermal_via_both.ecxml");
+    expect(await result.blob.text()).toBe(golden("small_board_thermal_via_both.ecxml"));
+  });
+
+  it.each([
+    ["top", "board_thermal_via_top.ecxml", ["TVIA_R1"]],
+    ["bottom", "board_thermal_via_bottom.ecxml", ["TVIA_R2"]],
+  ])("keeps the %s side only", async (sideFilter, filename, names) => {
+    const result = await exportEcxmlFromCanonicalProject({ project: smallExportProject(), sourceFileName: "board.emn", sideFilter, material: VIA_MATERIAL });
+    expect(result.filename).toBe(filename);
+    expect([...(await result.blob.text()).matchAll(/<name>(TVIA_[^<]+)</g)].map((m) => m[1])).toEqual(names);
+  });
+
+  it("takes the thickness override through the board", () => {
+    const xml = buildThermalViaEcxmlText({ project: oneComponent({ geometry: SQUARE_MM }, {}, 0), material: VIA_MATERIAL, thicknessOverrideMm: 2 });
+    expect(firstBlock(xml)).toMatchObject({ location: ["-0.001000000000", "-0.001000000000", "0.000000000000"], size: ["0.002000000000", "0.002000000000", "0.002000000000"], power: "0.000" });
+  });
+
+  it.each([
+    ["parts without geometry", oneComponent({ lengthMm: 1, widthMm: 1 })],
+    ["no board thickness", oneComponent({ geometry: SQUARE_MM }, {}, 0)],
+  ])("fails for %s", (_label, project) => {
+    expect(() => buildThermalViaEcxmlText({ project, material: VIA_MATERIAL })).toThrow("Unable to generate ECXML from current project data.");
+  });
+});
+
+describe("exportThermalPadEcxmlFromCanonicalProject", () => {
+  it("writes the small board's thermal pads as their golden file", async () => {
+    const result = await exportThermalPadEcxmlFromCanonicalProject({
+      project: smallExportProject(),
+      sourceFileName: "small_board.emn",
+      material: TIM_MATERIAL,
+      padThicknessMm: 0.5,
+    });
+    expect(result.filename).toBe("small_board_thermal_pad_both.ecxml");
+    expect(await result.blob.text()).toBe(golden("small_board_thermal_pad_both.ecxml"));
+  });
+
+  it("places bottom-only pads below a board without thickness", () => {
+    const project = oneComponent({ geometry: SQUARE_MM, heightMm: 2 }, { side: "BOTTOM" }, 0);
+    const xml = buildThermalPadEcxmlText({ project, sideFilter: "bottom", material: TIM_MATERIAL, padThicknessMm: 0.5 });
+    expect(firstBlock(xml).location[2]).toBe("-0.002500000000");
+    expect(xml).toContain("<name>Thermal_Pads_Bottom</name>");
+  });
+
+  it("reads a BOT side as the bottom for the filter and the height alike", () => {
+    const project = smallExportProject();
+    project.instances = { U1: exportInstance("U1", { side: "BOT" }), U2: exportInstance("U2") };
+    const top = buildThermalPadEcxmlText({ project, sideFilter: "top", material: TIM_MATERIAL });
+    expect(top).toContain("<name>Thermal_Pads_Top</name>");
+    expect(top).not.toContain("Thermal_Pads_Bottom");
+    expect(top).not.toContain("TPAD_U1");
+    const both = buildThermalPadEcxmlText({ project, material: TIM_MATERIAL });
+    expect(both.indexOf("TPAD_U1")).toBeGreaterThan(both.indexOf("Thermal_Pads_Bottom"));
+  });
+
+  it.each([
+    ["a pad thickness of 0", { padThicknessMm: 0 }, 1.6],
+    ["a top export on a board without thickness", { sideFilter: "top" }, 0],
+    ["no component on the chosen side", { sideFilter: "bottom" }, 1.6],
+  ])("fails for %s", (_label, options, thicknessMm) => {
+    const project = oneComponent({ geometry: SQUARE_MM }, {}, thicknessMm);
+    expect(() => buildThermalPadEcxmlText({ project, material: TIM_MATERIAL, ...options })).toThrow(
+      "Unable to generate thermal pad ECXML from current project data.",
+    );
+  });
+});
+
+describe("libraryMaterialLines", () => {
+  const base: ExportMaterial = { ...TIM_MATERIAL, name: 'Gap "Pad" & co', thermalConductivity: 5 };
+  it.each([
+    ["isotropic when the vertical value is 0", { thermalConductivityHorizontal: 20, thermalConductivityVertical: 0 }, "<isotropic>", "<conductivity>5.000000000000</conductivity>"],
+    ["orthotropic with both values", { thermalConductivityHorizontal: 20, thermalConductivityVertical: 2 }, "<orthotropic>", "<z>2.000000000000</z>"],
+  ])("writes %s", (_label, more, kind, value) => {
+    const text = libraryMaterialLines({ ...base, ...more }).join("\n");
+    expect(text).toContain(kind);
+    expect(text).toContain(value);
+    expect(text).toContain("<name>Gap _Pad_ &amp; co</name>");
+  });
+});
+
+const hasXmllint = spawnSync("sh", ["-c", "command -v xmllint"]).status === 0;
+
+describe.skipIf(!hasXmllint)("ECXML documents checked by xmllint", () => {
+  const project = smallExportProject();
+  project.instances["A&B<'\">"] = exportInstance("A&B<'\">");
+  const material: ExportMaterial = { ...VIA_MATERIAL, name: "<Cu & 'fill'>" };
+  it.each([
+    ["cleaned", () => buildCleanedEcxmlText({ project })],
+    ["thermal via", () => buildThermalViaEcxmlText({ project, material })],
+    ["thermal pad", () => buildThermalPadEcxmlText({ project, material })],
+  ])("the %s model is well-formed, names with markup included", (_label, build) => {
+    const dir = mkdtempSync(join(tmpdir(), "ov-ecxml-"));
+    try {
+      const file = join(dir, "model.ecxml");
+      writeFileSync(file, build());
+      const run = spawnSync("xmllint", ["--noout", file], { encoding: "utf8" });
+      expect(run.stderr).toBe("");
+      expect(run.status).toBe(0);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});

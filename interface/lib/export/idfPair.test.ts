@@ -1,0 +1,204 @@
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { strFromU8, unzipSync } from "fflate";
+import { describe, expect, it } from "vitest";
+import { buildIdfProject } from "../idf/importProject";
+import { normalizeBoardOutlineLoops } from "../model/normalize";
+import type { BoardSection, ProjectPayload } from "../model/types";
+import { closeIdfLoop, exportIdfFromCanonicalProject } from "./idfPair";
+import type { IdfPairExportInput } from "./idfPair";
+import { exportInstance, exportPart, FIXED_TIME, smallExportProject } from "./testProject";
+
+const golden = (name: string) => readFileSync(join(import.meta.dirname, "golden", name), "utf8");
+
+async function exportPair(input: Partial<IdfPairExportInput> & { project: ProjectPayload }) {
+  const result = await exportIdfFromCanonicalProject({ sourceFileName: "small_board.emn", includeHoles: true, now: FIXED_TIME, ...input });
+  const entries = unzipSync(new Uint8Array(await result.blob.arrayBuffer()));
+  const names = Object.keys(entries);
+  return { result, names, emn: strFromU8(entries[names[0]]), emp: strFromU8(entries[names[1]]) };
+}
+
+describe("exportIdfFromCanonicalProject", () => {
+  it("writes the small board's pair as its golden files", async () => {
+    const { result, names, emn, emp } = await exportPair({ project: smallExportProject() });
+    expect(result.filename).toBe("small_board_cleaned_idf.zip");
+    expect(result.exportedComponentCount).toBe(3);
+    expect(names).toEqual(["small_board_cleaned.emn", "small_board_cleaned.emp"]);
+    expect(emn).toBe(golden("small_board_cleaned.emn"));
+    expect(emp).toBe(golden("small_board_cleaned.emp"));
+  });
+
+  it("reads back through the IDF import as the same board and placements", async () => {
+    const original = smallExportProject();
+    const { emn, emp } = await exportPair({ project: original });
+    const { project } = buildIdfProject({ emnText: emn, emnFileName: "small_board_cleaned.emn", empText: emp });
+    expect(project.board.thicknessMm).toBeCloseTo(1.6, 6);
+    // Every loop is written closed; the store drops the closing point again when it takes the project.
+    expect(project.board.outlineLoops[0].at(-1)).toMatchObject({ x: 0, y: 0 });
+    expect(normalizeBoardOutlineLoops(project.board.outlineLoops).map((loop) => loop.map(({ x, y }) => [x, y]))).toEqual(
+      original.board.outlineLoops.map((loop) => loop.map(({ x, y }) => [x, y])),
+    );
+    expect(project.board.drilledHoles).toHaveLength(2);
+    expect(project.board.sections?.map((s) => [s.kind, s.owner])).toEqual([["routeKeepout", "ECAD"]]);
+    const placed = Object.values(project.instances).map((i) => [i.refDes, i.x, i.y, i.rotation, i.side]);
+    expect(placed).toEqual([
+      ["R1", 10, 20, 0, "TOP"],
+      ["R2", 20, 10, 90, "BOTTOM"],
+      ["Q<1>", 30, 15, 45, "TOP"],
+    ]);
+    const resistor = Object.values(project.parts).find((part) => part.partNumber === "RC0603");
+    expect(resistor?.heightMm).toBeCloseTo(0.5, 6);
+    expect(resistor?.geometry?.[0]).toHaveLength(5);
+    expect(resistor?.geometry?.[0].at(-1)).toMatchObject({ x: -0.8, y: -0.4 });
+  });
+
+  it.each([
+    ["board.emn", "board_cleaned_idf.zip", "board_cleaned.emn", '"board" MM'],
+    [null, "ostravane_project_cleaned_idf.zip", "ostravane_project_cleaned.emn", '"Ostravane_Project" MM'],
+    ['my "x" board.emn', "my _x_ board_cleaned_idf.zip", "my _x_ board_cleaned.emn", '"my _x_ board" MM'],
+  ])("names the files from the source name %j", async (sourceFileName, zipName, emnName, boardLine) => {
+    const { result, names, emn } = await exportPair({ project: smallExportProject(), sourceFileName });
+    expect(result.filename).toBe(zipName);
+    expect(names[0]).toBe(emnName);
+    expect(emn.split("\n")[2]).toBe(boardLine);
+  });
+
+  it("exports an all-inactive project with an empty placement and a header-only library", async () => {
+    const project = smallExportProject();
+    for (const instance of Object.values(project.instances)) instance.active = false;
+    const { result, emn, emp } = await exportPair({ project });
+    expect(result.exportedComponentCount).toBe(0);
+    expect(emn).toMatch(/\.PLACEMENT\n\.END_PLACEMENT\n$/);
+    expect(emp).toBe('.HEADER\nLIBRARY_FILE 3.0 "Ostravane" 2026/03/07.09:05:01 1\n.END_HEADER\n');
+  });
+
+  it.each([
+    ["no holes", []],
+    ["only unreadable holes", [{ dia: 0, x: 1, y: 1, plating: "PTH", assoc: "BOARD", type: "VIA", owner: "ECAD" }]],
+  ])("writes no hole section for %s", async (_label, holes) => {
+    const project = smallExportProject();
+    project.board.drilledHoles = holes;
+    const { emn } = await exportPair({ project });
+    expect(emn).not.toContain("DRILLED_HOLES");
+  });
+
+  it("leaves the holes out when asked to", async () => {
+    const { emn } = await exportPair({ project: smallExportProject(), includeHoles: false });
+    expect(emn).not.toContain("DRILLED_HOLES");
+  });
+
+  it.each([
+    ["placed", "PLACED"],
+    ["mcad", "MCAD"],
+    [" unplaced ", "UNPLACED"],
+    ["whatever", "PLACED"],
+    [undefined, "PLACED"],
+  ])("writes placement status %j as %s", async (status, written) => {
+    const project = smallExportProject();
+    project.instances = { R1: exportInstance("R1", { placementStatus: status as never }) };
+    const { emn } = await exportPair({ project });
+    expect(emn).toContain(`0.000000 0.000000 0.000000 0.000000 TOP ${written}\n`);
+  });
+
+  it.each([
+    ["BOTTOM", "BOTTOM"],
+    ["bot", "BOTTOM"],
+    ["top", "TOP"],
+    ["", "TOP"],
+  ])("writes side %j as %s, as the views read it", async (side, written) => {
+    const project = smallExportProject();
+    project.instances = { R1: exportInstance("R1", { side }) };
+    const { emn } = await exportPair({ project });
+    expect(emn).toContain(` ${written} PLACED\n`);
+  });
+
+  it.each([
+    ["idf", 90, "90.000000"],
+    ["odb", 90, "270.000000"],
+    ["odb", -45, "45.000000"],
+    ["odb", 360, "0.000000"],
+    ["odb", 0, "0.000000"],
+  ] as const)("writes a %s rotation of %j as the counter-clockwise %s", async (sourceFormat, rotation, written) => {
+    const project = smallExportProject();
+    project.metadata.sourceFormat = sourceFormat;
+    project.instances = { R1: exportInstance("R1", { rotation }) };
+    const { emn } = await exportPair({ project });
+    expect(emn).toContain(`0.000000 0.000000 0.000000 ${written} TOP PLACED\n`);
+  });
+
+  it.each([
+    ["ecad", ".ROUTE_KEEPOUT ECAD"],
+    ["Mcad", ".ROUTE_KEEPOUT MCAD"],
+    ["someone", ".ROUTE_KEEPOUT UNOWNED"],
+  ])("opens a keep-out owned by %j with %s", async (owner, opening) => {
+    const project = smallExportProject();
+    project.board.sections = [{ kind: "routeKeepout", owner: owner as BoardSection["owner"], lines: ["ALL", "0 1.000000 1.000000 0.000000"] }];
+    const { emn } = await exportPair({ project });
+    expect(emn).toContain(`${opening}\nALL\n0 1.000000 1.000000 0.000000\n.END_ROUTE_KEEPOUT\n`);
+  });
+
+  it("writes one library block per package and part number, from the first exported instance", async () => {
+    const project = smallExportProject();
+    const geometry = [[{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1 }]];
+    project.parts = {
+      "U1-key": exportPart({ partNumber: "IC", packageType: "QFN", geometry }),
+      "U2-key": exportPart({ partNumber: "IC", packageType: "QFN", geometry, heightMm: 3 }),
+    };
+    project.instances = {
+      U1: exportInstance("U1", { partId: "U1-key", powerDissipationW: 0.25 }),
+      U2: exportInstance("U2", { partId: "U2-key", powerDissipationW: 2 }),
+    };
+    const { emp } = await exportPair({ project });
+    expect(emp.match(/\.ELECTRICAL/g)).toHaveLength(1);
+    expect(emp).toContain('"QFN" "IC" MM 1.500000\n');
+    expect(emp).toContain("PROP POWER_OPR 250.000000\n");
+  });
+
+  it("writes defaults for a component without a part", async () => {
+    const project = smallExportProject();
+    project.instances = { X1: exportInstance("X1", { partId: "gone" }) };
+    const { emn, emp } = await exportPair({ project });
+    expect(emn).toContain('"UNKNOWN_PKG" "UNKNOWN_PART" "X1"\n');
+    expect(emp).not.toContain(".ELECTRICAL");
+  });
+});
+
+describe("closeIdfLoop", () => {
+  it.each([
+    ["an open polygon gets its first point again", [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1 }], 4],
+    ["a closed polygon stays", [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0, y: 0, angle: 90 }], 3],
+    ["a circle stays", [{ x: 0, y: 0 }, { x: 1, y: 0, angle: 360 }], 2],
+    ["a single point stays", [{ x: 0, y: 0 }], 1],
+  ])("%s", (_label, loop, length) => {
+    const closed = closeIdfLoop(loop);
+    expect(closed).toHaveLength(length);
+    expect(closed.at(-1)).toMatchObject(length > loop.length ? { ...loop[0], angle: 0 } : loop.at(-1)!);
+  });
+});
+
+const hasIdf2vrml = spawnSync("sh", ["-c", "command -v idf2vrml"]).status === 0;
+
+describe.skipIf(!hasIdf2vrml)("exportIdfFromCanonicalProject read by idf2vrml", () => {
+  it("reads the pair into a model with the library's outlines", async () => {
+    const { result } = await exportPair({ project: smallExportProject() });
+    const dir = mkdtempSync(join(tmpdir(), "ov-idf-"));
+    try {
+      const entries = unzipSync(new Uint8Array(await result.blob.arrayBuffer()));
+      for (const [name, bytes] of Object.entries(entries)) writeFileSync(join(dir, name), bytes);
+      const run = spawnSync("idf2vrml", ["-f", "small_board_cleaned.emn", "-k", "-m"], { cwd: dir, encoding: "utf8", timeout: 60_000 });
+      expect(run.status).toBe(0);
+      const output = run.stdout + run.stderr;
+      expect(output).not.toMatch(/error|failed|invalid/i);
+      expect(output).toContain("'R0603_RC0603'");
+      const vrml = readdirSync(dir).find((name) => name.endsWith(".wrl"));
+      expect(vrml).toBeDefined();
+      const text = readFileSync(join(dir, vrml!), "utf8");
+      expect(text).toContain("Transform");
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+if (!hasIdf2vrml) console.warn("idf2vrml (Debian package kicad) is not installed: the cleaned IDF pair is not checked by it");

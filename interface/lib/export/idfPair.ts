@@ -1,0 +1,189 @@
+// The cleaned IDF 3.0 pair: the board file (outline, kept keep-outs and regions, holes and
+// the placement of the exported components) and the library file (one electrical outline
+// per part with its height and thermal properties), both in millimetres, in one ZIP.
+import { strToU8, zipSync } from "fflate";
+import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
+import { formatIdfNumber } from "../idf/numbers";
+import { isFullCirclePoint, isPositive, pointsCoincide } from "../model/geometry";
+import { filterPersistedBoardSections } from "../model/normalize";
+import { isTopBoardSide, resolveComponent3dPlacement, usesIdfFootprintPlacement } from "../model/placement";
+import type { BoardHole, BoardSection, GeoPoint, ProjectPayload } from "../model/types";
+import { cleanExportName, collectActiveComponents, fileStem, formatIdfTimestamp, readExportNumber } from "./common";
+import type { ExportedComponent, ExportFileResult } from "./common";
+
+export interface IdfPairExportInput {
+  project: ProjectPayload;
+  sourceFileName?: string | null;
+  includeHoles: boolean;
+  /** The clock; each file takes its own reading. */
+  now?: () => Date;
+}
+
+const PRODUCT_NAME = "Ostravane";
+const SECTION_NAMES: Record<string, string> = {
+  routeKeepout: "ROUTE_KEEPOUT",
+  placeKeepout: "PLACE_KEEPOUT",
+  viaKeepout: "VIA_KEEPOUT",
+  placeRegion: "PLACE_REGION",
+};
+const OWNERS = new Set(["UNOWNED", "MCAD", "ECAD"]);
+const PLACEMENT_STATUSES = new Set(["UNPLACED", "MCAD", "ECAD"]);
+
+function quoted(text: string): string {
+  return `"${text}"`;
+}
+
+/**
+ * The loop as IDF wants it: closed by its first point again. The project drops closing
+ * points on import; a circle loop (centre, then a full-circle point) is closed already.
+ */
+export function closeIdfLoop<P extends GeoPoint>(loop: readonly P[]): P[] {
+  if (loop.length < 2) return [...loop];
+  const first = loop[0];
+  const last = loop[loop.length - 1];
+  if (loop.slice(1).some(isFullCirclePoint) || pointsCoincide(first, last)) return [...loop];
+  return [...loop, { ...first, angle: 0 }];
+}
+
+function sectionOwner(owner: unknown): string {
+  const word = String(owner ?? "").trim().toUpperCase();
+  return OWNERS.has(word) ? word : "UNOWNED";
+}
+
+function sectionLines(sections: readonly BoardSection[]): string[] {
+  const lines: string[] = [];
+  for (const section of sections) {
+    const name = SECTION_NAMES[section.kind];
+    if (!name || !Array.isArray(section.lines) || section.lines.length === 0) continue;
+    lines.push(`.${name} ${sectionOwner(section.owner)}`, ...section.lines, `.END_${name}`);
+  }
+  return lines;
+}
+
+/** A hole with a diameter above 0 and a finite position; the line form would write others as 0. */
+function isWritableHole(hole: BoardHole | null | undefined): hole is BoardHole {
+  return hole != null && isPositive(hole.dia) && Number.isFinite(hole.x) && Number.isFinite(hole.y);
+}
+
+function holeLines(project: ProjectPayload): string[] {
+  const holes = Array.isArray(project.board.drilledHoles) ? project.board.drilledHoles : [];
+  const lines = normalizeDrilledHoleLines(holes.filter(isWritableHole).map(formatDrilledHoleLine));
+  return lines.length === 0 ? [] : [".DRILLED_HOLES", ...lines, ".END_DRILLED_HOLES"];
+}
+
+function packageName(component: ExportedComponent): string {
+  return cleanExportName(component.part?.packageType, "UNKNOWN_PKG");
+}
+
+function partNumberName(component: ExportedComponent): string {
+  return cleanExportName(component.part?.partNumber, "UNKNOWN_PART");
+}
+
+function placementStatus(status: unknown): string {
+  const word = String(status ?? "PLACED").trim().toUpperCase();
+  return PLACEMENT_STATUSES.has(word) ? word : "PLACED";
+}
+
+/**
+ * The rotation as IDF reads it (counter-clockwise). ODB++ projects hold clockwise turns, so
+ * their footprints would land turned the other way; the opposite angle places them as the
+ * views draw them, on either side.
+ */
+function idfRotation(rotation: unknown, sourceFormat: string | null | undefined): number {
+  const degrees = readExportNumber(rotation, 0);
+  if (usesIdfFootprintPlacement(sourceFormat) || degrees === 0) return degrees;
+  return (360 - (degrees % 360)) % 360;
+}
+
+function placementLines(components: readonly ExportedComponent[], sourceFormat: string | null | undefined): string[] {
+  const lines: string[] = [];
+  for (const component of components) {
+    const { instance } = component;
+    lines.push([packageName(component), partNumberName(component), cleanExportName(instance.refDes, "UNKNOWN_REF")].map(quoted).join(" "));
+    const numbers = [instance.x, instance.y, instance.z].map((value) => formatIdfNumber(readExportNumber(value, 0)));
+    numbers.push(formatIdfNumber(idfRotation(instance.rotation, sourceFormat)));
+    const side = isTopBoardSide(instance.side) ? "TOP" : "BOTTOM";
+    lines.push([...numbers, side, placementStatus(instance.placementStatus)].join(" "));
+  }
+  return lines;
+}
+
+export function buildCleanedEmnText(input: IdfPairExportInput, components: readonly ExportedComponent[], time: Date): string {
+  const { project } = input;
+  const boardName = cleanExportName(fileStem(input.sourceFileName ?? ""), "Ostravane_Project");
+  const loops = (project.board.outlineLoops ?? []).map(closeIdfLoop);
+  const lines = [
+    ".HEADER",
+    `BOARD_FILE 3.0 ${quoted(PRODUCT_NAME)} ${formatIdfTimestamp(time)} 1`,
+    `${quoted(boardName)} MM`,
+    ".END_HEADER",
+    ".BOARD_OUTLINE UNOWNED",
+    formatIdfNumber(readExportNumber(project.board.thicknessMm, 0)),
+    ...outlineLoopsToIdfLines(loops),
+    ".END_BOARD_OUTLINE",
+    ...sectionLines(filterPersistedBoardSections(project.board.sections)),
+    ...(input.includeHoles ? holeLines(project) : []),
+    ".PLACEMENT",
+    ...placementLines(components, project.metadata?.sourceFormat),
+    ".END_PLACEMENT",
+  ];
+  return [...lines, ""].join("\n");
+}
+
+function propertyLines(component: ExportedComponent): string[] {
+  const part = component.part;
+  const properties: [string, unknown][] = [
+    ["THETA_JB", part?.rjbKPerW],
+    ["THETA_JC", part?.rjcKPerW],
+    ["POWER_OPR", 1000 * readExportNumber(component.instance.powerDissipationW)],
+    ["TJ_MAX", part?.tjLimitC],
+    ["TC_MAX", part?.tcLimitC],
+  ];
+  const lines: string[] = [];
+  for (const [name, value] of properties) {
+    const number = readExportNumber(value);
+    if (Number.isFinite(number)) lines.push(`PROP ${name} ${formatIdfNumber(number)}`);
+  }
+  return lines;
+}
+
+function electricalBlock(component: ExportedComponent): string[] {
+  const part = component.part;
+  const loops = part?.geometry;
+  if (!part || !Array.isArray(loops) || loops.length === 0) return [];
+  const height = resolveComponent3dPlacement(component.instance.side, part.heightMm, 0).heightMm;
+  return [
+    ".ELECTRICAL",
+    `${quoted(packageName(component))} ${quoted(partNumberName(component))} MM ${formatIdfNumber(height)}`,
+    ...outlineLoopsToIdfLines(loops.map(closeIdfLoop)),
+    ...propertyLines(component),
+    ".END_ELECTRICAL",
+  ];
+}
+
+export function buildCleanedEmpText(components: readonly ExportedComponent[], time: Date): string {
+  const seen = new Set<string>();
+  const blocks: string[] = [];
+  for (const component of components) {
+    const key = JSON.stringify([component.part?.packageType ?? "", component.part?.partNumber ?? ""]);
+    if (seen.has(key)) continue;
+    seen.add(key);
+    blocks.push(...electricalBlock(component));
+  }
+  const lines = [".HEADER", `LIBRARY_FILE 3.0 ${quoted(PRODUCT_NAME)} ${formatIdfTimestamp(time)} 1`, ".END_HEADER", ...blocks];
+  return [...lines, ""].join("\n");
+}
+
+export async function exportIdfFromCanonicalProject(input: IdfPairExportInput): Promise<ExportFileResult> {
+  const now = input.now ?? (() => new Date());
+  const components = collectActiveComponents(input.project);
+  const stem = cleanExportName(fileStem(input.sourceFileName ?? ""), "ostravane_project");
+  const emn = buildCleanedEmnText(input, components, now());
+  const emp = buildCleanedEmpText(components, now());
+  const zipped = zipSync({ [`${stem}_cleaned.emn`]: strToU8(emn), [`${stem}_cleaned.emp`]: strToU8(emp) });
+  return {
+    blob: new Blob([zipped as BlobPart], { type: "application/zip" }),
+    filename: `${stem}_cleaned_idf.zip`,
+    exportedComponentCount: components.length,
+  };
+}

@@ -1,0 +1,93 @@
+// The editor page's Tool > Export entries: the IDF and ECXML exports while a file is
+// imported, and the thermal via and thermal pad dialogs with their side filters.
+import { useState } from "react";
+import type { ReactNode } from "react";
+import { ThermalPadExportDialog } from "../../components/export/ThermalPadExportDialog";
+import { ThermalViaExportDialog } from "../../components/export/ThermalViaExportDialog";
+import { boardThicknessText, initialPadThicknessText, initialViaThicknessText } from "../../components/export/thermalDialogRules";
+import { useProjectExportActions } from "../../components/export/useProjectExportActions";
+import type { AppMenubarProps } from "../../components/shell/AppMenubar";
+import type { AddLog } from "../../components/shell/shellServices";
+import type { ExportSideFilter } from "../../lib/export";
+import { useWorkspaceStore } from "../../lib/model";
+
+export interface EditorExportsInput {
+  addLog: AddLog;
+  loadedOdbFile: File | null;
+}
+
+export interface EditorExports {
+  menubarProps: Partial<AppMenubarProps>;
+  dialogs: ReactNode;
+}
+
+export function useEditorExports({ addLog, loadedOdbFile }: EditorExportsInput): EditorExports {
+  const project = useWorkspaceStore((state) => state.pcbProject);
+  const importedFileName = useWorkspaceStore((state) => state.importedFileName);
+  const includeHoles = useWorkspaceStore((state) => state.includeHoles);
+  const setIsProcessing = useWorkspaceStore((state) => state.setIsProcessing);
+  const setProgress = useWorkspaceStore((state) => state.setProgress);
+  const setUserThicknessMm = useWorkspaceStore((state) => state.setUserThicknessMm);
+  const actions = useProjectExportActions({ project, importedFileName, includeHoles, setIsProcessing, setProgress, addLog, loadedOdbFile });
+
+  const [viaOpen, setViaOpen] = useState(false);
+  const [viaSide, setViaSide] = useState<ExportSideFilter>("both");
+  const [viaThicknessText, setViaThicknessText] = useState("");
+  const [padOpen, setPadOpen] = useState(false);
+  const [padSide, setPadSide] = useState<ExportSideFilter>("both");
+  const [padThicknessText, setPadThicknessText] = useState("");
+
+  const boardText = boardThicknessText(importedFileName, project?.board.thicknessMm);
+  const thicknessSources = () => {
+    const state = useWorkspaceStore.getState();
+    return {
+      userThicknessMm: state.userThicknessMm,
+      boardThicknessMm: state.pcbProject?.board.thicknessMm,
+      thicknessText: state.thickness,
+      boardThicknessText: boardText,
+    };
+  };
+
+  const hasFile = Boolean(importedFileName);
+  const menubarProps: Partial<AppMenubarProps> = {
+    onExportIdf: hasFile ? actions.handleExportIdf : null,
+    onExportCleanedEcxml: hasFile ? actions.handleExportCleanedEcxml : null,
+    onExportEcxml: hasFile
+      ? () => {
+          setViaThicknessText(initialViaThicknessText(thicknessSources()));
+          setViaOpen(true);
+        }
+      : null,
+    onExportThermalPadEcxml: hasFile
+      ? () => {
+          setPadThicknessText(initialPadThicknessText(thicknessSources()));
+          setPadOpen(true);
+        }
+      : null,
+  };
+
+  const dialogs = (
+    <>
+      <ThermalViaExportDialog
+        open={viaOpen}
+        onOpenChange={setViaOpen}
+        initialThicknessText={viaThicknessText}
+        sideFilter={viaSide}
+        onSideFilterChange={setViaSide}
+        setUserThicknessMm={setUserThicknessMm}
+        onExport={actions.handleExportEcxml}
+      />
+      <ThermalPadExportDialog
+        open={padOpen}
+        onOpenChange={setPadOpen}
+        initialPcbThicknessText={padThicknessText}
+        boardThicknessText={boardText}
+        sideFilter={padSide}
+        onSideFilterChange={setPadSide}
+        onExport={actions.handleExportThermalPadEcxml}
+      />
+    </>
+  );
+
+  return { menubarProps, dialogs };
+}
