@@ -1,0 +1,65 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+const toast = { success: vi.fn(), error: vi.fn() };
+vi.mock("sonner", () => ({ toast }));
+
+const { runExportAction } = await import("./runExportAction");
+const { notifyDownloadStarted } = await import("./exportNotices");
+
+beforeEach(() => {
+  toast.success.mockReset();
+  toast.error.mockReset();
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+describe("runExportAction", () => {
+  it("logs the success line and announces the download", async () => {
+    const addLog = vi.fn();
+    const notify = vi.fn(async () => {});
+    const cleanup = vi.fn();
+    await runExportAction({
+      kind: "ECXML",
+      noticeTitle: "ECXML export complete",
+      addLog,
+      notify,
+      cleanup,
+      work: async () => ({ fileName: "b.ecxml", successLine: "ECXML exported and downloaded: b.ecxml" }),
+    });
+    expect(addLog).toHaveBeenCalledWith("ECXML exported and downloaded: b.ecxml", "success");
+    expect(notify).toHaveBeenCalledWith("ECXML export complete", "b.ecxml");
+    expect(cleanup).toHaveBeenCalledOnce();
+    expect(toast.error).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    [new Error("Unable to generate ECXML from current project data."), "Error: Unable to generate ECXML from current project data."],
+    ["read failed", "read failed"],
+  ])("reports a failure (%s) in the log and as an error notice, then cleans up", async (thrown, text) => {
+    const addLog = vi.fn();
+    const notify = vi.fn(async () => {});
+    const cleanup = vi.fn();
+    await runExportAction({ kind: "Thermal pad ECXML", noticeTitle: "t", addLog, notify, cleanup, work: () => Promise.reject(thrown) });
+    expect(addLog).toHaveBeenCalledWith(`Thermal pad ECXML export error: ${text}`, "error");
+    expect(toast.error).toHaveBeenCalledWith("Thermal pad ECXML export failed", { description: text });
+    expect(notify).not.toHaveBeenCalled();
+    expect(cleanup).toHaveBeenCalledOnce();
+  });
+});
+
+describe("notifyDownloadStarted", () => {
+  it("names the Downloads folder and offers to open it", async () => {
+    await notifyDownloadStarted("Done", "a.zip", async () => "/home/u/Downloads");
+    const [title, options] = toast.success.mock.calls[0];
+    expect(title).toBe("Done");
+    expect(options.description).toBe("a.zip download started. Path: /home/u/Downloads");
+    expect(options.action.label).toBe("Open folder");
+  });
+
+  it.each([
+    ["the host fails", () => Promise.reject(new Error("no host"))],
+    ["the folder is empty", async () => ""],
+  ])("names no folder and offers no action when %s", async (_label, getFolder) => {
+    await notifyDownloadStarted("Done", "a.zip", getFolder);
+    expect(toast.success).toHaveBeenCalledWith("Done", { description: "a.zip download started." });
+  });
+});

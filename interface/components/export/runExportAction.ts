@@ -1,0 +1,39 @@
+// The frame every export handler runs in: the work, then its success log line and notice;
+// any failure is logged and shown as an error notice, never left in the console only.
+import { toast } from "sonner";
+import { exportErrorText } from "../../lib/export";
+import type { AddLog } from "../shell/shellServices";
+import { notifyDownloadStarted } from "./exportNotices";
+
+export interface ExportOutcome {
+  /** The downloaded file's name, for the notice. */
+  fileName: string;
+  successLine: string;
+}
+
+export interface ExportAction {
+  /** "FloTHERM", "Cleaned ECXML", ...: the log's and the failure notice's first word(s). */
+  kind: string;
+  noticeTitle: string;
+  addLog: AddLog;
+  /** Builds and downloads the file. */
+  work: () => Promise<ExportOutcome>;
+  /** Runs last, after success or failure (progress bar reset). */
+  cleanup?: () => void;
+  notify?: (title: string, fileName: string) => Promise<void>;
+}
+
+export async function runExportAction({ kind, noticeTitle, addLog, work, cleanup, notify = notifyDownloadStarted }: ExportAction): Promise<void> {
+  try {
+    const outcome = await work();
+    addLog(outcome.successLine, "success");
+    await notify(noticeTitle, outcome.fileName);
+  } catch (error) {
+    console.error(error);
+    const text = exportErrorText(error);
+    addLog(`${kind} export error: ${text}`, "error");
+    toast.error(`${kind} export failed`, { description: text });
+  } finally {
+    cleanup?.();
+  }
+}

@@ -1,0 +1,138 @@
+// What every model export shares: reading numbers and names from the project, the list of
+// exported components, the side test of the ECXML models and the number and time forms.
+// Every builder is a pure function of the project; only the page-side handlers show notices.
+import type { ComponentInstance, PartDefinition, ProjectPayload } from "../model/types";
+import { getOwn } from "../model/types";
+
+/** One file made by an export. */
+export interface ExportFileResult {
+  blob: Blob;
+  filename: string;
+  /** Cleaned IDF pair only: the number of placement records written. */
+  exportedComponentCount?: number;
+}
+
+export interface ExportedComponent {
+  instance: ComponentInstance;
+  part: PartDefinition | undefined;
+}
+
+/** "top", "bottom" or "both"; any other value keeps every side. */
+export type ExportSideFilter = "top" | "bottom" | "both";
+
+/** The fields of a library material the thermal via and pad models read. */
+export interface ExportMaterial {
+  name: string;
+  thermalConductivity: number | string | null;
+  thermalConductivityHorizontal: number | string | null;
+  thermalConductivityVertical: number | string | null;
+  density: number | string | null;
+  specificHeat: number | string | null;
+  emissivity: number | string | null;
+}
+
+/** The messages of the builders' own failures. */
+export const EXPORT_FAILURE = {
+  cleanedEcxml: "Unable to generate cleaned ECXML from current project data.",
+  thermalViaEcxml: "Unable to generate ECXML from current project data.",
+  thermalPadEcxml: "Unable to generate thermal pad ECXML from current project data.",
+  padBoardThickness: "Top-side thermal pad export requires a valid PCB thickness.",
+} as const;
+
+/**
+ * A number unchanged; a text read as one whole numeric literal (blanks around it allowed,
+ * a blank text reads 0); null reads 0; anything else is no number. A result that is not
+ * finite gives `fallback` (NaN when none is given).
+ */
+export function readExportNumber(value: unknown, fallback = Number.NaN): number {
+  let read: number;
+  if (typeof value === "number") read = value;
+  else if (value === null) read = 0;
+  else if (typeof value === "string") read = Number(value);
+  else read = Number.NaN;
+  return Number.isFinite(read) ? read : fallback;
+}
+
+/** The value as trimmed text, or `fallback` when empty; double quotes become underscores. */
+export function cleanExportName(value: unknown, fallback: string): string {
+  const text = String(value ?? "").trim();
+  if (text.length === 0) return fallback;
+  return text.replace(/"/g, "_");
+}
+
+const XML_ENTITIES: Record<string, string> = {
+  "&": "&amp;",
+  "<": "&lt;",
+  ">": "&gt;",
+  '"': "&quot;",
+  "'": "&apos;",
+};
+
+/** Escapes the five characters XML reserves, in element text and attribute values alike. */
+export function escapeXml(text: string): string {
+  return String(text).replace(/[&<>"']/g, (ch) => XML_ENTITIES[ch] ?? ch);
+}
+
+/** Fixed notation with 12 decimals; a value that is not finite is written as zero. */
+export function formatEcxmlNumber(value: number): string {
+  return Number.isFinite(value) ? value.toFixed(12) : "0.000000000000";
+}
+
+/** Millimetres as metres in the 12-decimal ECXML form. */
+export function formatEcxmlLengthMm(valueMm: number): string {
+  return formatEcxmlNumber(valueMm * 0.001);
+}
+
+function twoDigits(value: number): string {
+  return String(value).padStart(2, "0");
+}
+
+/** Local time as 2026/03/07.09:05:01. */
+export function formatIdfTimestamp(time: Date): string {
+  const date = [String(time.getFullYear()).padStart(4, "0"), twoDigits(time.getMonth() + 1), twoDigits(time.getDate())].join("/");
+  const clock = [twoDigits(time.getHours()), twoDigits(time.getMinutes()), twoDigits(time.getSeconds())].join(":");
+  return `${date}.${clock}`;
+}
+
+/** The name without its last extension ("board.emn" gives "board"; "a.b." stays). */
+export function fileStem(name: string): string {
+  return name.replace(/\.[^.]+$/, "");
+}
+
+/**
+ * Every instance whose `active` is not false, in the instance map's order, with the part
+ * stored under its `partId` (none when that part is missing).
+ */
+export function collectActiveComponents(project: ProjectPayload): ExportedComponent[] {
+  const components: ExportedComponent[] = [];
+  for (const instance of Object.values(project.instances ?? {})) {
+    if (!instance || instance.active === false) continue;
+    components.push({ instance, part: getOwn(project.parts, instance.partId) });
+  }
+  return components;
+}
+
+/** The ECXML side test: only "BOTTOM" (trimmed, any case) is the bottom. */
+export function isEcxmlBottomSide(side: string | null | undefined): boolean {
+  return String(side ?? "").trim().toUpperCase() === "BOTTOM";
+}
+
+export function filterComponentsBySide(components: readonly ExportedComponent[], sideFilter: string | null | undefined): ExportedComponent[] {
+  if (sideFilter === "top") return components.filter((c) => !isEcxmlBottomSide(c.instance.side));
+  if (sideFilter === "bottom") return components.filter((c) => isEcxmlBottomSide(c.instance.side));
+  return [...components];
+}
+
+/** The file-name suffix of a side filter: "_top", "_bottom", else "_both". */
+export function sideFilterSuffix(sideFilter: string | null | undefined): string {
+  if (sideFilter === "top") return "_top";
+  if (sideFilter === "bottom") return "_bottom";
+  return "_both";
+}
+
+/** The error text a handler logs and shows: "Error: " and the message for the engine's own errors. */
+export function exportErrorText(error: unknown): string {
+  if (error instanceof Error) return `Error: ${error.message}`;
+  if (typeof error === "string") return error;
+  return String(error);
+}
