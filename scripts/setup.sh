@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   xvfb xauth xdotool x11-utils imagemagick chromium unzip
-  libreoffice-calc-nogui sqlite3
+  libreoffice-calc-nogui sqlite3 pngcheck
 )
 
 missing=()
