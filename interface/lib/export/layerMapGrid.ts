@@ -61,7 +61,7 @@ export function expandLoop(loop: readonly GeoPoint[]): XY[] {
   const circle = loopFullCircle(loop);
   if (circle) {
     if (!(circle.radius > 0)) return [];
-    return arcPoints(circle.cx, circle.cy, circle.radius, 0, Math.PI * 2).slice(0, -1);
+    return arcPoints(circle.cx, circle.cy, circle.radius, 0, Math.PI * 2);
   }
   const points: XY[] = [];
   loop.forEach((point, index) => {
