@@ -22,7 +22,7 @@ function smallProject(layers: StackupLayer[] = []): ProjectPayload {
     outlineLoops: [[pt(10, 5), pt(30, 5), pt(30, 15), pt(10, 15)]],
     drilledHoles: [{ dia: 0.1, x: 20, y: 10, plating: "NPTH", assoc: "BOARD", type: "MTG", owner: "UNOWNED" }],
     stats: { width: 20, height: 10 },
-    stackup: layers.length > 0 ? { source: "odb", layers, warnings: [] } : undefined,
+    stackup: layers.length > 0 ? { source: "matrix", layers, warnings: [] } : undefined,
   };
   return project;
 }

@@ -31,6 +31,8 @@ const DEFAULT_LAYERS: MapLayer[] = [
 ];
 
 const FIRST_LAYER_COPY = "top_layer.png";
+/** Folder separators, characters file systems refuse, and control characters. */
+const UNSAFE_NAME_CHARACTERS = new RegExp('[/\\\\:*?"<>|\\u0000-\\u001f]', "g");
 
 function textOr(value: unknown, fallback: string): string {
   return typeof value === "string" && value !== "" ? value : fallback;
@@ -69,7 +71,7 @@ export function maskFileNames(layers: readonly MapLayer[]): string[] {
       layer.name
         .toLowerCase()
         .replace(/\s+/g, "_")
-        .replace(/[/\\:*?"<>|\u0000-\u001f]/g, "_")
+        .replace(UNSAFE_NAME_CHARACTERS, "_")
         .replace(/^\.+/, "") || "layer";
     let name = `${stem}_layer.png`;
     // The first layer's copy always goes under "top_layer.png"; only the first layer may share it.
