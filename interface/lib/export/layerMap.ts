@@ -31,8 +31,12 @@ const DEFAULT_LAYERS: MapLayer[] = [
 ];
 
 const FIRST_LAYER_COPY = "top_layer.png";
-/** Folder separators, characters file systems refuse, and control characters. */
-const UNSAFE_NAME_CHARACTERS = new RegExp('[/\\\\:*?"<>|\\u0000-\\u001f]', "g");
+/** Folder separators and characters file systems refuse; control characters go too. */
+const UNSAFE_NAME_CHARACTERS = '/\\:*?"<>|';
+
+function safeNameCharacters(text: string): string {
+  return Array.from(text, (ch) => (ch.charCodeAt(0) < 32 || UNSAFE_NAME_CHARACTERS.includes(ch) ? "_" : ch)).join("");
+}
 
 function textOr(value: unknown, fallback: string): string {
   return typeof value === "string" && value !== "" ? value : fallback;
@@ -67,12 +71,7 @@ export function layerColour(layer: Pick<MapLayer, "type" | "material">): string 
 export function maskFileNames(layers: readonly MapLayer[]): string[] {
   const taken = new Set<string>();
   return layers.map((layer, index) => {
-    const stem =
-      layer.name
-        .toLowerCase()
-        .replace(/\s+/g, "_")
-        .replace(UNSAFE_NAME_CHARACTERS, "_")
-        .replace(/^\.+/, "") || "layer";
+    const stem = safeNameCharacters(layer.name.toLowerCase().replace(/\s+/g, "_")).replace(/^\.+/, "") || "layer";
     let name = `${stem}_layer.png`;
     // The first layer's copy always goes under "top_layer.png"; only the first layer may share it.
     for (let n = 2; taken.has(name) || (index > 0 && name === FIRST_LAYER_COPY); n += 1) name = `${stem}_${n}_layer.png`;
