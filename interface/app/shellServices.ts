@@ -4,6 +4,7 @@
 //   registerShellServices({ UpdateDialog });
 import { registerShellServices } from "../components/shell/shellServices";
 import { UpdateDialog } from "../components/update/UpdateDialog";
+import { exportActiveComponentsExcel } from "../components/export/excelExport";
 import { buildIdfPairDiagnosticsPayload } from "../lib/idf";
 
 registerShellServices({});
@@ -13,3 +14,6 @@ registerShellServices({ UpdateDialog });
 
 // The diagnostics document of the last IDF import, for Tool > "Diagnostics" away from the editor.
 registerShellServices({ buildIdfDiagnosticsPayload: (pair) => buildIdfPairDiagnosticsPayload(pair) });
+
+// Tool > "Export FloEFD DAR Ovirez (Excel)" away from the editor.
+registerShellServices({ exportActiveComponentsExcel });

@@ -8,3 +8,4 @@ export * from "./layerMask";
 export * from "./layerMap";
 export * from "./cmpRecord";
 export * from "./floefdOdb";
+export * from "./darWorkbook";
