@@ -13,6 +13,7 @@
 #include "core/user_dirs.h"
 #include "core/utf8.h"
 #include "core/whole_file.h"
+#include "update/strict_base64.h"
 
 namespace ov {
 namespace {
@@ -44,6 +45,12 @@ Result<std::vector<std::uint8_t>> fs_read_binary_file(const std::string& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return fail(bytes.error());
   return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
+Result<std::string> fs_read_binary_file_base64(const std::string& path) {
+  auto bytes = fs_read_binary_file(path);
+  if (!bytes) return fail(bytes.error());
+  return update::encode_base64(*bytes);
 }
 
 Status<> fs_write_text_file(const std::string& path, const std::string& content) {

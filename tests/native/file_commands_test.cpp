@@ -81,6 +81,19 @@ TEST(FsWriteBinaryFile, WritesTheBytesUnchanged) {
   EXPECT_EQ(*fs_read_binary_file(dir / "b.bin"), (std::vector<std::uint8_t>{0, 255, 10, 13}));
 }
 
+TEST(FsReadBinaryFileBase64, AnswersTheBytesAsBase64OrTheReadError) {
+  TempDir dir;
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  for (const Case& c : {Case{"", ""}, Case{std::string("\0\xFF\n\r", 4), "AP8KDQ=="}, Case{"abc", "YWJj"}, Case{"ab", "YWI="}}) {
+    write_file(dir / "b.bin", c.bytes);
+    EXPECT_EQ(*fs_read_binary_file_base64(dir / "b.bin"), c.text);
+  }
+  EXPECT_FALSE(fs_read_binary_file_base64(dir / "missing.bin"));
+}
+
 TEST(FsCopyFile, ReplacesCreatesFoldersAndKeepsASelfCopy) {
   TempDir dir;
   write_file(dir / "src.txt", "source");
