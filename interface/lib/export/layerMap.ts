@@ -4,7 +4,7 @@ import { zipSync } from "fflate";
 import { readArchive, type ArchiveSource } from "../odb/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { fileStem, type ExportFileResult } from "./common";
-import { csvText, formatMapNumber } from "./csvText";
+import { csvField, csvText, formatMapNumber } from "./csvText";
 import {
   boardPolygon,
   cellCentreX,
@@ -111,19 +111,23 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
   const names = maskFileNames(layers);
   const files: Record<string, Uint8Array> = {};
   const summary: (string | number)[][] = [["layer", "x_min", "x_max", "y_min", "y_max", "material", "type", "side", "coverage_ratio", "source"]];
-  const pixels: (string | number)[][] = [["layer", "x_index", "y_index", "x_mm", "y_mm", "value"]];
+  // The cell table is the bulk of the work: each centre is formatted once and each row written directly.
+  const pixelLines = [csvText([["layer", "x_index", "y_index", "x_mm", "y_mm", "value"]])];
+  const xTexts = Array.from({ length: grid.columns }, (_, c) => formatMapNumber(cellCentreX(grid, c)));
+  const yTexts = Array.from({ length: grid.rows }, (_, r) => formatMapNumber(cellCentreY(grid, r)));
   let firstImage: Uint8Array | null = null;
   layers.forEach((layer, index) => {
     const { mask, fromArchive } = buildLayerMask(layer, grid, board, features);
     const image = maskImage(grid, mask, layerColour(layer));
     firstImage ??= image;
     files[names[index]] = image;
+    const nameField = csvField(layer.name);
     let occupied = 0;
     for (let r = 0; r < grid.rows; r += 1) {
       for (let c = 0; c < grid.columns; c += 1) {
         if (!mask[r * grid.columns + c]) continue;
         occupied += 1;
-        pixels.push([layer.name, c, r, formatMapNumber(cellCentreX(grid, c)), formatMapNumber(cellCentreY(grid, r)), "1"]);
+        pixelLines.push(`${nameField},${c},${r},${xTexts[c]},${yTexts[r]},1`);
       }
     }
     const ratio = mask.length > 0 ? occupied / mask.length : 0;
@@ -131,7 +135,7 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
   });
   const encoder = new TextEncoder();
   files["layer_map.csv"] = encoder.encode(csvText(summary));
-  files["layer_map_pixels.csv"] = encoder.encode(csvText(pixels));
+  files["layer_map_pixels.csv"] = encoder.encode(pixelLines.join("\n"));
   if (firstImage && !(FIRST_LAYER_COPY in files)) files[FIRST_LAYER_COPY] = firstImage;
   const zip = zipSync(files);
   return { blob: new Blob([zip as BlobPart], { type: "application/zip" }), filename: materialMapFileName(sourceFileName, project) };
