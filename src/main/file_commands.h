@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host_services.h"
 #include "core/result.h"
+#include "host_services.h"
 
 namespace ov {
 
