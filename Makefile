@@ -71,6 +71,8 @@ bench: interface
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ov_bench
 	@$(BUILD_DIR)/ov_bench
 	@cd interface && npm run --silent bench:workbook
+	@cd interface && npm run --silent bench:binary-read
+	@cd interface && npm run --silent bench:exports
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize interface/dist build-fuzz

@@ -12,7 +12,7 @@ APT_PACKAGES=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   libocct-visualization-dev libocct-ocaf-dev libtbb-dev
   xvfb xauth xdotool x11-utils imagemagick chromium unzip assimp-utils
-  libreoffice-calc-nogui sqlite3 libxml2-utils kicad
+  libreoffice-calc-nogui sqlite3 libxml2-utils kicad pngcheck
 )
 
 # The fuzz build's compiler: only `make fuzz` asks for it (scripts/setup.sh --fuzz).

@@ -4,6 +4,7 @@
 //   registerShellServices({ UpdateDialog });
 import { registerShellServices } from "../components/shell/shellServices";
 import { UpdateDialog } from "../components/update/UpdateDialog";
+import { exportActiveComponentsExcel } from "../components/export/excelExport";
 import { buildIdfPairDiagnosticsPayload } from "../lib/idf";
 import { useProjectExportActions } from "../components/export/useProjectExportActions";
 
@@ -17,3 +18,6 @@ registerShellServices({ buildIdfDiagnosticsPayload: (pair) => buildIdfPairDiagno
 
 // Tool > "Export IDF" and "Export ECXML" away from the editor page.
 registerShellServices({ useProjectExportActions });
+
+// Tool > "Export FloEFD DAR Ovirez (Excel)" away from the editor.
+registerShellServices({ exportActiveComponentsExcel });

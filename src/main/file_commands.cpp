@@ -13,6 +13,7 @@
 #include "core/user_dirs.h"
 #include "core/utf8.h"
 #include "core/whole_file.h"
+#include "update/strict_base64.h"
 
 namespace ov {
 namespace {
@@ -30,7 +31,7 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 bool fs_path_exists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return !path.empty() && ::stat(path.c_str(), &info) == 0;
 }
 
@@ -44,6 +45,12 @@ Result<std::vector<std::uint8_t>> fs_read_binary_file(const std::string& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return fail(bytes.error());
   return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
+Result<std::string> fs_read_binary_file_base64(const std::string& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return fail(bytes.error());
+  return update::encode_base64(std::string_view(*bytes));
 }
 
 Status<> fs_write_text_file(const std::string& path, const std::string& content) {
@@ -69,7 +76,7 @@ Status<> fs_move_file(const std::string& source_path, const std::string& dest_pa
 }
 
 Status<> fs_delete_file(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   if (path.empty() || ::stat(path.c_str(), &info) != 0) return fail("File does not exist");
   if (S_ISDIR(info.st_mode)) return fail("Path points to a directory, expected file");
   if (::unlink(path.c_str()) != 0) return fail(os_error_text(errno));
@@ -77,7 +84,8 @@ Status<> fs_delete_file(const std::string& path) {
 }
 
 Result<std::string> fs_get_downloads_dir(HostServices& host) {
-  if (auto downloads = host.user_downloads_dir(); downloads && !downloads->empty()) return *downloads;
+  if (auto downloads = host.user_downloads_dir(); downloads && !downloads->empty())
+    return *downloads;
   if (auto profile = user_profile_dir()) return *profile + "/Downloads";
   return fail("Unable to resolve Downloads directory");
 }

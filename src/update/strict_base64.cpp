@@ -88,18 +88,33 @@ std::optional<std::vector<std::uint8_t>> decode_strict_base64(std::string_view t
   return bytes;
 }
 
-std::string encode_base64(const std::vector<std::uint8_t>& bytes) {
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t at = 0; at < bytes.size(); at += 3) {
-    const std::size_t count = std::min<std::size_t>(3, bytes.size() - at);
-    std::uint32_t bits = std::uint32_t(bytes[at]) << 16;
-    if (count > 1) bits |= std::uint32_t(bytes[at + 1]) << 8;
-    if (count > 2) bits |= bytes[at + 2];
-    for (std::size_t k = 0; k < 4; ++k)
-      text.push_back(k <= count ? kAlphabet[(bits >> (18 - 6 * k)) & 0x3F] : '=');
+std::string encode_base64(std::string_view bytes) {
+  // Written through an index into a string of the final size: large files (a 50 MB archive
+  // read by the page) are encoded at memory speed.
+  std::string text((bytes.size() + 2) / 3 * 4, '=');
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t out = 0;
+  std::size_t at = 0;
+  for (; at + 3 <= bytes.size(); at += 3) {
+    const std::uint32_t bits =
+        (std::uint32_t(in[at]) << 16) | (std::uint32_t(in[at + 1]) << 8) | in[at + 2];
+    text[out++] = kAlphabet[(bits >> 18) & 0x3F];
+    text[out++] = kAlphabet[(bits >> 12) & 0x3F];
+    text[out++] = kAlphabet[(bits >> 6) & 0x3F];
+    text[out++] = kAlphabet[bits & 0x3F];
+  }
+  if (const std::size_t rest = bytes.size() - at; rest > 0) {
+    std::uint32_t bits = std::uint32_t(in[at]) << 16;
+    if (rest > 1) bits |= std::uint32_t(in[at + 1]) << 8;
+    text[out++] = kAlphabet[(bits >> 18) & 0x3F];
+    text[out++] = kAlphabet[(bits >> 12) & 0x3F];
+    if (rest > 1) text[out] = kAlphabet[(bits >> 6) & 0x3F];
   }
   return text;
+}
+
+std::string encode_base64(const std::vector<std::uint8_t>& bytes) {
+  return encode_base64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace ov::update

@@ -17,6 +17,7 @@ std::string remove_white_space(std::string_view text);
 // standard base64.
 std::optional<std::vector<std::uint8_t>> decode_strict_base64(std::string_view text);
 
+std::string encode_base64(std::string_view bytes);
 std::string encode_base64(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace ov::update

@@ -142,6 +142,8 @@ void check_results(Probe& probe) {
   check(r["exists"] == Json({{"ok", true}, {"value", true}}), "a program command is answered through the bridge",
         r["exists"]);
   check(refusal_of(r["unknown"]) == "Command no_such_command not found", "an unknown command rejects", r["unknown"]);
+  check(r["binaryRead"] == Json({{"ok", true}, {"value", "AP8KDQ=="}}), "file bytes reach the page as base64 text",
+        r["binaryRead"]);
   check(refusal_of(r["badArgs"]).is_string() &&
             refusal_of(r["badArgs"]).get<std::string>().find("invalid args `path`") == 0,
         "a missing argument rejects with the bridge's text", r["badArgs"]);

@@ -47,6 +47,9 @@ async function run() {
   await unlisten();
 
   if (params.dialogs) {
+    const binaryPath = params.dialogs + "/bytes.bin";
+    results.binaryRead = await settle(host.invoke("fs_write_binary_file", { path: binaryPath, data: [0, 255, 10, 13] })
+      .then(() => host.invoke("fs_read_binary_file", { path: binaryPath })));
     results.pngSave = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "shot", initialDir: "  " + params.dialogs + "  " }));
     results.emnCancel = await settle(host.invoke("fs_pick_emn_file"));
     results.overwriteDeclined = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "exists", initialDir: params.dialogs }));

@@ -69,7 +69,7 @@ TEST(FsWriteTextFile, KeepsPermissionsAndFollowsLinks) {
   ASSERT_TRUE(fs_write_text_file(dir / "link.txt", "new"));
   EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
   EXPECT_EQ(read_file(real), "new");
-  struct stat info{};
+  struct stat info {};
   ::stat(real.c_str(), &info);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
@@ -79,6 +79,20 @@ TEST(FsWriteBinaryFile, WritesTheBytesUnchanged) {
   ASSERT_TRUE(fs_write_binary_file(dir / "b.bin", {0, 255, 10, 13}));
   EXPECT_EQ(read_file(dir / "b.bin"), std::string("\0\xFF\n\r", 4));
   EXPECT_EQ(*fs_read_binary_file(dir / "b.bin"), (std::vector<std::uint8_t>{0, 255, 10, 13}));
+}
+
+TEST(FsReadBinaryFileBase64, AnswersTheBytesAsBase64OrTheReadError) {
+  TempDir dir;
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  for (const Case& c : {Case{"", ""}, Case{std::string("\0\xFF\n\r", 4), "AP8KDQ=="},
+                        Case{"abc", "YWJj"}, Case{"ab", "YWI="}}) {
+    write_file(dir / "b.bin", c.bytes);
+    EXPECT_EQ(*fs_read_binary_file_base64(dir / "b.bin"), c.text);
+  }
+  EXPECT_FALSE(fs_read_binary_file_base64(dir / "missing.bin"));
 }
 
 TEST(FsCopyFile, ReplacesCreatesFoldersAndKeepsASelfCopy) {

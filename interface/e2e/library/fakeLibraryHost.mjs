@@ -97,7 +97,8 @@ export function installFakeLibraryHost(target, seed = {}) {
     },
     fs_read_binary_file: ({ path }) => {
       if (!state.files.has(path)) throw "Source file does not exist";
-      return state.files.get(path);
+      // The real host answers the bytes as base64 text.
+      return btoa(String.fromCharCode(...state.files.get(path)));
     },
     fs_save_thermal_model: ({ fileName, data }) => {
       const path = `/home/user/.ostravane/thermal-models/${fileName}`;

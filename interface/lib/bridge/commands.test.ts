@@ -159,9 +159,10 @@ describe("batchGetParts", () => {
 
 describe("readBinaryFile", () => {
   it.each([
-    [[], new Uint8Array([])],
+    ["", new Uint8Array([])],
+    ["AAf/", new Uint8Array([0, 7, 255])],
     [[0, 7, 255], new Uint8Array([0, 7, 255])],
-  ])("turns %j into a byte array", async (answer, expected) => {
+  ])("turns the answer %j into a byte array", async (answer, expected) => {
     reply = answer;
     const bytes = await commands.readBinaryFile("/f.bin");
     expect(bytes).toBeInstanceOf(Uint8Array);

@@ -3,6 +3,7 @@
 // host's promise; rejections pass through unchanged. Optional arguments are
 // always sent, as null when not given, because JSON drops undefined keys.
 
+import { decodeBase64 } from "./base64";
 import { hostInvoke } from "./host";
 import type {
   DbPathUpdate,
@@ -151,9 +152,10 @@ export function readTextFile(path: string): Promise<string> {
 }
 
 /** The host answers bytes as a list of numbers; callers get a byte array. */
+/** The host answers the bytes as base64 text (a list of numbers from older hosts is read too). */
 export async function readBinaryFile(path: string): Promise<Uint8Array> {
-  const bytes = await hostInvoke<number[]>("fs_read_binary_file", { path });
-  return Uint8Array.from(bytes);
+  const bytes = await hostInvoke<string | number[]>("fs_read_binary_file", { path });
+  return typeof bytes === "string" ? decodeBase64(bytes) : Uint8Array.from(bytes);
 }
 
 export function writeTextFile(path: string, content: string): Promise<null> {

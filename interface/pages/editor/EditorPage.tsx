@@ -27,6 +27,9 @@ import { AppShell } from "../../components/shell/AppShell";
 import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import { downloadText } from "../../components/shell/download";
 import { createAddLog } from "../../components/shell/menuActions";
+import { exportActiveComponentsExcel } from "../../components/export/excelExport";
+import { runMaterialMapExport } from "../../components/export/materialMapExport";
+import { canExportOdb, runOdbExport } from "../../components/export/odbExport";
 import { handleImportIdfClick, type IdfImportDeps } from "./idfImportFlow";
 import { runOdbImport, type OdbImportDeps } from "./odbImportFlow";
 import { createBrowserPreviewWorker, createOdbPreviewClient, type OdbPreviewClient } from "./odbPreviewClient";
@@ -293,6 +296,22 @@ export function EditorPage() {
   );
   const exports = useEditorExports({ addLog, loadedOdbFile });
 
+  const handleExportOdb = useCallback(() => {
+    const { pcbProject: project, setIsProcessing, setProgress } = useWorkspaceStore.getState();
+    return runOdbExport({ project, loadedOdbFile, odbStackup, setIsProcessing, setProgress, addLog });
+  }, [addLog, loadedOdbFile, odbStackup]);
+
+  const handleExportMaterialMap = useCallback(() => {
+    const { pcbProject: project, importedFileName: name, setIsProcessing, setProgress } = useWorkspaceStore.getState();
+    return runMaterialMapExport({ project, importedFileName: name, loadedOdbFile, setIsProcessing, setProgress, addLog });
+  }, [addLog, loadedOdbFile]);
+
+  const handleExportExcel = useCallback(() => {
+    const { pcbProject: project, importedFileName: name, idfFiles } = useWorkspaceStore.getState();
+    const sourceFileName = name || idfFiles?.emnFileName;
+    exportActiveComponentsExcel({ project, ...(sourceFileName ? { sourceFileName } : {}), addLog });
+  }, [addLog]);
+
   const hasFile = Boolean(importedFileName);
   const menubarProps: AppMenubarProps = {
     ...exports.menubarProps,
@@ -306,6 +325,9 @@ export function EditorPage() {
     onEditStackup: () => setStackupOpen(true),
     onExportStepSolid: pcbProject ? () => setStepDialogOpen(true) : null,
     onDiagnostics: handleDiagnostics,
+    onExportOdb: canExportOdb(pcbProject, loadedOdbFile) ? handleExportOdb : null,
+    onExportMaterialMap: hasFile ? handleExportMaterialMap : null,
+    onExportExcel: handleExportExcel,
   };
 
   return (

@@ -1,0 +1,138 @@
+import { zipSync } from "fflate";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { testProject } from "../../lib/model/testProjects";
+import { encodeText } from "../../lib/odb/archiveEntry";
+
+const toast = { success: vi.fn(), error: vi.fn(), warning: vi.fn() };
+vi.mock("sonner", () => ({ toast }));
+const downloads: { blob: Blob; fileName: string }[] = [];
+vi.mock("../shell/download", () => ({ downloadBlob: (blob: Blob, fileName: string) => downloads.push({ blob, fileName }) }));
+const bridge = { batchGetParts: vi.fn(), isDesktopHost: () => false, pathExists: vi.fn(), readBinaryFile: vi.fn(), getDownloadsDirectory: vi.fn(), openFolder: vi.fn() };
+vi.mock("../../lib/bridge", () => bridge);
+
+const { runOdbExport, canExportOdb } = await import("./odbExport");
+const { runMaterialMapExport } = await import("./materialMapExport");
+const { runActiveComponentsExcelExport } = await import("./excelExport");
+
+const odbFile = (name = "job.zip") =>
+  new File([zipSync({ "job/steps/pcb/eda/data": encodeText("CMP REFDES=R1 PKG=R0603\nCMP REFDES=R2 PKG=R0603\n") }) as BlobPart], name);
+
+function harness() {
+  const log: [string, string | undefined][] = [];
+  return {
+    log,
+    addLog: (message: string, level?: string) => log.push([message, level]),
+    setIsProcessing: vi.fn(),
+    setProgress: vi.fn(),
+    notify: vi.fn(async () => {}),
+  };
+}
+
+beforeEach(() => {
+  downloads.length = 0;
+  for (const fn of [toast.success, toast.error, toast.warning, bridge.batchGetParts]) fn.mockReset();
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+describe("canExportOdb", () => {
+  it.each([
+    [null, null, false],
+    [testProject(), null, false],
+    [testProject(), odbFile(), true],
+    [{ ...testProject(), metadata: { odbSourcePath: " /data/job.tgz " } }, null, true],
+  ])("project %#: %s", (project, file, offered) => {
+    expect(canExportOdb(project, file)).toBe(offered);
+  });
+});
+
+describe("runOdbExport", () => {
+  it.each([
+    [null, "No project data available for ODB++ export."],
+    [testProject(), "Please import an ODB++ archive first, or reopen a project with a saved ODB source path."],
+  ])("stops with a log line when something is missing (%#)", async (project, line) => {
+    const h = harness();
+    await runOdbExport({ project, loadedOdbFile: null, odbStackup: null, ...h });
+    expect(h.log).toEqual([[line, "error"]]);
+    expect(h.setIsProcessing).not.toHaveBeenCalled();
+  });
+
+  it("downloads the rewritten archive, drops inactive records and announces it", async () => {
+    bridge.batchGetParts.mockResolvedValue([{ partNumber: "R0603", rjb: 20, rjc: 5, packageType: null }]);
+    const project = testProject();
+    project.instances.R2 = { ...project.instances.R2, active: false };
+    const h = harness();
+    await runOdbExport({ project, loadedOdbFile: odbFile(), odbStackup: null, ...h });
+    expect(downloads.map((d) => d.fileName)).toEqual(["job_floefd_odbpp.zip"]);
+    expect(h.log).toEqual([
+      ["Exporting ODB++: job.zip", "info"],
+      ["ODB++ exported and downloaded (1 thermal injections).", "success"],
+    ]);
+    expect(h.notify).toHaveBeenCalledWith("ODB++ export complete", "job_floefd_odbpp.zip");
+    expect(h.setIsProcessing.mock.calls).toEqual([[true], [false]]);
+  });
+
+  it("warns when no record received thermal data", async () => {
+    bridge.batchGetParts.mockResolvedValue([]);
+    const h = harness();
+    await runOdbExport({ project: testProject(), loadedOdbFile: odbFile(), odbStackup: null, ...h });
+    expect(h.log.at(-1)).toEqual(["No component record received rjb or rjc: 2 of 2 records were written without thermal data.", "warning"]);
+    expect(toast.warning).toHaveBeenCalledOnce();
+    expect(h.notify).toHaveBeenCalledOnce();
+  });
+
+  it("reports a failed library lookup as a notice and downloads nothing", async () => {
+    bridge.batchGetParts.mockRejectedValue(new Error("database locked"));
+    const h = harness();
+    await runOdbExport({ project: testProject(), loadedOdbFile: odbFile(), odbStackup: null, ...h });
+    expect(h.log.at(-1)).toEqual(["ODB++ export error: Error: database locked", "error"]);
+    expect(toast.error).toHaveBeenCalledWith("ODB++ export failed", { description: "Error: database locked" });
+    expect(downloads).toEqual([]);
+    expect(h.setIsProcessing).toHaveBeenLastCalledWith(false);
+  });
+});
+
+describe("runMaterialMapExport", () => {
+  it("downloads the map of the board and resets the progress bar", async () => {
+    const h = harness();
+    await runMaterialMapExport({ project: testProject(), importedFileName: "demo.emn", ...h });
+    expect(downloads.map((d) => d.fileName)).toEqual(["demo_layer_map.zip"]);
+    expect(h.log).toEqual([
+      ["Exporting layer material map: demo.emn", "info"],
+      ["Layer material map exported and downloaded: demo_layer_map.zip", "success"],
+    ]);
+    expect(h.setProgress.mock.calls).toEqual([[10], [100], [0]]);
+  });
+
+  it("reports an unreadable archive as a failure notice", async () => {
+    const h = harness();
+    await runMaterialMapExport({ project: testProject(), importedFileName: null, loadedOdbFile: new File(["x"], "a.rar"), ...h });
+    expect(toast.error).toHaveBeenCalledWith("Layer material map export failed", { description: "Error: Unsupported archive format: a.rar" });
+    expect(h.setIsProcessing).toHaveBeenLastCalledWith(false);
+  });
+
+  it("logs the guard line without a project", async () => {
+    const h = harness();
+    await runMaterialMapExport({ project: null, importedFileName: null, ...h });
+    expect(h.log).toEqual([["No project data available for layer material map export.", "error"]]);
+  });
+});
+
+describe("runActiveComponentsExcelExport", () => {
+  it("downloads the workbook of the active components", async () => {
+    bridge.getDownloadsDirectory.mockRejectedValue(new Error("no host"));
+    const h = harness();
+    await runActiveComponentsExcelExport({ project: testProject(), sourceFileName: "demo.emn", addLog: h.addLog });
+    expect(downloads.map((d) => d.fileName)).toEqual(["demo_floefd.xlsx"]);
+    expect(h.log.at(-1)).toEqual(["FloEFD Excel export complete. Exported 3 active components.", "success"]);
+    expect(toast.success).toHaveBeenCalledWith("FloEFD Excel export complete", { description: "demo_floefd.xlsx download started." });
+  });
+
+  it.each([
+    [null, "No project data available for Excel export."],
+    [{ ...testProject(), instances: {} }, "No active components available for Excel export."],
+  ])("stops with a log line (%#)", async (project, line) => {
+    const h = harness();
+    await runActiveComponentsExcelExport({ project, addLog: h.addLog });
+    expect(h.log).toEqual([["Exporting FloEFD DAR Ovirez Excel...", "info"], [line, "error"]]);
+  });
+});

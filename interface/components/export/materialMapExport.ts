@@ -1,0 +1,47 @@
+// Tool > "Export Layer Material Map": the masks and tables of every stackup layer as a ZIP download.
+import { isDesktopHost, pathExists, readBinaryFile } from "../../lib/bridge";
+import { exportMaterialMapFromCanonicalProject, resolveOdbArchiveForExport } from "../../lib/export";
+import type { ProjectPayload } from "../../lib/model";
+import type { AddLog } from "../shell/shellServices";
+import { downloadExportFile } from "./exportNotices";
+import { runExportAction } from "./runExportAction";
+
+export interface MaterialMapExportInput {
+  project: ProjectPayload | null;
+  importedFileName: string | null;
+  loadedOdbFile?: File | null;
+  setIsProcessing: (isProcessing: boolean) => void;
+  setProgress: (progress: number) => void;
+  addLog: AddLog;
+  notify?: (title: string, fileName: string) => Promise<void>;
+}
+
+export const ARCHIVE_HOST = { isDesktopHost, pathExists, readBinaryFile };
+
+export async function runMaterialMapExport(input: MaterialMapExportInput): Promise<void> {
+  const { project, importedFileName, loadedOdbFile, setIsProcessing, setProgress, addLog } = input;
+  if (!project) {
+    addLog("No project data available for layer material map export.", "error");
+    return;
+  }
+  setIsProcessing(true);
+  setProgress(10);
+  await runExportAction({
+    kind: "Layer material map",
+    noticeTitle: "Layer material map export complete",
+    addLog,
+    ...(input.notify ? { notify: input.notify } : {}),
+    work: async () => {
+      addLog(`Exporting layer material map: ${importedFileName || project.metadata?.sourceFileName || "project"}`, "info");
+      const odbFile = await resolveOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
+      const result = await exportMaterialMapFromCanonicalProject({ project, sourceFileName: importedFileName, odbFile });
+      downloadExportFile(result.blob, result.filename);
+      setProgress(100);
+      return { fileName: result.filename, successLine: `Layer material map exported and downloaded: ${result.filename}` };
+    },
+    cleanup: () => {
+      setProgress(0);
+      setIsProcessing(false);
+    },
+  });
+}

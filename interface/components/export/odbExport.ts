@@ -1,0 +1,67 @@
+// Tool > "Export ODB++": the source archive rewritten for FloEFD, as a download.
+import { toast } from "sonner";
+import { batchGetParts } from "../../lib/bridge";
+import { exportErrorText, exportFloefdOdbArchive, resolveOdbArchiveForExport } from "../../lib/export";
+import type { BoardStackup, ProjectPayload } from "../../lib/model";
+import type { AddLog } from "../shell/shellServices";
+import { downloadExportFile, notifyDownloadStarted } from "./exportNotices";
+import { ARCHIVE_HOST } from "./materialMapExport";
+
+export interface OdbExportInput {
+  project: ProjectPayload | null;
+  loadedOdbFile: File | null;
+  odbStackup: BoardStackup | null;
+  setIsProcessing: (isProcessing: boolean) => void;
+  setProgress: (progress: number) => void;
+  addLog: AddLog;
+  notify?: (title: string, fileName: string) => Promise<void>;
+}
+
+/** Whether Tool > "Export ODB++" is offered: a project with its archive at hand or a saved path to it. */
+export function canExportOdb(project: ProjectPayload | null, loadedOdbFile: File | null): boolean {
+  return Boolean(project && (loadedOdbFile || String(project.metadata?.odbSourcePath ?? "").trim()));
+}
+
+export async function runOdbExport(input: OdbExportInput): Promise<void> {
+  const { project, loadedOdbFile, odbStackup, setIsProcessing, setProgress, addLog, notify = notifyDownloadStarted } = input;
+  if (!project) {
+    addLog("No project data available for ODB++ export.", "error");
+    return;
+  }
+  const archive = await resolveOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
+  if (!archive) {
+    addLog("Please import an ODB++ archive first, or reopen a project with a saved ODB source path.", "error");
+    return;
+  }
+  setIsProcessing(true);
+  try {
+    setProgress(10);
+    addLog(`Exporting ODB++: ${archive.name}`, "info");
+    const activeRefDes = Object.values(project.instances)
+      .filter((instance) => instance && instance.active !== false)
+      .map((instance) => instance.refDes);
+    const result = await exportFloefdOdbArchive(archive, {
+      exportMode: "thermal-layers",
+      activeRefDes,
+      stackup: project.board.stackup ?? odbStackup,
+      batchGetParts,
+    });
+    setProgress(70);
+    downloadExportFile(result.blob, result.filename);
+    setProgress(100);
+    addLog(`ODB++ exported and downloaded (${result.injectedCount} thermal injections).`, "success");
+    if (result.injectedCount === 0) {
+      const warning = `No component record received rjb or rjc: ${result.keptCmpCount} of ${result.cmpCount} records were written without thermal data.`;
+      addLog(warning, "warning");
+      toast.warning("ODB++ export has no thermal data", { description: warning });
+    }
+    await notify("ODB++ export complete", result.filename);
+  } catch (error) {
+    console.error(error);
+    const text = exportErrorText(error);
+    addLog(`ODB++ export error: ${text}`, "error");
+    toast.error("ODB++ export failed", { description: text });
+  } finally {
+    setIsProcessing(false);
+  }
+}

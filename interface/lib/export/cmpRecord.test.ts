@@ -1,0 +1,49 @@
+import { describe, expect, it } from "vitest";
+import { readCmpRecord, rewriteComponentRecords, type RewriteCounts } from "./cmpRecord";
+
+describe("readCmpRecord", () => {
+  it.each([
+    ["CMP REFDES=U1 PKG=QFN32", { refDes: "U1", pkg: "QFN32" }],
+    ['  cmp refdes = "U 2" part=LM317', { refDes: "U", pkg: "LM317" }],
+    ["CMP REF=R5 PKG 0603", { refDes: "R5", pkg: "0603" }],
+    ["CMP REFDES=C1 PN=GRM188", { refDes: "C1", pkg: "GRM188" }],
+    ["CMP 0 27.686 71.628 270 N J3 61300411821 ;0=2,1=8.5000", { refDes: "J3", pkg: "61300411821" }],
+    ["CMP 3 1 2 0 N TOP PKG7 R9", { refDes: "R9", pkg: "PKG7" }],
+    ["CMP 3 1 2 0 N b PKG7", { refDes: "PKG7", pkg: "PKG7" }],
+    ["CMP U7 1 2 3 4 5 SOIC8", { refDes: "U7", pkg: "SOIC8" }],
+    ["CMP REFDES=Q1", { refDes: "Q1" }],
+  ])("%s", (line, record) => {
+    expect(readCmpRecord(line)).toEqual(record);
+  });
+
+  it.each(["CMP 1 2 3", "PKG 0 QFN", "# CMP 0", ""])("%j is not a record", (line) => {
+    expect(readCmpRecord(line)).toBeNull();
+  });
+});
+
+describe("rewriteComponentRecords", () => {
+  const counts = (): RewriteCounts => ({ read: 0, written: 0, injected: 0 });
+
+  it("writes the part's rjb in place of the old thermal attributes and keeps the others", () => {
+    const text = "# eda\nCMP REFDES=U1 PKG=QFN\nATT r_ja=12\nATT rjb=5\n  att RJC=3\nATT other=1\n";
+    const tally = counts();
+    const out = rewriteComponentRecords(text, { keep: null, thermalOf: () => ({ rjb: 8.5, rjc: null }) }, tally);
+    expect(out).toBe("# eda\nCMP REFDES=U1 PKG=QFN\nATT rjb=8.5\nATT other=1\n");
+    expect(tally).toEqual({ read: 1, written: 1, injected: 1 });
+  });
+
+  it("drops the blocks of records outside the kept set, keeping the final line feed", () => {
+    const text = "CMP REFDES=R1\r\nATT x=1\r\nCMP REFDES=R12\r\nATT rjb=2\r\n";
+    const tally = counts();
+    const out = rewriteComponentRecords(text, { keep: new Set(["R1"]), thermalOf: () => ({ rjb: 1, rjc: 2.25 }) }, tally);
+    expect(out).toBe("CMP REFDES=R1\nATT rjb=1\nATT rjc=2.25\nATT x=1\n");
+    expect(tally).toEqual({ read: 2, written: 1, injected: 1 });
+  });
+
+  it("drops every record for an empty kept set, and injects nothing without a part", () => {
+    const tally = counts();
+    expect(rewriteComponentRecords("A\nCMP REFDES=R1\nB", { keep: new Set(), thermalOf: () => undefined }, tally)).toBe("A");
+    expect(rewriteComponentRecords("CMP REFDES=R1\nB", { keep: null, thermalOf: () => undefined }, tally)).toBe("CMP REFDES=R1\nB");
+    expect(tally).toEqual({ read: 2, written: 1, injected: 0 });
+  });
+});

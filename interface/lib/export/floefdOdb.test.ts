@@ -1,0 +1,189 @@
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, describe, expect, it, vi } from "vitest";
+import type { PartRecord } from "../bridge/types";
+import type { BoardStackup } from "../model/types";
+import { fixturePath } from "../../fixtures.mjs";
+import { readArchive, writeArchive } from "../odb/archive";
+import { entryText } from "../odb/archiveEntry";
+import { readStackupTextLine } from "../odb/stackup";
+import { entriesOf } from "../odb/testEntries";
+import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
+
+const scratch = mkdtempSync(join(tmpdir(), "ov-floefd-"));
+afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+
+const MATRIX = ["TOP:SIGNAL", "GND:POWER_GROUND", "SMT:SOLDER_MASK", "SST:SILK_SCREEN", "DRILL:DRILL", "COMP_+_TOP:COMPONENT"]
+  .map((pair) => pair.split(":"))
+  .map(([name, type], row) => `LAYER {\n  ROW=${row + 1}\n  CONTEXT=BOARD\n  TYPE=${type}\n  NAME=${name}\n}\n`)
+  .join("");
+
+const EDA = "HDR test\nCMP REFDES=U1 PKG=QFN32\nATT r_ja=12\nATT rjb=5\nATT other=1\nCMP REFDES=R12 PKG=0603\nATT other=2\n";
+
+function product(extra: Record<string, string> = {}): Record<string, string> {
+  return {
+    "job/matrix/matrix": MATRIX,
+    "job/misc/info": "UNITS=MM\n",
+    "job/readme": "notes\n",
+    "job/symbols/r100/features": "x\n",
+    "job/fonts/standard": "x\n",
+    "job/steps/pcb/profile": "S P 0\n",
+    "job/steps/pcb/eda/data": EDA,
+    "job/steps/pcb/netlists/cadnet/netlist": "x\n",
+    ...Object.fromEntries(["top", "gnd", "smt", "sst", "drill", "comp_+_top"].map((layer) => [`job/steps/pcb/layers/${layer}/features`, "UNITS=MM\n"])),
+    "job/steps/pcb/layers/comp_+_top/components": "CMP 0 1 2 0 N U1 QFN32 ;0=1\nPRP x 'y'\nCMP 1 3 4 0 N R12 0603 ;0=1\n",
+    ...extra,
+  };
+}
+
+const archiveOf = (files: Record<string, string>, name: string) => new File([writeArchive(entriesOf(files), name) as BlobPart], name);
+
+function libraryPart(partNumber: string, rjb: number | null, rjc: number | null, packageType: string | null = null): PartRecord {
+  return { partNumber, rjb, rjc, packageType } as PartRecord;
+}
+
+const STACKUP: BoardStackup = {
+  source: "user",
+  layers: [
+    { id: "1", name: "TOP", order: 0, type: "signal", thickness: 0.035, material: "copper" },
+    { id: "2", name: "CORE", order: 1, type: "dielectric", dielectricThickness: 1.6, er: 4.2, lossTangent: 0.02, material: "FR-4" },
+  ],
+  warnings: [],
+};
+
+async function entriesOfResult(blob: Blob, name: string) {
+  return readArchive(new File([blob], name));
+}
+
+describe("keepsThermalLayer", () => {
+  const types = new Map([["top", "SIGNAL"], ["smt", "SOLDER_MASK"]]);
+  it.each([
+    ["TOP", true],
+    ["smt", false],
+    ["Profile", true],
+    ["top_overlay_silk", false],
+    ["gm1", false],
+    ["mask", false],
+    ["inner_signal", true],
+    ["mystery", false],
+  ])("%s stays: %s", (name, stays) => {
+    const stackup: BoardStackup = { source: "user", layers: [{ id: "a", name: "Inner_Signal", order: 0, type: "signal" }], warnings: [] };
+    expect(keepsThermalLayer(name, types, stackup)).toBe(stays);
+  });
+});
+
+describe("floefdFileName", () => {
+  it.each([
+    ["Board.TAR.GZ", "Board_floefd_odbpp.tar.gz"],
+    ["job.tgz", "job_floefd_odbpp.tgz"],
+    ["job.ZIP", "job_floefd_odbpp.zip"],
+    ["job", "job_floefd_odbpp.tgz"],
+  ])("%s gives %s", (source, name) => {
+    expect(floefdFileName(source)).toBe(name);
+  });
+});
+
+describe("exportFloefdOdbArchive", () => {
+  it("keeps the thermal layers and the component layers, drops the rest, adds the stackup and injects rjb/rjc", async () => {
+    const lookup = vi.fn(async () => [libraryPart("QFN32", 8.5, null), libraryPart("R12", 40, 12.5)]);
+    const result = await exportFloefdOdbArchive(archiveOf(product(), "job.zip"), {
+      exportMode: "thermal-layers",
+      activeRefDes: [" u1 ", "R12"],
+      stackup: STACKUP,
+      batchGetParts: lookup,
+    });
+    expect(lookup).toHaveBeenCalledWith(["QFN32", "0603", "U1", "R12"]);
+    expect(result).toMatchObject({ filename: "job_floefd_odbpp.zip", injectedCount: 4, cmpCount: 4, keptCmpCount: 4 });
+    expect(result.blob.type).toBe("application/zip");
+    const entries = await entriesOfResult(result.blob, "out.zip");
+    expect(entries.map((entry) => entry.path)).toEqual([
+      "job/matrix/matrix",
+      "job/misc/info",
+      "job/steps/pcb/profile",
+      "job/steps/pcb/eda/data",
+      "job/steps/pcb/layers/top/features",
+      "job/steps/pcb/layers/gnd/features",
+      "job/steps/pcb/layers/drill/features",
+      "job/steps/pcb/layers/comp_+_top/features",
+      "job/steps/pcb/layers/comp_+_top/components",
+      "misc/stackup",
+    ]);
+    const text = (path: string) => entryText(entries.find((entry) => entry.path === path)!);
+    expect(text("job/steps/pcb/eda/data")).toBe(
+      "HDR test\nCMP REFDES=U1 PKG=QFN32\nATT rjb=8.5\nATT other=1\nCMP REFDES=R12 PKG=0603\nATT rjb=40\nATT rjc=12.5\nATT other=2\n",
+    );
+    expect(text("job/steps/pcb/layers/comp_+_top/components")).toBe(
+      "CMP 0 1 2 0 N U1 QFN32 ;0=1\nATT rjb=8.5\nPRP x 'y'\nCMP 1 3 4 0 N R12 0603 ;0=1\nATT rjb=40\nATT rjc=12.5\n",
+    );
+    const stackupText = text("misc/stackup");
+    expect(stackupText).toBe("# Ostravane stackup export\nTOP thickness=0.035 material=copper\nCORE thickness=1.6 material=FR-4 er=4.2 loss_tangent=0.02\n");
+    expect(readStackupTextLine(stackupText.split("\n")[2])).toMatchObject({ name: "CORE" });
+  });
+
+  it.each([
+    ["R12 inactive", ["U1"], 4, 2],
+    ["every instance inactive", [], 4, 0],
+    ["no active list", undefined, 4, 4],
+  ])("%s: %s records read, %s written", async (_label, activeRefDes, cmpCount, keptCmpCount) => {
+    const result = await exportFloefdOdbArchive(archiveOf(product(), "job.tgz"), {
+      exportMode: "thermal-minimal",
+      activeRefDes,
+      batchGetParts: async () => [],
+    });
+    expect(result).toMatchObject({ cmpCount, keptCmpCount, injectedCount: 0 });
+    const data = entryText((await entriesOfResult(result.blob, "out.tgz")).find((entry) => entry.path.endsWith("eda/data"))!);
+    expect(data.includes("R12")).toBe(keptCmpCount === 4);
+    if (keptCmpCount === 0) expect(data).toBe("HDR test\n");
+  });
+
+  it("keeps every entry in full mode and adds no stackup text beside the product's own", async () => {
+    const files = product({ "job/misc/stackup": "TOP thickness=0.1\n" });
+    const result = await exportFloefdOdbArchive(archiveOf(files, "job.zip"), { stackup: STACKUP, batchGetParts: async () => [] });
+    const paths = (await entriesOfResult(result.blob, "out.zip")).map((entry) => entry.path);
+    expect(paths).toEqual(Object.keys(files));
+  });
+
+  it("finds a part by its package type, and by the reference designator last", async () => {
+    const files = { "steps/pcb/eda/data": "CMP REFDES=U1 PKG=QFN\nCMP REFDES=U2 PKG=NONE\n" };
+    const result = await exportFloefdOdbArchive(archiveOf(files, "a.zip"), {
+      batchGetParts: async () => [libraryPart("LM1", 3, null, "QFN"), libraryPart("U2", 7, null)],
+    });
+    const data = entryText((await entriesOfResult(result.blob, "a.zip"))[0]);
+    expect(data).toBe("CMP REFDES=U1 PKG=QFN\nATT rjb=3\nCMP REFDES=U2 PKG=NONE\nATT rjb=7\n");
+  });
+
+  it("fails with the reader's or the lookup's message", async () => {
+    await expect(exportFloefdOdbArchive(new File([new Uint8Array(4)], "a.rar"), { batchGetParts: async () => [] })).rejects.toThrow(
+      "Unsupported archive format: a.rar",
+    );
+    await expect(
+      exportFloefdOdbArchive(archiveOf(product(), "job.zip"), { batchGetParts: () => Promise.reject(new Error("Too many part numbers")) }),
+    ).rejects.toThrow("Too many part numbers");
+  });
+
+  it.each(["altium_stage.zip", "altium_stage.tgz"])("re-exports the real product %s so that unzip or tar and our reader read it back", async (name) => {
+    const source = new File([readFileSync(fixturePath(`odb/${name}`))], name);
+    const result = await exportFloefdOdbArchive(source, {
+      exportMode: "thermal-layers",
+      activeRefDes: ["J3"],
+      batchGetParts: async () => [libraryPart("61300411821", 4.5, 1.25)],
+    });
+    expect(result).toMatchObject({ cmpCount: 94, keptCmpCount: 1, injectedCount: 1 });
+    const entries = await entriesOfResult(result.blob, result.filename);
+    const paths = entries.map((entry) => entry.path);
+    expect(paths.some((path) => path.includes("/layers/top_layer/"))).toBe(true);
+    expect(paths.some((path) => /layers\/(top_overlay|top_paste|top_solder)\//.test(path) || /fonts|netlists/.test(path))).toBe(false);
+    const components = entryText(entries.find((entry) => entry.path.endsWith("comp_+_top/components"))!);
+    expect(components).toContain("CMP 0 27.686 71.628 270 N J3 61300411821 ;0=2,1=8.5000\nATT rjb=4.5\nATT rjc=1.25\nPRP");
+
+    const file = join(scratch, result.filename);
+    writeFileSync(file, new Uint8Array(await result.blob.arrayBuffer()));
+    const listing = name.endsWith(".zip") ? execFileSync("unzip", ["-Z1", file], { encoding: "utf8" }) : execFileSync("tar", ["-tzf", file], { encoding: "utf8" });
+    const listed = listing.split("\n").filter((line) => line !== "" && !line.endsWith("/"));
+    expect(listed).toEqual(paths);
+    const test = name.endsWith(".zip") ? ["unzip", ["-tq", file]] : ["tar", ["-xzOf", file, paths[0]]];
+    expect(() => execFileSync(test[0] as string, test[1] as string[], { stdio: "pipe" })).not.toThrow();
+  });
+});

@@ -1,0 +1,192 @@
+// The ODB++ re-export for FloEFD: the thermally relevant part of the source product, a
+// stackup text when it has none, and each kept component record given the θJB and θJC of
+// its library part as the attributes rjb and rjc.
+import type { PartRecord } from "../bridge/types";
+import type { BoardStackup, StackupLayer } from "../model/types";
+import { readArchive, type ArchiveSource } from "../odb/archive";
+import { cleanArchivePath, encodeText, entryText, type ArchiveEntry } from "../odb/archiveEntry";
+import { writeArchive } from "../odb/archive";
+import { readMatrixBlocks } from "../odb/stackup";
+import { readComponentRecords, rewriteComponentRecords, type CmpRecordRef, type RewriteCounts, type ThermalValues } from "./cmpRecord";
+
+export type FloefdExportMode = "full" | "thermal-layers" | "thermal-minimal";
+
+export interface FloefdExportOptions {
+  exportMode?: FloefdExportMode | string;
+  /** Reference designators of the active instances; absent keeps every record. */
+  activeRefDes?: readonly string[];
+  stackup?: BoardStackup | null;
+  /** The part library lookup by part number (the host's db_batch_get_parts). */
+  batchGetParts: (keys: string[]) => Promise<PartRecord[]>;
+}
+
+export interface FloefdExportResult {
+  blob: Blob;
+  filename: string;
+  injectedCount: number;
+  cmpCount: number;
+  keptCmpCount: number;
+}
+
+const STAYING_TYPES = new Set(["SIGNAL", "PLANE", "POWER", "POWER_GROUND", "GROUND", "DIELECTRIC", "DRILL", "ROUT"]);
+const STAYING_NAMES = new Set(["drill", "rout", "route", "outline", "profile"]);
+const STACKUP_TYPES = new Set(["signal", "plane", "power", "ground", "dielectric", "drill"]);
+const DROPPED_NAME =
+  /silk|legend|assembly|document|fab|comp|wheel|netlist|paste|stencil|print|drawing|gm\d|soldermask|solder_mask|solder_paste|sm_top|sm_bottom|sm_|mask_top|mask_bottom|(?:^|[^a-z0-9])mask(?:$|[^a-z0-9])/;
+const OUTSIDE_PRODUCT = new Set(["symbols", "fonts", "wizards", "input", "output"]);
+const PRODUCT_FOLDERS = new Set(["matrix", "misc", "steps"]);
+const LAYER_FOLDER = /(?:^|\/)steps\/[^/]+\/layers\/([^/]+)\//i;
+const EDA_DATA = /(?:^|\/)steps\/[^/]+\/eda\/data$/i;
+const LAYER_COMPONENTS = /(?:^|\/)steps\/[^/]+\/layers\/[^/]+\/components$/i;
+const STACKUP_TEXT = /(?:^|\/)(?:matrix|misc)\/stackup$/i;
+const MATRIX_FILE = /(?:^|\/)matrix\/matrix$/i;
+
+/** Lower-cased layer name to upper-cased TYPE, from the product's matrix (board layers only). */
+export function matrixLayerTypes(entries: readonly ArchiveEntry[]): Map<string, string> {
+  const types = new Map<string, string>();
+  const matrix = entries.find((entry) => MATRIX_FILE.test(cleanArchivePath(entry.path)));
+  if (!matrix) return types;
+  for (const block of readMatrixBlocks(entryText(matrix))) {
+    const name = block.get("NAME") ?? "";
+    if (name === "" || (block.get("CONTEXT") ?? "").toUpperCase() !== "BOARD") continue;
+    types.set(name.toLowerCase(), (block.get("TYPE") ?? "").toUpperCase());
+  }
+  return types;
+}
+
+/** A layer that holds component records: TYPE COMPONENT in the matrix, or a comp_ folder the matrix does not list. */
+export function isComponentLayer(name: string, types: ReadonlyMap<string, string>): boolean {
+  const type = types.get(name.toLowerCase());
+  return type === undefined ? /^comp_/i.test(name) : type === "COMPONENT";
+}
+
+/** Whether a layer folder stays in the "thermal-layers" mode. */
+export function keepsThermalLayer(name: string, types: ReadonlyMap<string, string>, stackup: BoardStackup | null | undefined): boolean {
+  const lower = name.toLowerCase();
+  const type = types.get(lower);
+  if (type !== undefined) return STAYING_TYPES.has(type);
+  if (STAYING_NAMES.has(lower)) return true;
+  if (DROPPED_NAME.test(lower)) return false;
+  return (stackup?.layers ?? []).some((layer) => layer.name.toLowerCase() === lower && STACKUP_TYPES.has(layer.type));
+}
+
+function layerOf(path: string): string | undefined {
+  return LAYER_FOLDER.exec(path)?.[1];
+}
+
+function keepsEntry(path: string, mode: string, thermalLayers: ReadonlySet<string>, componentLayers: ReadonlySet<string>): boolean {
+  if (mode === "full") return true;
+  const parts = path.split("/").filter((part) => part !== "");
+  const lower = parts.map((part) => part.toLowerCase());
+  if (!lower.some((part) => PRODUCT_FOLDERS.has(part)) || lower.some((part) => OUTSIDE_PRODUCT.has(part))) return false;
+  if (mode === "thermal-minimal") return true;
+  if (lower.includes("netlists") || lower.includes("wheel")) return false;
+  const layer = layerOf(path)?.toLowerCase();
+  if (layer === undefined) return true;
+  // Component layers carry records that receive attributes; they stay in every mode.
+  if (componentLayers.has(layer)) return true;
+  return thermalLayers.size > 0 ? thermalLayers.has(layer) : STAYING_NAMES.has(layer);
+}
+
+/** The shortest text that reads back to the same number. */
+function shortNumber(value: number): string {
+  return String(value);
+}
+
+function stackupLine(layer: StackupLayer): string {
+  const fields = [layer.name];
+  const thickness = layer.thickness ?? layer.dielectricThickness;
+  if (thickness !== undefined && thickness !== null) fields.push(`thickness=${shortNumber(thickness)}`);
+  if (layer.copperThickness !== undefined && layer.copperThickness !== null) fields.push(`copper=${shortNumber(layer.copperThickness)}`);
+  if (layer.material) fields.push(`material=${layer.material}`);
+  if (layer.er !== undefined && layer.er !== null) fields.push(`er=${shortNumber(layer.er)}`);
+  if (layer.lossTangent !== undefined && layer.lossTangent !== null) fields.push(`loss_tangent=${shortNumber(layer.lossTangent)}`);
+  return `${fields.join(" ")}\n`;
+}
+
+export function stackupText(stackup: BoardStackup): string {
+  return `# Ostravane stackup export\n${stackup.layers.map(stackupLine).join("")}`;
+}
+
+/** Where component records are read and rewritten: eda/data, and the component layers' components files. */
+function holdsComponentRecords(path: string, componentLayers: ReadonlySet<string>): boolean {
+  if (EDA_DATA.test(path)) return true;
+  const layer = layerOf(path)?.toLowerCase();
+  return layer !== undefined && componentLayers.has(layer) && LAYER_COMPONENTS.test(path);
+}
+
+function libraryLookupKeys(records: readonly CmpRecordRef[]): string[] {
+  const keys: string[] = [];
+  const seen = new Set<string>();
+  const add = (key: string | undefined) => {
+    if (!key || seen.has(key)) return;
+    seen.add(key);
+    keys.push(key);
+  };
+  records.forEach((record) => add(record.pkg));
+  records.forEach((record) => add(record.refDes));
+  return keys;
+}
+
+function thermalLookup(parts: readonly PartRecord[]): (record: CmpRecordRef) => ThermalValues | undefined {
+  const byPartNumber = new Map<string, PartRecord>();
+  const byPackage = new Map<string, PartRecord>();
+  for (const part of parts) {
+    byPartNumber.set(part.partNumber, part);
+    if (part.packageType) byPackage.set(part.packageType, part);
+  }
+  return (record) => {
+    const part = (record.pkg ? byPartNumber.get(record.pkg) ?? byPackage.get(record.pkg) : undefined) ?? byPartNumber.get(record.refDes);
+    return part ? { rjb: part.rjb, rjc: part.rjc } : undefined;
+  };
+}
+
+export function floefdFileName(sourceName: string): string {
+  const lower = sourceName.toLowerCase();
+  if (lower.endsWith(".zip")) return `${sourceName.slice(0, -4)}_floefd_odbpp.zip`;
+  if (lower.endsWith(".tar.gz")) return `${sourceName.slice(0, -7)}_floefd_odbpp.tar.gz`;
+  if (lower.endsWith(".tgz")) return `${sourceName.slice(0, -4)}_floefd_odbpp.tgz`;
+  return `${sourceName}_floefd_odbpp.tgz`;
+}
+
+/**
+ * The rewritten archive. With `activeRefDes` given (even empty) only those records stay,
+ * so a project whose instances are all inactive keeps none.
+ */
+export async function exportFloefdOdbArchive(source: ArchiveSource, options: FloefdExportOptions): Promise<FloefdExportResult> {
+  const mode = options.exportMode ?? "full";
+  const keep = options.activeRefDes
+    ? new Set(options.activeRefDes.map((ref) => ref.trim().toUpperCase()).filter((ref) => ref !== ""))
+    : null;
+  const entries = (await readArchive(source)).map((entry) => ({ ...entry, path: cleanArchivePath(entry.path) }));
+  const types = matrixLayerTypes(entries);
+  const layerNames = new Set(entries.map((entry) => layerOf(entry.path)?.toLowerCase()).filter((name): name is string => !!name));
+  const componentLayers = new Set([...layerNames].filter((name) => isComponentLayer(name, types)));
+  const thermalLayers =
+    mode === "thermal-layers" ? new Set([...layerNames].filter((name) => keepsThermalLayer(name, types, options.stackup))) : new Set<string>();
+  const kept: ArchiveEntry[] = entries
+    .filter((entry) => keepsEntry(entry.path, mode, thermalLayers, componentLayers))
+    .map((entry) => ({ ...entry, path: entry.path.split("/").filter((part) => part !== "").join("/") }));
+  const stackup = options.stackup;
+  if (stackup && stackup.layers.length > 0 && !kept.some((entry) => STACKUP_TEXT.test(entry.path))) {
+    kept.push({ path: "misc/stackup", data: encodeText(stackupText(stackup)) });
+  }
+
+  const recordTexts = kept.filter((entry) => holdsComponentRecords(entry.path, componentLayers));
+  const references = recordTexts.flatMap((entry) => readComponentRecords(entryText(entry)));
+  const keys = libraryLookupKeys(references);
+  const thermalOf = thermalLookup(keys.length > 0 ? await options.batchGetParts(keys) : []);
+  const counts: RewriteCounts = { read: 0, written: 0, injected: 0 };
+  const written = kept.map((entry) =>
+    recordTexts.includes(entry) ? { ...entry, data: encodeText(rewriteComponentRecords(entryText(entry), { keep, thermalOf }, counts)) } : entry,
+  );
+  const bytes = writeArchive(written, source.name);
+  const isZip = source.name.toLowerCase().endsWith(".zip");
+  return {
+    blob: new Blob([bytes as BlobPart], { type: isZip ? "application/zip" : "application/gzip" }),
+    filename: floefdFileName(source.name),
+    injectedCount: counts.injected,
+    cmpCount: counts.read,
+    keptCmpCount: counts.written,
+  };
+}

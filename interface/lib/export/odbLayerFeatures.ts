@@ -1,0 +1,84 @@
+// The drawn features of each layer of an ODB++ product, for the layer map's masks.
+import { entryText, type ArchiveEntry } from "../odb/archiveEntry";
+import { parseOutlineText } from "../odb/contours";
+import { finiteNumber, pathEndingPattern, tokenizeLine, unitsWord } from "../odb/odbText";
+import { stepScore } from "../odb/preview";
+import type { XY } from "./layerMapGrid";
+
+export interface FeaturePad {
+  x: number;
+  y: number;
+  radius: number;
+}
+
+export interface FeatureLine {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+  width: number;
+}
+
+export interface LayerFeatures {
+  polygons: XY[][];
+  pads: FeaturePad[];
+  lines: FeatureLine[];
+}
+
+/** Defaults in the file's own units, scaled with it. */
+const DEFAULT_PAD_RADIUS = 0.3;
+const DEFAULT_LINE_WIDTH = 0.15;
+const FEATURES_PATH = pathEndingPattern("steps/{step}/layers/{layer}/features");
+
+function chooseStep(names: readonly string[]): string | undefined {
+  const unique = [...new Set(names.map((name) => name.trim()).filter((name) => name !== ""))];
+  if (unique.length <= 1) return unique[0];
+  return [...unique].sort((a, b) => stepScore(b) - stepScore(a) || a.localeCompare(b))[0];
+}
+
+function readFeaturesText(text: string, into: LayerFeatures): void {
+  const scale = unitsWord(text) === "INCH" ? 25.4 : 1;
+  for (const loop of parseOutlineText(text)) {
+    if (loop.length >= 3) into.polygons.push(loop.map((point) => ({ x: point.x * scale, y: point.y * scale })));
+  }
+  for (const raw of text.split(/\r?\n/)) {
+    const line = raw.trim();
+    if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
+    const tokens = tokenizeLine(line);
+    const record = tokens[0]?.toUpperCase();
+    if (record === "P" && tokens.length >= 3) {
+      const [x, y] = [finiteNumber(tokens[1]), finiteNumber(tokens[2])];
+      if (Number.isFinite(x) && Number.isFinite(y)) into.pads.push({ x: x * scale, y: y * scale, radius: DEFAULT_PAD_RADIUS * scale });
+    } else if (record === "L" && tokens.length >= 5) {
+      const ends = tokens.slice(1, 5).map(finiteNumber);
+      if (ends.every(Number.isFinite)) {
+        const [x0, y0, x1, y1] = ends.map((value) => value * scale);
+        into.lines.push({ x0, y0, x1, y1, width: DEFAULT_LINE_WIDTH * scale });
+      }
+    }
+  }
+}
+
+/** Layer name (as in the archive) to its features, in order of first occurrence, for the main step. */
+export function readOdbLayerFeatures(entries: readonly ArchiveEntry[]): Map<string, LayerFeatures> {
+  const found = entries.flatMap((entry) => {
+    const match = FEATURES_PATH.exec(entry.path);
+    return match ? [{ entry, step: match[1], layer: match[2] }] : [];
+  });
+  const step = chooseStep(found.map((item) => item.step));
+  const layers = new Map<string, LayerFeatures>();
+  for (const item of found) {
+    if (item.step.trim() !== step) continue;
+    let features = layers.get(item.layer);
+    if (!features) {
+      features = { polygons: [], pads: [], lines: [] };
+      layers.set(item.layer, features);
+    }
+    readFeaturesText(entryText(item.entry), features);
+  }
+  return layers;
+}
+
+export function hasFeatures(features: LayerFeatures | undefined): features is LayerFeatures {
+  return Boolean(features && (features.polygons.length > 0 || features.pads.length > 0 || features.lines.length > 0));
+}

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Tool > "Export ODB++" and "Export Layer Material Map" in the real program under Xvfb: a
+# real ODB++ product is imported through File > "Import ODB++..." (as in
+# run_odb_import_test.sh), then each export lands in the Downloads folder, where tar,
+# unzip and pngcheck read it. Screenshots go to the test artefacts.
+set -uo pipefail
+if [[ -z "${OV_IN_XVFB:-}" ]]; then
+  export OV_IN_XVFB=1
+  exec timeout 170 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+fi
+program=$1 closer=$2 fixtures=$3 artifacts=$4/odb-export
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
+cp "$fixtures/altium_stage.tgz" "$work/boards/"
+archive="$work/boards/altium_stage.tgz"
+data="$HOME/.ostravane"
+log="$data/ostravane.log"
+pid=""
+
+fail() {
+  echo "FAIL  $*"
+  [[ -f "$log" ]] && { echo "--- log file"; cat "$log"; }
+  [[ -f "$work/err" ]] && { echo "--- stderr"; tail -20 "$work/err"; }
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+wait_for() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  while ((SECONDS < deadline)); do
+    "$@" && return 0
+    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
+    sleep 0.2
+  done
+  return 1
+}
+
+shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
+
+painted() {
+  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
+  local dark
+  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
+  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
+}
+
+log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
+
+# Share of pixels in a region that are close to a colour (region WxH+X+Y, colour #rrggbb).
+colour_share() {
+  convert "$artifacts/$1.png" -crop "$2" +repage -fuzz 12% -fill black -opaque "$3" -fill white +opaque black \
+    -colorspace gray -format '%[fx:1-mean]' info: 2>/dev/null || echo 0
+}
+
+"$program" >"$work/out" 2>"$work/err" &
+pid=$!
+window=""
+for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
+  if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
+done
+[[ -n "$window" ]] || fail "no visible window \"main\""
+wait_for 30 painted || fail "the interface was not drawn within 30 s"
+echo "ok    the program shows its window"
+
+# File > "Import ODB++...": open the menu with a click, pick the entry by typing its name.
+xdotool mousemove --window "$window" 57 16 click 1
+sleep 0.5
+xdotool type --delay 60 "Import O"
+xdotool key Return
+
+chooser=""
+chooser_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    [[ "$id" == "$window" ]] && continue
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && { chooser=$id; return 0; }
+  done
+  return 1
+}
+wait_for 15 chooser_shown || { shot chooser-missing; fail "File > Import ODB++... opened no file chooser"; }
+echo "ok    File > Import ODB++... opens the file chooser \"$(xdotool getwindowname "$chooser")\""
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool windowfocus --sync "$chooser" 2>/dev/null || true
+xdotool key ctrl+l
+sleep 0.3
+xdotool type --delay 15 "$archive"
+sleep 0.3
+shot chooser-path
+xdotool key Return
+
+wait_for 40 log_has "[ODB] Import completed in" || { shot import-missing; fail "the import did not complete"; }
+for line in "Loading ODB++ archive: altium_stage.tgz" "[ODB] Archive loaded (45 entries)." "[ODB] Parsed 2 placement files and 94 components." \
+  "ODB++ preview: 94 components loaded" "[ODB Parser][WARN][DRILL_HOLES_MISSING] No drill holes detected from ODB drill layers."; do
+  log_has "$line" || fail "the log has no \"$line\""
+done
+log_has "ODB++ process error" && fail "the import logged an error: $(grep -F 'ODB++ process error' "$log")"
+echo "ok    the preview worker ran in the window: $(grep -oE 'Parsed PCB stackup[^"]*|ODB\+\+ preview: [^"]*' "$log" | paste -sd ';')"
+
+# A modal dialog dims the page around it: the left strip below the menu bar turns grey.
+dimmed() {
+  shot "$1"
+  local dim
+  dim=$(colour_share "$1" 200x60+0+60 "#7f7f7f")
+  awk -v d="$dim" 'BEGIN { exit !(d > 0.5) }'
+}
+wait_for 15 dimmed diagnostics || fail "no diagnostics dialog after the import"
+sleep 0.5
+xdotool key Escape
+sleep 1
+downloads="$HOME/Downloads"
+
+# Tool > "Export ODB++": open the menu with a click, pick the entry by typing its name.
+tool_entry() {
+  xdotool mousemove --window "$window" 170 16 click 1
+  sleep 0.5
+  xdotool type --delay 60 "$1"
+  xdotool key Return
+}
+tool_entry "Export O"
+wait_for 40 log_has "ODB++ exported and downloaded (0 thermal injections)." || { shot odb-export-missing; fail "Tool > Export ODB++ logged no success"; }
+# The import leaves parts without a library match inactive: their records are dropped.
+log_has "No component record received rjb or rjc: 0 of 94 records were written without thermal data." ||
+  fail "the export without library data gave no warning"
+odb_out="$downloads/altium_stage_floefd_odbpp.tgz"
+wait_for 20 test -s "$odb_out" || fail "no $odb_out in the Downloads folder"
+sleep 1
+shot odb-exported
+listing=$(tar -tzf "$odb_out") || fail "tar cannot list $odb_out"
+for path in altium_stage/matrix/matrix altium_stage/steps/pcb/layers/top_layer/features altium_stage/steps/pcb/layers/comp_+_top/components; do
+  grep -qxF "$path" <<<"$listing" || fail "the re-export lacks $path"
+done
+grep -qE '/(fonts|netlists|top_overlay|top_paste)/' <<<"$listing" && fail "the re-export kept entries it drops: $(grep -E '/(fonts|netlists|top_overlay|top_paste)/' <<<"$listing" | head -3)"
+records=$(tar -xzOf "$odb_out" altium_stage/steps/pcb/layers/comp_+_top/components | grep -c '^CMP ')
+[[ "$records" == 0 ]] || fail "the top component layer holds $records records of inactive parts"
+echo "ok    Tool > Export ODB++ writes $odb_out ($(wc -l <<<"$listing") entries, $records top records)"
+
+tool_entry "Export L"
+wait_for 60 log_has "Layer material map exported and downloaded: altium_stage_layer_map.zip" || { shot map-export-missing; fail "Tool > Export Layer Material Map logged no success"; }
+map_out="$downloads/altium_stage_layer_map.zip"
+wait_for 20 test -s "$map_out" || fail "no $map_out in the Downloads folder"
+sleep 1
+unzip -tq "$map_out" >/dev/null || fail "unzip finds $map_out damaged"
+mkdir -p "$work/map" && unzip -q "$map_out" -d "$work/map" || fail "cannot unpack $map_out"
+pngcheck -q "$work/map"/*.png || fail "pngcheck refuses a mask"
+head -2 "$work/map/layer_map.csv" | tail -1 | grep -q ',odb_geometry$' || fail "the first layer's mask does not come from the archive: $(head -2 "$work/map/layer_map.csv")"
+echo "ok    Tool > Export Layer Material Map writes $map_out ($(ls "$work/map" | wc -l) files)"
+
+"$closer" "$window" || fail "cannot send the close request"
+( sleep 15; kill "$pid" 2>/dev/null ) &
+watchdog=$!
+wait "$pid"
+code=$?
+kill "$watchdog" 2>/dev/null
+pid=""
+[[ $code -eq 0 ]] || fail "exit code $code after closing"
+echo "ok    the program ends with exit code 0"
