@@ -196,7 +196,8 @@ constexpr CommandEntry kCommands[] = {
        // What the export leaves out goes to the log file, where the user can look it up.
        auto log = [](std::string_view message) { (void)fs_append_log("warning", "[STEP] " + std::string(message)); };
        return answer(step_export::export_step_solid_from_project(project, output_path, log));
-     }},
+     },
+     kOffMainLoop},
     {"update_check_latest",
      [](const Args& a, Ctx& c) -> CommandReply {
        auto channel = a.optional_text("channel");
