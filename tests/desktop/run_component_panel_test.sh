@@ -75,10 +75,10 @@ echo "ok    screenshots of the list and the status bar: $artifacts/imported.png"
 # Clicks land on the power column: the name cells carry tooltips, whose windows would take
 # the next click.
 # Each click waits for its own effect: the group's first row drawn below it, the property
-# editor filled, the part tab's fields, the description field's focus.
+# editor's heading naming the component, the part tab's fields, the description field's focus.
 click_then_wait 300 123 "380x30+10+141" "the click on the first group"
 shot group-selected
-click_then_wait 300 155 "390x120+10+560" "the click on the group's first row"
+click_then_wait 300 155 "300x30+6+517" "the click on the group's first row"
 shot component-selected
 click_then_wait 205 574 "390x110+10+600" "the click on the part tab"
 shot part-tab
