@@ -1,11 +1,12 @@
+# shellcheck shell=bash disable=SC2154 # $work, $artifacts, $program, $closer: set by the script
 # Helpers shared by the desktop test scripts; sourced after the script has set $work (its
 # scratch folder), $artifacts (its screenshot folder) and defined fail(). $pid names the
 # program under test once it runs, $window its main window.
 #
 # The web process takes keys and mouse events from two separate queues, so a click sent
 # after typed keys can be handled before them, and keys sent after a click can reach the
-# element that had the focus before it. The helpers below therefore never rely on a fixed
-# pause: every step that depends on the page waits until the page shows it has reacted.
+# element that had the focus before it. A step that depends on the page therefore waits
+# until the page shows it has reacted, never for a fixed pause.
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed; the command
 # runs anew on every try, so pass a function, not the output of one.
@@ -136,6 +137,7 @@ open_menu_entry() {
 # location field, keeps a screenshot named SHOT if given, and accepts it. The dialog belongs to the program's own process, which
 # takes its keys in order.
 answer_file_dialog() {
+  # shellcheck disable=SC2034 # SCREEN comes with the geometry, unused
   local X Y WIDTH HEIGHT SCREEN
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$1")"
