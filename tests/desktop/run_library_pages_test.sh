@@ -97,6 +97,8 @@ chooser_shown() {
 wait_for 15 chooser_shown || fail "Import from Excel opened no file chooser"
 title=$(xdotool getwindowname "$chooser")
 answer_dialog "^$title\$" "$workbook"
+chooser_closed() { ! xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; }
+wait_for 15 chooser_closed || fail "the file chooser stayed open"
 wait_for 30 region_mostly_changed dim || fail "the import showed no message box"
 shot imported
 xdotool key Return # the message box's OK
