@@ -32,17 +32,22 @@ painted() {
   awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
 }
 
+# Sets $window to the visible window titled Ostravane with role "main", if there is one.
+main_window_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Ostravane$' 2>/dev/null); do
+    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; return 0; fi
+  done
+  return 1
+}
+
 # Starts "$program", sets $pid and $window (the visible window with role "main") and waits
 # until the interface is drawn.
 start_program() {
   "$program" >"$work/program.out" 2>"$work/err" &
   pid=$!
   window=""
-  local id
-  for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
-    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
-  done
-  [[ -n "$window" ]] || fail "no visible window \"main\""
+  wait_for 45 main_window_shown || fail "no visible window \"main\""
   wait_for 30 painted || fail "the interface was not drawn within 30 s"
 }
 
