@@ -93,6 +93,33 @@ void press(GtkWindow* dialog, int response) {
     gtk_dialog_response(GTK_DIALOG(dialog), response);
 }
 
+void collect_entries(GtkWidget* widget, gpointer data) {
+  if (GTK_IS_ENTRY(widget)) static_cast<std::vector<GtkEntry*>*>(data)->push_back(GTK_ENTRY(widget));
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), collect_entries, data);
+}
+
+// The save chooser's name as the user typed it. A moment after a name is set, the name
+// entry's inline completion may append the rest of a matching file's name, selected; that
+// selected tail is the entry's offer, not the name. (A selection from the start is the
+// entry selecting its whole text on focus.)
+std::string typed_save_name(GtkWindow* dialog) {
+  GCharPtr current(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog)));
+  if (!current) return "";
+  std::string name = current.get();
+  std::vector<GtkEntry*> entries;
+  gtk_container_forall(GTK_CONTAINER(dialog), collect_entries, &entries);
+  for (GtkEntry* entry : entries) {
+    if (name != gtk_entry_get_text(entry)) continue;
+    int start = 0, end = 0;
+    if (gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end) && start > 0 &&
+        end == gtk_entry_get_text_length(entry)) {
+      GCharPtr typed(gtk_editable_get_chars(GTK_EDITABLE(entry), 0, start));
+      return typed.get();
+    }
+  }
+  return name;
+}
+
 // Finds a dialog toplevel that the probe has not handled yet and hands it to its step.
 gboolean poll_dialogs(gpointer data) {
   auto* probe = static_cast<Probe*>(data);
@@ -273,9 +300,8 @@ int main(int argc, char** argv) {
       {"(question)", [](GtkWindow* dialog) { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL); }},
       {"Save Preview Image",
        [](GtkWindow* dialog) {
-         GCharPtr name(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog)));
-         check(name && std::string(name.get()) == "exists", "the dialog comes back with the name as typed",
-               Json(name ? name.get() : ""));
+         std::string name = typed_save_name(dialog);
+         check(name == "exists", "the dialog comes back with the name as typed", Json(name));
          press(dialog, GTK_RESPONSE_CANCEL);
        }},
   };

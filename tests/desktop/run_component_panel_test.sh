@@ -43,78 +43,23 @@ fail() {
   exit 1
 }
 
-wait_for() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  while ((SECONDS < deadline)); do
-    "$@" && return 0
-    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
-    sleep 0.2
-  done
-  return 1
-}
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
 
-shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
 crop() { convert "$artifacts/$1.png" -crop "$3" "$artifacts/$2.png" 2>/dev/null; }
-
-painted() {
-  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
-  local dark
-  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
-  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
-}
 
 log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
 library() { sqlite3 -cmd ".timeout 5000" "$db" "SELECT $1 FROM parts WHERE part_number = '$part'"; }
-
-start_program() {
-  "$program" >"$work/out" 2>"$work/err" &
-  pid=$!
-  window=""
-  for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
-    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
-  done
-  [[ -n "$window" ]] || fail "no visible window \"main\""
-  wait_for 30 painted || fail "the interface was not drawn within 30 s"
-}
-
-stop_program() {
-  "$closer" "$window" || fail "cannot send the close request"
-  ( sleep 15; kill "$pid" 2>/dev/null ) &
-  local watchdog=$!
-  wait "$pid"
-  local code=$?
-  kill "$watchdog" 2>/dev/null
-  pid=""
-  [[ $code -eq 0 ]] || fail "exit code $code after closing"
-}
-
-# A click at window coordinates.
-click_at() {
-  xdotool mousemove --window "$window" "$1" "$2" click 1
-  sleep "${3:-0.5}"
-}
 
 start_program
 echo "ok    the program shows its window"
 
 # File > "Import IDF..." through the native dialog.
-click_at 57 16
-xdotool type --delay 60 "Import I"
-xdotool key Return
+open_menu_entry 57 "Import I"
 dialog=""
 dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
 wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no dialog"; }
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool key ctrl+l
-sleep 0.3
-xdotool type --delay 15 "$board"
-sleep 0.3
-xdotool key Return
+answer_file_dialog "$dialog" "$board"
 
 wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
 log_has "Library match: 85/86 matched" || fail "the library did not match 85 of 86 instances"
@@ -129,13 +74,15 @@ echo "ok    screenshots of the list and the status bar: $artifacts/imported.png"
 # component alone and the property editor shows it.
 # Clicks land on the power column: the name cells carry tooltips, whose windows would take
 # the next click.
-click_at 300 123 1
+# Each click waits for its own effect: the group's first row drawn below it, the property
+# editor's heading naming the component, the part tab's fields, the description field's focus.
+click_then_wait 300 123 "380x30+10+141" "the click on the first group"
 shot group-selected
-click_at 300 155 1
+click_then_wait 300 155 "300x30+6+517" "the click on the group's first row"
 shot component-selected
-click_at 205 574 1
+click_then_wait 205 574 "390x110+10+600" "the click on the part tab"
 shot part-tab
-click_at 160 705 0.3
+click_then_wait 160 705 "396x38+6+685" "the click on the description field"
 xdotool key ctrl+a
 xdotool type --delay 20 "Edited in the desktop test"
 for _ in 1 2 3 4 5 6 7 8 9 10; do xdotool key Tab; sleep 0.05; done

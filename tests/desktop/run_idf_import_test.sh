@@ -30,77 +30,23 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 seconds for the command in the remaining arguments to succeed.
-wait_for() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  while ((SECONDS < deadline)); do
-    "$@" && return 0
-    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
-    sleep 0.2
-  done
-  return 1
-}
-
-shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
-
-# The interface has painted its dark menu-bar border.
-painted() {
-  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
-  local dark
-  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
-  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
-}
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
 
 log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
-
-start_program() {
-  "$program" >"$work/out" 2>"$work/err" &
-  pid=$!
-  window=""
-  for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
-    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
-  done
-  [[ -n "$window" ]] || fail "no visible window \"main\""
-  wait_for 30 painted || fail "the interface was not drawn within 30 s"
-}
-
-stop_program() {
-  "$closer" "$window" || fail "cannot send the close request"
-  ( sleep 15; kill "$pid" 2>/dev/null ) &
-  local watchdog=$!
-  wait "$pid"
-  local code=$?
-  kill "$watchdog" 2>/dev/null
-  pid=""
-  [[ $code -eq 0 ]] || fail "exit code $code after closing"
-}
 
 # --- first run: import -------------------------------------------------------------
 start_program
 echo "ok    the program shows its window"
 
 # File > "Import IDF...": open the menu with a click, pick the entry by typing its name.
-xdotool mousemove --window "$window" 57 16 click 1
-sleep 0.5
-xdotool type --delay 60 "Import I"
-xdotool key Return
+open_menu_entry 57 "Import I"
 
 dialog=""
 dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
 wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no \"Select Board File (EMN)\" dialog"; }
 echo "ok    File > Import IDF... opens the native dialog \"Select Board File (EMN)\""
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool key ctrl+l
-sleep 0.3
-xdotool type --delay 15 "$board"
-sleep 0.3
-shot dialog-path
-xdotool key Return
+answer_file_dialog "$dialog" "$board" dialog-path
 
 wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
 log_has "IDF Parsed: Found 86 components" || fail "the log has no \"IDF Parsed: Found 86 components\""

@@ -28,27 +28,8 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 seconds for the command in the remaining arguments to succeed.
-wait_for() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  while ((SECONDS < deadline)); do
-    "$@" && return 0
-    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
-    sleep 0.2
-  done
-  return 1
-}
-
-shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
-
-painted() {
-  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
-  local dark
-  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
-  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
-}
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
 
 sql() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }
 
@@ -59,43 +40,27 @@ parts_dump() {
        FROM parts ORDER BY part_number"
 }
 
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.4; }
+# A region left of the dialogs' place, over the page's table: a modal dialog dims it.
+behind_dialogs="200x100+0+550"
 
-# The web process takes keys after xdotool returns; wait before the next click.
-type_text() { xdotool type --delay 20 "$1"; sleep 1; }
-
-# Menu bar: open a menu with a click, pick the entry by typing its first letters.
-menu() {
-  click "$1" 16
-  xdotool type --delay 60 "$2"
-  xdotool key Return
-  sleep 1.5
-}
-
-# A native dialog by its title: focus it, type the path into its location field, accept.
+# A native dialog by its title: waits for it, then types the path into its location field.
 answer_dialog() {
   local title=$1 path=$2 dialog=""
   found() { dialog=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
   wait_for 15 found || fail "no dialog \"$title\""
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  xdotool key ctrl+l ctrl+a
-  sleep 0.3
-  xdotool type --delay 15 "$path"
-  sleep 0.3
-  xdotool key Return
+  answer_file_dialog "$dialog" "$path"
 }
 
-"$program" >"$work/stdout" 2>"$work/err" &
-pid=$!
-window=""
-for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
-  if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
-done
-[[ -n "$window" ]] || fail "no visible window \"main\""
-wait_for 30 painted || fail "the interface was not drawn within 30 s"
+# A menu-bar entry that opens a page: waits until the page's heading replaces what was there.
+open_page() {
+  remember_region "120x30+1230+47" heading # the page's primary button, clear of the menu
+  open_menu_entry 111 "$1"
+  wait_for 15 region_changed 40 heading || fail "Library > $1 did not open its page"
+  remember_region "1334x300+16+160" table
+  wait_for 15 region_settled table || fail "the page's table kept changing"
+}
+
+start_program
 # The status bar's library count opens the database and creates its tables.
 wait_for 20 test -s "$db" || fail "the database $db was not created"
 wait_for 10 sql "SELECT 1 FROM parts LIMIT 1" >/dev/null || fail "the database has no parts table"
@@ -110,16 +75,17 @@ sql "INSERT INTO parts (part_number, vendor_code, description, power, rjb, rjc, 
 before=$(parts_dump)
 
 # --- part library: export, then import the same workbook ---------------------------
-menu 111 "Components"
+open_page "Components"
 shot part-library
-click 1035 62 # "Export Library"
+xdotool mousemove --window "$window" 1035 62 click 1 # "Export Library"
 answer_dialog '^Save Excel Template$' "$workbook"
 wait_for 15 test -s "$workbook" || fail "the export wrote no $workbook"
 echo "ok    Export Library writes the workbook through the native save dialog"
 sleep 1
 shot exported
 
-click 896 62 # "Import from Excel"
+remember_region "$behind_dialogs" dim
+xdotool mousemove --window "$window" 896 62 click 1 # "Import from Excel"
 chooser=""
 chooser_shown() {
   chooser=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r id; do
@@ -131,12 +97,13 @@ chooser_shown() {
 wait_for 15 chooser_shown || fail "Import from Excel opened no file chooser"
 title=$(xdotool getwindowname "$chooser")
 answer_dialog "^$title\$" "$workbook"
-sleep 2
+chooser_closed() { ! xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; }
+wait_for 15 chooser_closed || fail "the file chooser stayed open"
+wait_for 30 region_mostly_changed dim || fail "the import showed no message box"
 shot imported
 xdotool key Return # the message box's OK
-sleep 0.5
-[[ "$(sql "SELECT count(*) FROM parts WHERE updated_at > '2000-01-01 00:00:00'")" == 3 ]] ||
-  fail "the import did not write the three parts"
+imported_parts() { [[ "$(sql "SELECT count(*) FROM parts WHERE updated_at > '2000-01-01 00:00:00'")" == 3 ]]; }
+wait_for 10 imported_parts || fail "the import did not write the three parts"
 after=$(parts_dump)
 [[ "$before" == "$after" ]] || fail "the library changed in the round trip:
 --- before
@@ -144,48 +111,56 @@ $before
 --- after
 $after"
 echo "ok    importing the exported workbook leaves the library unchanged ($(echo "$after" | wc -l) parts)"
+dialog_closed() { ! region_changed 40 dim; }
+wait_for 15 dialog_closed || fail "the message box stayed open after its OK"
 
 # --- material library: add, edit, delete --------------------------------------------
-menu 111 "Material"
+# Inside the page, focus moves by keys: they reach the page in the order they are sent,
+# which a click between them would not keep.
+open_page "Material"
 shot material-library
-click 1296 61 # "Add Material"
-sleep 0.5
-type_text "Desk Laminate" # the name field has the focus
-click 531 366                           # "k Isotropic"
-type_text "3"
+remember_region "$behind_dialogs" dim
+xdotool mousemove --window "$window" 1296 61 click 1 # "Add Material"
+wait_for 15 region_mostly_changed dim || fail "Add Material opened no dialog"
+# The name field has the focus; three Tabs pass the two conductivity tabs to "k Isotropic".
+xdotool type --delay 20 "Desk Laminate"
+xdotool key Tab Tab Tab
+type_then_wait "280x26+392+354" "3"
 shot material-dialog
-click 949 606 # "Save"
-wait_for 10 test "$(sql "SELECT quote(thermal_conductivity) || '/' || quote(thermal_conductivity_vertical) FROM materials WHERE name = 'Desk Laminate'")" = "3.0/3.0" ||
-  fail "the added material is not stored with k 3"
+xdotool key Return # submits the form, as "Save" does
+added() {
+  [[ "$(sql "SELECT quote(thermal_conductivity) || '/' || quote(thermal_conductivity_vertical)
+             FROM materials WHERE name = 'Desk Laminate'")" == "3.0/3.0" ]]
+}
+wait_for 10 added || fail "the added material is not stored with k 3"
 echo "ok    Add Material stores an isotropic material"
+wait_for 15 dialog_closed || fail "the material dialog stayed open after saving"
 
 # The search leaves only the new material; from the search field, Tab reaches its "Edit".
-click 240 126
-type_text "Desk Laminate"
+# The click has landed once the field shows its focus.
+click_then_wait 240 126 "464x44+8+105" "the click on the search field"
+xdotool type --delay 20 "Desk Laminate"
 xdotool key Tab Return
-sleep 0.8
-click 833 432 # "Density (kg/m3)"
-xdotool key ctrl+a
-type_text "1850"
-click 949 606 # "Save"
-wait_for 10 test "$(sql "SELECT quote(density) FROM materials WHERE name = 'Desk Laminate'")" = "1850.0" ||
-  fail "the edited density is not stored"
+wait_for 15 region_mostly_changed dim || fail "Edit opened no dialog"
+# From the name field, four Tabs reach "Density (kg/m3)".
+xdotool key Tab Tab Tab Tab ctrl+a
+xdotool type --delay 20 "1850"
+xdotool key Return
+edited() { [[ "$(sql "SELECT quote(density) FROM materials WHERE name = 'Desk Laminate'")" == "1850.0" ]]; }
+wait_for 10 edited || fail "the edited density is not stored"
 echo "ok    Edit Material updates the material"
 
-sleep 0.5
+wait_for 15 dialog_closed || fail "the material dialog stayed open after saving"
 shot material-edited
-click 240 126 # the row is still shown under the search: Tab, Tab reaches its "Delete"
+# The row is still shown under the search: from the search field, Tab, Tab reaches "Delete".
+click_then_wait 240 126 "464x44+8+105" "the click on the search field"
 xdotool key Tab Tab Return
-sleep 0.8
+wait_for 15 region_mostly_changed dim || fail "Delete asked no question"
 shot material-delete-question
 xdotool key Return # the question's OK
-wait_for 10 test "$(sql "SELECT count(*) FROM materials WHERE name = 'Desk Laminate'")" = "0" ||
-  fail "the material was not deleted"
+deleted() { [[ "$(sql "SELECT count(*) FROM materials WHERE name = 'Desk Laminate'")" == 0 ]]; }
+wait_for 10 deleted || fail "the material was not deleted"
 echo "ok    Delete removes the material after its question"
 
-"$closer" "$window" || fail "cannot send the close request"
-wait "$pid"
-code=$?
-pid=""
-[[ $code -eq 0 ]] || fail "exit code $code after closing"
+stop_program
 echo "ok    the program ends with exit code 0"

@@ -29,26 +29,8 @@ fail() {
   exit 1
 }
 
-wait_for() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  while ((SECONDS < deadline)); do
-    "$@" && return 0
-    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
-    sleep 0.2
-  done
-  return 1
-}
-
-shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
-
-painted() {
-  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
-  local dark
-  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
-  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
-}
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
 
 log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
 
@@ -58,21 +40,11 @@ colour_share() {
     -colorspace gray -format '%[fx:1-mean]' info: 2>/dev/null || echo 0
 }
 
-"$program" >"$work/out" 2>"$work/err" &
-pid=$!
-window=""
-for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
-  if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
-done
-[[ -n "$window" ]] || fail "no visible window \"main\""
-wait_for 30 painted || fail "the interface was not drawn within 30 s"
+start_program
 echo "ok    the program shows its window"
 
 # File > "Import ODB++...": open the menu with a click, pick the entry by typing its name.
-xdotool mousemove --window "$window" 57 16 click 1
-sleep 0.5
-xdotool type --delay 60 "Import O"
-xdotool key Return
+open_menu_entry 57 "Import O"
 
 chooser=""
 chooser_shown() {
@@ -85,16 +57,7 @@ chooser_shown() {
 }
 wait_for 15 chooser_shown || { shot chooser-missing; fail "File > Import ODB++... opened no file chooser"; }
 echo "ok    File > Import ODB++... opens the file chooser \"$(xdotool getwindowname "$chooser")\""
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$chooser")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-xdotool windowfocus --sync "$chooser" 2>/dev/null || true
-xdotool key ctrl+l
-sleep 0.3
-xdotool type --delay 15 "$archive"
-sleep 0.3
-shot chooser-path
-xdotool key Return
+answer_file_dialog "$chooser" "$archive" chooser-path
 
 wait_for 40 log_has "[ODB] Import completed in" || { shot import-missing; fail "the import did not complete"; }
 for line in "Loading ODB++ archive: altium_stage.tgz" "[ODB] Archive loaded (45 entries)." "[ODB] Parsed 2 placement files and 94 components." \
@@ -131,10 +94,7 @@ convert "$artifacts/imported.png" -crop 1366x32+0+736 "$artifacts/imported-statu
 echo "ok    the board and its components are drawn (blue share $blue): $artifacts/imported.png"
 
 # Tool > "PCB Stackup Editor...": the archive's layers.
-xdotool mousemove --window "$window" 170 16 click 1
-sleep 0.5
-xdotool type --delay 60 "PCB"
-xdotool key Return
+open_menu_entry 170 "PCB"
 wait_for 15 dimmed stackup || fail "the stackup editor did not open"
 sleep 0.5
 shot stackup
@@ -147,12 +107,5 @@ counts=$(python3 -c 'import json,sys; p=json.load(open(sys.argv[1]))["project"];
 [[ "$counts" == "94 1 odb 7" ]] || fail "the saved project holds instances, bottom instances, format, stackup layers: $counts, expected 94 1 odb 7"
 echo "ok    the project is autosaved to $project"
 
-"$closer" "$window" || fail "cannot send the close request"
-( sleep 15; kill "$pid" 2>/dev/null ) &
-watchdog=$!
-wait "$pid"
-code=$?
-kill "$watchdog" 2>/dev/null
-pid=""
-[[ $code -eq 0 ]] || fail "exit code $code after closing"
+stop_program
 echo "ok    the program ends with exit code 0"

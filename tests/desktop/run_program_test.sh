@@ -14,16 +14,15 @@ export HOME="$work" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" "$artifacts" && chmod 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL  $*"; [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null; exit 1; }
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
 
 "$program" >"$work/out" 2>"$work/err" &
 pid=$!
 
-# The window with role "main" (the label); xdotool --sync waits for it to be mapped.
+# The window with role "main" (the label), once it is mapped.
 window=""
-for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
-  if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
-done
-[[ -n "$window" ]] || fail "no visible window \"main\" titled Ostravane"
+wait_for 45 main_window_shown || fail "no visible window \"main\" titled Ostravane"
 echo "ok    window \"main\" titled Ostravane is shown"
 
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')

@@ -34,26 +34,8 @@ fail() {
   exit 1
 }
 
-wait_for() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  while ((SECONDS < deadline)); do
-    "$@" && return 0
-    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
-    sleep 0.2
-  done
-  return 1
-}
-
-shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
-
-painted() {
-  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
-  local dark
-  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
-  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
-}
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
 
 request_count() { [[ -f "$requests" ]] && wc -l <"$requests" || echo 0; }
 requests_reach() { (($(request_count) >= $1)); }
@@ -72,10 +54,14 @@ download_button() {
 open_update_dialog() {
   local attempt
   for attempt in 1 2 3; do
-    xdotool mousemove --window "$window" "$help_x" 16 click 1
-    sleep 1
-    xdotool key --delay 250 Down Down Return
-    wait_for 10 requests_reach "$1" && return 0
+    xdotool mousemove --window "$window" "$help_x" 16
+    remember_region "200x80+$((help_x - 40))+34" menu
+    xdotool click 1
+    # The keys are for the open menu: they would overtake a click still on its way.
+    if wait_for 10 region_changed 40 menu; then
+      xdotool key --delay 250 Down Down Return
+      wait_for 10 requests_reach "$1" && return 0
+    fi
     xdotool key Escape
     sleep 0.5
   done
@@ -103,14 +89,7 @@ echo signed >"$mode"
 server_pid=$!
 wait_for 10 grep -q "serving on" "$work/server.out" || fail "the test host did not start on 127.0.0.1:$port"
 
-"$program" >"$work/out" 2>"$work/err" &
-pid=$!
-window=""
-for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
-  if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
-done
-[[ -n "$window" ]] || fail "no visible window \"main\""
-wait_for 30 painted || fail "the interface was not drawn within 30 s"
+start_program
 echo "ok    the program shows its window"
 help_x=215
 
@@ -137,7 +116,8 @@ echo "ok    前往下载 hands the manifest's https address to the system's hand
 
 # --- the same manifest, changed after signing ----------------------------------------------
 xdotool key Escape
-sleep 0.5
+no_button() { [[ -z "$(download_button)" ]]; }
+wait_for 10 no_button || fail "Escape did not close the update dialog"
 echo tampered >"$mode"
 open_update_dialog 3 || { shot tampered-missing; fail "the second Help > 检查更新 made no request"; }
 sleep 2
@@ -146,12 +126,5 @@ shot tampered
 [[ "$(wc -l <"$opened")" -eq 1 ]] || fail "an address was opened for the tampered manifest"
 echo "ok    the tampered manifest is refused: no 前往下载 (screenshot: $artifacts/tampered.png)"
 
-"$closer" "$window" || fail "cannot send the close request"
-( sleep 15; kill "$pid" 2>/dev/null ) &
-watchdog=$!
-wait "$pid"
-code=$?
-kill "$watchdog" 2>/dev/null
-pid=""
-[[ $code -eq 0 ]] || fail "exit code $code after closing"
+stop_program
 echo "ok    the program ends with 0 after closing"

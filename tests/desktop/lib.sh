@@ -1,0 +1,157 @@
+# shellcheck shell=bash disable=SC2154 # $work, $artifacts, $program, $closer: set by the script
+# Helpers shared by the desktop test scripts; sourced after the script has set $work (its
+# scratch folder), $artifacts (its screenshot folder) and defined fail(). $pid names the
+# program under test once it runs, $window its main window.
+#
+# The web process takes keys and mouse events from two separate queues, so a click sent
+# after typed keys can be handled before them, and keys sent after a click can reach the
+# element that had the focus before it. A step that depends on the page therefore waits
+# until the page shows it has reacted, never for a fixed pause.
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed; the command
+# runs anew on every try, so pass a function, not the output of one.
+wait_for() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  while ((SECONDS < deadline)); do
+    "$@" && return 0
+    [[ -n "${pid:-}" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
+    sleep 0.2
+  done
+  return 1
+}
+
+shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
+
+# The interface has painted its dark menu-bar border.
+painted() {
+  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
+  local dark
+  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
+  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
+}
+
+# Sets $window to the visible window titled Ostravane with role "main", if there is one.
+main_window_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Ostravane$' 2>/dev/null); do
+    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; return 0; fi
+  done
+  return 1
+}
+
+# Starts "$program", sets $pid and $window (the visible window with role "main") and waits
+# until the interface is drawn.
+start_program() {
+  "$program" >"$work/program.out" 2>"$work/err" &
+  pid=$!
+  window=""
+  wait_for 45 main_window_shown || fail "no visible window \"main\""
+  wait_for 30 painted || fail "the interface was not drawn within 30 s"
+}
+
+# Sends the close request through "$closer" and expects exit code 0 within 15 s.
+stop_program() {
+  "$closer" "$window" || fail "cannot send the close request"
+  ( sleep 15; kill "$pid" 2>/dev/null ) &
+  local watchdog=$!
+  wait "$pid"
+  local code=$?
+  kill "$watchdog" 2>/dev/null
+  pid=""
+  [[ $code -eq 0 ]] || fail "exit code $code after closing"
+}
+
+# --- watching a region of the screen (WxH+X+Y, the window sits at 0,0) -----------------
+region_shot() { import -window root -crop "$1" +repage "$2" 2>/dev/null; }
+
+# Pixels that differ between two pictures of one size beyond a small colour tolerance.
+pixels_differing() {
+  local count
+  count=$(compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }')
+  echo "${count:-0}"
+}
+
+# remember_region REGION [KEY]: the picture that region_changed, region_settled and
+# region_mostly_changed with the same KEY (default "last") compare against.
+declare -A watched_regions=()
+remember_region() {
+  local key=${2:-last}
+  watched_regions[$key]=$1
+  region_shot "$1" "$work/region-$key.png"
+}
+
+# region_changed [MIN_PIXELS] [KEY]: more than MIN_PIXELS (default 40, more than a text
+# caret) of the remembered region differ from its remembered picture.
+region_changed() {
+  local key=${2:-last}
+  region_shot "${watched_regions[$key]}" "$work/region-$key-now.png" || return 1
+  (($(pixels_differing "$work/region-$key.png" "$work/region-$key-now.png") > ${1:-40}))
+}
+
+# region_settled [KEY]: the remembered region looks the same twice 0.4 s apart (a blinking
+# caret aside), i.e. the page has stopped drawing into it.
+region_settled() {
+  local key=${1:-last}
+  region_shot "${watched_regions[$key]}" "$work/region-$key-a.png" || return 1
+  sleep 0.4
+  region_shot "${watched_regions[$key]}" "$work/region-$key-b.png" || return 1
+  (($(pixels_differing "$work/region-$key-a.png" "$work/region-$key-b.png") <= 40))
+}
+
+# region_mostly_changed [KEY]: most of the remembered region differs, as when a modal
+# dialog dims the page behind it or its closing lifts the dimming.
+region_mostly_changed() {
+  local key=${1:-last} size
+  size=${watched_regions[$key]%%+*}
+  region_changed $((${size%x*} * ${size#*x} / 2)) "$key"
+}
+
+# click_then_wait X Y REGION [WHAT]: a click at window coordinates, then waits until the
+# page has drawn something new into REGION (a menu, a focused field's caret, a dialog).
+# The pointer moves there first and the region may settle, so that a hover effect does
+# not pass for the click's.
+click_then_wait() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  remember_region "$3"
+  wait_for 10 region_settled
+  remember_region "$3"
+  xdotool click 1
+  wait_for 15 region_changed || fail "${4:-the click at $1,$2} changed nothing in $3"
+}
+
+# type_then_wait REGION TEXT: types TEXT into the focused element, then waits until REGION
+# shows a change and has settled, so that a click after it cannot overtake the keys.
+type_then_wait() {
+  remember_region "$1"
+  xdotool type --delay 20 "$2"
+  wait_for 15 region_changed || fail "typing \"$2\" changed nothing in $1"
+  wait_for 15 region_settled || fail "the page kept drawing into $1 after typing \"$2\""
+}
+
+# Opens the menu-bar menu at window x $1 with a click and waits for it to be drawn below
+# the menu bar, then picks the entry by typing its first letters ($2) and Return.
+open_menu_entry() {
+  click_then_wait "$1" 16 "200x80+$(($1 > 40 ? $1 - 40 : 0))+34" "the menu at x $1"
+  xdotool type --delay 60 "$2"
+  xdotool key Return
+}
+
+# answer_file_dialog WINDOW PATH [SHOT]: focuses a native file dialog, types PATH into its
+# location field, keeps a screenshot named SHOT if given, and accepts it. The dialog belongs to the program's own process, which
+# takes its keys in order.
+answer_file_dialog() {
+  # shellcheck disable=SC2034 # SCREEN comes with the geometry, unused
+  local X Y WIDTH HEIGHT SCREEN
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key ctrl+l ctrl+a
+  sleep 0.3
+  xdotool type --delay 15 "$2"
+  sleep 0.3
+  [[ -n "${3:-}" ]] && shot "$3"
+  xdotool key Return
+}
