@@ -103,9 +103,7 @@ ChooserAnswer run_chooser(const DialogRequest& request, const std::optional<std:
   gtk_file_chooser_set_local_only(as_chooser, TRUE);
   // A folder the chooser cannot resolve is ignored: it opens where it would anyway.
   if (folder) gtk_file_chooser_set_current_folder(as_chooser, folder->c_str());
-  if (save) {
-    if (name) gtk_file_chooser_set_current_name(as_chooser, name->c_str());
-  }
+  if (save && name) gtk_file_chooser_set_current_name(as_chooser, name->c_str());
   gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser.get()));
   if (response != GTK_RESPONSE_ACCEPT) return {};
   GCharPtr filename(gtk_file_chooser_get_filename(as_chooser));
