@@ -31,8 +31,9 @@ std::string filter_label(const DialogRequest& request) {
   return label + ")";
 }
 
-// GTK's chooser asks before an existing file is chosen, but only for the name as typed;
-// the name completed with the default extension gets the same question here.
+// The question is asked here, for the very path the dialog answers: GTK's chooser checks
+// the name in its entry before it answers and reads the entry again afterwards, so its own
+// question can be about another file than the one returned.
 bool confirm_replace(const std::string& path) {
   GCharPtr base(g_path_get_basename(path.c_str()));
   GCharPtr folder(g_path_get_dirname(path.c_str()));
@@ -51,6 +52,31 @@ bool confirm_replace(const std::string& path) {
   return response == GTK_RESPONSE_ACCEPT;
 }
 
+gboolean refuse_inline_completion(GtkEntryCompletion*, gchar*, gpointer) { return TRUE; }
+
+// The chooser's name entry completes a name inline to a file of the folder on its own
+// timing, also after the name was set or Save pressed: "exists" became "exists.png"
+// and that file was answered. The name stays as typed; the list of matches still shows.
+void keep_names_as_typed(GtkWidget* widget, gpointer = nullptr) {
+  if (GTK_IS_ENTRY(widget)) {
+    if (GtkEntryCompletion* completion = gtk_entry_get_completion(GTK_ENTRY(widget)))
+      g_signal_connect(completion, "insert-prefix", G_CALLBACK(refuse_inline_completion), nullptr);
+  }
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), keep_names_as_typed, nullptr);
+}
+
+// GTK's own chooser window behind a native chooser (none when a desktop portal shows it):
+// the file chooser toplevel that was not there before the native chooser was made.
+GtkWindow* new_chooser_window(GList* before) {
+  GtkWindow* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item && !found; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER(item->data) && !g_list_find(before, item->data)) found = GTK_WINDOW(item->data);
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
 struct ChooserAnswer {
   bool accepted = false;
   std::string path;
@@ -59,10 +85,14 @@ struct ChooserAnswer {
 ChooserAnswer run_chooser(const DialogRequest& request, const std::optional<std::string>& folder,
                           const std::optional<std::string>& name) {
   const bool save = request.kind == DialogRequest::Kind::kSave;
+  GList* before = gtk_window_list_toplevels();
   auto chooser = GObjectRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
       request.title.c_str(), nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
       nullptr));
+  GtkWindow* own_window = chooser ? new_chooser_window(before) : nullptr;
+  g_list_free(before);
   if (!chooser) return {};
+  if (save && own_window) keep_names_as_typed(GTK_WIDGET(own_window));
   GtkFileChooser* as_chooser = GTK_FILE_CHOOSER(chooser.get());
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, filter_label(request).c_str());
@@ -73,10 +103,7 @@ ChooserAnswer run_chooser(const DialogRequest& request, const std::optional<std:
   gtk_file_chooser_set_local_only(as_chooser, TRUE);
   // A folder the chooser cannot resolve is ignored: it opens where it would anyway.
   if (folder) gtk_file_chooser_set_current_folder(as_chooser, folder->c_str());
-  if (save) {
-    gtk_file_chooser_set_do_overwrite_confirmation(as_chooser, TRUE);
-    if (name) gtk_file_chooser_set_current_name(as_chooser, name->c_str());
-  }
+  if (save && name) gtk_file_chooser_set_current_name(as_chooser, name->c_str());
   gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser.get()));
   if (response != GTK_RESPONSE_ACCEPT) return {};
   GCharPtr filename(gtk_file_chooser_get_filename(as_chooser));
@@ -95,8 +122,7 @@ std::optional<std::string> DesktopServices::pick_file(const DialogRequest& reque
     if (!answer.accepted) return std::nullopt;
     if (request.kind == DialogRequest::Kind::kOpen) return path_text(answer.path.c_str());
     std::string completed = with_default_extension(answer.path, default_extension);
-    if (completed == answer.path || !path_exists(completed) || confirm_replace(completed))
-      return path_text(completed.c_str());
+    if (!path_exists(completed) || confirm_replace(completed)) return path_text(completed.c_str());
     // Declined: back to the chooser where the user was, with the name as typed.
     GCharPtr typed_folder(g_path_get_dirname(answer.path.c_str()));
     GCharPtr typed_name(g_path_get_basename(answer.path.c_str()));

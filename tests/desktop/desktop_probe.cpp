@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -93,31 +94,9 @@ void press(GtkWindow* dialog, int response) {
     gtk_dialog_response(GTK_DIALOG(dialog), response);
 }
 
-void collect_entries(GtkWidget* widget, gpointer data) {
-  if (GTK_IS_ENTRY(widget)) static_cast<std::vector<GtkEntry*>*>(data)->push_back(GTK_ENTRY(widget));
-  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), collect_entries, data);
-}
-
-// The save chooser's name as the user typed it. A moment after a name is set, the name
-// entry's inline completion may append the rest of a matching file's name, selected; that
-// selected tail is the entry's offer, not the name. (A selection from the start is the
-// entry selecting its whole text on focus.)
-std::string typed_save_name(GtkWindow* dialog) {
-  GCharPtr current(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog)));
-  if (!current) return "";
-  std::string name = current.get();
-  std::vector<GtkEntry*> entries;
-  gtk_container_forall(GTK_CONTAINER(dialog), collect_entries, &entries);
-  for (GtkEntry* entry : entries) {
-    if (name != gtk_entry_get_text(entry)) continue;
-    int start = 0, end = 0;
-    if (gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end) && start > 0 &&
-        end == gtk_entry_get_text_length(entry)) {
-      GCharPtr typed(gtk_editable_get_chars(GTK_EDITABLE(entry), 0, start));
-      return typed.get();
-    }
-  }
-  return name;
+void forget_handled(GtkWidget* dialog, gpointer data) {
+  auto& handled = static_cast<Probe*>(data)->handled;
+  handled.erase(std::remove(handled.begin(), handled.end(), GTK_WINDOW(dialog)), handled.end());
 }
 
 // Finds a dialog toplevel that the probe has not handled yet and hands it to its step.
@@ -150,6 +129,8 @@ gboolean poll_dialogs(gpointer data) {
       }
     }
     probe->handled.push_back(candidate);
+    // A destroyed dialog's address can come back for the next one: forget it once gone.
+    g_signal_connect(candidate, "destroy", G_CALLBACK(forget_handled), probe);
     ++probe->next_dialog;
     step.act(candidate);
     break;
@@ -206,6 +187,8 @@ void check_results(Probe& probe) {
           r["emnCancel"]);
     check(r["overwriteDeclined"] == Json({{"ok", true}, {"value", nullptr}}),
           "declining to replace the completed name returns to the dialog", r["overwriteDeclined"]);
+    check(r["exactDeclined"] == Json({{"ok", true}, {"value", nullptr}}),
+          "declining to replace a name typed in full returns to the dialog", r["exactDeclined"]);
     check(probe.next_dialog == probe.dialog_steps.size(), "every expected dialog appeared",
           Json(probe.next_dialog));
   }
@@ -300,8 +283,30 @@ int main(int argc, char** argv) {
       {"(question)", [](GtkWindow* dialog) { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL); }},
       {"Save Preview Image",
        [](GtkWindow* dialog) {
-         std::string name = typed_save_name(dialog);
-         check(name == "exists", "the dialog comes back with the name as typed", Json(name));
+         GCharPtr name(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog)));
+         check(name && std::string(name.get()) == "exists", "the dialog comes back with the name as typed",
+               Json(name ? name.get() : ""));
+         press(dialog, GTK_RESPONSE_CANCEL);
+       }},
+      {"Save Preview Image",
+       [](GtkWindow* dialog) {
+         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "exists.png");
+         press(dialog, GTK_RESPONSE_ACCEPT);
+       }},
+      {"(question)",
+       [](GtkWindow* dialog) {
+         char* raw_text = nullptr;
+         g_object_get(dialog, "text", &raw_text, nullptr);
+         GCharPtr text(raw_text);
+         check(text && std::string(text.get()).find("“exists.png”") != std::string::npos,
+               "an existing file typed in full is asked about", Json(text ? text.get() : ""));
+         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+       }},
+      {"Save Preview Image",
+       [](GtkWindow* dialog) {
+         GCharPtr name(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog)));
+         check(name && std::string(name.get()) == "exists.png", "the dialog comes back with the full name as typed",
+               Json(name ? name.get() : ""));
          press(dialog, GTK_RESPONSE_CANCEL);
        }},
   };

@@ -53,6 +53,7 @@ async function run() {
     results.pngSave = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "shot", initialDir: "  " + params.dialogs + "  " }));
     results.emnCancel = await settle(host.invoke("fs_pick_emn_file"));
     results.overwriteDeclined = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "exists", initialDir: params.dialogs }));
+    results.exactDeclined = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "exists", initialDir: params.dialogs }));
   }
 
   const blob = new Blob(['{"probe":true}'], { type: "application/json" });
