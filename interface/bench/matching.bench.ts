@@ -81,6 +81,18 @@ const records = (() => {
 })();
 const matchedOnce = matchProjectToLibrary(fresh, records);
 
+/**
+ * Copies of a project with maps matching has never seen, one per round: what matching keeps
+ * of the maps it has read must not make a first match look cheaper than it is.
+ */
+function unseenCopies(project: ProjectPayload, count = 20): () => ProjectPayload {
+  const copies = Array.from({ length: count }, () => ({ ...project, parts: { ...project.parts }, instances: { ...project.instances } }));
+  let next = 0;
+  return () => copies[next++ % copies.length];
+}
+const freshCopy = unseenCopies(fresh);
+const sharedCopy = unseenCopies(shared);
+
 function timeMs(run: () => unknown, rounds = 15): number {
   run(); // warm up
   const times: number[] = [];
@@ -108,22 +120,22 @@ console.log(`[bench:matching] machine reference: 10^7 integer additions in ${ref
 
 report(
   `first match, ${INSTANCE_COUNT} instances x ${RECORD_COUNT} records`,
-  timeMs(() => matchProjectToLibrary(fresh, records)),
+  timeMs(() => matchProjectToLibrary(freshCopy(), records)),
 );
 report(
   "read answer + first match",
   timeMs(() => {
     const read = readLibraryAnswer(answer);
-    if (read.ok) matchProjectToLibrary(fresh, read.records);
+    if (read.ok) matchProjectToLibrary(freshCopy(), read.records);
   }),
 );
-report("first match, the instances sharing 2 000 parts", timeMs(() => matchProjectToLibrary(shared, records)));
+report("first match, the instances sharing 2 000 parts", timeMs(() => matchProjectToLibrary(sharedCopy(), records)));
 report("re-sync of a matched project (nothing changes)", timeMs(() => matchProjectToLibrary(matchedOnce, records)));
 
 describe(`matching ${INSTANCE_COUNT} instances against ${RECORD_COUNT} records`, () => {
   bench("read the answer and match a fresh import", () => {
     const read = readLibraryAnswer(answer);
-    if (read.ok) matchProjectToLibrary(fresh, read.records);
+    if (read.ok) matchProjectToLibrary(freshCopy(), read.records);
   });
   bench("match again with nothing to change", () => {
     matchProjectToLibrary(matchedOnce, records);

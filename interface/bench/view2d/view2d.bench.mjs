@@ -31,6 +31,13 @@ async function measure(browser, origin, count) {
   await page.goto(`${origin}/`);
   await page.waitForFunction(() => window.__view2d);
   await page.waitForTimeout(200);
+  // A fixed loop, so that a figure from a busy machine can be read against a known workload.
+  const reference = await page.evaluate(() => {
+    const begin = performance.now();
+    let sum = 0;
+    for (let i = 0; i < 10_000_000; i += 1) sum += i;
+    return sum > 0 ? performance.now() - begin : 0;
+  });
   const start = await page.evaluate(([n, holes]) => window.__view2d.loadSynthetic(n, holes), [count, HOLES]);
   const first = await waitForFrameAfter(page, start, 120_000);
   const canvas = await page.locator("canvas").boundingBox();
@@ -63,7 +70,7 @@ async function measure(browser, origin, count) {
   }
   await page.mouse.up({ button: "middle" });
   await page.context().close();
-  return { count, firstFrame: first.end - start, firstDraw: first.ms, full: summary(full), zoom: summary(zoom), pan: summary(pan) };
+  return { count, reference, firstFrame: first.end - start, firstDraw: first.ms, full: summary(full), zoom: summary(zoom), pan: summary(pan) };
 }
 
 const testPage = await buildTestPage();
@@ -81,10 +88,10 @@ try {
 const f = (value) => value.toFixed(1);
 console.log(`2D board view, ${HOLES} holes, ${VIEWPORT.width}×${VIEWPORT.height}, ${STEPS} steps each, headless chromium (--disable-gpu); times in ms`);
 console.log("");
-console.log("| components | first frame | its draw | full redraw median | full redraw max | zoom median | zoom p95 | zoom max | pan median | pan p95 | pan max |");
-console.log("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
+console.log("| components | first frame | its draw | full redraw median | full redraw max | zoom median | zoom p95 | zoom max | pan median | pan p95 | pan max | machine reference (10^7 additions) |");
+console.log("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
 for (const row of rows) {
   console.log(
-    `| ${row.count} | ${f(row.firstFrame)} | ${f(row.firstDraw)} | ${f(row.full.median)} | ${f(row.full.max)} | ${f(row.zoom.median)} | ${f(row.zoom.p95)} | ${f(row.zoom.max)} | ${f(row.pan.median)} | ${f(row.pan.p95)} | ${f(row.pan.max)} |`,
+    `| ${row.count} | ${f(row.firstFrame)} | ${f(row.firstDraw)} | ${f(row.full.median)} | ${f(row.full.max)} | ${f(row.zoom.median)} | ${f(row.zoom.p95)} | ${f(row.zoom.max)} | ${f(row.pan.median)} | ${f(row.pan.p95)} | ${f(row.pan.max)} | ${f(row.reference)} |`,
   );
 }

@@ -64,6 +64,12 @@ const hooks = {
     useWorkspaceStore.getState().setPcbProject(projectFromIdf(emnText, empText, fileName));
     return start;
   },
+  /** Builds the project from an IDF pair without showing it; answers the time it took (ms). */
+  parseIdf(emnText: string, empText: string, fileName: string) {
+    const start = performance.now();
+    projectFromIdf(emnText, empText, fileName);
+    return performance.now() - start;
+  },
   loadSynthetic(componentCount: number, holeCount: number, sourceFormat: "idf" | "odb" = "idf") {
     const project = syntheticProject(componentCount, holeCount, sourceFormat);
     const start = performance.now();

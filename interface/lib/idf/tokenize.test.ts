@@ -11,6 +11,11 @@ describe("tokenizeLine", () => {
     [`"my board" THOU`, ["my board", "THOU"]],
     [`  \t `, []],
     [`"unclosed rest`, ["unclosed", "rest"]],
+    [`'unclosed "closed"`, ["unclosed", "closed"]],
+    [`ab"cd ef"`, ["ab\"cd", "ef"]],
+    [`"a;b c" 'd"e' x;y`, ["a;b c", "d\"e", "x", "y"]],
+    ["R1\u00a0C2\u3000\ufeffU3\u2028U4", ["R1", "C2", "U3", "U4"]],
+    [`"" '' "`, ["", "", ""]],
   ])("splits %j", (line, expected) => {
     expect(tokenizeLine(line)).toEqual(expected);
   });

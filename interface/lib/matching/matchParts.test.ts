@@ -308,4 +308,23 @@ describe("matchProjectToLibrary", () => {
     const records = [record("PN-1", { power: 1, height: 2 }), record("PN-2", { power: 5 }), record("")];
     expect(matchProjectToLibrary(input, records)).toStrictEqual(applyActiveByPartNumber(matchPartsToLibrary(input, records), records));
   });
+
+  it("matches a project it matched before as it matches a copy it has never seen, against another library too", () => {
+    const input = project(
+      [["K1", part("PN-1")], ["K2", part("PN-2")], ["K3", part("PN-3")]],
+      [instance("U1", "K1"), instance("U2", "K2", { active: false }), instance("U3", "K3"), instance("U4", "K1"), instance("U5", "missing")],
+    );
+    const unseen = (p: typeof input) => ({ ...p, parts: { ...p.parts }, instances: { ...p.instances } });
+    const first = matchProjectToLibrary(input, [record("PN-1", { power: 1 }), record("PN-2", { description: "two" })]);
+    const libraries = [
+      [record("PN-1", { power: 1 }), record("PN-2", { description: "two" })],
+      [record("PN-3", { power: 3, height: 2 }), record("PN-2", { description: "2" })],
+      [],
+    ];
+    for (const records of libraries) {
+      expect(matchProjectToLibrary(first, records)).toStrictEqual(matchProjectToLibrary(unseen(first), records));
+      expect(matchProjectToLibrary(input, records)).toStrictEqual(matchProjectToLibrary(unseen(input), records));
+    }
+    expect(matchProjectToLibrary(first, libraries[0])).toBe(first);
+  });
 });

@@ -191,6 +191,59 @@ function replaceKeyed<T>(source: Readonly<KeyedRecord<T>>, replaced: ReadonlyMap
   return out;
 }
 
+/** What matching reads from a project's maps before it looks at any record. */
+interface ProjectMaps {
+  parts: ProjectPayload["parts"];
+  refs: string[];
+  /** Each instance and its part as the project holds them. */
+  instanceList: ComponentInstance[];
+  partList: (PartDefinition | undefined)[];
+  /** The part numbers in use, and each instance's slot among them (-1 for none). */
+  partNumbers: PartNumberTable;
+  slots: Int32Array;
+  withPartNumbers: boolean;
+}
+
+/**
+ * Maps already read, by instance map. A map in a project is never changed in place (a changed
+ * project gets new maps), so while its instance and part maps are the same objects what was
+ * read from them still holds; a sync of an unchanged project then skips walking 50k keys.
+ */
+const projectMaps = new WeakMap<object, ProjectMaps>();
+
+function readProjectMaps(project: ProjectPayload, withPartNumbers: boolean): ProjectMaps {
+  const sourceParts = project.parts;
+  const instances = project.instances;
+  const known = projectMaps.get(instances);
+  if (known && known.parts === sourceParts && known.withPartNumbers === withPartNumbers) return known;
+  const refs = Object.keys(instances);
+  // Matching never changes a part's number, so these parts give the same slots as the
+  // parts in mid-match.
+  const instanceList = new Array<ComponentInstance>(refs.length);
+  const partList = new Array<PartDefinition | undefined>(refs.length);
+  const partNumbers = new PartNumberTable();
+  const slots = new Int32Array(withPartNumbers ? refs.length : 0).fill(-1);
+  let lastPart: PartDefinition | undefined;
+  let lastSlot = -1;
+  for (let i = 0; i < refs.length; i++) {
+    const inst = instances[refs[i]];
+    instanceList[i] = inst;
+    if (inst == null) continue;
+    const partId = inst.partId;
+    const part = typeof partId === "string" ? getOwn(sourceParts, partId) : undefined;
+    partList[i] = part;
+    if (part == null || !withPartNumbers) continue;
+    if (part !== lastPart) {
+      lastPart = part;
+      lastSlot = partNumbers.add(part.partNumber);
+    }
+    slots[i] = lastSlot;
+  }
+  const maps: ProjectMaps = { parts: sourceParts, refs, instanceList, partList, partNumbers, slots, withPartNumbers };
+  projectMaps.set(instances, maps);
+  return maps;
+}
+
 /**
  * One pass over the instances: match each instance's part, fill its power and, with
  * `setActive`, set its active flag from the part number. A part's number never changes in a
@@ -215,31 +268,7 @@ function matchInstances(
 
   const sourceParts = project.parts;
   const instances = project.instances;
-  const refs = Object.keys(instances);
-
-  // Each instance and its part as the project holds them, and the part's number slot, read
-  // once. Matching never changes a part's number, so these parts give the same slots as the
-  // parts in mid-match.
-  const instanceList = new Array<ComponentInstance>(refs.length);
-  const partList = new Array<PartDefinition | undefined>(refs.length);
-  const partNumbers = new PartNumberTable();
-  const slots = new Int32Array(needPartNumberKey ? refs.length : 0).fill(-1);
-  let lastPart: PartDefinition | undefined;
-  let lastSlot = -1;
-  for (let i = 0; i < refs.length; i++) {
-    const inst = instances[refs[i]];
-    instanceList[i] = inst;
-    if (inst == null) continue;
-    const partId = inst.partId;
-    const part = typeof partId === "string" ? getOwn(sourceParts, partId) : undefined;
-    partList[i] = part;
-    if (part == null || !needPartNumberKey) continue;
-    if (part !== lastPart) {
-      lastPart = part;
-      lastSlot = partNumbers.add(part.partNumber);
-    }
-    slots[i] = lastSlot;
-  }
+  const { refs, instanceList, partList, partNumbers, slots } = readProjectMaps(project, needPartNumberKey);
   // The record of each slot: the last record of that number, as in `buildLibraryIndex`.
   const slotRecords = new Array<LibraryPartRecord | undefined>(partNumbers.size);
   if (partNumbers.size > 0) {
@@ -298,7 +327,14 @@ function matchInstances(
   }
 
   if (replaced.size === 0 && newInstances === null) return project;
-  return { ...project, parts: replaced.size === 0 ? sourceParts : replaceKeyed(sourceParts, replaced), instances: newInstances ?? instances };
+  const parts = replaced.size === 0 ? sourceParts : replaceKeyed(sourceParts, replaced);
+  const nextInstances = newInstances ?? instances;
+  // The next sync of this very result (a re-sync once the library answers again) finds its
+  // maps read already: same keys in the same order, same part numbers.
+  const nextInstanceList = newInstances === null ? instanceList : refs.map((ref) => nextInstances[ref]);
+  const nextPartList = replaced.size === 0 ? partList : partList.map((part, i) => (part == null ? part : (replaced.get(instanceList[i].partId) ?? part)));
+  projectMaps.set(nextInstances, { parts, refs, instanceList: nextInstanceList, partList: nextPartList, partNumbers, slots, withPartNumbers: needPartNumberKey });
+  return { ...project, parts, instances: nextInstances };
 }
 
 /**

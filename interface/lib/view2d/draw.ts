@@ -8,7 +8,7 @@ import type { GeoPoint } from "../model/types";
 import { loopFullCircle } from "../model/geometry";
 import { SELECTED_FILL, SELECTED_OUTLINE } from "./heat";
 import type { Footprint } from "./footprint";
-import { stampPicture, stampTint, type CompleteFrame, type PixelBuffer, type PixelLayer, type ScratchContext, type ShapeRequest } from "./pixelLayer";
+import { stampPicture, stampTint, type CompleteFrame, type PixelBuffer, type PixelLayer, type PixelMask, type ScratchContext, type ShapeRequest } from "./pixelLayer";
 import { isFlagsVisible, itemMatrix, type Matrix, type Scene, type SceneItem, type SideFilter } from "./scene";
 import { spriteMatrix, type SpriteStore } from "./spriteStore";
 import { traceFootprint, traceLoop, type Ctx2d } from "./tracePath";
@@ -115,33 +115,52 @@ export interface HoleStats {
   incomplete: boolean;
 }
 
+/** The mask of holes of `steps` quarter pixels radius, made once per zoom. */
+function holeMask(pixels: PixelLayer, steps: number): PixelMask | null {
+  const reach = Math.ceil(steps / HOLE_RADIUS_STEPS_PER_PX) + 2;
+  return pixels.masks.picture(steps, { ox: -reach, oy: -reach, width: 2 * reach + 1, height: 2 * reach + 1 }, (context) => {
+    const scratch = context as unknown as Ctx2d;
+    scratch.setTransform(1, 0, 0, 1, reach, reach);
+    scratch.beginPath();
+    scratch.arc(0, 0, Math.max(steps, 1) / HOLE_RADIUS_STEPS_PER_PX, 0, Math.PI * 2);
+    strokeHolePath(scratch);
+  });
+}
+
 /** Holes on screen: small ones stamped into the pixel layer when there is one, the rest as canvas circles. */
 export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewState, size: ScreenSize, buffer: PixelBuffer | null = null, pixels: PixelLayer | null = null): HoleStats {
   const result: HoleStats = { stamped: 0, incomplete: false };
   if (holes.length === 0) return result;
+  const stamping = buffer !== null && pixels !== null;
+  // The stamped holes of a view drawn lately come back as they were, while only parts,
+  // colours or the selection changed.
+  if (stamping && pixels.restoreHoles(holes, view, buffer, result)) return result;
   const halfW = size.width / 2;
   const halfH = size.height / 2;
+  const { zoom, cx, cy } = view;
+  const { width, height } = size;
+  // Masks by radius step, looked up once per frame and step.
+  const masks: (PixelMask | null | undefined)[] = [];
   let inPath = 0;
+  let onCanvas = false;
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.beginPath();
-  for (const hole of holes) {
-    const radius = (hole.dia / 2) * view.zoom;
+  for (let index = 0; index < holes.length; index += 1) {
+    const hole = holes[index];
+    const radius = (hole.dia / 2) * zoom;
     if (!(radius > 0) || !Number.isFinite(radius)) continue;
-    const sx = halfW + (hole.x - view.cx) * view.zoom;
-    const sy = halfH - (hole.y - view.cy) * view.zoom;
-    if (sx - radius < 1 || sx + radius > size.width - 1 || sy - radius < 1 || sy + radius > size.height - 1) result.incomplete = true;
-    if (sx + radius < 0 || sx - radius > size.width || sy + radius < 0 || sy - radius > size.height) continue;
-    if (buffer && pixels) {
+    const sx = halfW + (hole.x - cx) * zoom;
+    const sy = halfH - (hole.y - cy) * zoom;
+    if (sx - radius < 1 || sx + radius > width - 1 || sy - radius < 1 || sy + radius > height - 1) result.incomplete = true;
+    if (sx + radius < 0 || sx - radius > width || sy + radius < 0 || sy - radius > height) continue;
+    if (stamping) {
       // Holes within a quarter pixel of the same radius share one mask.
       const steps = Math.round(radius * HOLE_RADIUS_STEPS_PER_PX);
-      const reach = Math.ceil(steps / HOLE_RADIUS_STEPS_PER_PX) + 2;
-      const mask = pixels.masks.picture(steps, { ox: -reach, oy: -reach, width: 2 * reach + 1, height: 2 * reach + 1 }, (context) => {
-        const scratch = context as unknown as Ctx2d;
-        scratch.setTransform(1, 0, 0, 1, reach, reach);
-        scratch.beginPath();
-        scratch.arc(0, 0, Math.max(steps, 1) / HOLE_RADIUS_STEPS_PER_PX, 0, Math.PI * 2);
-        strokeHolePath(scratch);
-      });
+      let mask = masks[steps];
+      if (mask === undefined) {
+        mask = holeMask(pixels, steps);
+        masks[steps] = mask;
+      }
       if (mask) {
         stampPicture(buffer.words, buffer.width, buffer.height, mask, Math.round(sx), Math.round(sy));
         result.stamped += 1;
@@ -149,6 +168,7 @@ export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewSta
       }
     }
     result.incomplete = true;
+    onCanvas = true;
     ctx.moveTo(sx + radius, sy);
     ctx.arc(sx, sy, radius, 0, Math.PI * 2);
     inPath += 1;
@@ -159,6 +179,7 @@ export function drawHoles(ctx: Ctx2d, holes: readonly HolePoint[], view: ViewSta
     }
   }
   if (inPath > 0) strokeHolePath(ctx);
+  if (stamping && !onCanvas) pixels.keepHoles(holes, view, buffer, result);
   return result;
 }
 

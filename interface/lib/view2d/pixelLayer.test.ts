@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildFootprint } from "./footprint";
 import { testPart } from "../model/testProjects";
-import { MaskStore, blendWords, maskExtent, packRgba, parseCssColor, stampPicture, stampTint, tintTable, trimMask, type PixelMask, type ScratchContext } from "./pixelLayer";
+import { MASK_ZOOM_LEVELS_KEPT, MaskStore, blendWords, maskExtent, packRgba, parseCssColor, stampPicture, stampTint, tintTable, trimMask, type PixelMask, type ScratchContext } from "./pixelLayer";
 
 describe("parseCssColor", () => {
   it.each([
@@ -135,6 +135,25 @@ describe("MaskStore", () => {
     store.begin(2);
     expect(store.known(0)).toBeDefined();
     store.begin(2.2);
+    expect(store.known(0)).toBeUndefined();
+  });
+
+  it("keeps the masks of the last few zooms, and none once cleared", () => {
+    const atlas = fakeScratch(64);
+    const store = new MaskStore(() => null, () => atlas.context);
+    const request = { shapeId: 0, footprint, a: 2, b: 0, c: 0, d: -2 };
+    const second = { shapeId: 1, footprint, a: 0, b: -2, c: -2, d: 0 };
+    store.begin(2);
+    store.prepareShapes([request, second], fill);
+    for (let step = 1; step < MASK_ZOOM_LEVELS_KEPT; step += 1) store.begin(2 + step);
+    store.begin(2);
+    expect(store.known(0)).toMatchObject({ width: 7, height: 5 });
+    for (let step = 1; step <= MASK_ZOOM_LEVELS_KEPT; step += 1) store.begin(10 + step);
+    store.begin(2);
+    expect(store.known(0)).toBeUndefined();
+    store.prepareShapes([request, second], fill);
+    store.clear();
+    store.begin(2);
     expect(store.known(0)).toBeUndefined();
   });
 

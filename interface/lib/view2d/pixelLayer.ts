@@ -8,7 +8,7 @@ import type { HolePoint } from "./draw";
 import type { Footprint } from "./footprint";
 import type { Matrix, Scene, SceneItem, SideFilter } from "./scene";
 import type { Ctx2d } from "./tracePath";
-import type { Box, ScreenSize } from "./viewState";
+import type { Box, ScreenSize, ViewState } from "./viewState";
 
 /** RGBA bytes, not premultiplied. */
 export type Rgba = readonly [number, number, number, number];
@@ -231,14 +231,28 @@ export interface ScratchContext {
   getImageData(x: number, y: number, w: number, h: number): ImageData;
 }
 
+/** Zoom levels whose masks are kept: zooming in and back out finds them ready. */
+export const MASK_ZOOM_LEVELS_KEPT = 4;
+
+interface MaskLevel {
+  shapes: (PixelMask | null | undefined)[];
+  pictures: Map<string | number, PixelMask | null>;
+}
+
+function emptyLevel(): MaskLevel {
+  return { shapes: [], pictures: new Map() };
+}
+
 /**
  * Masks of the current zoom: tint masks per shape id, picture masks per key (holes).
- * Everything is dropped when the zoom changes or the scene is replaced.
+ * The masks of the last few zooms are kept; all are dropped when the scene is replaced.
  */
 export class MaskStore {
   private zoom = Number.NaN;
   private shapes: (PixelMask | null | undefined)[] = [];
   private pictures = new Map<string | number, PixelMask | null>();
+  /** Levels by zoom, least recently used first; the current one included. */
+  private readonly levels = new Map<number, MaskLevel>();
 
   constructor(
     private readonly scratch: () => ScratchContext | null,
@@ -301,14 +315,19 @@ export class MaskStore {
   begin(zoom: number): void {
     if (zoom === this.zoom) return;
     this.zoom = zoom;
-    this.shapes = [];
-    this.pictures.clear();
+    const level = this.levels.get(zoom) ?? emptyLevel();
+    this.levels.delete(zoom);
+    this.levels.set(zoom, level);
+    while (this.levels.size > MASK_ZOOM_LEVELS_KEPT) this.levels.delete(this.levels.keys().next().value as number);
+    this.shapes = level.shapes;
+    this.pictures = level.pictures;
   }
 
   clear(): void {
     this.zoom = Number.NaN;
+    this.levels.clear();
     this.shapes = [];
-    this.pictures.clear();
+    this.pictures = new Map();
   }
 
   private render(
@@ -486,10 +505,50 @@ export class PixelLayer {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
   }
 
+  /** Stamped holes of the last few views, newest last. */
+  private holeLayers: HoleLayer[] = [];
+
+  /**
+   * Puts the holes stamped for this very view (same hole list, zoom, centre and size) into
+   * `buffer` and their stats into `stats`; false when there are none kept.
+   */
+  restoreHoles(holes: readonly HolePoint[], view: ViewState, buffer: PixelBuffer, stats: { stamped: number; incomplete: boolean }): boolean {
+    const layer = this.holeLayers.find((entry) => entry.holes === holes && entry.zoom === view.zoom && entry.cx === view.cx && entry.cy === view.cy && entry.width === buffer.width && entry.height === buffer.height);
+    if (!layer) return false;
+    buffer.words.set(layer.words);
+    stats.stamped = layer.stamped;
+    stats.incomplete = layer.incomplete;
+    return true;
+  }
+
+  /** Keeps the holes just stamped into `buffer` (and nothing else yet) for `restoreHoles`. */
+  keepHoles(holes: readonly HolePoint[], view: ViewState, buffer: PixelBuffer, stats: { stamped: number; incomplete: boolean }): void {
+    const reused = this.holeLayers.length >= HOLE_LAYERS_KEPT ? this.holeLayers.shift() : undefined;
+    const words = reused && reused.words.length === buffer.words.length ? reused.words : new Uint32Array(buffer.words.length);
+    words.set(buffer.words);
+    this.holeLayers.push({ holes, zoom: view.zoom, cx: view.cx, cy: view.cy, width: buffer.width, height: buffer.height, words, stamped: stats.stamped, incomplete: stats.incomplete });
+  }
+
   clear(): void {
     this.masks.clear();
     this.complete = null;
+    this.holeLayers = [];
   }
+}
+
+/** Views whose stamped holes are kept (each a canvas-sized buffer). */
+const HOLE_LAYERS_KEPT = 2;
+
+interface HoleLayer {
+  holes: readonly HolePoint[];
+  zoom: number;
+  cx: number;
+  cy: number;
+  width: number;
+  height: number;
+  words: Uint32Array;
+  stamped: number;
+  incomplete: boolean;
 }
 
 /**

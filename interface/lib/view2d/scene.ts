@@ -87,20 +87,45 @@ function finiteOr(value: unknown, fallback: number): number {
   return typeof value === "number" && Number.isFinite(value) ? value : fallback;
 }
 
+/** Offsets equal as their texts are: 0 and -0 alike, NaN like NaN. */
+function sameOffset(a: number, b: number): boolean {
+  return a === b || (a !== a && b !== b);
+}
+
+/**
+ * Shape ids by part and turn. A part has few distinct turns, so each part keeps a short list
+ * to search, instead of a text key per component (formatting four numbers per component
+ * costs more than the rest of the scene on large boards).
+ */
+class ShapeIds {
+  count = 0;
+  private readonly byPart = new Map<string, { ux: number; uy: number; vx: number; vy: number; id: number }[]>();
+
+  idOf(partId: string, ux: number, uy: number, vx: number, vy: number): number {
+    let turns = this.byPart.get(partId);
+    if (turns === undefined) {
+      turns = [];
+      this.byPart.set(partId, turns);
+    }
+    for (const turn of turns) {
+      if (sameOffset(turn.ux, ux) && sameOffset(turn.uy, uy) && sameOffset(turn.vx, vx) && sameOffset(turn.vy, vy)) return turn.id;
+    }
+    const id = this.count;
+    this.count += 1;
+    turns.push({ ux, uy, vx, vy, id });
+    return id;
+  }
+}
+
 export function buildScene(components: readonly ResolvedComponent[], sourceFormat: string | null | undefined): Scene {
   const footprints = buildFootprintTable(components);
   const format = sourceFormat ?? undefined;
-  const shapes = new Map<string, number>();
+  const shapes = new ShapeIds();
   const items: SceneItem[] = components.map(({ instance, part }, index) => {
     const rotation = finiteOr(instance.rotation, 0);
     const u = localToBoardOffset(1, 0, rotation, instance.side, format);
     const v = localToBoardOffset(0, 1, rotation, instance.side, format);
-    const shapeKey = `${instance.partId}\u0000${u.x},${u.y},${v.x},${v.y}`;
-    let shapeId = shapes.get(shapeKey);
-    if (shapeId === undefined) {
-      shapeId = shapes.size;
-      shapes.set(shapeKey, shapeId);
-    }
+    const shapeId = shapes.idOf(instance.partId, u.x, u.y, v.x, v.y);
     const footprint = footprints.get(instance.partId) as Footprint;
     const { minX, minY, maxX, maxY } = footprint.box;
     return {
@@ -121,7 +146,7 @@ export function buildScene(components: readonly ResolvedComponent[], sourceForma
       reach: Math.max(Math.abs(minX), Math.abs(maxX), Math.abs(minY), Math.abs(maxY)) * Math.SQRT2,
     };
   });
-  return { items, footprints, sourceFormat: format, shapeCount: shapes.size, columns: columnsOf(items) };
+  return { items, footprints, sourceFormat: format, shapeCount: shapes.count, columns: columnsOf(items) };
 }
 
 /** Shown, picked, boxed and counted only when not hidden and on a side the filter lets through. */

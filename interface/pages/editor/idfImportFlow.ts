@@ -73,15 +73,13 @@ export async function readIdfTextFile(path: string): Promise<{ text: string; enc
 
 /** Reads a board file and its library file, found beside it in whatever letter case. */
 export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFilePair> {
-  const emn = await readIdfTextFile(emnPath);
   const empPath = resolveEmpPath(emnPath);
-  let foundPath: string | null = null;
-  for (const candidate of empPathCandidates(emnPath)) {
-    if (await pathExists(candidate)) {
-      foundPath = candidate;
-      break;
-    }
-  }
+  const candidates = empPathCandidates(emnPath);
+  // Each question to the host is a round trip: all are asked at once, and the first
+  // candidate in order that exists is the library file.
+  const [emn, exists] = await Promise.all([readIdfTextFile(emnPath), Promise.all(candidates.map((candidate) => pathExists(candidate)))]);
+  const foundIndex = exists.findIndex(Boolean);
+  const foundPath = foundIndex < 0 ? null : candidates[foundIndex];
   const emp = foundPath === null ? null : await readIdfTextFile(foundPath);
   return {
     emnFileName: basename(emnPath),
@@ -122,6 +120,20 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
   }
 }
 
+/**
+ * Lets the page draw (the progress bar, the log) before the next stage, which may hold the
+ * script thread for a while on a large board.
+ */
+function nextPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof requestAnimationFrame === "function" && typeof document !== "undefined" && document.visibilityState === "visible") {
+      requestAnimationFrame(() => setTimeout(resolve, 0));
+    } else {
+      setTimeout(resolve, 0);
+    }
+  });
+}
+
 /** The import of a board file and its library file (or none). Never rejects. */
 export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps): Promise<void> {
   const { addLog } = deps;
@@ -138,6 +150,7 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
 
     store().setProgress(10);
     addLog("Parsing IDF files...", "info");
+    await nextPaint();
     const built = buildIdfProject({
       emnText: pair.emnText,
       emnFileName: pair.emnFileName,
@@ -153,6 +166,7 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
 
     store().setProgress(30);
     addLog("Matching components against thermal library...", "info");
+    await nextPaint();
     let project = built.project;
     const matched = await matchProjectWithLibrary(project, { getParts, setLibraryCount: store().setLibraryCount });
     if (matched.ok) {
