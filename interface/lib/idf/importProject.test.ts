@@ -185,6 +185,21 @@ describe("buildIdfProject", () => {
     expect(project.instances.Q2_2).toMatchObject({ refDes: "Q2_2", x: 3, rotation: 45, side: "TOP", placementStatus: "PLACED", active: true, visible: true });
   });
 
+  it("places both NOREFDES placeholders, so the diagnostics count what the project holds", () => {
+    const { project, emn } = buildIdfProject({
+      emnText: EMN(`"HOLE" "MH3" "NOREFDES"
+1 1 0 0 TOP MCAD
+"HOLE" "MH3" "NOREFDES"
+9 4 0 0 TOP MCAD`),
+      emnFileName: "b.emn",
+      empText: null,
+    });
+    expect(Object.keys(project.instances)).toEqual(["NOREFDES", "NOREFDES_2"]);
+    expect(project.instances.NOREFDES_2).toMatchObject({ refDes: "NOREFDES_2", x: 9, y: 4 });
+    expect(emn.components).toHaveLength(Object.keys(project.instances).length);
+    expect(emn.diagnostics?.map((issue) => [issue.code, issue.level])).toEqual([["PLACEMENT_REFDES_DUPLICATE", "warning"]]);
+  });
+
   it("reads the mcad status and the part number quoted differently in the library file", () => {
     const { project, outlineCount } = buildIdfProject({
       emnText: EMN(`"SOT23" "BC847" "Q1"
