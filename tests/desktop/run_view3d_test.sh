@@ -33,26 +33,10 @@ fail() {
   exit 1
 }
 
-wait_for() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  while ((SECONDS < deadline)); do
-    "$@" && return 0
-    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && fail "the program ended early"
-    sleep 0.2
-  done
-  return 1
-}
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
 
-shot() { import -window root -crop 1366x768+0+0 "$artifacts/$1.png" 2>/dev/null; }
 log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
-painted() {
-  import -window root -crop 1366x40+0+0 "$work/top.png" 2>/dev/null || return 1
-  local dark
-  dark=$(convert "$work/top.png" -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
-  awk -v d="$dark" 'BEGIN { exit !(d > 0.002) }'
-}
 # Pixel kinds of the 3D view's middle (clear of the gizmo, the overlay and the export panel).
 kinds() { shot "$1" && python3 "$here/pixel_kinds.py" "$artifacts/$1.png" 580 80 470 650 >"$work/kinds" 2>>"$work/kinds.err"; }
 kind() { awk -v k="$1" '$1 == k { print $2 }' "$work/kinds"; }
