@@ -1,9 +1,19 @@
+import { fileURLToPath } from "node:url";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vitest/config";
 
-export default defineConfig({
+// The router's package exports only its development build (warnings and checks that
+// the page never needs); the production build sits beside it with the same exports.
+const routerProductionBuild = fileURLToPath(
+  new URL("./node_modules/react-router/dist/production/index.mjs", import.meta.url),
+);
+
+export default defineConfig(({ command }) => ({
   base: "/",
   plugins: [tailwindcss()],
+  resolve: {
+    alias: command === "build" ? [{ find: /^react-router$/, replacement: routerProductionBuild }] : [],
+  },
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -24,4 +34,4 @@ export default defineConfig({
     // seconds, which says nothing about the program's speed (the benchmarks measure that).
     testTimeout: 30_000,
   },
-});
+}));

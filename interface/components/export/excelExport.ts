@@ -1,6 +1,7 @@
 // Tool > "Export FloEFD DAR Ovirez (Excel)": the workbook of the active components as a download.
 import { toast } from "sonner";
-import { darFileName, darRowsOf, exportComponentsExcel, exportErrorText, XLSX_MEDIA_TYPE } from "../../lib/export";
+import { exportErrorText } from "../../lib/export/common";
+import { darFileName, darRowsOf, exportComponentsExcel, XLSX_MEDIA_TYPE } from "../../lib/export/darWorkbook";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
 import { downloadExportFile, notifyDownloadStarted } from "./exportNotices";

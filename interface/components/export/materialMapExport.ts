@@ -1,6 +1,6 @@
 // Tool > "Export Layer Material Map": the masks and tables of every stackup layer as a ZIP download.
 import { isDesktopHost, pathExists, readBinaryFile } from "../../lib/bridge";
-import { exportMaterialMapFromCanonicalProject, resolveOdbArchiveForExport } from "../../lib/export";
+import { resolveOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
 import { downloadExportFile } from "./exportNotices";
@@ -34,6 +34,8 @@ export async function runMaterialMapExport(input: MaterialMapExportInput): Promi
     work: async () => {
       addLog(`Exporting layer material map: ${importedFileName || project.metadata?.sourceFileName || "project"}`, "info");
       const odbFile = await resolveOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
+      // The map writer comes with its first use; a chunk that fails to load fails the export.
+      const { exportMaterialMapFromCanonicalProject } = await import("../../lib/export/layerMap");
       const result = await exportMaterialMapFromCanonicalProject({ project, sourceFileName: importedFileName, odbFile });
       downloadExportFile(result.blob, result.filename);
       setProgress(100);

@@ -1,6 +1,6 @@
 // The desktop host's file operations for finding a project's ODB++ archive again.
 import { isDesktopHost, pathExists, readBinaryFile } from "../../lib/bridge";
-import { resolveOdbArchiveForExport } from "../../lib/export";
+import { resolveOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { OdbArchiveHost } from "../../lib/export";
 import type { ProjectPayload } from "../../lib/model";
 

@@ -1,7 +1,8 @@
 // Tool > "Export ODB++": the source archive rewritten for FloEFD, as a download.
 import { toast } from "sonner";
 import { batchGetParts } from "../../lib/bridge";
-import { exportErrorText, exportFloefdOdbArchive, resolveOdbArchiveForExport } from "../../lib/export";
+import { exportErrorText } from "../../lib/export/common";
+import { resolveOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { BoardStackup, ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
 import { downloadExportFile, notifyDownloadStarted } from "./exportNotices";
@@ -40,6 +41,8 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
     const activeRefDes = Object.values(project.instances)
       .filter((instance) => instance && instance.active !== false)
       .map((instance) => instance.refDes);
+    // The archive writer comes with its first use; a chunk that fails to load fails the export.
+    const { exportFloefdOdbArchive } = await import("../../lib/export/floefdOdb");
     const result = await exportFloefdOdbArchive(archive, {
       exportMode: "thermal-layers",
       activeRefDes,

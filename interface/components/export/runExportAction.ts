@@ -1,7 +1,7 @@
 // The frame every export handler runs in: the work, then its success log line and notice;
 // any failure is logged and shown as an error notice, never left in the console only.
 import { toast } from "sonner";
-import { exportErrorText } from "../../lib/export";
+import { exportErrorText } from "../../lib/export/common";
 import type { AddLog } from "../shell/shellServices";
 import { notifyDownloadStarted } from "./exportNotices";
 

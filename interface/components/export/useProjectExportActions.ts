@@ -1,14 +1,7 @@
 // The export handlers of the editor page and the menu bar: each one checks the project,
 // builds its file, offers it as a download and reports the result in the log and a notice.
 import { useMemo } from "react";
-import {
-  EXPORT_FAILURE,
-  exportCleanedEcxmlFromCanonicalProject,
-  exportEcxmlFromCanonicalProject,
-  exportIdfFromCanonicalProject,
-  exportThermalPadEcxmlFromCanonicalProject,
-  readExportNumber,
-} from "../../lib/export";
+import { EXPORT_FAILURE, readExportNumber } from "../../lib/export/common";
 import type { ExportMaterial } from "../../lib/export";
 import type { ProjectPayload } from "../../lib/model";
 import type { ProjectExportActionsInput } from "../shell/shellServices";
@@ -65,6 +58,8 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
         setIsProcessing(true);
         setProgress(10);
         addLog(`Exporting FloTHERM IDF package: ${importedFileName || "project"}`);
+        // The writers come with their first use; a chunk that fails to load fails the export.
+        const { exportIdfFromCanonicalProject } = await import("../../lib/export/idfPair");
         const result = await exportIdfFromCanonicalProject({ project, sourceFileName: importedFileName, includeHoles });
         setProgress(80);
         downloadExportFile(result.blob, result.filename);
@@ -86,6 +81,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
       noticeTitle: "Cleaned ECXML export complete",
       addLog,
       work: async () => {
+        const { exportCleanedEcxmlFromCanonicalProject } = await import("../../lib/export/ecxml");
         const result = await exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName: importedFileName });
         downloadExportFile(result.blob, result.filename);
         return { fileName: result.filename, successLine: `Cleaned ECXML exported and downloaded: ${result.filename}` };
@@ -103,6 +99,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
       noticeTitle: "ECXML export complete",
       addLog,
       work: async () => {
+        const { exportEcxmlFromCanonicalProject } = await import("../../lib/export/ecxml");
         const result = await exportEcxmlFromCanonicalProject({
           project,
           sourceFileName: importedFileName,
@@ -133,6 +130,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
         if (sideFilter !== "bottom" && !(Number.isFinite(pcbThicknessMm) && pcbThicknessMm > 0)) {
           throw new Error(EXPORT_FAILURE.padBoardThickness);
         }
+        const { exportThermalPadEcxmlFromCanonicalProject } = await import("../../lib/export/ecxml");
         const result = await exportThermalPadEcxmlFromCanonicalProject({
           project,
           sourceFileName: importedFileName,

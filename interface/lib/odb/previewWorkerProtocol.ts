@@ -4,24 +4,16 @@
 
 import type { ArchiveSource } from "./archive";
 import { parseOdbPreview, type OdbPreviewResult, type ParseOdbPreviewOptions } from "./preview";
-import type { OdbRotationMode } from "./rotation";
+import {
+  ODB_PREVIEW_DONE,
+  ODB_PREVIEW_ERROR,
+  ODB_PREVIEW_STAGE,
+  PARSE_ODB_PREVIEW,
+  type OdbPreviewWorkerMessage,
+  type OdbPreviewWorkerReply,
+} from "./previewMessages";
 
-export const PARSE_ODB_PREVIEW = "PARSE_ODB_PREVIEW";
-export const ODB_PREVIEW_STAGE = "ODB_PREVIEW_STAGE";
-export const ODB_PREVIEW_DONE = "ODB_PREVIEW_DONE";
-export const ODB_PREVIEW_ERROR = "ODB_PREVIEW_ERROR";
-
-export interface OdbPreviewWorkerMessage {
-  type: typeof PARSE_ODB_PREVIEW;
-  id: number;
-  file: ArchiveSource;
-  rotationMode?: OdbRotationMode;
-}
-
-export type OdbPreviewWorkerReply =
-  | { type: typeof ODB_PREVIEW_STAGE; id: number; stage: string; message: string; progress: number }
-  | { type: typeof ODB_PREVIEW_DONE; id: number; data: OdbPreviewResult }
-  | { type: typeof ODB_PREVIEW_ERROR; id: number; error: string };
+export * from "./previewMessages";
 
 export type PreviewParser = (file: ArchiveSource, options: ParseOdbPreviewOptions) => Promise<OdbPreviewResult>;
 

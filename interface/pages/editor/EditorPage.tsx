@@ -12,9 +12,11 @@ import {
   type DiagnosticsViewData,
 } from "../../lib/idf";
 import { createLibrarySync } from "../../lib/matching";
-import { countCanvasInstances, type CanvasVisibility, type StepExportMode } from "../../lib/export";
+import { countCanvasInstances, type CanvasVisibility, type StepExportMode } from "../../lib/export/stepExport";
 import { useWorkspaceStore, type BoardStackup, type LoadedOvproj } from "../../lib/model";
-import { buildOdbDiagnosticsView, readRotationPreference, type OdbDiagnosticsMetadata, type OdbRotationMode } from "../../lib/odb";
+import { buildOdbDiagnosticsView } from "../../lib/odb/diagnosticsView";
+import type { OdbDiagnosticsMetadata } from "../../lib/odb/odbProject";
+import { readRotationPreference, type OdbRotationMode } from "../../lib/odb/rotation";
 import type { OdbDiagnostics } from "../../lib/idf";
 import { formatStackupSavedLog } from "../../lib/stackup";
 import { BoardView2d } from "../../components/editor/BoardView2d";

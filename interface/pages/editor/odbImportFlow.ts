@@ -7,16 +7,16 @@ import type { ImportIssue, OdbDiagnostics } from "../../lib/idf";
 import { errorText } from "../../lib/core";
 import { matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import type { BoardStackup, WorkspaceStore } from "../../lib/model";
+import type { StageCallback } from "../../lib/odb/archiveEntry";
 import {
   buildOdbDiagnosticsMetadata,
   buildOdbProject,
   odbHeightCoverage,
   withHeightCoverageIssue,
   type OdbDiagnosticsMetadata,
-  type OdbPreviewResult,
-  type OdbRotationMode,
-  type StageCallback,
-} from "../../lib/odb";
+} from "../../lib/odb/odbProject";
+import type { OdbPreviewResult } from "../../lib/odb/preview";
+import type { OdbRotationMode } from "../../lib/odb/rotation";
 
 export interface OdbImportOutcome {
   stackup: BoardStackup | null;

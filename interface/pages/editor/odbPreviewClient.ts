@@ -3,8 +3,14 @@
 // request gets a fresh one (never sooner, so a script that cannot load is not retried in a
 // loop). Answers that do not belong to the request waited for are ignored.
 
-import type { OdbPreviewResult, OdbPreviewWorkerReply, OdbRotationMode, StageCallback } from "../../lib/odb";
-import { ODB_PREVIEW_DONE, ODB_PREVIEW_ERROR, ODB_PREVIEW_STAGE, PARSE_ODB_PREVIEW } from "../../lib/odb";
+import type { OdbPreviewResult, OdbRotationMode, StageCallback } from "../../lib/odb";
+import {
+  ODB_PREVIEW_DONE,
+  ODB_PREVIEW_ERROR,
+  ODB_PREVIEW_STAGE,
+  PARSE_ODB_PREVIEW,
+  type OdbPreviewWorkerReply,
+} from "../../lib/odb/previewMessages";
 
 /** What the client needs of a worker; the browser's Worker fits. */
 export interface PreviewWorker {

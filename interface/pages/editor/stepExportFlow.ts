@@ -11,7 +11,7 @@ import {
   stepOutputFolder,
   type CanvasVisibility,
   type StepExportMode,
-} from "../../lib/export";
+} from "../../lib/export/stepExport";
 import type { WorkspaceStore } from "../../lib/model";
 import { stepBaseName } from "../../components/shell/menuActions";
 
