@@ -47,6 +47,32 @@ try {
     await page.screenshot({ path: join(artifacts, "editor-no-project.png") });
   });
 
+  await check("the first script draws the editor; the other pages' chunks are fetched after it has drawn", async () => {
+    const fresh = await context.newPage();
+    fresh.on("pageerror", (error) => pageErrors.push(String(error)));
+    await fresh.goto(`${origin}/`);
+    await fresh.getByRole("status").getByText("No project loaded").waitFor();
+    const pages = ["PartLibraryPage", "MaterialLibraryPage", "WorkspacePage", "SettingsPage", "HelpLayout", "HelpHomePage", "HelpSettingsPage"];
+    const fetched = () =>
+      fresh.evaluate((names) => {
+        const paint = performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? null;
+        const chunks = performance
+          .getEntriesByType("resource")
+          .map((entry) => ({ name: entry.name.slice(entry.name.lastIndexOf("/") + 1), start: entry.startTime }))
+          .filter((entry) => entry.name.endsWith(".js") && names.some((name) => entry.name.startsWith(`${name}-`)));
+        return { paint, chunks };
+      }, pages);
+    let seen = await fetched();
+    for (let wait = 0; wait < 50 && seen.chunks.length < pages.length; wait += 1) {
+      await fresh.waitForTimeout(100);
+      seen = await fetched();
+    }
+    expect(seen.chunks.length === pages.length, `page chunks fetched: ${JSON.stringify(seen.chunks.map((c) => c.name))}`);
+    expect(seen.paint !== null, "a first paint");
+    for (const chunk of seen.chunks) expect(chunk.start > seen.paint, `${chunk.name} fetched at ${chunk.start} ms, before the first paint at ${seen.paint} ms`);
+    await fresh.close();
+  });
+
   await check("the File menu lists its items with the editor's enabling rules", async () => {
     await page.getByRole("menuitem", { name: "File" }).click();
     const menu = page.getByRole("menu");
