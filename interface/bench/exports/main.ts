@@ -60,24 +60,27 @@ function exportsOf(components: number): [string, Export][] {
   ];
 }
 
-async function run(components: number, runs: number, only: string) {
-  const timings: ExportTiming[] = [];
-  const references = [machineReference()];
-  for (const [name, exportFile] of exportsOf(components)) {
-    if (only !== "" && !name.includes(only)) continue;
-    const timing: ExportTiming = { name, runs: [], bytes: 0 };
-    for (let n = 0; n < runs; n += 1) {
-      const begin = performance.now();
-      const file = await exportFile();
-      timing.runs.push(performance.now() - begin);
-      timing.bytes = file instanceof Blob ? file.size : file.length;
-      // Let the page collect what the run left before the next one is timed.
-      await new Promise((done) => setTimeout(done, 20));
-    }
-    timings.push(timing);
-  }
-  references.push(machineReference());
-  return { components, references, timings };
+/** The export names, in the order the benchmark runs them. */
+function names(): string[] {
+  return exportsOf(100).map(([name]) => name);
 }
 
-(window as unknown as { __exportsBench: typeof run }).__exportsBench = run;
+/** Runs one export `runs` times on a board of `components` placements. */
+async function run(components: number, runs: number, name: string) {
+  const found = exportsOf(components).find(([candidate]) => candidate === name);
+  if (!found) throw new Error(`no export named ${name}`);
+  const exportFile = found[1];
+  const reference = machineReference();
+  const timing: ExportTiming = { name, runs: [], bytes: 0 };
+  for (let n = 0; n < runs; n += 1) {
+    const begin = performance.now();
+    const file = await exportFile();
+    timing.runs.push(performance.now() - begin);
+    timing.bytes = file instanceof Blob ? file.size : file.length;
+    // Let the page collect what the run left before the next one is timed.
+    await new Promise((done) => setTimeout(done, 20));
+  }
+  return { components, reference, timing };
+}
+
+Object.assign(window, { __exportsBench: { names, run } });
