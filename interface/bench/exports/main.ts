@@ -10,6 +10,7 @@ import {
   exportIdfFromCanonicalProject,
   exportMaterialMapFromCanonicalProject,
   exportThermalPadEcxmlFromCanonicalProject,
+  stepExportProject,
   type FloefdExportMode,
 } from "../../lib/export";
 import { TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export/testProject";
@@ -57,6 +58,11 @@ function exportsOf(components: number): [string, Export][] {
     ["ODB++ for FloEFD, thermal layers", floefd("thermal-layers")],
     ["ODB++ for FloEFD, thermal minimal", floefd("thermal-minimal")],
     ["DAR Ovirez workbook", () => exportComponentsExcel(darRowsOf(project))],
+    // The solid itself is built by the native command (its own benchmark); the page picks the instances and sends the project as JSON.
+    [
+      "STEP export request, canvas instances as JSON",
+      async () => new Blob([JSON.stringify(stepExportProject(project, "canvas", { showActiveOnly: true, viewMode: "2d", sideFilter: "top" }))]),
+    ],
   ];
 }
 
