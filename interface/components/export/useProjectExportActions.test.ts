@@ -2,6 +2,8 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createEmptyProject } from "../../lib/model";
 import type { ProjectPayload } from "../../lib/model";
 import { smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export/testProject";
+import { zipEntries } from "../../lib/export/testPng";
+import { encodeText, writeArchive } from "../../lib/odb";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
@@ -10,7 +12,7 @@ vi.mock("../shell/download", () => downloads);
 
 const { createProjectExportHandlers } = await import("./useProjectExportActions");
 
-function setup(project: ProjectPayload | null) {
+function setup(project: ProjectPayload | null, loadedOdbFile: File | null = null) {
   const calls: string[] = [];
   const addLog = vi.fn((message: string, level = "info") => calls.push(`${level}: ${message}`));
   const handlers = createProjectExportHandlers({
@@ -20,6 +22,7 @@ function setup(project: ProjectPayload | null) {
     setIsProcessing: (on) => calls.push(`processing ${on}`),
     setProgress: (value) => calls.push(`progress ${value}`),
     addLog,
+    loadedOdbFile,
   });
   return { handlers, calls };
 }
@@ -41,6 +44,7 @@ describe("createProjectExportHandlers", () => {
     ["cleaned ECXML", createEmptyProject(), "No project data available for cleaned ECXML export."],
     ["thermal via", null, "No project data available for ECXML export."],
     ["thermal pad", null, "No project data available for thermal pad ECXML export."],
+    ["layer material map", null, "No project data available for layer material map export."],
   ])("stops the %s export with a log line when there is nothing to export", async (which, project, line) => {
     const { handlers, calls } = setup(project);
     const run = {
@@ -48,6 +52,7 @@ describe("createProjectExportHandlers", () => {
       "cleaned ECXML": () => handlers.handleExportCleanedEcxml(),
       "thermal via": () => handlers.handleExportEcxml({ material: VIA_MATERIAL }),
       "thermal pad": () => handlers.handleExportThermalPadEcxml({ material: TIM_MATERIAL }),
+      "layer material map": () => handlers.handleExportMaterialMap(),
     }[which]!;
     await run();
     expect(calls).toEqual([`error: ${line}`]);
@@ -109,5 +114,27 @@ describe("createProjectExportHandlers", () => {
     expect(toast.error).toHaveBeenCalledWith("Thermal pad ECXML export failed", {
       description: "Error: Top-side thermal pad export requires a valid PCB thickness.",
     });
+  });
+
+  it("builds the layer material map from the archive loaded in this run", async () => {
+    const features = ["UNITS=MM", "S P 0", "OB 5 5 I", "OS 35 5", "OS 35 25", "OS 5 25", "OE", "SE"].join("\n");
+    const archive = writeArchive([{ path: "job/steps/pcb/layers/top/features", data: encodeText(features) }], "board.tgz");
+    const { handlers, calls } = setup(smallExportProject(), new File([archive as BlobPart], "board.tgz"));
+    await handlers.handleExportMaterialMap();
+    expect(calls).toEqual([
+      "processing true",
+      "progress 10",
+      "info: Exporting layer material map: small_board.emn",
+      "progress 100",
+      "success: Layer material map exported and downloaded: small_board_layer_map.zip",
+      "progress 0",
+      "processing false",
+    ]);
+    const [blob, name] = downloads.downloadBlob.mock.calls[0] as [Blob, string];
+    expect(name).toBe("small_board_layer_map.zip");
+    const summary = new TextDecoder().decode((await zipEntries(blob))["layer_map.csv"]).split("\n");
+    // The default TOP layer takes the archive's "top" features; the others have none.
+    expect(summary.map((row) => row.split(",").at(-1))).toEqual(["source", "odb_geometry", "board_approximation", "board_approximation"]);
+    expect(toast.success).toHaveBeenCalledWith("Layer material map export complete", { description: "small_board_layer_map.zip download started." });
   });
 });

@@ -6,6 +6,7 @@ import type { ExportMaterial } from "../../lib/export";
 import type { ProjectPayload } from "../../lib/model";
 import type { ProjectExportActionsInput } from "../shell/shellServices";
 import { downloadExportFile } from "./exportNotices";
+import { runMaterialMapExport } from "./materialMapExport";
 import { runExportAction } from "./runExportAction";
 
 export interface ThermalViaExportOptions {
@@ -26,6 +27,7 @@ export interface ProjectExportHandlers {
   handleExportCleanedEcxml: () => Promise<void>;
   handleExportEcxml: (options: ThermalViaExportOptions) => Promise<void>;
   handleExportThermalPadEcxml: (options: ThermalPadExportOptions) => Promise<void>;
+  handleExportMaterialMap: () => Promise<void>;
 }
 
 /** A project with something to export: instances and at least one outline loop. */
@@ -43,7 +45,7 @@ function finite(value: number | null | undefined): value is number {
 }
 
 export function createProjectExportHandlers(input: ProjectExportActionsInput): ProjectExportHandlers {
-  const { project, importedFileName, includeHoles, setIsProcessing, setProgress, addLog } = input;
+  const { project, importedFileName, includeHoles, setIsProcessing, setProgress, addLog, loadedOdbFile } = input;
 
   const handleExportIdf = async () => {
     if (!hasBoardData(project)) {
@@ -145,7 +147,11 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
     });
   };
 
-  return { handleExportIdf, handleExportCleanedEcxml, handleExportEcxml, handleExportThermalPadEcxml };
+  // The masks come from the archive loaded in this run, else from the project's source archive found again.
+  const handleExportMaterialMap = () =>
+    runMaterialMapExport({ project, importedFileName, loadedOdbFile, setIsProcessing, setProgress, addLog });
+
+  return { handleExportIdf, handleExportCleanedEcxml, handleExportEcxml, handleExportThermalPadEcxml, handleExportMaterialMap };
 }
 
 /** The handlers over the given project; new handlers whenever an input changes. */

@@ -1,3 +1,4 @@
+import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { zipSync } from "fflate";
@@ -126,6 +127,45 @@ describe("exportMaterialMapFromCanonicalProject", () => {
     const alpha = decodePng(mask).pixels.filter((_, index) => index % 4 === 3);
     const occupied = alpha.filter((value) => value === 255).length;
     expect(pixelRows.filter((row) => row.startsWith("Signal 1,")).length).toBe(occupied);
+  });
+
+  it("keeps every entry's bytes on a board with arcs, holes, surfaces with holes, bare coordinates and inch units", async () => {
+    const project = smallProject([
+      layer("Top Copper", { side: "TOP" }),
+      layer("Cœur 1", { type: "dielectric", material: "FR-4", order: 1 }),
+      layer("Plane 2", { type: "plane", order: 2 }),
+      layer("Bottom", { side: "BOTTOM", order: 3 }),
+    ]);
+    project.board.outlineLoops = [[pt(0, 0), pt(40, 0), pt(40, 20, { angle: 90 }), pt(30, 30), pt(0, 30)]];
+    project.board.drilledHoles = Array.from({ length: 40 }, (_, i) => ({
+      dia: 0.2 + (i % 5) * 0.4,
+      x: 1 + (i % 8) * 4.7,
+      y: 2 + Math.floor(i / 8) * 5.3,
+      plating: "PTH",
+      assoc: "BOARD",
+      type: "VIA",
+      owner: "ECAD",
+    }));
+    // Pads and traces only: the outline reader's bare-coordinate fallback makes one polygon of them.
+    const top = ["UNITS=MM", ...Array.from({ length: 60 }, (_, i) => (i % 3 === 0 ? `L ${i * 0.6} ${(i * 7) % 29} ${i * 0.6 + 3} ${(i * 7) % 29} r200` : `P ${(i * 1.3) % 39} ${(i * 2.9) % 29} r100`))];
+    const plane = ["UNITS=MM", "S P 0", "OB 2 2 I", "OS 36 2", "OS 36 26", "OS 20 12", "OS 2 26", "OE", "OB 8 4 H", "OS 12 4", "OS 12 8", "OS 8 8", "OE", "SE", "L 0 28 40 28 r300"];
+    const bottom = ["UNITS=INCH", "P 0.5 0.5 r10", "L 0.1 1 1.4 1.1 r8", "S P 0", "OB 1 0.2 I", "OS 1.5 0.2", "OS 1.5 0.6", "OE", "SE"];
+    const odbFile = zipFile({
+      "job/steps/pcb/layers/top_copper/features": top.join("\n"),
+      "job/steps/pcb/layers/plane_2/features": plane.join("\n"),
+      "job/steps/pcb/layers/bottom/features": bottom.join("\n"),
+    });
+    const files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project, odbFile })).blob);
+    const digests = Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, createHash("sha256").update(bytes).digest("hex").slice(0, 16)]));
+    expect(digests).toEqual({
+      "top_copper_layer.png": "68ebe1c1518c6641",
+      "cœur_1_layer.png": "8939365e62ba1d34",
+      "plane_2_layer.png": "3b0b645d27843a11",
+      "bottom_layer.png": "a2f58378efc2e9a4",
+      "layer_map.csv": "21aac84e1405dbaa",
+      "layer_map_pixels.csv": "51ac2713eae639d9",
+      "top_layer.png": "68ebe1c1518c6641",
+    });
   });
 
   it("fails with the reader's message on an archive it cannot read", async () => {

@@ -4,11 +4,9 @@ import { zipSync } from "fflate";
 import { readArchive, type ArchiveSource } from "../odb/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { fileStem, type ExportFileResult } from "./common";
-import { csvField, csvText, formatMapNumber } from "./csvText";
+import { csvText, formatMapNumber } from "./csvText";
 import {
   boardPolygon,
-  cellCentreX,
-  cellCentreY,
   gridOver,
   mapHoles,
   polygonBox,
@@ -16,6 +14,7 @@ import {
 } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type CellMask, type MapLayer } from "./layerMask";
 import { readOdbLayerFeatures, type LayerFeatures } from "./odbLayerFeatures";
+import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
 
 export interface MaterialMapInput {
@@ -83,10 +82,12 @@ export function maskFileNames(layers: readonly MapLayer[]): string[] {
 function maskImage(grid: MapGrid, mask: CellMask, colour: string): Uint8Array {
   const rgba = new Uint8Array(mask.length * 4);
   const [r, g, b] = [1, 3, 5].map((at) => Number.parseInt(colour.slice(at, at + 2), 16));
-  for (let index = 0; index < mask.length; index += 1) {
-    const offset = index * 4;
-    if (mask[index]) rgba.set([r, g, b, 255], offset);
-    else rgba.set([255, 255, 255, 0], offset);
+  for (let index = 0, offset = 0; index < mask.length; index += 1, offset += 4) {
+    const occupied = mask[index] !== 0;
+    rgba[offset] = occupied ? r : 255;
+    rgba[offset + 1] = occupied ? g : 255;
+    rgba[offset + 2] = occupied ? b : 255;
+    rgba[offset + 3] = occupied ? 255 : 0;
   }
   return encodeRgbaPng(grid.columns, grid.rows, rgba);
 }
@@ -111,31 +112,20 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
   const names = maskFileNames(layers);
   const files: Record<string, Uint8Array> = {};
   const summary: (string | number)[][] = [["layer", "x_min", "x_max", "y_min", "y_max", "material", "type", "side", "coverage_ratio", "source"]];
-  // The cell table is the bulk of the work: each centre is formatted once and each row written directly.
-  const pixelLines = [csvText([["layer", "x_index", "y_index", "x_mm", "y_mm", "value"]])];
-  const xTexts = Array.from({ length: grid.columns }, (_, c) => formatMapNumber(cellCentreX(grid, c)));
-  const yTexts = Array.from({ length: grid.rows }, (_, r) => formatMapNumber(cellCentreY(grid, r)));
+  const pixels = new PixelTableWriter(grid);
   let firstImage: Uint8Array | null = null;
   layers.forEach((layer, index) => {
     const { mask, fromArchive } = buildLayerMask(layer, grid, board, features);
     const image = maskImage(grid, mask, layerColour(layer));
     firstImage ??= image;
     files[names[index]] = image;
-    const nameField = csvField(layer.name);
-    let occupied = 0;
-    for (let r = 0; r < grid.rows; r += 1) {
-      for (let c = 0; c < grid.columns; c += 1) {
-        if (!mask[r * grid.columns + c]) continue;
-        occupied += 1;
-        pixelLines.push(`${nameField},${c},${r},${xTexts[c]},${yTexts[r]},1`);
-      }
-    }
+    const occupied = pixels.addLayer(layer.name, mask);
     const ratio = mask.length > 0 ? occupied / mask.length : 0;
     summary.push([layer.name, ...box, layer.material, layer.type, layer.side, ratio.toFixed(4), fromArchive ? "odb_geometry" : "board_approximation"]);
   });
   const encoder = new TextEncoder();
   files["layer_map.csv"] = encoder.encode(csvText(summary));
-  files["layer_map_pixels.csv"] = encoder.encode(pixelLines.join("\n"));
+  files["layer_map_pixels.csv"] = pixels.finish();
   if (firstImage && !(FIRST_LAYER_COPY in files)) files[FIRST_LAYER_COPY] = firstImage;
   const zip = zipSync(files);
   return { blob: new Blob([zip as BlobPart], { type: "application/zip" }), filename: materialMapFileName(sourceFileName, project) };

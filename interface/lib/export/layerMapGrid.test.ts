@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { pt } from "../model/testProjects";
-import { boardPolygon, expandLoop, gridOver, insidePolygon, polygonBox } from "./layerMapGrid";
+import { boardPolygon, cellCentreX, cellCentreY, expandLoop, forCellsInsidePolygon, gridOver, insidePolygon, polygonBox, type XY } from "./layerMapGrid";
 
 describe("gridOver", () => {
   it.each([
@@ -48,5 +48,30 @@ describe("boardPolygon", () => {
       { x: w, y: h },
       { x: 0, y: h },
     ]);
+  });
+});
+
+describe("forCellsInsidePolygon", () => {
+  const xy = (...values: number[]): XY[] => values.flatMap((_, i) => (i % 2 === 0 ? [{ x: values[i], y: values[i + 1] }] : []));
+  // Grid 160 × 160 over 0..16: centres at 0.05, 0.15, ..., so vertices on 0.05 + k/10 sit on centre rows.
+  const grid = gridOver({ minX: 0, minY: 0, maxX: 16, maxY: 16 });
+  it.each([
+    ["a concave comb", xy(1, 1, 15, 1, 15, 15, 12, 4, 9, 15, 6, 4, 3, 15)],
+    ["a self-crossing star", xy(8, 0.5, 10, 15, 1, 5, 15, 5, 6, 15)],
+    ["vertices on cell centres", xy(0.05, 0.05, 8.05, 0.05, 8.05, 8.05, 4.05, 12.05, 0.05, 8.05)],
+    ["a repeated point and a zero-length edge", xy(2, 2, 12, 2, 12, 2, 12, 12, 2, 12, 2, 2)],
+    ["a polygon past the grid", xy(-5, -5, 25, 3, 4, 30)],
+    ["a thin sliver", xy(0, 7.99, 16, 8.0, 16, 8.11, 0, 8.1)],
+  ])("marks the cells whose centres the ray test puts inside %s", (_, polygon) => {
+    const expected: number[] = [];
+    for (let r = 0; r < grid.rows; r += 1) {
+      for (let c = 0; c < grid.columns; c += 1) {
+        if (insidePolygon(polygon, cellCentreX(grid, c), cellCentreY(grid, r))) expected.push(r * grid.columns + c);
+      }
+    }
+    const visited: number[] = [];
+    forCellsInsidePolygon(grid, polygon, (index) => visited.push(index));
+    expect(expected.length).toBeGreaterThan(0);
+    expect(visited).toEqual(expected);
   });
 });

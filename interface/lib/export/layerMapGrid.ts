@@ -157,6 +157,39 @@ export function insidePolygon(points: readonly XY[], x: number, y: number): bool
   return inside;
 }
 
+/**
+ * Calls `visit` with the index of every cell whose centre lies inside the polygon by the
+ * even-odd rule of `insidePolygon`, with the same arithmetic, so the cells are the same.
+ * Each row finds where the edges cross it once and walks its cells along those crossings:
+ * a polygon of many vertices costs its edge count per row instead of per cell.
+ */
+export function forCellsInsidePolygon(grid: MapGrid, points: readonly XY[], visit: (index: number) => void): void {
+  const box = polygonBox(points);
+  const range = cellRange(grid, box.minX, box.minY, box.maxX, box.maxY);
+  const crossings: number[] = [];
+  for (let r = range.r0; r <= range.r1; r += 1) {
+    const y = cellCentreY(grid, r);
+    crossings.length = 0;
+    for (let i = 0, j = points.length - 1; i < points.length; j = i, i += 1) {
+      const a = points[i];
+      const b = points[j];
+      if (a.y > y === b.y > y) continue;
+      const x = ((b.x - a.x) * (y - a.y)) / (b.y - a.y) + a.x;
+      // A NaN crossing never counts in the ray test (x < NaN is false), so it is left out.
+      if (!Number.isNaN(x)) crossings.push(x);
+    }
+    if (crossings.length === 0) continue;
+    crossings.sort((p, q) => p - q);
+    // Crossings at or left of the centre so far; the centre is inside when those right of it are odd.
+    let passed = 0;
+    for (let c = range.c0; c <= range.c1; c += 1) {
+      const x = cellCentreX(grid, c);
+      while (passed < crossings.length && crossings[passed] <= x) passed += 1;
+      if ((crossings.length - passed) % 2 === 1) visit(r * grid.columns + c);
+    }
+  }
+}
+
 /** The columns and rows whose centres may lie in [minX, maxX] × [minY, maxY], clamped to the grid. */
 export function cellRange(grid: MapGrid, minX: number, minY: number, maxX: number, maxY: number) {
   const cw = cellWidth(grid);

@@ -3,8 +3,7 @@ import {
   cellCentreX,
   cellCentreY,
   cellRange,
-  insidePolygon,
-  polygonBox,
+  forCellsInsidePolygon,
   type MapGrid,
   type MapHole,
   type XY,
@@ -44,14 +43,9 @@ export function findLayerFeatures(layerName: string, features: ReadonlyMap<strin
 /** Cells whose centres lie inside the board polygon and outside every hole. */
 export function boardCells(grid: MapGrid, polygon: readonly XY[], holes: readonly MapHole[]): CellMask {
   const mask = new Uint8Array(grid.columns * grid.rows);
-  const box = polygonBox(polygon);
-  const range = cellRange(grid, box.minX, box.minY, box.maxX, box.maxY);
-  for (let r = range.r0; r <= range.r1; r += 1) {
-    const y = cellCentreY(grid, r);
-    for (let c = range.c0; c <= range.c1; c += 1) {
-      if (insidePolygon(polygon, cellCentreX(grid, c), y)) mask[r * grid.columns + c] = 1;
-    }
-  }
+  forCellsInsidePolygon(grid, polygon, (index) => {
+    mask[index] = 1;
+  });
   for (const hole of holes) {
     forCellsIn(grid, hole.x - hole.radius, hole.y - hole.radius, hole.x + hole.radius, hole.y + hole.radius, (index, x, y) => {
       if (Math.hypot(x - hole.x, y - hole.y) <= hole.radius) mask[index] = 0;
@@ -87,9 +81,8 @@ function distanceToSegment(x: number, y: number, line: { x0: number; y0: number;
 export function featureCells(grid: MapGrid, features: LayerFeatures): CellMask {
   const mask = new Uint8Array(grid.columns * grid.rows);
   for (const polygon of features.polygons) {
-    const box = polygonBox(polygon);
-    forCellsIn(grid, box.minX, box.minY, box.maxX, box.maxY, (index, x, y) => {
-      if (!mask[index] && insidePolygon(polygon, x, y)) mask[index] = 1;
+    forCellsInsidePolygon(grid, polygon, (index) => {
+      mask[index] = 1;
     });
   }
   for (const pad of features.pads) {

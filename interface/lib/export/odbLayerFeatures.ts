@@ -1,7 +1,7 @@
 // The drawn features of each layer of an ODB++ product, for the layer map's masks.
 import { entryText, type ArchiveEntry } from "../odb/archiveEntry";
-import { parseOutlineText } from "../odb/contours";
-import { finiteNumber, pathEndingPattern, tokenizeLine, unitsWord } from "../odb/odbText";
+import { readContours } from "../odb/contours";
+import { finiteNumber, pathEndingPattern, unitsWord } from "../odb/odbText";
 import { stepScore } from "../odb/preview";
 import type { XY } from "./layerMapGrid";
 
@@ -38,24 +38,25 @@ function chooseStep(names: readonly string[]): string | undefined {
 
 function readFeaturesText(text: string, into: LayerFeatures): void {
   const scale = unitsWord(text) === "INCH" ? 25.4 : 1;
-  for (const loop of parseOutlineText(text)) {
-    if (loop.length >= 3) into.polygons.push(loop.map((point) => ({ x: point.x * scale, y: point.y * scale })));
-  }
-  for (const raw of text.split(/\r?\n/)) {
-    const line = raw.trim();
-    if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
-    const tokens = tokenizeLine(line);
+  // Pads and lines come from the same record lines the contour reader tokenizes.
+  const contours = readContours(text, (tokens) => {
     const record = tokens[0]?.toUpperCase();
     if (record === "P" && tokens.length >= 3) {
-      const [x, y] = [finiteNumber(tokens[1]), finiteNumber(tokens[2])];
+      const x = finiteNumber(tokens[1]);
+      const y = finiteNumber(tokens[2]);
       if (Number.isFinite(x) && Number.isFinite(y)) into.pads.push({ x: x * scale, y: y * scale, radius: DEFAULT_PAD_RADIUS * scale });
     } else if (record === "L" && tokens.length >= 5) {
-      const ends = tokens.slice(1, 5).map(finiteNumber);
-      if (ends.every(Number.isFinite)) {
-        const [x0, y0, x1, y1] = ends.map((value) => value * scale);
-        into.lines.push({ x0, y0, x1, y1, width: DEFAULT_LINE_WIDTH * scale });
+      const x0 = finiteNumber(tokens[1]);
+      const y0 = finiteNumber(tokens[2]);
+      const x1 = finiteNumber(tokens[3]);
+      const y1 = finiteNumber(tokens[4]);
+      if (Number.isFinite(x0) && Number.isFinite(y0) && Number.isFinite(x1) && Number.isFinite(y1)) {
+        into.lines.push({ x0: x0 * scale, y0: y0 * scale, x1: x1 * scale, y1: y1 * scale, width: DEFAULT_LINE_WIDTH * scale });
       }
     }
+  });
+  for (const { points } of contours) {
+    if (points.length >= 3) into.polygons.push(points.map((point) => ({ x: point.x * scale, y: point.y * scale })));
   }
 }
 

@@ -220,10 +220,14 @@ class ContourReader {
   }
 }
 
-function readRecord(reader: ContourReader, line: string): void {
-  const tokens = tokenizeLine(line);
+const CONTOUR_WORDS = new Set(["OB", "OS", "OC", "OE", "SE", "RC", "CR"]);
+
+function readRecord(reader: ContourReader, tokens: readonly string[]): void {
   if (tokens.length === 0) return;
   const word = tokens[0].toUpperCase();
+  // Feature files are mostly pad and line records outside any contour: their numbers are
+  // read only when a record can use them.
+  if (!CONTOUR_WORDS.has(word) && !reader.hasOpenPoints) return;
   const numbers = numbersOf(tokens.slice(1));
   switch (word) {
     case "OB":
@@ -266,13 +270,19 @@ function bareCoordinateContour(text: string): Contour[] {
   return points.length >= 2 ? [{ kind: "unknown", points }] : [];
 }
 
-/** Every contour of a text, in file order, unscaled; bare coordinate pairs when it has no record. */
-export function readContours(text: string): Contour[] {
+/**
+ * Every contour of a text, in file order, unscaled; bare coordinate pairs when it has no
+ * record. `visit`, when given, sees the tokens of every record line (trimmed, neither empty
+ * nor a comment), so a reader of the file's other records need not split it again.
+ */
+export function readContours(text: string, visit?: (tokens: readonly string[]) => void): Contour[] {
   const reader = new ContourReader();
   for (const raw of text.split(/\r?\n/)) {
     const line = raw.trim();
     if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
-    readRecord(reader, line);
+    const tokens = tokenizeLine(line);
+    readRecord(reader, tokens);
+    visit?.(tokens);
   }
   reader.close();
   return reader.contours.length > 0 ? reader.contours : bareCoordinateContour(text);

@@ -241,6 +241,23 @@ describe("EditorPage", () => {
     expect(host.log).toContain("[success] [STEP] STEP solid exported: /out/StickHub_mm.step");
   });
 
+  it("runs Tool > Export Layer Material Map through the shared export handlers once a board is imported", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await openMenu(user, "Tool");
+    expect(await screen.findByRole("menuitem", { name: "Export Layer Material Map" })).toHaveAttribute("data-disabled");
+    await user.keyboard("{Escape}");
+    await importStickHub(user);
+    await choose(user, "Tool", "Export Layer Material Map");
+    await waitFor(() =>
+      expect(toast.success).toHaveBeenCalledWith("Layer material map export complete", expect.objectContaining({ description: expect.stringContaining("StickHub_mm_layer_map.zip") })),
+    );
+    expect(host.log).toContain("[info] Exporting layer material map: StickHub_mm.emn");
+    expect(host.log).toContain("[success] Layer material map exported and downloaded: StickHub_mm_layer_map.zip");
+    expect(useWorkspaceStore.getState().isProcessing).toBe(false);
+  });
+
   it("puts the stackup editor's Apply into the project with its log line", async () => {
     const host = installHost();
     const user = userEvent.setup();

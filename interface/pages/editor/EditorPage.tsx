@@ -30,7 +30,6 @@ import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import { downloadText } from "../../components/shell/download";
 import { createAddLog } from "../../components/shell/menuActions";
 import { exportActiveComponentsExcel } from "../../components/export/excelExport";
-import { runMaterialMapExport } from "../../components/export/materialMapExport";
 import { canExportOdb, runOdbExport } from "../../components/export/odbExport";
 import { handleImportIdfClick, type IdfImportDeps } from "./idfImportFlow";
 import { runOdbImport, type OdbImportDeps } from "./odbImportFlow";
@@ -303,11 +302,6 @@ export function EditorPage() {
     return runOdbExport({ project, loadedOdbFile, odbStackup, setIsProcessing, setProgress, addLog });
   }, [addLog, loadedOdbFile, odbStackup]);
 
-  const handleExportMaterialMap = useCallback(() => {
-    const { pcbProject: project, importedFileName: name, setIsProcessing, setProgress } = useWorkspaceStore.getState();
-    return runMaterialMapExport({ project, importedFileName: name, loadedOdbFile, setIsProcessing, setProgress, addLog });
-  }, [addLog, loadedOdbFile]);
-
   const handleExportExcel = useCallback(() => {
     const { pcbProject: project, importedFileName: name, idfFiles } = useWorkspaceStore.getState();
     const sourceFileName = name || idfFiles?.emnFileName;
@@ -328,7 +322,6 @@ export function EditorPage() {
     onExportStepSolid: pcbProject ? () => setStepDialogOpen(true) : null,
     onDiagnostics: handleDiagnostics,
     onExportOdb: canExportOdb(pcbProject, loadedOdbFile) ? handleExportOdb : null,
-    onExportMaterialMap: hasFile ? handleExportMaterialMap : null,
     onExportExcel: handleExportExcel,
   };
 

@@ -1,5 +1,5 @@
-// The editor page's Tool > Export entries: the IDF and ECXML exports while a file is
-// imported, and the thermal via and thermal pad dialogs with their side filters.
+// The editor page's Tool > Export entries: the IDF, ECXML and layer material map exports
+// while a file is imported, and the thermal via and thermal pad dialogs with their side filters.
 import { useState } from "react";
 import type { ReactNode } from "react";
 import { ThermalPadExportDialog } from "../../components/export/ThermalPadExportDialog";
@@ -52,6 +52,7 @@ export function useEditorExports({ addLog, loadedOdbFile }: EditorExportsInput):
   const menubarProps: Partial<AppMenubarProps> = {
     onExportIdf: hasFile ? actions.handleExportIdf : null,
     onExportCleanedEcxml: hasFile ? actions.handleExportCleanedEcxml : null,
+    onExportMaterialMap: hasFile ? actions.handleExportMaterialMap : null,
     onExportEcxml: hasFile
       ? () => {
           setViaThicknessText(initialViaThicknessText(thicknessSources()));
