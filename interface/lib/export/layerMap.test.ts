@@ -129,7 +129,7 @@ describe("exportMaterialMapFromCanonicalProject", () => {
     expect(pixelRows.filter((row) => row.startsWith("Signal 1,")).length).toBe(occupied);
   });
 
-  it("keeps every entry's bytes on a board with arcs, holes, surfaces with holes, bare coordinates and inch units", async () => {
+  it("keeps every entry's bytes on a board with arcs, holes, surfaces with holes, a layer of pads and traces only and inch units", async () => {
     const project = smallProject([
       layer("Top Copper", { side: "TOP" }),
       layer("Cœur 1", { type: "dielectric", material: "FR-4", order: 1 }),
@@ -146,7 +146,7 @@ describe("exportMaterialMapFromCanonicalProject", () => {
       type: "VIA",
       owner: "ECAD",
     }));
-    // Pads and traces only: the outline reader's bare-coordinate fallback makes one polygon of them.
+    // Pads and traces only: no surface, so nothing between them is covered.
     const top = ["UNITS=MM", ...Array.from({ length: 60 }, (_, i) => (i % 3 === 0 ? `L ${i * 0.6} ${(i * 7) % 29} ${i * 0.6 + 3} ${(i * 7) % 29} r200` : `P ${(i * 1.3) % 39} ${(i * 2.9) % 29} r100`))];
     const plane = ["UNITS=MM", "S P 0", "OB 2 2 I", "OS 36 2", "OS 36 26", "OS 20 12", "OS 2 26", "OE", "OB 8 4 H", "OS 12 4", "OS 12 8", "OS 8 8", "OE", "SE", "L 0 28 40 28 r300"];
     const bottom = ["UNITS=INCH", "P 0.5 0.5 r10", "L 0.1 1 1.4 1.1 r8", "S P 0", "OB 1 0.2 I", "OS 1.5 0.2", "OS 1.5 0.6", "OE", "SE"];
@@ -158,13 +158,13 @@ describe("exportMaterialMapFromCanonicalProject", () => {
     const files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project, odbFile })).blob);
     const digests = Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, createHash("sha256").update(bytes).digest("hex").slice(0, 16)]));
     expect(digests).toEqual({
-      "top_copper_layer.png": "68ebe1c1518c6641",
+      "top_copper_layer.png": "d66c7d596f949a80",
       "cœur_1_layer.png": "8939365e62ba1d34",
       "plane_2_layer.png": "3b0b645d27843a11",
       "bottom_layer.png": "a2f58378efc2e9a4",
-      "layer_map.csv": "21aac84e1405dbaa",
-      "layer_map_pixels.csv": "51ac2713eae639d9",
-      "top_layer.png": "68ebe1c1518c6641",
+      "layer_map.csv": "f2f0fa54a5188d7d",
+      "layer_map_pixels.csv": "a7e104479b744c16",
+      "top_layer.png": "d66c7d596f949a80",
     });
   });
 

@@ -39,7 +39,7 @@ function chooseStep(names: readonly string[]): string | undefined {
 function readFeaturesText(text: string, into: LayerFeatures): void {
   const scale = unitsWord(text) === "INCH" ? 25.4 : 1;
   // Pads and lines come from the same record lines the contour reader tokenizes.
-  const contours = readContours(text, (tokens) => {
+  const visit = (tokens: readonly string[]) => {
     const record = tokens[0]?.toUpperCase();
     if (record === "P" && tokens.length >= 3) {
       const x = finiteNumber(tokens[1]);
@@ -54,7 +54,9 @@ function readFeaturesText(text: string, into: LayerFeatures): void {
         into.lines.push({ x0: x0 * scale, y0: y0 * scale, x1: x1 * scale, y1: y1 * scale, width: DEFAULT_LINE_WIDTH * scale });
       }
     }
-  });
+  };
+  // Bare coordinates of pads and lines are no surface: a layer without contour records has no polygon.
+  const contours = readContours(text, { visit, bareCoordinateFallback: false });
   for (const { points } of contours) {
     if (points.length >= 3) into.polygons.push(points.map((point) => ({ x: point.x * scale, y: point.y * scale })));
   }

@@ -270,12 +270,18 @@ function bareCoordinateContour(text: string): Contour[] {
   return points.length >= 2 ? [{ kind: "unknown", points }] : [];
 }
 
-/**
- * Every contour of a text, in file order, unscaled; bare coordinate pairs when it has no
- * record. `visit`, when given, sees the tokens of every record line (trimmed, neither empty
- * nor a comment), so a reader of the file's other records need not split it again.
- */
-export function readContours(text: string, visit?: (tokens: readonly string[]) => void): Contour[] {
+export interface ReadContoursOptions {
+  /** Sees the tokens of every record line (trimmed, neither empty nor a comment), so a reader
+   * of the file's other records need not split it again. */
+  visit?: (tokens: readonly string[]) => void;
+  /** A text without contour records is read as one loop through its bare coordinate pairs
+   * (outline files). Off for layer features, whose pad and line records are no loop. */
+  bareCoordinateFallback?: boolean;
+}
+
+/** Every contour of a text, in file order, unscaled. */
+export function readContours(text: string, options: ReadContoursOptions = {}): Contour[] {
+  const { visit, bareCoordinateFallback = true } = options;
   const reader = new ContourReader();
   for (const raw of text.split(/\r?\n/)) {
     const line = raw.trim();
@@ -285,7 +291,8 @@ export function readContours(text: string, visit?: (tokens: readonly string[]) =
     visit?.(tokens);
   }
   reader.close();
-  return reader.contours.length > 0 ? reader.contours : bareCoordinateContour(text);
+  if (reader.contours.length > 0 || !bareCoordinateFallback) return reader.contours;
+  return bareCoordinateContour(text);
 }
 
 /** The points of every contour of a text, in file order, unscaled. */
