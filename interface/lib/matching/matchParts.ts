@@ -120,11 +120,13 @@ function applyRecord(
   return out;
 }
 
+/** Compared against only; each part that becomes unmatched gets a block of its own. */
+const UNMATCHED: Readonly<PartMatch> = Object.freeze(createUnmatchedPartMatch());
+
 function markUnmatched(part: PartDefinition): PartDefinition {
-  const match = createUnmatchedPartMatch();
-  if (sameMatch(part.match, match)) return part;
+  if (sameMatch(part.match, UNMATCHED)) return part;
   const out = copyObject(part);
-  out.match = match;
+  out.match = createUnmatchedPartMatch();
   return out;
 }
 
@@ -184,17 +186,17 @@ function copyKeyed<T>(source: Readonly<KeyedRecord<T>>, keys: readonly string[] 
 }
 
 /**
- * A copy of the parts map in its own order with the replaced parts under their keys. A key's
- * slot is that of its part's number, as the match used it; `partNumbers` is null when the
- * match used no slots.
+ * A copy of the parts map, whose keys are `keys`, with the replaced parts under their keys. A
+ * key's slot is that of its part's number, as the match used it; `partNumbers` is null when
+ * the match used no slots.
  */
 function replaceParts(
   source: Readonly<KeyedRecord<PartDefinition>>,
+  keys: readonly string[],
   replaced: ReplacedParts<PartDefinition>,
   partNumbers: PartNumberTable | null,
 ): KeyedRecord<PartDefinition> {
   const out: KeyedRecord<PartDefinition> = {};
-  const keys = Object.keys(source);
   for (let i = 0; i < keys.length; i++) {
     const key = keys[i];
     const part = source[key];
@@ -207,6 +209,7 @@ function replaceParts(
 /** What matching reads from a project's maps before it looks at any record. */
 interface ProjectMaps {
   parts: ProjectPayload["parts"];
+  partKeys: string[];
   refs: string[];
   /** Each instance and its part as the project holds them. */
   instanceList: ComponentInstance[];
@@ -230,11 +233,13 @@ function readProjectMaps(project: ProjectPayload, withPartNumbers: boolean): Pro
   const known = projectMaps.get(instances);
   if (known && known.parts === sourceParts && known.withPartNumbers === withPartNumbers) return known;
   const refs = Object.keys(instances);
+  const partKeys = Object.keys(sourceParts);
   // Matching never changes a part's number, so these parts give the same slots as the
   // parts in mid-match.
   const instanceList = new Array<ComponentInstance>(refs.length);
   const partList = new Array<PartDefinition | undefined>(refs.length);
-  const partNumbers = new PartNumberTable();
+  // No more numbers than parts, so the table never grows.
+  const partNumbers = new PartNumberTable(withPartNumbers ? Math.min(partKeys.length, refs.length) : 0);
   const slots = new Int32Array(withPartNumbers ? refs.length : 0).fill(-1);
   let lastPart: PartDefinition | undefined;
   let lastSlot = -1;
@@ -252,7 +257,7 @@ function readProjectMaps(project: ProjectPayload, withPartNumbers: boolean): Pro
     }
     slots[i] = lastSlot;
   }
-  const maps: ProjectMaps = { parts: sourceParts, refs, instanceList, partList, partNumbers, slots, withPartNumbers };
+  const maps: ProjectMaps = { parts: sourceParts, partKeys, refs, instanceList, partList, partNumbers, slots, withPartNumbers };
   projectMaps.set(instances, maps);
   return maps;
 }
@@ -281,13 +286,15 @@ function matchInstances(
 
   const sourceParts = project.parts;
   const instances = project.instances;
-  const { refs, instanceList, partList, partNumbers, slots } = readProjectMaps(project, needPartNumberKey);
+  const { partKeys, refs, instanceList, partList, partNumbers, slots } = readProjectMaps(project, needPartNumberKey);
   // The record of each slot: the last record of that number, as in `buildLibraryIndex`.
-  const slotRecords = new Array<LibraryPartRecord | undefined>(partNumbers.size);
+  // Held as record index + 1 (0 for none): half the memory of a list of records, and made
+  // zeroed rather than filled.
+  const slotRecords = new Int32Array(partNumbers.size);
   if (partNumbers.size > 0) {
     for (let i = 0; i < records.length; i++) {
       const slot = partNumbers.find(records[i].partNumber);
-      if (slot >= 0) slotRecords[slot] = records[i];
+      if (slot >= 0) slotRecords[slot] = i + 1;
     }
   }
 
@@ -308,7 +315,7 @@ function matchInstances(
       const sourcePart = partList[i];
       const slot = sourcePart != null && needPartNumberKey ? slots[i] : -1;
       const part = sourcePart == null || replaced.size === 0 ? sourcePart : (replaced.get(partId, slot) ?? sourcePart);
-      const partNumberRecord = slot >= 0 ? slotRecords[slot] : undefined;
+      const partNumberRecord = slot >= 0 && slotRecords[slot] !== 0 ? records[slotRecords[slot] - 1] : undefined;
 
       if (part != null && part.match?.source !== "manual") {
         const hit = findRecord(index, part, priority, partNumberRecord, found);
@@ -347,7 +354,7 @@ function matchInstances(
   }
 
   if (replaced.size === 0 && newInstances === null) return project;
-  const parts = replaced.size === 0 ? sourceParts : replaceParts(sourceParts, replaced, needPartNumberKey ? partNumbers : null);
+  const parts = replaced.size === 0 ? sourceParts : replaceParts(sourceParts, partKeys, replaced, needPartNumberKey ? partNumbers : null);
   const nextInstances = newInstances ?? instances;
   // The next sync of this very result (a re-sync once the library answers again) finds its
   // maps read already: same keys in the same order, same part numbers.
@@ -355,7 +362,7 @@ function matchInstances(
     replaced.size === 0
       ? partList
       : partList.map((part, i) => (part == null ? part : (replaced.get(instanceList[i].partId, needPartNumberKey ? slots[i] : -1) ?? part)));
-  projectMaps.set(nextInstances, { parts, refs, instanceList: nextInstanceList ?? instanceList, partList: nextPartList, partNumbers, slots, withPartNumbers: needPartNumberKey });
+  projectMaps.set(nextInstances, { parts, partKeys, refs, instanceList: nextInstanceList ?? instanceList, partList: nextPartList, partNumbers, slots, withPartNumbers: needPartNumberKey });
   return { ...project, parts, instances: nextInstances };
 }
 
