@@ -186,17 +186,17 @@ function copyKeyed<T>(source: Readonly<KeyedRecord<T>>, keys: readonly string[] 
 }
 
 /**
- * A copy of the parts map, whose keys are `keys`, with the replaced parts under their keys. A
- * key's slot is that of its part's number, as the match used it; `partNumbers` is null when
- * the match used no slots.
+ * A copy of the parts map in its own order with the replaced parts under their keys. A key's
+ * slot is that of its part's number, as the match used it; `partNumbers` is null when the
+ * match used no slots.
  */
 function replaceParts(
   source: Readonly<KeyedRecord<PartDefinition>>,
-  keys: readonly string[],
   replaced: ReplacedParts<PartDefinition>,
   partNumbers: PartNumberTable | null,
 ): KeyedRecord<PartDefinition> {
   const out: KeyedRecord<PartDefinition> = {};
+  const keys = Object.keys(source);
   for (let i = 0; i < keys.length; i++) {
     const key = keys[i];
     const part = source[key];
@@ -209,7 +209,6 @@ function replaceParts(
 /** What matching reads from a project's maps before it looks at any record. */
 interface ProjectMaps {
   parts: ProjectPayload["parts"];
-  partKeys: string[];
   refs: string[];
   /** Each instance and its part as the project holds them. */
   instanceList: ComponentInstance[];
@@ -233,13 +232,11 @@ function readProjectMaps(project: ProjectPayload, withPartNumbers: boolean): Pro
   const known = projectMaps.get(instances);
   if (known && known.parts === sourceParts && known.withPartNumbers === withPartNumbers) return known;
   const refs = Object.keys(instances);
-  const partKeys = Object.keys(sourceParts);
   // Matching never changes a part's number, so these parts give the same slots as the
   // parts in mid-match.
   const instanceList = new Array<ComponentInstance>(refs.length);
   const partList = new Array<PartDefinition | undefined>(refs.length);
-  // No more numbers than parts, so the table never grows.
-  const partNumbers = new PartNumberTable(withPartNumbers ? Math.min(partKeys.length, refs.length) : 0);
+  const partNumbers = new PartNumberTable();
   const slots = new Int32Array(withPartNumbers ? refs.length : 0).fill(-1);
   let lastPart: PartDefinition | undefined;
   let lastSlot = -1;
@@ -257,7 +254,7 @@ function readProjectMaps(project: ProjectPayload, withPartNumbers: boolean): Pro
     }
     slots[i] = lastSlot;
   }
-  const maps: ProjectMaps = { parts: sourceParts, partKeys, refs, instanceList, partList, partNumbers, slots, withPartNumbers };
+  const maps: ProjectMaps = { parts: sourceParts, refs, instanceList, partList, partNumbers, slots, withPartNumbers };
   projectMaps.set(instances, maps);
   return maps;
 }
@@ -286,7 +283,7 @@ function matchInstances(
 
   const sourceParts = project.parts;
   const instances = project.instances;
-  const { partKeys, refs, instanceList, partList, partNumbers, slots } = readProjectMaps(project, needPartNumberKey);
+  const { refs, instanceList, partList, partNumbers, slots } = readProjectMaps(project, needPartNumberKey);
   // The record of each slot: the last record of that number, as in `buildLibraryIndex`.
   // Held as record index + 1 (0 for none): half the memory of a list of records, and made
   // zeroed rather than filled.
@@ -354,7 +351,7 @@ function matchInstances(
   }
 
   if (replaced.size === 0 && newInstances === null) return project;
-  const parts = replaced.size === 0 ? sourceParts : replaceParts(sourceParts, partKeys, replaced, needPartNumberKey ? partNumbers : null);
+  const parts = replaced.size === 0 ? sourceParts : replaceParts(sourceParts, replaced, needPartNumberKey ? partNumbers : null);
   const nextInstances = newInstances ?? instances;
   // The next sync of this very result (a re-sync once the library answers again) finds its
   // maps read already: same keys in the same order, same part numbers.
@@ -362,7 +359,7 @@ function matchInstances(
     replaced.size === 0
       ? partList
       : partList.map((part, i) => (part == null ? part : (replaced.get(instanceList[i].partId, needPartNumberKey ? slots[i] : -1) ?? part)));
-  projectMaps.set(nextInstances, { parts, partKeys, refs, instanceList: nextInstanceList ?? instanceList, partList: nextPartList, partNumbers, slots, withPartNumbers: needPartNumberKey });
+  projectMaps.set(nextInstances, { parts, refs, instanceList: nextInstanceList ?? instanceList, partList: nextPartList, partNumbers, slots, withPartNumbers: needPartNumberKey });
   return { ...project, parts, instances: nextInstances };
 }
 

@@ -96,18 +96,10 @@ function sameKey(key: string, span: KeySpan): boolean {
 export class PartNumberTable {
   /** The normalised key of each slot. */
   readonly keys: string[] = [];
-  private hashes: Int32Array;
+  private hashes = new Int32Array(64);
   /** Open addressing: slot + 1 per bucket, 0 for an empty one. */
-  private buckets: Int32Array;
+  private buckets = new Int32Array(64);
   private readonly span: KeySpan = { text: "", start: 0, end: 0, hash: 0 };
-
-  /** Room for `expected` numbers before the table grows; growing leaves large arrays behind. */
-  constructor(expected = 32) {
-    let buckets = 64;
-    while (buckets < 2 * expected) buckets *= 2;
-    this.buckets = new Int32Array(buckets);
-    this.hashes = new Int32Array(Math.max(expected, 32));
-  }
 
   get size(): number {
     return this.keys.length;
