@@ -13,6 +13,7 @@ import { createEmptyProject, setOwn } from "../lib/model/types";
 const INSTANCE_COUNT = 50_000;
 const RECORD_COUNT = 100_000;
 const AIM_MS = 100;
+const ROUNDS = 15;
 
 function libraryRow(i: number): PartRecord {
   return {
@@ -83,17 +84,16 @@ const matchedOnce = matchProjectToLibrary(fresh, records);
 
 /**
  * Copies of a project with maps matching has never seen, one per round: what matching keeps
- * of the maps it has read must not make a first match look cheaper than it is.
+ * of the maps it has read must not make a first match look cheaper than it is. Each figure
+ * takes its own copies, enough for its warm-up and rounds.
  */
-function unseenCopies(project: ProjectPayload, count = 20): () => ProjectPayload {
+function unseenCopies(project: ProjectPayload, count = ROUNDS + 1): () => ProjectPayload {
   const copies = Array.from({ length: count }, () => ({ ...project, parts: { ...project.parts }, instances: { ...project.instances } }));
   let next = 0;
   return () => copies[next++ % copies.length];
 }
-const freshCopy = unseenCopies(fresh);
-const sharedCopy = unseenCopies(shared);
 
-function timeMs(run: () => unknown, rounds = 15): number {
+function timeMs(run: () => unknown, rounds = ROUNDS): number {
   run(); // warm up
   const times: number[] = [];
   for (let i = 0; i < rounds; i++) {
@@ -118,21 +118,38 @@ const referenceMs = timeMs(() => {
 }, 5);
 console.log(`[bench:matching] machine reference: 10^7 integer additions in ${referenceMs.toFixed(1)} ms`);
 
-report(
-  `first match, ${INSTANCE_COUNT} instances x ${RECORD_COUNT} records`,
-  timeMs(() => matchProjectToLibrary(freshCopy(), records)),
-);
-report(
-  "read answer + first match",
-  timeMs(() => {
-    const read = readLibraryAnswer(answer);
-    if (read.ok) matchProjectToLibrary(freshCopy(), read.records);
-  }),
-);
-report("first match, the instances sharing 2 000 parts", timeMs(() => matchProjectToLibrary(sharedCopy(), records)));
+// A first match builds new maps, parts and instances of tens of megabytes, so on a machine
+// where the system is slow to hand out fresh memory that cost dominates: this second
+// reference shows it.
+const freshMemoryMs = timeMs(() => {
+  const bytes = new Uint8Array(16 * 1024 * 1024);
+  for (let i = 0; i < bytes.length; i += 4096) bytes[i] = 1;
+  return bytes;
+}, 5);
+console.log(`[bench:matching] machine reference: 16 MB of fresh memory first written in ${freshMemoryMs.toFixed(1)} ms`);
+
+{
+  const copy = unseenCopies(fresh);
+  report(`first match, ${INSTANCE_COUNT} instances x ${RECORD_COUNT} records`, timeMs(() => matchProjectToLibrary(copy(), records)));
+}
+{
+  const copy = unseenCopies(fresh);
+  report(
+    "read answer + first match",
+    timeMs(() => {
+      const read = readLibraryAnswer(answer);
+      if (read.ok) matchProjectToLibrary(copy(), read.records);
+    }),
+  );
+}
+{
+  const copy = unseenCopies(shared);
+  report("first match, the instances sharing 2 000 parts", timeMs(() => matchProjectToLibrary(copy(), records)));
+}
 report("re-sync of a matched project (nothing changes)", timeMs(() => matchProjectToLibrary(matchedOnce, records)));
 
 describe(`matching ${INSTANCE_COUNT} instances against ${RECORD_COUNT} records`, () => {
+  const freshCopy = unseenCopies(fresh, 20);
   bench("read the answer and match a fresh import", () => {
     const read = readLibraryAnswer(answer);
     if (read.ok) matchProjectToLibrary(freshCopy(), read.records);

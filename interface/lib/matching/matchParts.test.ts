@@ -223,6 +223,14 @@ describe("matchPartsToLibrary", () => {
       expect(getOwn(result.instances, key)!.powerDissipationW).toBe(4);
     });
 
+    it("copies a part whose own keys include __proto__ without touching the copy's prototype", () => {
+      const input = onePart(JSON.parse('{"partNumber":"PN-1","__proto__":{"polluted":true}}') as PartDefinition);
+      const matched = getOwn(matchPartsToLibrary(input, [FULL_RECORD]).parts, "K1")!;
+      expect(Object.getPrototypeOf(matched)).toBe(Object.prototype);
+      expect(Object.getOwnPropertyDescriptor(matched, "__proto__")?.value).toEqual({ polluted: true });
+      expect(matched.vendorCode).toBe("VC-1");
+    });
+
     it("finds no part through an inherited name", () => {
       const input = project([["K1", part("PN-1")]], [instance("U1", "constructor")]);
       expect(matchPartsToLibrary(input, [record("PN-1")])).toBe(input);
@@ -307,6 +315,25 @@ describe("matchProjectToLibrary", () => {
     );
     const records = [record("PN-1", { power: 1, height: 2 }), record("PN-2", { power: 5 }), record("")];
     expect(matchProjectToLibrary(input, records)).toStrictEqual(applyActiveByPartNumber(matchPartsToLibrary(input, records), records));
+  });
+
+  it("keeps apart part keys that share a part number or a part object", () => {
+    const shared = part("PN-2");
+    const orphan = part("pn-1");
+    const input = project(
+      [["K1", part("PN-1")], ["K2", part("'pn-1'")], ["K3", shared], ["K4", shared], ["K5", orphan], ["K6", part("")]],
+      [instance("U1", "K2"), instance("U2", "K1"), instance("U3", "K4"), instance("U4", "K3"), instance("U5", "K1"), instance("U6", "K6")],
+    );
+    const result = matchProjectToLibrary(input, [record("PN-1", { power: 1 }), record("PN-2", { description: "two" })]);
+    const parts = result.parts;
+    expect(Object.keys(parts)).toEqual(["K1", "K2", "K3", "K4", "K5", "K6"]);
+    expect([parts.K1.partNumber, parts.K2.partNumber, parts.K3.description, parts.K4.description]).toEqual(["PN-1", "'pn-1'", "two", "two"]);
+    expect(parts.K3).not.toBe(parts.K4);
+    expect(parts.K5).toBe(orphan);
+    expect(parts.K6.match?.status).toBe("unmatched");
+    expect(Object.values(result.instances).map((i) => [i.active, i.powerDissipationW])).toEqual([
+      [true, 1], [true, 1], [true, undefined], [true, undefined], [true, 1], [false, undefined],
+    ]);
   });
 
   it("matches a project it matched before as it matches a copy it has never seen, against another library too", () => {

@@ -12,6 +12,7 @@ import { buildLibraryIndex, isMatchKey, lookupLibraryRecord, MATCH_KEY_RULES, ty
 import type { LibraryPartRecord } from "./libraryRecord";
 import { normalizeMatchKey } from "./matchKey";
 import { PartNumberTable } from "./partNumberTable";
+import { ReplacedParts } from "./replacedParts";
 import { createUnmatchedPartMatch } from "./partThermal";
 
 export interface MatchSettings {
@@ -119,11 +120,13 @@ function applyRecord(
   return out;
 }
 
+/** Compared against only; each part that becomes unmatched gets a block of its own. */
+const UNMATCHED: Readonly<PartMatch> = Object.freeze(createUnmatchedPartMatch());
+
 function markUnmatched(part: PartDefinition): PartDefinition {
-  const match = createUnmatchedPartMatch();
-  if (sameMatch(part.match, match)) return part;
+  if (sameMatch(part.match, UNMATCHED)) return part;
   const out = copyObject(part);
-  out.match = match;
+  out.match = createUnmatchedPartMatch();
   return out;
 }
 
@@ -160,10 +163,13 @@ function putOwn<T>(record: KeyedRecord<T>, key: string, value: T): void {
 }
 
 /**
- * A shallow copy of a part or instance. Spelt as a loop because object spread is many times
- * slower on the script engine in use, and this runs once per changed part and instance.
+ * A shallow copy of a part or instance. `Object.assign` onto a fresh object is the fastest copy
+ * the script engines in use offer (object spread is many times slower on large boards), but it
+ * assigns, so a value read from a project file with an own "__proto__" key would replace the
+ * copy's prototype: such a value is copied key by key instead.
  */
 function copyObject<T extends object>(source: T): T {
+  if (!Object.prototype.hasOwnProperty.call(source, "__proto__")) return Object.assign({}, source);
   const out = {} as Record<string, unknown>;
   for (const key in source) {
     if (!Object.prototype.hasOwnProperty.call(source, key)) continue;
@@ -179,14 +185,23 @@ function copyKeyed<T>(source: Readonly<KeyedRecord<T>>, keys: readonly string[] 
   return out;
 }
 
-/** A copy of a keyed map in its own order with the values of `replaced` under their keys. */
-function replaceKeyed<T>(source: Readonly<KeyedRecord<T>>, replaced: ReadonlyMap<string, T>): KeyedRecord<T> {
-  const out: KeyedRecord<T> = {};
+/**
+ * A copy of the parts map in its own order with the replaced parts under their keys. A key's
+ * slot is that of its part's number, as the match used it; `partNumbers` is null when the
+ * match used no slots.
+ */
+function replaceParts(
+  source: Readonly<KeyedRecord<PartDefinition>>,
+  replaced: ReplacedParts<PartDefinition>,
+  partNumbers: PartNumberTable | null,
+): KeyedRecord<PartDefinition> {
+  const out: KeyedRecord<PartDefinition> = {};
   const keys = Object.keys(source);
   for (let i = 0; i < keys.length; i++) {
     const key = keys[i];
-    const value = replaced.get(key);
-    putOwn(out, key, value === undefined ? source[key] : value);
+    const part = source[key];
+    const slot = partNumbers !== null && part != null ? partNumbers.find(part.partNumber) : -1;
+    putOwn(out, key, replaced.get(key, slot) ?? part);
   }
   return out;
 }
@@ -270,18 +285,21 @@ function matchInstances(
   const instances = project.instances;
   const { refs, instanceList, partList, partNumbers, slots } = readProjectMaps(project, needPartNumberKey);
   // The record of each slot: the last record of that number, as in `buildLibraryIndex`.
-  const slotRecords = new Array<LibraryPartRecord | undefined>(partNumbers.size);
+  // Held as record index + 1 (0 for none): half the memory of a list of records, and made
+  // zeroed rather than filled.
+  const slotRecords = new Int32Array(partNumbers.size);
   if (partNumbers.size > 0) {
     for (let i = 0; i < records.length; i++) {
       const slot = partNumbers.find(records[i].partNumber);
-      if (slot >= 0) slotRecords[slot] = records[i];
+      if (slot >= 0) slotRecords[slot] = i + 1;
     }
   }
 
   // Parts replaced so far, by key; the new parts map is built once at the end, which costs
   // less than copying the map up front and then writing into it per part.
-  const replaced = new Map<string, PartDefinition>();
+  const replaced = new ReplacedParts<PartDefinition>(partNumbers.size);
   let newInstances: KeyedRecord<ComponentInstance> | null = null;
+  let nextInstanceList: ComponentInstance[] | null = null;
 
   for (let i = 0; i < refs.length; i++) {
     const refDes = refs[i];
@@ -292,9 +310,9 @@ function matchInstances(
       // A part is only ever replaced under a key it already had, so for a key the project
       // lacks, and until the key's part is replaced, the part read above is the current one.
       const sourcePart = partList[i];
-      const part = sourcePart == null || replaced.size === 0 ? sourcePart : (replaced.get(partId) ?? sourcePart);
-      const slot = part != null && needPartNumberKey ? slots[i] : -1;
-      const partNumberRecord = slot >= 0 ? slotRecords[slot] : undefined;
+      const slot = sourcePart != null && needPartNumberKey ? slots[i] : -1;
+      const part = sourcePart == null || replaced.size === 0 ? sourcePart : (replaced.get(partId, slot) ?? sourcePart);
+      const partNumberRecord = slot >= 0 && slotRecords[slot] !== 0 ? records[slotRecords[slot] - 1] : undefined;
 
       if (part != null && part.match?.source !== "manual") {
         const hit = findRecord(index, part, priority, partNumberRecord, found);
@@ -306,7 +324,7 @@ function matchInstances(
           const { score, source } = MATCH_KEY_RULES[found.key];
           nextPart = applyRecord(part, record, matchStatusFromScore(score, resolved), score, source);
         }
-        if (nextPart !== part) replaced.set(partId, nextPart);
+        if (nextPart !== part) replaced.set(partId, slot, nextPart);
         const power = record?.power;
         if (power !== undefined && inst.powerDissipationW == null) {
           next = copyObject(inst);
@@ -322,18 +340,26 @@ function matchInstances(
         }
       }
     }
-    if (next !== inst && newInstances === null) newInstances = copyKeyed(instances, refs, i);
-    if (newInstances !== null) putOwn(newInstances, refDes, next);
+    if (next !== inst && newInstances === null) {
+      newInstances = copyKeyed(instances, refs, i);
+      nextInstanceList = instanceList.slice();
+    }
+    if (newInstances !== null) {
+      putOwn(newInstances, refDes, next);
+      nextInstanceList![i] = next;
+    }
   }
 
   if (replaced.size === 0 && newInstances === null) return project;
-  const parts = replaced.size === 0 ? sourceParts : replaceKeyed(sourceParts, replaced);
+  const parts = replaced.size === 0 ? sourceParts : replaceParts(sourceParts, replaced, needPartNumberKey ? partNumbers : null);
   const nextInstances = newInstances ?? instances;
   // The next sync of this very result (a re-sync once the library answers again) finds its
   // maps read already: same keys in the same order, same part numbers.
-  const nextInstanceList = newInstances === null ? instanceList : refs.map((ref) => nextInstances[ref]);
-  const nextPartList = replaced.size === 0 ? partList : partList.map((part, i) => (part == null ? part : (replaced.get(instanceList[i].partId) ?? part)));
-  projectMaps.set(nextInstances, { parts, refs, instanceList: nextInstanceList, partList: nextPartList, partNumbers, slots, withPartNumbers: needPartNumberKey });
+  const nextPartList =
+    replaced.size === 0
+      ? partList
+      : partList.map((part, i) => (part == null ? part : (replaced.get(instanceList[i].partId, needPartNumberKey ? slots[i] : -1) ?? part)));
+  projectMaps.set(nextInstances, { parts, refs, instanceList: nextInstanceList ?? instanceList, partList: nextPartList, partNumbers, slots, withPartNumbers: needPartNumberKey });
   return { ...project, parts, instances: nextInstances };
 }
 
