@@ -75,6 +75,7 @@ class NoHost : public HostServices {
   std::optional<std::string> pick_file(const DialogRequest&) override { return std::nullopt; }
   Status<> open_with_default_handler(const std::string&) override { return kDone; }
   std::optional<std::string> user_downloads_dir() override { return std::nullopt; }
+  void post_to_main_loop(std::function<void()> task) override { task(); }
 };
 
 // The arguments of db_import_rows as the page sends them for rows read from a workbook.

@@ -1,7 +1,8 @@
-// A 50 MB archive read through fs_read_binary_file, native half: the file read, its bytes
-// encoded as base64 and the reply written as JSON text, as the web view receives it. The
-// page half (parsing the reply and decoding the bytes) is interface/bench/binaryRead.bench.ts.
-// Aim: the whole road under 1 s.
+// A 50 MB archive read through fs_read_binary_file, native half. The program answers with a
+// one-time transfer (the file read and held for one fetch of its own scheme); the whole road
+// to the bytes in the page is timed in the real window by the desktop probe (desktop_bridge).
+// The base64 answer, used where no transfers can be offered, is measured beside it; its page
+// half is interface/bench/binaryRead.bench.ts. Aim: the whole road under 1 s.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "byte_transfers.h"
 #include "file_commands.h"
 
 namespace ov {
@@ -30,6 +32,21 @@ fs::path write_archive_file() {
   }
   return file;
 }
+
+void BM_ReadBinaryFileTransfer50MB(benchmark::State& state) {
+  const fs::path file = write_archive_file();
+  ByteTransfers transfers;
+  for (auto _ : state) {
+    auto answer = fs_read_binary_file_transfer(file.string(), transfers);
+    std::string reply = Json{{"ok", true}, {"value", std::move(*answer)}}.dump();
+    benchmark::DoNotOptimize(reply.data());
+    state.PauseTiming();
+    transfers.drop_lapsed(ByteTransfers::Clock::now() + kTransferLifetime);
+    state.ResumeTiming();
+  }
+  fs::remove_all(file.parent_path());
+}
+BENCHMARK(BM_ReadBinaryFileTransfer50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReadBinaryFileBase64_50MB(benchmark::State& state) {
   const fs::path file = write_archive_file();

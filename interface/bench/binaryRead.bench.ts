@@ -1,8 +1,10 @@
-// A 50 MB archive read through fs_read_binary_file, page half: the host's reply envelope
-// parsed from JSON text (as the web view does with the reply) and the bytes decoded by the
-// wrapper, against the former reply of one JSON number per byte. The native half (reading
-// and base64-encoding the file, writing the reply JSON) is BM_ReadBinaryFileReply50MB of
-// bench/file_read_bench.cpp. Aim: the whole road under 1 s.
+// A 50 MB archive read through fs_read_binary_file answered as base64 text (where the host
+// offers no transfers), page half: the reply envelope parsed from JSON text (as the web view
+// does with the reply) and the bytes decoded by the wrapper, against the former reply of one
+// JSON number per byte. The native half is BM_ReadBinaryFileReply50MB of
+// bench/file_read_bench.cpp. The program itself answers with a one-time transfer that the
+// page fetches from its own scheme; that road is timed in the real window by the desktop
+// probe (ctest -R desktop_bridge -V prints it).
 // Run with `npm run bench:binary-read`.
 
 import { bench, describe } from "vitest";

@@ -134,7 +134,12 @@ constexpr CommandEntry kCommands[] = {
     {"fs_path_exists", [](const Args& a, Ctx&) { return answer(fs_path_exists(a.text("path"))); }},
     {"fs_read_text_file", [](const Args& a, Ctx&) { return answer(fs_read_text_file(a.text("path"))); }},
     {"fs_read_binary_file",
-     [](const Args& a, Ctx&) { return answer(fs_read_binary_file_base64(a.text("path"))); }},
+     [](const Args& a, Ctx& c) {
+       auto path = a.text("path");
+       if (c.transfers == nullptr) return answer(fs_read_binary_file_base64(path));
+       return answer(fs_read_binary_file_transfer(path, *c.transfers));
+     },
+     kOffMainLoop},
     {"fs_write_text_file",
      [](const Args& a, Ctx&) {
        auto path = a.text("path");

@@ -20,6 +20,7 @@ namespace update {
 struct UpdateSettings;
 }
 class CommandWorker;
+class ByteTransfers;
 
 // Everything a handler may reach besides its arguments.
 struct CommandContext {
@@ -31,6 +32,9 @@ struct CommandContext {
   const update::UpdateSettings* update = nullptr;
   // Where the commands marked kOffMainLoop run; without one they run in place.
   CommandWorker* worker = nullptr;
+  // Where file contents wait for the page to fetch them from the host's own scheme;
+  // without it fs_read_binary_file answers the bytes as base64 text.
+  ByteTransfers* transfers = nullptr;
 };
 
 struct CommandReply {

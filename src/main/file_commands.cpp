@@ -47,6 +47,15 @@ Result<std::vector<std::uint8_t>> fs_read_binary_file(const std::string& path) {
   return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
+Result<Json> fs_read_binary_file_transfer(const std::string& path, ByteTransfers& transfers) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return fail(bytes.error());
+  const std::size_t size = bytes->size();
+  auto token = transfers.offer(std::move(*bytes));
+  if (!token) return fail(token.error());
+  return Json{{"url", transfer_address(*token)}, {"byteLength", size}};
+}
+
 Result<std::string> fs_read_binary_file_base64(const std::string& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return fail(bytes.error());

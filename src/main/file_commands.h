@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "byte_transfers.h"
+#include "core/json.h"
 #include "core/result.h"
 #include "host_services.h"
 
@@ -13,8 +15,11 @@ namespace ov {
 bool fs_path_exists(const std::string& path);
 Result<std::string> fs_read_text_file(const std::string& path);
 Result<std::vector<std::uint8_t>> fs_read_binary_file(const std::string& path);
-// The file's bytes as standard base64 text: how fs_read_binary_file answers the page, since a
-// JSON text is parsed far faster than a JSON list of one number per byte.
+// How fs_read_binary_file answers the page: the file's bytes are held for one fetch of the
+// host's own scheme, and the answer is {"url": that address, "byteLength": the size}. A
+// 50 MB archive so reaches the page as raw bytes instead of a text in a script message.
+Result<Json> fs_read_binary_file_transfer(const std::string& path, ByteTransfers& transfers);
+// The file's bytes as standard base64 text: the answer where no transfers can be offered.
 Result<std::string> fs_read_binary_file_base64(const std::string& path);
 Status<> fs_write_text_file(const std::string& path, const std::string& content);
 Status<> fs_write_binary_file(const std::string& path, const std::vector<std::uint8_t>& data);

@@ -34,7 +34,8 @@ gboolean on_present_request(gint, GIOCondition, gpointer data) {
 gboolean setup_main_window(gpointer data) {
   auto* run = static_cast<Run*>(data);
   run->setup.ran();
-  auto web = WebContext::create(run->app->configuration.identifier, *run->app->assets, run->commands->host);
+  auto web = WebContext::create(run->app->configuration.identifier, *run->app->assets, run->commands->host,
+                               run->commands->transfers);
   if (!web) {
     run->failure = DesktopError{DesktopFailure::kWindow, web.error()};
     gtk_main_quit();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "assets/asset_lookup.h"
 #include "core/atomic_file.h"
@@ -24,25 +25,46 @@ namespace {
 
 struct SchemeData {
   const AssetTable* assets;
+  ByteTransfers* transfers;
 };
+
+// Every response of the scheme: the body is handed over without a copy.
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
+                    bool no_store) {
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer held) { delete static_cast<std::string*>(held); }, owned);
+  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+  const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+  auto response = GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kOwnOrigin).c_str());
+  // Headers set here replace the response's own, so the content type goes in too.
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  if (no_store) soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* scheme = static_cast<const SchemeData*>(data);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  AssetResponse asset = serve_asset(*scheme->assets, uri ? uri : "", kOwnOrigin);
-  auto* body = new std::string(std::move(asset.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
-  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  auto response =
-      GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body->size())));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(asset.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), asset.content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kOwnOrigin).c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  const char* raw_uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string uri = raw_uri ? raw_uri : "";
+  if (auto token = transfer_token_of_address(uri)) {
+    // A transfer address never falls through to the interface's files.
+    std::optional<std::string> bytes;
+    if (scheme->transfers && !token->empty()) bytes = scheme->transfers->take(*token);
+    if (bytes)
+      finish_request(request, 200, "application/octet-stream", std::move(*bytes), true);
+    else
+      finish_request(request, 404, "text/plain; charset=utf-8", "This transfer is unknown, used or lapsed.", true);
+    return;
+  }
+  AssetResponse asset = serve_asset(*scheme->assets, uri, kOwnOrigin);
+  finish_request(request, asset.status, asset.content_type, std::move(asset.body), false);
 }
 
 Status<> create_folder(const std::string& path) {
@@ -62,7 +84,7 @@ std::string web_profile_dir(std::string_view identifier) {
 }
 
 Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifier, const AssetTable& assets,
-                                                       HostServices& host) {
+                                                       HostServices& host, ByteTransfers* transfers) {
   std::unique_ptr<WebContext> self(new WebContext(host));
   self->profile_dir_ = web_profile_dir(identifier);
   if (auto made = create_folder(self->profile_dir_); !made)
@@ -76,7 +98,7 @@ Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifi
 
   WebKitWebContext* context = self->context_.get();
   const std::string scheme(kOwnScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, new SchemeData{&assets},
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, new SchemeData{&assets, transfers},
                                          [](gpointer data) { delete static_cast<SchemeData*>(data); });
   // Secure (a secure context, like https) and CORS-enabled, so the page may fetch its own
   // files in cross-origin mode (module scripts, fonts). Not "local": a local scheme's
@@ -85,12 +107,22 @@ Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifi
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   self->download_started_ = connect_signal(context, "download-started", on_download_started, self.get());
+  // Bytes a page asked for and never fetched are freed soon after their time is up.
+  if (transfers)
+    self->transfer_sweep_.set(g_timeout_add_seconds(
+        5,
+        [](gpointer held) -> gboolean {
+          static_cast<ByteTransfers*>(held)->drop_lapsed();
+          return G_SOURCE_CONTINUE;
+        },
+        transfers));
   return self;
 }
 
 WebContext::WebContext(HostServices& host) : host_(host) {}
 
 WebContext::~WebContext() {
+  transfer_sweep_.cancel();
   download_started_.disconnect();
   auto running = std::move(downloads_);
   for (auto& [raw, download] : running) {

@@ -1,5 +1,6 @@
 // The web view's surroundings: a persistent profile folder, the host's own URI scheme
-// serving the embedded interface files, and downloads into the Downloads folder.
+// serving the embedded interface files and the commands' one-time byte transfers, and
+// downloads into the Downloads folder.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "assets/asset_table.h"
+#include "byte_transfers.h"
 #include "gobject_owner.h"
 #include "host_services.h"
 #include "core/result.h"
@@ -21,9 +23,9 @@ std::string web_profile_dir(std::string_view identifier);
 
 class WebContext {
  public:
-  // `assets` and `host` must outlive the context.
+  // `assets`, `host` and `transfers` (when given) must outlive the context.
   static Result<std::unique_ptr<WebContext>> create(std::string_view identifier, const AssetTable& assets,
-                                                    HostServices& host);
+                                                    HostServices& host, ByteTransfers* transfers = nullptr);
   WebContext(const WebContext&) = delete;
   WebContext& operator=(const WebContext&) = delete;
   ~WebContext();
@@ -48,6 +50,7 @@ class WebContext {
   std::set<std::string> reserved_paths_;
   std::map<WebKitDownload*, std::unique_ptr<Download>> downloads_;
   SignalConnection download_started_;
+  SourceOwner transfer_sweep_;
 };
 
 }  // namespace ov::platform

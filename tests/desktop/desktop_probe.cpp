@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "app_context.h"
+#include "byte_transfers.h"
+#include "command_worker.h"
 #include "desktop_services.h"
 #include "main_window.h"
 #include "probe_page.h"
@@ -38,6 +40,17 @@ constexpr guint kProbeTimeoutMs = 40000;
 constexpr guint kDialogPollMs = 50;
 
 int failures = 0;
+
+constexpr int kLargeReadBytes = 50 << 20;
+// The large file's byte at index i; its last one is checked in the page.
+int large_byte(std::size_t i) { return static_cast<int>((i * 2654435761u) >> 24) & 0xFF; }
+const int kLargeReadLast = large_byte(kLargeReadBytes - 1);
+
+void write_large_file(const std::string& path) {
+  std::string bytes(kLargeReadBytes, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(large_byte(i));
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 void check(bool ok, const std::string& what, const Json& seen = nullptr) {
   std::cout << (ok ? "ok    " : "FAIL  ") << what;
@@ -77,6 +90,8 @@ struct Probe {
   std::string dialogs_dir;
   std::string stored;
   MainWindow* window = nullptr;
+  ov::CommandContext* commands = nullptr;
+  ov::ByteTransfers* transfers = nullptr;
   std::vector<DialogStep> dialog_steps;
   std::size_t next_dialog = 0;
   std::vector<GtkWindow*> handled;
@@ -150,8 +165,23 @@ void check_results(Probe& probe) {
   check(r["exists"] == Json({{"ok", true}, {"value", true}}), "a program command is answered through the bridge",
         r["exists"]);
   check(refusal_of(r["unknown"]) == "Command no_such_command not found", "an unknown command rejects", r["unknown"]);
-  check(r["binaryRead"] == Json({{"ok", true}, {"value", "AP8KDQ=="}}), "file bytes reach the page as base64 text",
-        r["binaryRead"]);
+  if (!probe.dialogs_dir.empty()) {
+    const Json transfer = {{"byteLength", 4}, {"bytes", {0, 255, 10, 13}}, {"status", 200},
+                           {"type", "application/octet-stream"}, {"again", 404}, {"own", true}};
+    check(r["binaryRead"] == Json({{"ok", true}, {"value", transfer}}),
+          "file bytes reach the page by one fetch of the own scheme, and only once", r["binaryRead"]);
+    check(r["guessedTransfer"] == 404, "a guessed transfer address serves nothing", r["guessedTransfer"]);
+    check(refusal_of(r["missingRead"]) == "No such file or directory (os error 2)",
+          "a missing file rejects with the read's own text", r["missingRead"]);
+    bool large_whole = r["largeReads"].is_array() && !r["largeReads"].empty();
+    for (const auto& round : r["largeReads"]) {
+      large_whole = large_whole && round.value("byteLength", 0) == kLargeReadBytes && round.value("last", -1) == kLargeReadLast;
+      std::cout << "note  50 MB fs_read_binary_file, command call to byte array in the page: " << round.value("ms", -1)
+                << " ms " << round.dump() << "\n";
+    }
+    check(large_whole, "a 50 MB file arrives whole", r["largeReads"]);
+    std::cout << "note  the same read answered as base64 text: " << r["base64Read"].dump() << "\n";
+  }
   check(refusal_of(r["badArgs"]).is_string() &&
             refusal_of(r["badArgs"]).get<std::string>().find("invalid args `path`") == 0,
         "a missing argument rejects with the bridge's text", r["badArgs"]);
@@ -200,6 +230,10 @@ void on_title(GObject* view, GParamSpec*, gpointer data) {
   std::string title = raw ? raw : "";
   if (title == "STEP:resize") {
     gtk_window_resize(probe->window->window(), 1200, 700);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.__probeContinue()", -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  } else if (title == "STEP:base64" || title == "STEP:transfers") {
+    probe->commands->transfers = title == "STEP:base64" ? nullptr : probe->transfers;
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.__probeContinue()", -1, nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   } else if (title == "STEP:download") {
@@ -324,15 +358,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   ov::platform::DesktopServices services;
+  ov::ByteTransfers transfers;
   ov::CommandContext commands{services};
-  auto web = ov::platform::WebContext::create(app->configuration.identifier, assets, services);
+  commands.transfers = &transfers;
+  probe.commands = &commands;
+  probe.transfers = &transfers;
+  // As in the program: the long commands (the binary read among them) run on the worker.
+  ov::CommandWorker worker(services);
+  commands.worker = &worker;
+  auto web = ov::platform::WebContext::create(app->configuration.identifier, assets, services, &transfers);
   if (!web) {
     std::cerr << web.error() << "\n";
     return 2;
   }
   g_signal_connect((*web)->get(), "download-started", G_CALLBACK(on_download_started), &probe);
 
-  Json params = {{"dialogs", probe.dialogs_dir}};
+  const std::string large_path = probe.work + "/large.bin";
+  write_large_file(large_path);
+  Json params = {{"dialogs", probe.dialogs_dir}, {"large", large_path}};
   if (!probe.stored.empty()) params["store"] = probe.stored;
   GCharPtr fragment(g_uri_escape_string(params.dump().c_str(), nullptr, FALSE));
   bool closed = false;

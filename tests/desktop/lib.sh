@@ -155,3 +155,24 @@ answer_file_dialog() {
   [[ -n "${3:-}" ]] && shot "$3"
   xdotool key Return
 }
+
+# Sets $chooser to a visible dialog window other than the main window (a file chooser the
+# web view or a command opened), if there is one.
+chooser_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    [[ "$id" == "$window" ]] && continue
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && { chooser=$id; return 0; }
+  done
+  return 1
+}
+
+# modal_dimmed SHOT: takes screenshot SHOT; true when a modal dialog dims the page around
+# it (the left strip below the menu bar is mostly grey).
+modal_dimmed() {
+  shot "$1"
+  local dim
+  dim=$(convert "$artifacts/$1.png" -crop 200x60+0+60 +repage -fuzz 12% -fill black -opaque "#7f7f7f" -fill white \
+    +opaque black -colorspace gray -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
+  awk -v d="$dim" 'BEGIN { exit !(d > 0.5) }'
+}

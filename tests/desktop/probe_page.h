@@ -49,7 +49,38 @@ async function run() {
   if (params.dialogs) {
     const binaryPath = params.dialogs + "/bytes.bin";
     results.binaryRead = await settle(host.invoke("fs_write_binary_file", { path: binaryPath, data: [0, 255, 10, 13] })
-      .then(() => host.invoke("fs_read_binary_file", { path: binaryPath })));
+      .then(() => host.invoke("fs_read_binary_file", { path: binaryPath }))
+      .then(async (answer) => {
+        const first = await fetch(answer.url, { cache: "no-store" });
+        const bytes = Array.from(new Uint8Array(await first.arrayBuffer()));
+        const again = await fetch(answer.url, { cache: "no-store" });
+        return { byteLength: answer.byteLength, bytes, status: first.status, type: first.headers.get("content-type"), again: again.status,
+                 own: answer.url.startsWith("ostravane://localhost/.transfer/") };
+      }));
+    results.guessedTransfer = (await fetch("/.transfer/" + "0".repeat(64), { cache: "no-store" })).status;
+    results.missingRead = await settle(host.invoke("fs_read_binary_file", { path: params.dialogs + "/missing.bin" }));
+    if (params.large) {
+      // The road of readBinaryFile: the command's answer, then the raw bytes by fetch.
+      results.largeReads = [];
+      for (let round = 0; round < 3; round++) {
+        const start = performance.now();
+        const answer = await host.invoke("fs_read_binary_file", { path: params.large });
+        const t1 = performance.now();
+        const response = await fetch(answer.url, { cache: "no-store" });
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        const ms = Math.round(performance.now() - start);
+        results.largeReads.push({ ms, byteLength: bytes.length, last: bytes[bytes.length - 1], command: Math.round(t1 - start) });
+      }
+      // The same read from a host that answers base64 text, for comparison.
+      await ask("base64");
+      const start = performance.now();
+      const text = await host.invoke("fs_read_binary_file", { path: params.large });
+      const t1 = performance.now();
+      const bytes = typeof Uint8Array.fromBase64 === "function" ? Uint8Array.fromBase64(text)
+        : Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+      results.base64Read = { ms: Math.round(performance.now() - start), command: Math.round(t1 - start), byteLength: bytes.length };
+      await ask("transfers");
+    }
     results.pngSave = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "shot", initialDir: "  " + params.dialogs + "  " }));
     results.emnCancel = await settle(host.invoke("fs_pick_emn_file"));
     results.overwriteDeclined = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "exists", initialDir: params.dialogs }));

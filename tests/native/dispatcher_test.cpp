@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "byte_transfers.h"
 #include "fake_host.h"
 #include "temp_dir.h"
 
@@ -71,6 +72,26 @@ TEST(Dispatch, ReadsATextFileThroughTheEntryPoint) {
   CommandReply reply = dispatch_command("fs_read_text_file", Json{{"path", dir / "board.emn"}}, context);
   EXPECT_TRUE(reply.ok);
   EXPECT_EQ(reply.text(), R"("HEADER\n")");
+}
+
+TEST(Dispatch, ReadsABinaryFileAsATransferWhereTheHostOffersThem) {
+  TempDir dir;
+  testing::write_file(dir / "a.tgz", std::string("\0\xFF", 2));
+  FakeHost host;
+  CommandContext context{host};
+  const Json args{{"path", dir / "a.tgz"}};
+  EXPECT_EQ(dispatch_command("fs_read_binary_file", args, context).text(), R"("AP8=")");
+  ByteTransfers transfers;
+  context.transfers = &transfers;
+  CommandReply reply = dispatch_command("fs_read_binary_file", args, context);
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(reply.value["byteLength"], 2);
+  auto token = transfer_token_of_address(reply.value["url"].get<std::string>());
+  ASSERT_TRUE(token);
+  EXPECT_EQ(transfers.take(*token), std::string("\0\xFF", 2));
+  CommandReply missing = dispatch_command("fs_read_binary_file", Json{{"path", dir / "gone"}}, context);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.text(), R"x("No such file or directory (os error 2)")x");
 }
 
 TEST(Dispatch, ABodyThatThrowsIsAnsweredWithItsText) {

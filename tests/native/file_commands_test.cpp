@@ -95,6 +95,24 @@ TEST(FsReadBinaryFileBase64, AnswersTheBytesAsBase64OrTheReadError) {
   EXPECT_FALSE(fs_read_binary_file_base64(dir / "missing.bin"));
 }
 
+TEST(FsReadBinaryFileTransfer, HoldsTheBytesForOneFetchOrFailsWithTheReadError) {
+  TempDir dir;
+  ByteTransfers transfers;
+  const std::string bytes("\0\xFF" "archive", 9);
+  write_file(dir / "a.tgz", bytes);
+  auto answer = fs_read_binary_file_transfer(dir / "a.tgz", transfers);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["byteLength"], 9);
+  auto token = transfer_token_of_address((*answer)["url"].get<std::string>());
+  ASSERT_TRUE(token && !token->empty()) << answer->dump();
+  EXPECT_EQ(transfers.take(*token), bytes);
+
+  // A failed read offers nothing and keeps the read's own text.
+  EXPECT_EQ(fs_read_binary_file_transfer(dir / "missing.tgz", transfers).error(),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(transfers.held(), 0u);
+}
+
 TEST(FsCopyFile, ReplacesCreatesFoldersAndKeepsASelfCopy) {
   TempDir dir;
   write_file(dir / "src.txt", "source");

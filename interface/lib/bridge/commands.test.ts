@@ -168,6 +168,38 @@ describe("readBinaryFile", () => {
     expect(bytes).toBeInstanceOf(Uint8Array);
     expect(bytes).toEqual(expected);
   });
+
+  const TRANSFER_URL = "ostravane://localhost/.transfer/" + "ab".repeat(32);
+
+  it("fetches a transfer's raw bytes from the address the host answered", async () => {
+    reply = { url: TRANSFER_URL, byteLength: 3 };
+    const fetched = vi.fn(async () => new Response(new Uint8Array([0, 7, 255])));
+    vi.stubGlobal("fetch", fetched);
+    await expect(commands.readBinaryFile("/a.tgz")).resolves.toEqual(new Uint8Array([0, 7, 255]));
+    expect(calls).toEqual([{ command: "fs_read_binary_file", args: { path: "/a.tgz" } }]);
+    expect(fetched).toHaveBeenCalledWith(TRANSFER_URL, { cache: "no-store" });
+  });
+
+  it.each([
+    ["a refused fetch", new Response("gone", { status: 404 }), "did not arrive from the host (status 404)"],
+    ["a short body", new Response(new Uint8Array([1, 2])), "arrived incomplete (2 of 3 bytes)"],
+  ])("rejects on %s", async (_, response, message) => {
+    reply = { url: TRANSFER_URL, byteLength: 3 };
+    vi.stubGlobal("fetch", vi.fn(async () => response));
+    await expect(commands.readBinaryFile("/a.tgz")).rejects.toThrow(message);
+  });
+
+  it("passes the command's own error text through unchanged", async () => {
+    vi.stubGlobal("window", {
+      __OSTRAVANE_INTERNALS__: { invoke: async () => Promise.reject("No such file or directory (os error 2)"), listen: vi.fn() },
+    });
+    await expect(commands.readBinaryFile("/gone.tgz")).rejects.toBe("No such file or directory (os error 2)");
+  });
+
+  it.each([[null], [{ url: TRANSFER_URL }], [42]])("rejects the answer %j, which holds no bytes", async (answer) => {
+    reply = answer;
+    await expect(commands.readBinaryFile("/f.bin")).rejects.toThrow("holds no file contents");
+  });
 });
 
 describe("saveThermalModel", () => {

@@ -151,11 +151,38 @@ export function readTextFile(path: string): Promise<string> {
   return hostInvoke("fs_read_text_file", { path });
 }
 
-/** The host answers bytes as a list of numbers; callers get a byte array. */
-/** The host answers the bytes as base64 text (a list of numbers from older hosts is read too). */
+/** The host's answer that holds a file's bytes for one fetch of its own scheme. */
+interface ByteTransfer {
+  url: string;
+  byteLength: number;
+}
+
+function isByteTransfer(answer: unknown): answer is ByteTransfer {
+  if (typeof answer !== "object" || answer === null) return false;
+  const { url, byteLength } = answer as Partial<ByteTransfer>;
+  return typeof url === "string" && typeof byteLength === "number";
+}
+
+async function fetchTransfer(transfer: ByteTransfer, path: string): Promise<Uint8Array> {
+  const response = await fetch(transfer.url, { cache: "no-store" });
+  if (!response.ok) throw new Error(`The contents of ${path} did not arrive from the host (status ${response.status}).`);
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  if (bytes.length !== transfer.byteLength) {
+    throw new Error(`The contents of ${path} arrived incomplete (${bytes.length} of ${transfer.byteLength} bytes).`);
+  }
+  return bytes;
+}
+
+/**
+ * The host reads the file and answers where the page fetches its raw bytes once; hosts
+ * that cannot hand bytes over that way answer base64 text, older ones a list of numbers.
+ */
 export async function readBinaryFile(path: string): Promise<Uint8Array> {
-  const bytes = await hostInvoke<string | number[]>("fs_read_binary_file", { path });
-  return typeof bytes === "string" ? decodeBase64(bytes) : Uint8Array.from(bytes);
+  const answer = await hostInvoke<unknown>("fs_read_binary_file", { path });
+  if (typeof answer === "string") return decodeBase64(answer);
+  if (Array.isArray(answer)) return Uint8Array.from(answer as number[]);
+  if (isByteTransfer(answer)) return fetchTransfer(answer, path);
+  throw new Error(`The host's answer for ${path} holds no file contents.`);
 }
 
 export function writeTextFile(path: string, content: string): Promise<null> {

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Tool > "Export ODB++" of a reopened project in the real program under Xvfb: a real ODB++
+# product is imported through File > "Import ODB++..." and exported once while the page
+# still holds the archive; after a restart the program reopens the autosaved project, and
+# the same export now reads the archive again from the project's odbSourcePath through
+# fs_read_binary_file. Both archives land in the Downloads folder, where tar reads them;
+# their contents must be the same. Screenshots go to the test artefacts.
+set -uo pipefail
+if [[ -z "${OV_IN_XVFB:-}" ]]; then
+  export OV_IN_XVFB=1
+  exec timeout 200 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+fi
+program=$1 closer=$2 fixtures=$3 artifacts=$4/odb-reexport
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
+cp "$fixtures/altium_stage.tgz" "$work/boards/"
+archive="$work/boards/altium_stage.tgz"
+data="$HOME/.ostravane"
+log="$data/ostravane.log"
+downloads="$HOME/Downloads"
+pid=""
+
+fail() {
+  echo "FAIL  $*"
+  [[ -f "$log" ]] && { echo "--- log file"; cat "$log"; }
+  [[ -f "$work/err" ]] && { echo "--- stderr"; tail -20 "$work/err"; }
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
+
+log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
+log_count() { [[ -f "$log" ]] && grep -cF -- "$1" "$log" || echo 0; }
+exported_line="ODB++ exported and downloaded (0 thermal injections)."
+exported_twice() { (($(log_count "$exported_line") >= 2)); }
+
+# Unpacks a written archive into $work/$2 and checks what every re-export of this product holds.
+check_archive() {
+  local listing records
+  listing=$(tar -tzf "$1") || fail "tar cannot list $1"
+  echo "$listing" >"$artifacts/$2-listing.txt"
+  for path in altium_stage/matrix/matrix altium_stage/steps/pcb/layers/top_layer/features \
+    altium_stage/steps/pcb/layers/comp_+_top/components; do
+    grep -qxF "$path" <<<"$listing" || fail "$1 lacks $path"
+  done
+  mkdir -p "$work/$2" && tar -xzf "$1" -C "$work/$2" || fail "tar cannot unpack $1"
+  # The import leaves parts without a library match inactive: their records are dropped.
+  records=$(grep -c '^CMP ' "$work/$2/altium_stage/steps/pcb/layers/comp_+_top/components")
+  [[ "$records" == 0 ]] || fail "the top component layer of $1 holds $records records of inactive parts"
+  echo "ok    $1 holds $(wc -l <<<"$listing") entries"
+}
+
+tool_export_odb() {
+  open_menu_entry 170 "Export O"
+}
+
+# --- first run: import, and an export from the archive the page holds ----------------
+start_program
+echo "ok    the program shows its window"
+open_menu_entry 57 "Import O"
+chooser=""
+wait_for 15 chooser_shown || { shot chooser-missing; fail "File > Import ODB++... opened no file chooser"; }
+answer_file_dialog "$chooser" "$archive"
+wait_for 40 log_has "[ODB] Import completed in" || { shot import-missing; fail "the import did not complete"; }
+log_has "ODB++ process error" && fail "the import logged an error: $(grep -F 'ODB++ process error' "$log")"
+echo "ok    File > Import ODB++... imports $archive"
+wait_for 15 modal_dimmed diagnostics || fail "no diagnostics dialog after the import"
+sleep 0.5
+xdotool key Escape
+wait_for 10 eval '! modal_dimmed after-diagnostics' || fail "the diagnostics dialog did not close"
+
+tool_export_odb
+wait_for 40 log_has "$exported_line" || { shot first-export-missing; fail "Tool > Export ODB++ logged no success"; }
+first="$downloads/altium_stage_floefd_odbpp.tgz"
+wait_for 20 test -s "$first" || fail "no $first in the Downloads folder"
+echo "ok    Tool > Export ODB++ of the imported archive writes $first"
+
+project="$data/altium_stage.ovproj"
+wait_for 15 test -s "$project" || fail "the project was not autosaved to $project"
+wait_for 5 grep -q "altium_stage.ovproj" "$data/settings.json" || fail "the settings do not name the project as active"
+stop_program
+
+# The web view's file chooser hands the page no full path, so the import could not note
+# where the archive lies; the test notes it as a host that hands one over would have.
+saved_path=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["project"]["metadata"].get("odbSourcePath", ""))' "$project")
+if [[ -z "$saved_path" ]]; then
+  python3 - "$project" "$archive" <<'PY' || fail "cannot note the archive's path in $project"
+import json, sys
+path, archive = sys.argv[1], sys.argv[2]
+with open(path, encoding="utf-8") as f:
+    document = json.load(f)
+document["project"]["metadata"]["odbSourcePath"] = archive
+with open(path, "w", encoding="utf-8") as f:
+    json.dump(document, f, ensure_ascii=False, indent=2)
+PY
+  echo "note  the import noted no odbSourcePath; the test wrote $archive into $project"
+else
+  [[ "$saved_path" == "$archive" ]] || fail "the project notes the archive at $saved_path, not $archive"
+fi
+
+# --- second run: the reopened project exports from its archive on disk ---------------
+start_program
+wait_for 20 log_has "Project opened: " || { shot reopen-missing; fail "the project was not reopened at start"; }
+grep -F "Project opened: " "$log" | grep -q "altium_stage.ovproj" || fail "another project was opened: $(grep -F 'Project opened: ' "$log")"
+sleep 1
+shot reopened
+echo "ok    a restart reopens $project"
+
+tool_export_odb
+wait_for 60 exported_twice || { shot reexport-missing; fail "Tool > Export ODB++ of the reopened project logged no success"; }
+second="$downloads/altium_stage_floefd_odbpp (1).tgz"
+wait_for 20 test -s "$second" || fail "no second archive in the Downloads folder: $(ls "$downloads")"
+sleep 1
+shot reexported
+echo "ok    Tool > Export ODB++ of the reopened project writes $second"
+
+check_archive "$first" first
+check_archive "$second" second
+diff -r "$work/first" "$work/second" >"$work/diff.txt" || fail "the two re-exports differ: $(head -20 "$work/diff.txt")"
+echo "ok    the archive read back from disk exports the same contents as the one the page held"
+stop_program
+echo "ok    the program ends with exit code 0"
