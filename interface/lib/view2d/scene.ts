@@ -53,23 +53,14 @@ export interface SceneColumns {
 export const HIDDEN_FLAG = 1;
 export const TOP_FLAG = 2;
 
-function columnsOf(items: readonly SceneItem[]): SceneColumns {
-  const count = items.length;
-  const columns: SceneColumns = {
+function emptyColumns(count: number): SceneColumns {
+  return {
     x: new Float64Array(count),
     y: new Float64Array(count),
     reach: new Float64Array(count),
     shapeId: new Int32Array(count),
     flags: new Uint8Array(count),
   };
-  items.forEach((item, index) => {
-    columns.x[index] = item.x;
-    columns.y[index] = item.y;
-    columns.reach[index] = item.reach;
-    columns.shapeId[index] = item.shapeId;
-    columns.flags[index] = (item.instance.visible === false ? HIDDEN_FLAG : 0) | (item.isTop ? TOP_FLAG : 0);
-  });
-  return columns;
 }
 
 /** The flag bits a side filter draws: visible, and top or bottom as asked. */
@@ -117,36 +108,91 @@ class ShapeIds {
   }
 }
 
+/** A placement's side and the board offsets of the local unit vectors. */
+interface Turn {
+  isTop: boolean;
+  ux: number;
+  uy: number;
+  vx: number;
+  vy: number;
+}
+
+/**
+ * Turns by side text and rotation, worked out once each: a board has a handful of rotations
+ * and two sides, and the side and format rules parse their texts on every call.
+ */
+class Turns {
+  private readonly bySide = new Map<string | null | undefined, Map<number, Turn>>();
+
+  constructor(private readonly format: string | undefined) {}
+
+  of(rotation: number, side: string | null | undefined): Turn {
+    let byRotation = this.bySide.get(side);
+    if (byRotation === undefined) {
+      byRotation = new Map();
+      this.bySide.set(side, byRotation);
+    }
+    let turn = byRotation.get(rotation);
+    if (turn === undefined) {
+      const u = localToBoardOffset(1, 0, rotation, side, this.format);
+      const v = localToBoardOffset(0, 1, rotation, side, this.format);
+      turn = { isTop: isTopBoardSide(side), ux: u.x, uy: u.y, vx: v.x, vy: v.y };
+      byRotation.set(rotation, turn);
+    }
+    return turn;
+  }
+}
+
+function reachOf(footprint: Footprint): number {
+  const { minX, minY, maxX, maxY } = footprint.box;
+  return Math.max(Math.abs(minX), Math.abs(maxX), Math.abs(minY), Math.abs(maxY)) * Math.SQRT2;
+}
+
 export function buildScene(components: readonly ResolvedComponent[], sourceFormat: string | null | undefined): Scene {
   const footprints = buildFootprintTable(components);
   const format = sourceFormat ?? undefined;
   const shapes = new ShapeIds();
-  const items: SceneItem[] = components.map(({ instance, part }, index) => {
-    const rotation = finiteOr(instance.rotation, 0);
-    const u = localToBoardOffset(1, 0, rotation, instance.side, format);
-    const v = localToBoardOffset(0, 1, rotation, instance.side, format);
-    const shapeId = shapes.idOf(instance.partId, u.x, u.y, v.x, v.y);
+  const turns = new Turns(format);
+  const reaches = new Map<Footprint, number>();
+  const count = components.length;
+  const columns = emptyColumns(count);
+  const items: SceneItem[] = new Array(count);
+  for (let index = 0; index < count; index += 1) {
+    const { instance, part } = components[index];
+    const turn = turns.of(finiteOr(instance.rotation, 0), instance.side);
+    const shapeId = shapes.idOf(instance.partId, turn.ux, turn.uy, turn.vx, turn.vy);
     const footprint = footprints.get(instance.partId) as Footprint;
-    const { minX, minY, maxX, maxY } = footprint.box;
-    return {
+    let reach = reaches.get(footprint);
+    if (reach === undefined) {
+      reach = reachOf(footprint);
+      reaches.set(footprint, reach);
+    }
+    const x = finiteOr(instance.x, 0);
+    const y = finiteOr(instance.y, 0);
+    items[index] = {
       index,
       refDes: instance.refDes,
       partId: instance.partId,
       instance,
       part,
       footprint,
-      isTop: isTopBoardSide(instance.side),
-      x: finiteOr(instance.x, 0),
-      y: finiteOr(instance.y, 0),
-      ux: u.x,
-      uy: u.y,
-      vx: v.x,
-      vy: v.y,
+      isTop: turn.isTop,
+      x,
+      y,
+      ux: turn.ux,
+      uy: turn.uy,
+      vx: turn.vx,
+      vy: turn.vy,
       shapeId,
-      reach: Math.max(Math.abs(minX), Math.abs(maxX), Math.abs(minY), Math.abs(maxY)) * Math.SQRT2,
+      reach,
     };
-  });
-  return { items, footprints, sourceFormat: format, shapeCount: shapes.count, columns: columnsOf(items) };
+    columns.x[index] = x;
+    columns.y[index] = y;
+    columns.reach[index] = reach;
+    columns.shapeId[index] = shapeId;
+    columns.flags[index] = (instance.visible === false ? HIDDEN_FLAG : 0) | (turn.isTop ? TOP_FLAG : 0);
+  }
+  return { items, footprints, sourceFormat: format, shapeCount: shapes.count, columns };
 }
 
 /** Shown, picked, boxed and counted only when not hidden and on a side the filter lets through. */
