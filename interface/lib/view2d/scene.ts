@@ -195,7 +195,7 @@ function reachOf(footprint: Footprint): number {
 
 class LazyScene implements Scene {
   readonly columns: SceneColumns;
-  private readonly made: (SceneItem | undefined)[];
+  private made: (SceneItem | undefined)[] | null = null;
   private all: SceneItem[] | null = null;
 
   constructor(
@@ -206,12 +206,12 @@ class LazyScene implements Scene {
     columns: SceneColumns,
     private readonly turns: readonly Turn[],
     private readonly turnIndex: Int32Array,
-    private readonly footprintOf: readonly Footprint[],
+    /** Footprint by shape id: every component of a shape is of one part. */
+    private readonly shapeFootprints: readonly Footprint[],
     readonly values: { top: SideValues; bottom: SideValues },
     readonly originBox: Box,
   ) {
     this.columns = columns;
-    this.made = new Array(components.length);
   }
 
   get items(): SceneItem[] {
@@ -224,7 +224,7 @@ class LazyScene implements Scene {
   }
 
   footprintAt(index: number): Footprint {
-    return this.footprintOf[index];
+    return this.shapeFootprints[this.columns.shapeId[index]];
   }
 
   turnAt(index: number): Turn {
@@ -232,6 +232,7 @@ class LazyScene implements Scene {
   }
 
   item(index: number): SceneItem {
+    if (this.made === null) this.made = new Array(this.components.length);
     let item = this.made[index];
     if (item === undefined) {
       const { instance, part } = this.components[index];
@@ -242,7 +243,7 @@ class LazyScene implements Scene {
         partId: instance.partId,
         instance,
         part,
-        footprint: this.footprintOf[index],
+        footprint: this.footprintAt(index),
         isTop: turn.isTop,
         x: this.columns.x[index],
         y: this.columns.y[index],
@@ -282,7 +283,7 @@ export function buildScene(components: readonly ResolvedComponent[], sourceForma
   const count = components.length;
   const columns = emptyColumns(count);
   const turnIndex = new Int32Array(count);
-  const footprintOf: Footprint[] = new Array(count);
+  const shapeFootprints: Footprint[] = [];
   const values = { top: emptySideValues(), bottom: emptySideValues() };
   const originBox = emptyBox();
   for (let index = 0; index < count; index += 1) {
@@ -301,8 +302,8 @@ export function buildScene(components: readonly ResolvedComponent[], sourceForma
     if (shapeId === undefined) {
       shapeId = shapes.idOf(partId, turn.ux, turn.uy, turn.vx, turn.vy);
       shared.idByTurn[turnId] = shapeId;
+      shapeFootprints[shapeId] = shared.footprint;
     }
-    footprintOf[index] = shared.footprint;
     turnIndex[index] = turnId;
     const x = finiteOr(instance.x, 0);
     const y = finiteOr(instance.y, 0);
@@ -319,7 +320,7 @@ export function buildScene(components: readonly ResolvedComponent[], sourceForma
       if (shared.densityArea !== null) tally(side.density, power / shared.densityArea);
     }
   }
-  return new LazyScene(components, footprints, format, shapes.count, columns, turns.list, turnIndex, footprintOf, values, originBox);
+  return new LazyScene(components, footprints, format, shapes.count, columns, turns.list, turnIndex, shapeFootprints, values, originBox);
 }
 
 /** `fitBox` of an outline and the origins of a scene's components. */
