@@ -168,11 +168,17 @@ export function stampPicture(target: Uint32Array, width: number, height: number,
  * every pixel the box touches, and one more on each side for antialiasing.
  */
 export function maskExtent(box: Box, a: number, b: number, c: number, d: number): { ox: number; oy: number; width: number; height: number } {
-  const xs = [a * box.minX + c * box.minY, a * box.maxX + c * box.minY, a * box.maxX + c * box.maxY, a * box.minX + c * box.maxY];
-  const ys = [b * box.minX + d * box.minY, b * box.maxX + d * box.minY, b * box.maxX + d * box.maxY, b * box.minX + d * box.maxY];
-  const ox = Math.floor(Math.min(...xs)) - 1;
-  const oy = Math.floor(Math.min(...ys)) - 1;
-  return { ox, oy, width: Math.ceil(Math.max(...xs)) + 2 - ox, height: Math.ceil(Math.max(...ys)) + 2 - oy };
+  const x0 = a * box.minX + c * box.minY;
+  const x1 = a * box.maxX + c * box.minY;
+  const x2 = a * box.maxX + c * box.maxY;
+  const x3 = a * box.minX + c * box.maxY;
+  const y0 = b * box.minX + d * box.minY;
+  const y1 = b * box.maxX + d * box.minY;
+  const y2 = b * box.maxX + d * box.maxY;
+  const y3 = b * box.minX + d * box.maxY;
+  const ox = Math.floor(Math.min(x0, x1, x2, x3)) - 1;
+  const oy = Math.floor(Math.min(y0, y1, y2, y3)) - 1;
+  return { ox, oy, width: Math.ceil(Math.max(x0, x1, x2, x3)) + 2 - ox, height: Math.ceil(Math.max(y0, y1, y2, y3)) + 2 - oy };
 }
 
 /**
@@ -406,6 +412,30 @@ export class MaskStore {
   }
 }
 
+/**
+ * `tint` of each fill. Fills come from a handful of colours, each held as one string, so
+ * most entries equal one of the last two colours seen: those skip the lookup.
+ */
+export function tintsOfFills(fills: readonly string[], tint: (fill: string) => Uint32Array | null): (Uint32Array | null)[] {
+  const tints: (Uint32Array | null)[] = new Array(fills.length);
+  let lastFill: string | undefined;
+  let lastTable: Uint32Array | null = null;
+  let otherFill: string | undefined;
+  let otherTable: Uint32Array | null = null;
+  for (let index = 0; index < fills.length; index += 1) {
+    const fill = fills[index];
+    if (fill !== lastFill) {
+      const table: Uint32Array | null = fill === otherFill ? otherTable : tint(fill);
+      otherFill = lastFill;
+      otherTable = lastTable;
+      lastFill = fill;
+      lastTable = table;
+    }
+    tints[index] = lastTable;
+  }
+  return tints;
+}
+
 /** Width and greatest height of the canvas that many masks are rasterised on at once. */
 const MASK_ATLAS_SIDE_PX = 1024;
 const MASK_ATLAS_MIN_HEIGHT_PX = 64;
@@ -473,31 +503,7 @@ export class PixelLayer {
   tintsFor(fills: readonly string[]): (Uint32Array | null)[] {
     if (fills !== this.lastFills) {
       this.lastFills = fills;
-      // Fills come from a handful of colours, each held as one string: most entries are
-      // the very string of one of the last two, which spares a lookup.
-      const tints: (Uint32Array | null)[] = new Array(fills.length);
-      let lastFill: string | undefined;
-      let lastTable: Uint32Array | null = null;
-      let otherFill: string | undefined;
-      let otherTable: Uint32Array | null = null;
-      for (let index = 0; index < fills.length; index += 1) {
-        const fill = fills[index];
-        if (fill !== lastFill) {
-          if (fill === otherFill) {
-            otherFill = lastFill;
-            const table: Uint32Array | null = otherTable;
-            otherTable = lastTable;
-            lastTable = table;
-          } else {
-            otherFill = lastFill;
-            otherTable = lastTable;
-            lastTable = this.tint(fill);
-          }
-          lastFill = fill;
-        }
-        tints[index] = lastTable;
-      }
-      this.lastTints = tints;
+      this.lastTints = tintsOfFills(fills, (fill) => this.tint(fill));
     }
     return this.lastTints;
   }
