@@ -545,9 +545,9 @@ export class PixelLayer {
     const canvas = new OffscreenCanvas(size.width, size.height);
     const context = canvas.getContext("2d", { willReadFrequently: true });
     this.layer = context ? { canvas, context } : null;
+    // The first full frame keeps its holes in this one; any further layer is made when needed.
     this.holeLayers = [];
-    this.spareHoleWords = [];
-    for (let count = 0; count < HOLE_LAYERS_KEPT; count += 1) this.spareHoleWords.push(new Uint32Array(this.words.length).fill(0));
+    this.spareHoleWords = [new Uint32Array(this.words.length).fill(0)];
   }
 
   /** Draws the buffer over the canvas. */
