@@ -5,13 +5,16 @@
 // (wheel steps about the centre, in and out around fit) and panning (middle-button drags)
 // with the whole board in view. A frame's time is its animation-frame callback with the
 // canvas's drawing forced out.
-// Run: npm run bench:view2d   (COUNTS=1000,50000 STEPS=40 to change the runs)
+// The first frame is a one-off on a fresh page (nothing compiled or cached yet), so it is
+// measured FIRST_RUNS times, each on a page of its own, and the median is shown.
+// Run: npm run bench:view2d   (COUNTS=1000,50000 STEPS=40 FIRST_RUNS=5 to change the runs)
 
 import { buildTestPage, launchChromium, serveFolder, waitForFrameAfter } from "../../e2e/view2d/harness.mjs";
 
 const COUNTS = (process.env.COUNTS ?? "1000,10000,50000").split(",").map(Number);
 const HOLES = Number(process.env.HOLES ?? 10000);
 const STEPS = Number(process.env.STEPS ?? 40);
+const FIRST_RUNS = Math.max(1, Number(process.env.FIRST_RUNS ?? 5));
 const VIEWPORT = { width: 1366, height: 768 };
 
 function summary(values) {
@@ -26,7 +29,13 @@ async function nextFrame(page, action) {
   return waitForFrameAfter(page, since);
 }
 
-async function measure(browser, origin, count) {
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+/** A fresh page with the board of `count` components loaded and drawn once; answers the page and its figures. */
+async function loadedPage(browser, origin, count) {
   const page = await (await browser.newContext({ viewport: VIEWPORT })).newPage();
   await page.goto(`${origin}/`);
   await page.waitForFunction(() => window.__view2d);
@@ -40,6 +49,19 @@ async function measure(browser, origin, count) {
   });
   const start = await page.evaluate(([n, holes]) => window.__view2d.loadSynthetic(n, holes), [count, HOLES]);
   const first = await waitForFrameAfter(page, start, 120_000);
+  return { page, reference, firstFrame: first.end - start, firstDraw: first.ms };
+}
+
+async function measure(browser, origin, count) {
+  const firsts = [];
+  for (let run = 1; run < FIRST_RUNS; run += 1) {
+    const loaded = await loadedPage(browser, origin, count);
+    firsts.push(loaded);
+    await loaded.page.context().close();
+  }
+  const loaded = await loadedPage(browser, origin, count);
+  firsts.push(loaded);
+  const { page } = loaded;
   const canvas = await page.locator("canvas").boundingBox();
   const cx = canvas.x + canvas.width / 2;
   const cy = canvas.y + canvas.height / 2;
@@ -70,7 +92,15 @@ async function measure(browser, origin, count) {
   }
   await page.mouse.up({ button: "middle" });
   await page.context().close();
-  return { count, reference, firstFrame: first.end - start, firstDraw: first.ms, full: summary(full), zoom: summary(zoom), pan: summary(pan) };
+  return {
+    count,
+    reference: median(firsts.map((run) => run.reference)),
+    firstFrame: median(firsts.map((run) => run.firstFrame)),
+    firstDraw: median(firsts.map((run) => run.firstDraw)),
+    full: summary(full),
+    zoom: summary(zoom),
+    pan: summary(pan),
+  };
 }
 
 const testPage = await buildTestPage();
@@ -87,6 +117,7 @@ try {
 
 const f = (value) => value.toFixed(1);
 console.log(`2D board view, ${HOLES} holes, ${VIEWPORT.width}×${VIEWPORT.height}, ${STEPS} steps each, headless chromium (--disable-gpu); times in ms`);
+console.log(`first frame, its draw and the machine reference: medians of ${FIRST_RUNS} fresh pages`);
 console.log("");
 console.log("| components | first frame | its draw | full redraw median | full redraw max | zoom median | zoom p95 | zoom max | pan median | pan p95 | pan max | machine reference (10^7 additions) |");
 console.log("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");

@@ -46,20 +46,20 @@ import {
   buildFootprint,
   buildScene,
   clampView,
-  computePowerStats,
   drawBoard,
   effectiveRange,
-  fitBox,
   fitView,
   focusView,
   hideInstances,
   hideOtherInstances,
   isBoxDrag,
-  itemFill,
   panBy,
   pickAtScreen,
   readLastSaveDir,
   rememberSaveDir,
+  sceneFills,
+  sceneFitBox,
+  scenePowerStats,
   screenToWorld,
   selectByBox,
   selectSamePartNumber,
@@ -104,6 +104,7 @@ interface MenuState {
 const MIDDLE_BUTTON = 1;
 const SETTLE_REDRAW_MS = 120;
 const LEFT_BUTTON = 0;
+const NO_COMPONENTS: readonly ResolvedComponent[] = [];
 
 function browserStorage(): Storage | null {
   try {
@@ -139,7 +140,9 @@ export function BoardView2d(props: BoardView2dProps) {
   const storeSide = useWorkspaceStore((state) => state.currentSide);
   const setViewerCoords = useWorkspaceStore((state) => state.setViewerCoords);
 
-  const storeComponents = useMemo(() => selectResolvedComponents(project), [project]);
+  // The editor hands its own list in: the store's is resolved only when none is given.
+  const ownComponents = props.resolvedComponents === undefined;
+  const storeComponents = useMemo(() => (ownComponents ? selectResolvedComponents(project) : NO_COMPONENTS), [project, ownComponents]);
   const storeHoles = useMemo(() => selectDrillHoles(project), [project]);
   const components = props.resolvedComponents ?? storeComponents;
   const outline = props.boardOutline ?? selectBoardOutline(project);
@@ -160,12 +163,12 @@ export function BoardView2d(props: BoardView2dProps) {
   const [colorMode, setColorMode] = useState<ColorMode>("side");
   const [powerOverride, setPowerOverride] = useState<ValueRange | null>(null);
   const [densityOverride, setDensityOverride] = useState<ValueRange | null>(null);
-  const stats = useMemo(() => computePowerStats(scene.items, sideFilter), [scene, sideFilter]);
+  const stats = useMemo(() => scenePowerStats(scene, sideFilter), [scene, sideFilter]);
   const range = useMemo(
     () => (colorMode === "powerDensity" ? effectiveRange(stats.density, densityOverride) : effectiveRange(stats.power, powerOverride)),
     [colorMode, stats, powerOverride, densityOverride],
   );
-  const fills = useMemo(() => scene.items.map((item) => itemFill(item, colorMode, range)), [scene, colorMode, range]);
+  const fills = useMemo(() => sceneFills(scene, colorMode, range), [scene, colorMode, range]);
 
   const containerRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
@@ -237,8 +240,7 @@ export function BoardView2d(props: BoardView2dProps) {
       return;
     }
     fitPendingRef.current = false;
-    const positions = drawInputRef.current.scene.items;
-    updateView(() => fitView(fitBox(drawInputRef.current.outline, positions), size));
+    updateView(() => fitView(sceneFitBox(drawInputRef.current.outline, drawInputRef.current.scene), size));
   }, [updateView]);
 
   const selectedRef = useRef(selectedComponent);

@@ -193,7 +193,11 @@ function fillFootprintMask(context: ScratchContext, footprint: Footprint): void 
 
 /** Whether a component's label is drawn at this zoom. */
 export function isLabelShown(item: SceneItem, zoom: number, isSelected: boolean): boolean {
-  return (isSelected && zoom > SELECTED_LABEL_MIN_ZOOM) || (zoom >= LABEL_MIN_ZOOM && item.footprint.smallerSide * zoom >= LABEL_MIN_SIDE_PX);
+  return isFootprintLabelled(item.footprint, zoom, isSelected);
+}
+
+function isFootprintLabelled(footprint: Footprint, zoom: number, isSelected: boolean): boolean {
+  return (isSelected && zoom > SELECTED_LABEL_MIN_ZOOM) || (zoom >= LABEL_MIN_ZOOM && footprint.smallerSide * zoom >= LABEL_MIN_SIDE_PX);
 }
 
 function drawVectorFootprint(ctx: Ctx2d, item: SceneItem, matrix: Matrix, fill: string, outline: string | null): void {
@@ -247,7 +251,7 @@ export function drawComponents(ctx: Ctx2d, input: DrawInput, buffer: PixelBuffer
   const tints = pixels ? pixels.tintsFor(fills) : null;
   const anySelected = selected.size > 0;
   const mayLabel = zoom > SELECTED_LABEL_MIN_ZOOM;
-  const items = scene.items;
+  const components = scene.components;
   const { x: xs, y: ys, reach, shapeId, flags } = scene.columns;
   const words = buffer ? buffer.words : null;
   const bufferWidth = buffer ? buffer.width : 0;
@@ -259,18 +263,18 @@ export function drawComponents(ctx: Ctx2d, input: DrawInput, buffer: PixelBuffer
     // Masks this frame needs and does not have yet, made in one go.
     const wanted = new Uint8Array(scene.shapeCount);
     const requests: ShapeRequest[] = [];
-    for (let index = 0; index < items.length; index += 1) {
+    for (let index = 0; index < components.length; index += 1) {
       const id = shapeId[index];
       if (wanted[id] === 1 || masks.known(id) !== undefined || !isFlagsVisible(flags[index], sideFilter)) continue;
       const margin = reach[index] > CULL_MARGIN_MM ? reach[index] : CULL_MARGIN_MM;
       if (Math.abs(xs[index] - cx) > halfWmm + margin || Math.abs(ys[index] - cy) > halfHmm + margin) continue;
       wanted[id] = 1;
-      const item = items[index];
-      requests.push({ shapeId: id, footprint: item.footprint, a: item.ux * zoom, b: -item.uy * zoom, c: item.vx * zoom, d: -item.vy * zoom });
+      const turn = scene.turnAt(index);
+      requests.push({ shapeId: id, footprint: scene.footprintAt(index), a: turn.ux * zoom, b: -turn.uy * zoom, c: turn.vx * zoom, d: -turn.vy * zoom });
     }
     masks.prepareShapes(requests, fillFootprintMask);
   }
-  for (let index = 0; index < items.length; index += 1) {
+  for (let index = 0; index < components.length; index += 1) {
     if (!isFlagsVisible(flags[index], sideFilter)) continue;
     const margin = reach[index] > CULL_MARGIN_MM ? reach[index] : CULL_MARGIN_MM;
     const dx = xs[index] - cx;
@@ -280,14 +284,14 @@ export function drawComponents(ctx: Ctx2d, input: DrawInput, buffer: PixelBuffer
       continue;
     }
     stats.drawn += 1;
-    const isSelected = anySelected && selected.has(items[index].refDes);
-    if (mayLabel && isLabelShown(items[index], zoom, isSelected)) labelled.push(items[index]);
+    const isSelected = anySelected && selected.has(components[index].instance.refDes);
+    if (mayLabel && isFootprintLabelled(scene.footprintAt(index), zoom, isSelected)) labelled.push(scene.item(index));
     if (tints && words && masks && !isSelected && !vector) {
       const table = tints[index];
       let mask = masks.known(shapeId[index]);
       if (mask === undefined) {
-        const item = items[index];
-        mask = masks.shape(item.shapeId, item.footprint, item.ux * zoom, -item.uy * zoom, item.vx * zoom, -item.vy * zoom, fillFootprintMask);
+        const turn = scene.turnAt(index);
+        mask = masks.shape(shapeId[index], scene.footprintAt(index), turn.ux * zoom, -turn.uy * zoom, turn.vx * zoom, -turn.vy * zoom, fillFootprintMask);
       }
       if (mask && table) {
         const sx = Math.round(halfW + dx * zoom);
@@ -298,7 +302,7 @@ export function drawComponents(ctx: Ctx2d, input: DrawInput, buffer: PixelBuffer
         continue;
       }
     }
-    overLayer.push(items[index]);
+    overLayer.push(scene.item(index));
   }
   if (pixels) pixels.finish(ctx);
   drawOverLayer(ctx, input, overLayer, labelled, stats);

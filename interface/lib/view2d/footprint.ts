@@ -140,6 +140,25 @@ export function buildFootprint(part: PartDefinition): Footprint {
   };
 }
 
+/** Below this body area (mm²) a component has no power density. */
+const MIN_DENSITY_AREA_MM2 = 1e-9;
+
+function isFiniteNumber(value: unknown): value is number {
+  return typeof value === "number" && Number.isFinite(value);
+}
+
+/**
+ * The body area (mm²) a component's power is spread over: the part's length and width
+ * when finite, a missing one taken from the extent of its geometry; null when next to none.
+ */
+export function densityAreaMm2(part: PartDefinition, footprint: Footprint): number | null {
+  const { lengthMm, widthMm } = part;
+  const length = isFiniteNumber(lengthMm) ? lengthMm : footprint.geometryWidth;
+  const width = isFiniteNumber(widthMm) ? widthMm : footprint.geometryHeight;
+  const area = length * width;
+  return area > MIN_DENSITY_AREA_MM2 ? area : null;
+}
+
 /** One footprint per part id, built once for the whole component list. */
 export function buildFootprintTable(components: readonly ResolvedComponent[]): Map<string, Footprint> {
   const table = new Map<string, Footprint>();

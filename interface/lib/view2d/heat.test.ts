@@ -13,6 +13,9 @@ import {
   itemDensity,
   itemFill,
   parseLegendRange,
+  sceneFills,
+  scenePowerStats,
+  type ColorMode,
 } from "./heat";
 import { buildScene, type SideFilter } from "./scene";
 
@@ -83,6 +86,45 @@ describe("computePowerStats", () => {
 
   it("answers 0 and 0 without values", () => {
     expect(computePowerStats([], "all")).toEqual({ power: { count: 0, min: 0, max: 0 }, density: { count: 0, min: 0, max: 0 } });
+  });
+});
+
+/** Components of both sides, hidden ones, and parts with and without a usable size. */
+function mixedScene() {
+  const sized = testPart("R", { lengthMm: 2, widthMm: 1 });
+  const shaped = testPart("U", { lengthMm: undefined, widthMm: 3, geometry: [[{ x: 0, y: 0 }, { x: 4, y: 0 }, { x: 4, y: 1 }]] });
+  const bare = { ...testPart("B"), lengthMm: undefined, widthMm: undefined };
+  return buildScene(
+    [
+      { instance: testInstance("T1", "R", { powerDissipationW: 1 }), part: sized },
+      { instance: testInstance("B1", "R", { powerDissipationW: 10, side: "BOTTOM" }), part: sized },
+      { instance: testInstance("B2", "U", { powerDissipationW: 6, side: "BOT" }), part: shaped },
+      { instance: testInstance("H1", "R", { powerDissipationW: 99, visible: false }), part: sized },
+      { instance: testInstance("H2", "U", { powerDissipationW: -5, visible: false, side: "BOTTOM" }), part: shaped },
+      { instance: testInstance("N1", "B", { powerDissipationW: 0.5 }), part: bare },
+      { instance: testInstance("Z1", "R", { powerDissipationW: Number.NaN }), part: sized },
+      { instance: testInstance("Z2", "U", { side: "BOTTOM" }), part: shaped },
+    ],
+    "idf",
+  );
+}
+
+describe("scenePowerStats", () => {
+  it.each(["all", "top", "bottom"] as const)("answers what computePowerStats does over the items, side %s", (side) => {
+    const scene = mixedScene();
+    expect(scenePowerStats(scene, side)).toEqual(computePowerStats(scene.items, side));
+  });
+
+  it("answers 0 and 0 for an empty scene", () => {
+    expect(scenePowerStats(buildScene([], "idf"), "all")).toEqual({ power: { count: 0, min: 0, max: 0 }, density: { count: 0, min: 0, max: 0 } });
+  });
+});
+
+describe("sceneFills", () => {
+  it.each(["side", "power", "powerDensity"] as ColorMode[])("answers itemFill of every item in mode %s", (mode) => {
+    const scene = mixedScene();
+    const range = { min: 0, max: 8 };
+    expect(sceneFills(scene, mode, range)).toEqual(scene.items.map((entry) => itemFill(entry, mode, range)));
   });
 });
 

@@ -1,5 +1,7 @@
 // Heat colours and the power statistics of the colour modes "power" and "powerDensity".
-import { isItemVisible, type SceneItem, type SideFilter } from "./scene";
+import type { ComponentInstance, PartDefinition } from "../model/types";
+import { densityAreaMm2, type Footprint } from "./footprint";
+import { TOP_FLAG, isItemVisible, type Scene, type SceneItem, type SideFilter, type ValueTally } from "./scene";
 
 export type ColorMode = "side" | "power" | "powerDensity";
 
@@ -25,7 +27,6 @@ export const SELECTED_FILL = "#fbbf24";
 export const SELECTED_OUTLINE = "#000";
 /** Where a value sits when the range is a single value. */
 export const FLAT_RANGE_POSITION = 0.6;
-const MIN_DENSITY_AREA_MM2 = 1e-9;
 
 /**
  * Hue of a value over [min, max]: 220 (blue) at the minimum to 0 (red) at the maximum,
@@ -48,8 +49,19 @@ function finite(value: unknown): value is number {
   return typeof value === "number" && Number.isFinite(value);
 }
 
+function powerOf(instance: ComponentInstance): number | null {
+  return finite(instance.powerDissipationW) ? instance.powerDissipationW : null;
+}
+
+function densityOf(instance: ComponentInstance, part: PartDefinition, footprint: Footprint): number | null {
+  const power = powerOf(instance);
+  if (power === null) return null;
+  const area = densityAreaMm2(part, footprint);
+  return area === null ? null : power / area;
+}
+
 export function itemPower(item: Pick<SceneItem, "instance">): number | null {
-  return finite(item.instance.powerDissipationW) ? item.instance.powerDissipationW : null;
+  return powerOf(item.instance);
 }
 
 /**
@@ -57,14 +69,7 @@ export function itemPower(item: Pick<SceneItem, "instance">): number | null {
  * missing one taken from the extent of its geometry; null without power or area.
  */
 export function itemDensity(item: Pick<SceneItem, "instance" | "part" | "footprint">): number | null {
-  const power = itemPower(item);
-  if (power === null) return null;
-  const { lengthMm, widthMm } = item.part;
-  const length = finite(lengthMm) ? lengthMm : item.footprint.geometryWidth;
-  const width = finite(widthMm) ? widthMm : item.footprint.geometryHeight;
-  const area = length * width;
-  if (!(area > MIN_DENSITY_AREA_MM2)) return null;
-  return power / area;
+  return densityOf(item.instance, item.part, item.footprint);
 }
 
 function rangeOf(values: Iterable<number | null>): RangeStats {
@@ -89,6 +94,28 @@ export function computePowerStats(items: readonly SceneItem[], sideFilter: SideF
   };
 }
 
+function tallyStats(tallies: readonly ValueTally[]): RangeStats {
+  let count = 0;
+  let min = Infinity;
+  let max = -Infinity;
+  for (const tally of tallies) {
+    count += tally.count;
+    if (tally.min < min) min = tally.min;
+    if (tally.max > max) max = tally.max;
+  }
+  return count === 0 ? { count: 0, min: 0, max: 0 } : { count, min, max };
+}
+
+/** `computePowerStats` of a whole scene, from the tallies it made of each side. */
+export function scenePowerStats(scene: Scene, sideFilter: SideFilter): PowerStats {
+  const { top, bottom } = scene.values;
+  const sides = sideFilter === "top" ? [top] : sideFilter === "bottom" ? [bottom] : [top, bottom];
+  return {
+    power: tallyStats(sides.map((side) => side.power)),
+    density: tallyStats(sides.map((side) => side.density)),
+  };
+}
+
 /** The override where one is set, else the computed range. */
 export function effectiveRange(stats: RangeStats, override: ValueRange | null): ValueRange {
   return override ?? { min: stats.min, max: stats.max };
@@ -99,6 +126,23 @@ export function itemFill(item: SceneItem, mode: ColorMode, range: ValueRange): s
   if (mode === "side") return item.isTop ? TOP_COLOR : BOTTOM_COLOR;
   const value = mode === "power" ? itemPower(item) : itemDensity(item);
   return heatColor(value, range.min, range.max);
+}
+
+/** `itemFill` of every component of a scene by index, without making its items. */
+export function sceneFills(scene: Scene, mode: ColorMode, range: ValueRange): string[] {
+  const { flags } = scene.columns;
+  const { components } = scene;
+  const fills: string[] = new Array(components.length);
+  for (let index = 0; index < components.length; index += 1) {
+    if (mode === "side") {
+      fills[index] = (flags[index] & TOP_FLAG) !== 0 ? TOP_COLOR : BOTTOM_COLOR;
+      continue;
+    }
+    const { instance, part } = components[index];
+    const value = mode === "power" ? powerOf(instance) : densityOf(instance, part, scene.footprintAt(index));
+    fills[index] = heatColor(value, range.min, range.max);
+  }
+  return fills;
 }
 
 /**

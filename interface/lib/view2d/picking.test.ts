@@ -89,6 +89,18 @@ describe("pickAt", () => {
   ])("with side filter %s at (%d, %d) picks the topmost visible: %s", (side, x, y, expected) => {
     expect(pickAt(scene, side as SideFilter, x, y)?.refDes ?? null).toBe(expected);
   });
+
+  it.each([
+    ["idf", "TOP", 0, 15.5, 5.5, "U1"],
+    ["idf", "TOP", 90, 9.5, 10.5, "U1"],
+    ["idf", "TOP", 90, 10.5, 10.5, null],
+    ["idf", "BOTTOM", 0, 4.5, 5.5, "U1"],
+    ["idf", "TOP", 0, 4.5, 5.5, null],
+    ["odb", "TOP", 90, 10.5, -0.5, "U1"],
+  ])("finds a body far from its origin (%s, %s, %d°) at (%d, %d): %s", (format, side, rotation, x, y, expected) => {
+    const far = buildScene([component("U1", L_PART, { x: 10, y: 5, rotation, side })], format);
+    expect(pickAt(far, "all", x, y)?.refDes ?? null).toBe(expected);
+  });
 });
 
 describe("isItemVisible", () => {

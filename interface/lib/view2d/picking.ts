@@ -3,10 +3,17 @@ import { footprintContains } from "./containment";
 import { boardToItemLocal, isItemVisible, itemMatrix, applyMatrix, type Scene, type SceneItem, type SideFilter } from "./scene";
 import { screenToWorld, type Box, type ScreenSize, type ViewState } from "./viewState";
 
+/** Rounding allowance of the reach test before the exact one. */
+const REACH_SLACK_MM = 1e-6;
+
 /** The topmost visible component (the last drawn) whose footprint holds the world point. */
 export function pickAt(scene: Scene, sideFilter: SideFilter, worldX: number, worldY: number): SceneItem | null {
-  for (let index = scene.items.length - 1; index >= 0; index -= 1) {
-    const item = scene.items[index];
+  const { x, y, reach } = scene.columns;
+  for (let index = x.length - 1; index >= 0; index -= 1) {
+    // A footprint holds no point farther from its origin than its reach, in x or in y.
+    const limit = reach[index] + REACH_SLACK_MM;
+    if (Math.abs(worldX - x[index]) > limit || Math.abs(worldY - y[index]) > limit) continue;
+    const item = scene.item(index);
     if (!isItemVisible(item, sideFilter)) continue;
     const local = boardToItemLocal(item, scene.sourceFormat, worldX, worldY);
     if (footprintContains(item.footprint, local.x, local.y)) return item;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildFootprint } from "./footprint";
 import { testPart } from "../model/testProjects";
-import { MASK_ZOOM_LEVELS_KEPT, MaskStore, blendWords, maskExtent, packRgba, parseCssColor, stampPicture, stampTint, tintTable, trimMask, type PixelMask, type ScratchContext } from "./pixelLayer";
+import { MASK_ZOOM_LEVELS_KEPT, MaskStore, blendWords, maskExtent, packRgba, parseCssColor, stampPicture, stampTint, tintTable, tintsOfFills, trimMask, type PixelMask, type ScratchContext } from "./pixelLayer";
 
 describe("parseCssColor", () => {
   it.each([
@@ -157,6 +157,17 @@ describe("MaskStore", () => {
     expect(store.known(0)).toBeUndefined();
   });
 
+  it("asks the atlas for the rows the batch fills, not its whole height", () => {
+    const atlas = fakeScratch(1024);
+    const asked: number[] = [];
+    const store = new MaskStore(() => null, (height) => (asked.push(height), atlas.context));
+    store.begin(2);
+    // 7 × 5 and 5 × 7 pixel masks side by side: one row 7 pixels tall.
+    store.prepareShapes([{ shapeId: 0, footprint, a: 2, b: 0, c: 0, d: -2 }, { shapeId: 1, footprint, a: 0, b: -2, c: -2, d: 0 }], fill);
+    expect(asked).toEqual([7]);
+    expect(atlas.calls).toContain("getImageData 1024x7");
+  });
+
   it("answers null for shapes larger than the pixel layer takes", () => {
     const store = new MaskStore(() => fakeScratch(64).context, () => fakeScratch(1024).context);
     store.begin(100);
@@ -164,5 +175,18 @@ describe("MaskStore", () => {
     expect(store.known(0)).toBeNull();
     expect(store.shape(0, footprint, 100, 0, 0, -100, fill)).toBeNull();
     expect(store.known(1)).not.toBeNull();
+  });
+});
+
+describe("tintsOfFills", () => {
+  it("answers the table of each fill, looking each colour up only when it changes to one not just seen", () => {
+    const looked: string[] = [];
+    const tables = new Map([["a", new Uint32Array(1)], ["b", new Uint32Array(1)], ["c", new Uint32Array(1)]]);
+    const tint = (fill: string) => (looked.push(fill), tables.get(fill) ?? null);
+    const fills = ["a", "a", "b", "a", "b", "c", "a", "x", "x", "c"];
+    const tints = tintsOfFills(fills, tint);
+    expect(tints).toEqual(fills.map((fill) => tables.get(fill) ?? null));
+    tints.forEach((table, index) => expect(table).toBe(tables.get(fills[index]) ?? null));
+    expect(looked).toEqual(["a", "b", "c", "a", "x", "c"]);
   });
 });

@@ -168,11 +168,17 @@ export function stampPicture(target: Uint32Array, width: number, height: number,
  * every pixel the box touches, and one more on each side for antialiasing.
  */
 export function maskExtent(box: Box, a: number, b: number, c: number, d: number): { ox: number; oy: number; width: number; height: number } {
-  const xs = [a * box.minX + c * box.minY, a * box.maxX + c * box.minY, a * box.maxX + c * box.maxY, a * box.minX + c * box.maxY];
-  const ys = [b * box.minX + d * box.minY, b * box.maxX + d * box.minY, b * box.maxX + d * box.maxY, b * box.minX + d * box.maxY];
-  const ox = Math.floor(Math.min(...xs)) - 1;
-  const oy = Math.floor(Math.min(...ys)) - 1;
-  return { ox, oy, width: Math.ceil(Math.max(...xs)) + 2 - ox, height: Math.ceil(Math.max(...ys)) + 2 - oy };
+  const x0 = a * box.minX + c * box.minY;
+  const x1 = a * box.maxX + c * box.minY;
+  const x2 = a * box.maxX + c * box.maxY;
+  const x3 = a * box.minX + c * box.maxY;
+  const y0 = b * box.minX + d * box.minY;
+  const y1 = b * box.maxX + d * box.minY;
+  const y2 = b * box.maxX + d * box.maxY;
+  const y3 = b * box.minX + d * box.maxY;
+  const ox = Math.floor(Math.min(x0, x1, x2, x3)) - 1;
+  const oy = Math.floor(Math.min(y0, y1, y2, y3)) - 1;
+  return { ox, oy, width: Math.ceil(Math.max(x0, x1, x2, x3)) + 2 - ox, height: Math.ceil(Math.max(y0, y1, y2, y3)) + 2 - oy };
 }
 
 /**
@@ -231,6 +237,23 @@ export interface ScratchContext {
   getImageData(x: number, y: number, w: number, h: number): ImageData;
 }
 
+/** Height of the rows that shapes of these extents fill, packed left to right in rows `width` wide. */
+function packedHeight(entries: readonly { extent: { width: number; height: number } }[], width: number): number {
+  let x = 0;
+  let y = 0;
+  let rowHeight = 0;
+  for (const { extent } of entries) {
+    if (x + extent.width > width) {
+      x = 0;
+      y += rowHeight;
+      rowHeight = 0;
+    }
+    x += extent.width;
+    rowHeight = Math.max(rowHeight, extent.height);
+  }
+  return y + rowHeight;
+}
+
 /** Zoom levels whose masks are kept: zooming in and back out finds them ready. */
 export const MASK_ZOOM_LEVELS_KEPT = 4;
 
@@ -256,7 +279,8 @@ export class MaskStore {
 
   constructor(
     private readonly scratch: () => ScratchContext | null,
-    private readonly atlas: () => ScratchContext | null = () => null,
+    /** A context to rasterise many masks on, `height` rows tall where it can be (capped). */
+    private readonly atlas: (height: number) => ScratchContext | null = () => null,
   ) {}
 
   /**
@@ -264,10 +288,23 @@ export class MaskStore {
    * and read back together, as one read-back costs far more than the pixels it carries.
    */
   prepareShapes(requests: readonly ShapeRequest[], fillFootprint: (context: ScratchContext, footprint: Footprint) => void): void {
-    const context = requests.length > 1 ? this.atlas() : null;
+    if (requests.length <= 1) return;
+    const pending: { request: ShapeRequest; extent: ReturnType<typeof maskExtent> }[] = [];
+    for (const request of requests) {
+      if (this.shapes[request.shapeId] !== undefined) continue;
+      const { a, b, c, d } = request;
+      const extent = maskExtent(request.footprint.box, a, b, c, d);
+      if (extent.width > PIXEL_MASK_MAX_SIDE_PX || extent.height > PIXEL_MASK_MAX_SIDE_PX) this.shapes[request.shapeId] = null;
+      else pending.push({ request, extent });
+    }
+    if (pending.length === 0) return;
+    const neededHeight = packedHeight(pending, MASK_ATLAS_SIDE_PX);
+    const context = this.atlas(neededHeight);
     if (!context) return;
     const atlasWidth = context.canvas.width;
     const atlasHeight = context.canvas.height;
+    // Only the rows this batch can use are cleared: the rest may never have been touched.
+    const clearHeight = Math.min(atlasHeight, neededHeight);
     let placed: { request: ShapeRequest; extent: ReturnType<typeof maskExtent>; x: number; y: number }[] = [];
     let x = 0;
     let y = 0;
@@ -283,15 +320,9 @@ export class MaskStore {
       rowHeight = 0;
     };
     context.setTransform(1, 0, 0, 1, 0, 0);
-    context.clearRect(0, 0, atlasWidth, atlasHeight);
-    for (const request of requests) {
-      if (this.shapes[request.shapeId] !== undefined) continue;
+    context.clearRect(0, 0, atlasWidth, clearHeight);
+    for (const { request, extent } of pending) {
       const { a, b, c, d } = request;
-      const extent = maskExtent(request.footprint.box, a, b, c, d);
-      if (extent.width > PIXEL_MASK_MAX_SIDE_PX || extent.height > PIXEL_MASK_MAX_SIDE_PX) {
-        this.shapes[request.shapeId] = null;
-        continue;
-      }
       if (x + extent.width > atlasWidth) {
         x = 0;
         y += rowHeight;
@@ -300,7 +331,7 @@ export class MaskStore {
       if (y + extent.height > atlasHeight) {
         flush();
         context.setTransform(1, 0, 0, 1, 0, 0);
-        context.clearRect(0, 0, atlasWidth, atlasHeight);
+        context.clearRect(0, 0, atlasWidth, clearHeight);
       }
       context.setTransform(a, b, c, d, x - extent.ox, y - extent.oy);
       fillFootprint(context, request.footprint);
@@ -381,8 +412,33 @@ export class MaskStore {
   }
 }
 
-/** Side of the canvas that many masks are rasterised on at once. */
+/**
+ * `tint` of each fill. Fills come from a handful of colours, each held as one string, so
+ * most entries equal one of the last two colours seen: those skip the lookup.
+ */
+export function tintsOfFills(fills: readonly string[], tint: (fill: string) => Uint32Array | null): (Uint32Array | null)[] {
+  const tints: (Uint32Array | null)[] = new Array(fills.length);
+  let lastFill: string | undefined;
+  let lastTable: Uint32Array | null = null;
+  let otherFill: string | undefined;
+  let otherTable: Uint32Array | null = null;
+  for (let index = 0; index < fills.length; index += 1) {
+    const fill = fills[index];
+    if (fill !== lastFill) {
+      const table: Uint32Array | null = fill === otherFill ? otherTable : tint(fill);
+      otherFill = lastFill;
+      otherTable = lastTable;
+      lastFill = fill;
+      lastTable = table;
+    }
+    tints[index] = lastTable;
+  }
+  return tints;
+}
+
+/** Width and greatest height of the canvas that many masks are rasterised on at once. */
 const MASK_ATLAS_SIDE_PX = 1024;
+const MASK_ATLAS_MIN_HEIGHT_PX = 64;
 
 /**
  * The pixel layer's buffer and its way onto the canvas: a canvas-sized RGBA buffer that
@@ -406,21 +462,27 @@ export class PixelLayer {
   private constructor() {
     this.masks = new MaskStore(
       () => this.scratchContext(),
-      () => this.atlasContext(),
+      (height) => this.atlasContext(height),
     );
   }
 
-  private atlasContext(): OffscreenCanvasRenderingContext2D | null {
+  /**
+   * The atlas, at least `height` rows tall up to its cap: it starts small and grows, since a
+   * canvas's memory is slow to touch the first time and masks at fit need only a few rows.
+   */
+  private atlasContext(height: number): OffscreenCanvasRenderingContext2D | null {
+    const wanted = Math.min(MASK_ATLAS_SIDE_PX, Math.max(MASK_ATLAS_MIN_HEIGHT_PX, 2 ** Math.ceil(Math.log2(Math.max(1, height)))));
     if (this.atlas === undefined) {
       try {
-        this.atlas = new OffscreenCanvas(MASK_ATLAS_SIDE_PX, MASK_ATLAS_SIDE_PX).getContext("2d", { willReadFrequently: true });
+        this.atlas = new OffscreenCanvas(MASK_ATLAS_SIDE_PX, wanted).getContext("2d", { willReadFrequently: true });
       } catch {
         this.atlas = null;
       }
+    } else if (this.atlas && this.atlas.canvas.height < wanted) {
+      this.atlas.canvas.height = wanted;
     }
     return this.atlas ?? null;
   }
-
 
   private scratchContext(): OffscreenCanvasRenderingContext2D | null {
     if (this.scratch === undefined) {
@@ -441,7 +503,7 @@ export class PixelLayer {
   tintsFor(fills: readonly string[]): (Uint32Array | null)[] {
     if (fills !== this.lastFills) {
       this.lastFills = fills;
-      this.lastTints = fills.map((fill) => this.tint(fill));
+      this.lastTints = tintsOfFills(fills, (fill) => this.tint(fill));
     }
     return this.lastTints;
   }
@@ -462,20 +524,30 @@ export class PixelLayer {
     this.masks.begin(zoom);
     if (size.width <= 0 || size.height <= 0) return null;
     try {
-      if (!this.buffer || this.buffer.width !== size.width || this.buffer.height !== size.height) {
-        this.buffer = new ImageData(size.width, size.height);
-        this.words = new Uint32Array(this.buffer.data.buffer);
-        const canvas = new OffscreenCanvas(size.width, size.height);
-        const context = canvas.getContext("2d", { willReadFrequently: true });
-        this.layer = context ? { canvas, context } : null;
-      } else {
-        this.words?.fill(0);
-      }
+      if (!this.buffer || this.buffer.width !== size.width || this.buffer.height !== size.height) this.resize(size);
+      else this.words?.fill(0);
     } catch {
       this.buffer = null;
       this.layer = null;
     }
     return this.layer && this.words ? { words: this.words, width: size.width, height: size.height } : null;
+  }
+
+  /**
+   * New buffers of the canvas size, each written once here: memory is slow to touch the
+   * first time, and this keeps that out of the first frame that draws a board (the canvas
+   * gets its size, and a first empty picture, before a project arrives).
+   */
+  private resize(size: ScreenSize): void {
+    this.buffer = new ImageData(size.width, size.height);
+    this.words = new Uint32Array(this.buffer.data.buffer);
+    this.words.fill(0);
+    const canvas = new OffscreenCanvas(size.width, size.height);
+    const context = canvas.getContext("2d", { willReadFrequently: true });
+    this.layer = context ? { canvas, context } : null;
+    // The first full frame keeps its holes in this one; any further layer is made when needed.
+    this.holeLayers = [];
+    this.spareHoleWords = [new Uint32Array(this.words.length).fill(0)];
   }
 
   /** Draws the buffer over the canvas. */
@@ -507,6 +579,8 @@ export class PixelLayer {
 
   /** Stamped holes of the last few views, newest last. */
   private holeLayers: HoleLayer[] = [];
+  /** Buffers of the canvas size for `keepHoles`, made with the pixel buffer. */
+  private spareHoleWords: Uint32Array[] = [];
 
   /**
    * Puts the holes stamped for this very view (same hole list, zoom, centre and size) into
@@ -523,8 +597,8 @@ export class PixelLayer {
 
   /** Keeps the holes just stamped into `buffer` (and nothing else yet) for `restoreHoles`. */
   keepHoles(holes: readonly HolePoint[], view: ViewState, buffer: PixelBuffer, stats: { stamped: number; incomplete: boolean }): void {
-    const reused = this.holeLayers.length >= HOLE_LAYERS_KEPT ? this.holeLayers.shift() : undefined;
-    const words = reused && reused.words.length === buffer.words.length ? reused.words : new Uint32Array(buffer.words.length);
+    const reused = this.holeLayers.length >= HOLE_LAYERS_KEPT ? this.holeLayers.shift()?.words : this.spareHoleWords.pop();
+    const words = reused && reused.length === buffer.words.length ? reused : new Uint32Array(buffer.words.length);
     words.set(buffer.words);
     this.holeLayers.push({ holes, zoom: view.zoom, cx: view.cx, cy: view.cy, width: buffer.width, height: buffer.height, words, stamped: stats.stamped, incomplete: stats.incomplete });
   }
@@ -532,6 +606,7 @@ export class PixelLayer {
   clear(): void {
     this.masks.clear();
     this.complete = null;
+    for (const layer of this.holeLayers) this.spareHoleWords.push(layer.words);
     this.holeLayers = [];
   }
 }
