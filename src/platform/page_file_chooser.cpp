@@ -89,10 +89,6 @@ void PageFileChooser::answer(gint response) {
   WebKitFileChooserRequest* request = open->request.get();
   GSList* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(open->dialog.get()))
                                                    : nullptr;
-  if (!chosen) {
-    webkit_file_chooser_request_cancel(request);
-    return;
-  }
   std::vector<const gchar*> filenames;
   std::vector<PickedFile> picks;
   for (GSList* item = chosen; item; item = item->next) {
@@ -101,15 +97,22 @@ void PageFileChooser::answer(gint response) {
     if (auto pick = picked_file(filename)) picks.push_back(std::move(*pick));
   }
   filenames.push_back(nullptr);
-  // The paths go first, so the page holds them when its input changes; and only to the
-  // host's own page, never to whatever else the main frame might show.
-  const char* uri = webkit_web_view_get_uri(view_);
-  if (uri && is_own_origin(uri)) {
-    std::string script = picked_files_script(picks);
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
-  webkit_file_chooser_request_select_files(request, filenames.data());
+  // The paths go first, so the page holds them when its input changes. A cancelled
+  // chooser clears what an earlier one left, so no later file takes an old path.
+  hand_to_page(picks);
+  if (chosen)
+    webkit_file_chooser_request_select_files(request, filenames.data());
+  else
+    webkit_file_chooser_request_cancel(request);
   g_slist_free_full(chosen, g_free);
+}
+
+// Only the host's own page learns the paths, never whatever else the main frame might show.
+void PageFileChooser::hand_to_page(const std::vector<PickedFile>& picks) {
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (!uri || !is_own_origin(uri)) return;
+  std::string script = picked_files_script(picks);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace ov::platform

@@ -7,8 +7,10 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <vector>
 
 #include "gobject_owner.h"
+#include "page_bridge.h"
 
 namespace ov::platform {
 
@@ -25,6 +27,7 @@ class PageFileChooser {
   static gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
   static void on_response(GtkNativeDialog* dialog, gint response, gpointer self);
   void answer(gint response);
+  void hand_to_page(const std::vector<PickedFile>& picks);
 
   WebKitWebView* view_;
   std::unique_ptr<Open> open_;
