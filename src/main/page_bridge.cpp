@@ -241,11 +241,34 @@ std::string bridge_script(std::string_view key) {
     });
   }
 
+  // Full paths of the files the user just picked, from the host. Only a File of a file
+  // input's change that matches a pick by name and size gets one; the rest are dropped.
+  var picks = [];
+  function notePickedFiles(list) {
+    picks = Array.isArray(list) ? list.slice() : [];
+  }
+  function givePickedPaths(event) {
+    var input = event.target;
+    if (picks.length === 0 || !(input instanceof HTMLInputElement) || input.type !== "file" || !input.files) return;
+    for (var i = 0; i < input.files.length; i++) {
+      var file = input.files[i];
+      if (Object.prototype.hasOwnProperty.call(file, "path")) continue;
+      var at = picks.findIndex(function (pick) { return pick.name === file.name && pick.size === file.size; });
+      if (at < 0) continue;
+      var pick = picks.splice(at, 1)[0];
+      Object.defineProperty(file, "path", { value: pick.path, enumerable: true, writable: false, configurable: false });
+    }
+    picks = [];
+  }
+  window.addEventListener("input", givePickedPaths, true);
+  window.addEventListener("change", givePickedPaths, true);
+
   function define(name, value) {
     Object.defineProperty(window, name, { value: value, writable: false, configurable: false, enumerable: false });
   }
   var internals = { invoke: invoke, listen: listen, windowLabel: label };
   Object.defineProperty(internals, "dispatchHostEvent", { value: dispatchHostEvent });
+  Object.defineProperty(internals, "notePickedFiles", { value: notePickedFiles });
   define("__OSTRAVANE_INTERNALS__", Object.freeze(internals));
   define("__OSTRAVANE_IPC__", ipc);
   define("__OSTRAVANE__", Object.freeze({ invoke: invoke, listen: listen, windowLabel: label }));
@@ -257,6 +280,14 @@ std::string host_event_script(std::string_view event, const Json& payload) {
   return "(function () { var internals = window.__OSTRAVANE_INTERNALS__;"
          " if (internals && internals.dispatchHostEvent) internals.dispatchHostEvent(" +
          to_compact_text(Json(std::string(event))) + ", " + to_compact_text(payload) + "); })();";
+}
+
+std::string picked_files_script(const std::vector<PickedFile>& picks) {
+  Json list = Json::array();
+  for (const auto& pick : picks) list.push_back({{"name", pick.name}, {"size", pick.size}, {"path", pick.path}});
+  return "(function () { var internals = window.__OSTRAVANE_INTERNALS__;"
+         " if (internals && internals.notePickedFiles) internals.notePickedFiles(" +
+         to_compact_text(list) + "); })();";
 }
 
 namespace {

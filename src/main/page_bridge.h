@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command_table.h"
 #include "core/json.h"
@@ -44,6 +45,19 @@ std::string bridge_script(std::string_view key);
 
 // The script the host evaluates to hand one event to the page's listeners.
 std::string host_event_script(std::string_view event, const Json& payload);
+
+// A file the user picked in the web view's file chooser, as the page will see it: the
+// name (the path's last part) and size identify the page's File object.
+struct PickedFile {
+  std::string name;
+  std::int64_t size = 0;
+  std::string path;
+};
+
+// The script the host evaluates, before the page receives the files, so that the next
+// file input change gives each of these files a read-only `path` (the full local path).
+// The picks replace any earlier ones and are forgotten after that change.
+std::string picked_files_script(const std::vector<PickedFile>& picks);
 
 // What the title bar's window commands need of the real window.
 class WindowOperations {

@@ -91,6 +91,7 @@ Status<> MainWindow::build() {
                     GDK_WINDOW_EDGE_SOUTH_EAST})
     add_resize_edge(GTK_OVERLAY(overlay), edge);
 
+  file_chooser_ = std::make_unique<PageFileChooser>(web_view());
   connections_.push_back(connect_signal(view, "decide-policy", on_decide_policy, this));
   connections_.push_back(connect_signal(view, "load-changed", on_load_changed, this));
   connections_.push_back(connect_signal(view, "button-press-event", on_page_button_press, this));
@@ -125,6 +126,7 @@ void MainWindow::add_resize_edge(GtkOverlay* overlay, GdkWindowEdge edge) {
 MainWindow::~MainWindow() {
   close_source_.cancel();
   connections_.clear();
+  file_chooser_.reset();
   if (!destroyed_ && window_) gtk_widget_destroy(window_.get());
 }
 

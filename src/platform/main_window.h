@@ -14,6 +14,7 @@
 #include "command_table.h"
 #include "gobject_owner.h"
 #include "page_bridge.h"
+#include "page_file_chooser.h"
 #include "core/result.h"
 #include "web_context.h"
 
@@ -90,6 +91,7 @@ class MainWindow final : public WindowOperations {
   GObjectRef<GtkWidget> window_;
   GObjectRef<GtkWidget> web_view_;
   std::vector<GObjectRef<GtkWidget>> edges_;
+  std::unique_ptr<PageFileChooser> file_chooser_;
   std::vector<SignalConnection> connections_;
   SourceOwner close_source_;
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tool > "Export ODB++" of a reopened project in the real program under Xvfb: a real ODB++
 # product is imported through File > "Import ODB++..." and exported once while the page
-# still holds the archive; after a restart the program reopens the autosaved project, and
-# the same export now reads the archive again from the project's odbSourcePath through
+# still holds the archive. The import must note the archive's full path, as the file chooser
+# gave it, in the project's odbSourcePath; after a restart the program reopens the autosaved
+# project, and the same export now reads the archive again from that path through
 # fs_read_binary_file. Both archives land in the Downloads folder, where tar reads them;
 # their contents must be the same. Screenshots go to the test artefacts.
 set -uo pipefail
@@ -85,23 +86,12 @@ wait_for 15 test -s "$project" || fail "the project was not autosaved to $projec
 wait_for 5 grep -q "altium_stage.ovproj" "$data/settings.json" || fail "the settings do not name the project as active"
 stop_program
 
-# The web view's file chooser hands the page no full path, so the import could not note
-# where the archive lies; the test notes it as a host that hands one over would have.
-saved_path=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["project"]["metadata"].get("odbSourcePath", ""))' "$project")
-if [[ -z "$saved_path" ]]; then
-  python3 - "$project" "$archive" <<'PY' || fail "cannot note the archive's path in $project"
-import json, sys
-path, archive = sys.argv[1], sys.argv[2]
-with open(path, encoding="utf-8") as f:
-    document = json.load(f)
-document["project"]["metadata"]["odbSourcePath"] = archive
-with open(path, "w", encoding="utf-8") as f:
-    json.dump(document, f, ensure_ascii=False, indent=2)
-PY
-  echo "note  the import noted no odbSourcePath; the test wrote $archive into $project"
-else
-  [[ "$saved_path" == "$archive" ]] || fail "the project notes the archive at $saved_path, not $archive"
-fi
+# The chooser tells the page where the picked archive lies; the import notes it in the project.
+saved_path=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["project"]["metadata"].get("odbSourcePath", ""))' "$project") ||
+  fail "cannot read $project"
+[[ -n "$saved_path" ]] || fail "the import noted no odbSourcePath in $project"
+[[ "$saved_path" == "$archive" ]] || fail "the project notes the archive at $saved_path, not $archive"
+echo "ok    the import notes the archive's full path $saved_path in the project"
 
 # --- second run: the reopened project exports from its archive on disk ---------------
 start_program

@@ -187,6 +187,19 @@ TEST(HostEventScript, PassesNameAndPayloadAsJson) {
   EXPECT_NE(script.find(R"(dispatchHostEvent("window-resized", {"width":10,"height":20}))"), std::string::npos);
 }
 
+TEST(PickedFilesScript, HandsEveryPickToTheBridgeAsJson) {
+  std::string script = picked_files_script({{"board.tgz", 1234, "/home/u/jobs/board.tgz"},
+                                            {"b\"1.zip", 0, "/tmp/</script>/b\"1.zip"}});
+  EXPECT_NE(script.find(R"(notePickedFiles([{"name":"board.tgz","size":1234,"path":"/home/u/jobs/board.tgz"},)"
+                        R"({"name":"b\"1.zip","size":0,"path":"/tmp/</script>/b\"1.zip"}]))"),
+            std::string::npos)
+      << script;
+  // No picks (a chooser whose files cannot be described) clears the earlier ones.
+  EXPECT_NE(picked_files_script({}).find("notePickedFiles([])"), std::string::npos);
+  // The bridge keeps the receiver out of the page's enumerable globals.
+  EXPECT_NE(bridge_script("00").find(R"(defineProperty(internals, "notePickedFiles")"), std::string::npos);
+}
+
 TEST(Navigation, TheMainFrameStaysOnTheOwnOriginAndWebLinksOpenTheBrowser) {
   struct Case {
     std::string address;

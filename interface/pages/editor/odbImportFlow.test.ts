@@ -107,6 +107,27 @@ describe("runOdbImport", () => {
     expect(outcomes[0].diagnostics.total).toBe(outcomes[0].diagnostics.issues.length);
   });
 
+  /** A chosen archive as the desktop host hands it over: a File with a read-only `path`. */
+  const pickedFile = (path?: unknown) => {
+    const file = new File(["x"], "job.tgz");
+    if (path !== undefined) Object.defineProperty(file, "path", { value: path, enumerable: true });
+    return file;
+  };
+
+  it.each([
+    ["the chooser's full path, trimmed", pickedFile("  /home/u/jobs/job.tgz \n"), "/home/u/jobs/job.tgz"],
+    ["no path (a plain browser)", pickedFile(), undefined],
+    ["an empty path", pickedFile("   "), undefined],
+    ["a path that is no text", pickedFile(42), undefined],
+  ])("notes the archive's location from %s", async (_label, file, expected) => {
+    const { deps } = setup(previewOf(BOARD_FILES));
+    await runOdbImport(file, "raw", deps);
+    const metadata = useWorkspaceStore.getState().pcbProject?.metadata;
+    expect(metadata).toMatchObject({ odbSourceFileName: "job.tgz" });
+    expect(metadata?.odbSourcePath).toBe(expected);
+    expect(metadata && "odbSourcePath" in metadata).toBe(expected !== undefined);
+  });
+
   it("measures the board by its components only when the outline gives no size", async () => {
     const files: Record<string, string> = { ...BOARD_FILES, "job/steps/pcb/profile": "" };
     const { deps } = setup(previewOf(files));

@@ -1,0 +1,37 @@
+// The chooser behind the page's <input type=file>: GTK's file chooser, shown for the web
+// view's request. The page learns the full local path of each file the user picked,
+// which the web view alone never tells it.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <vector>
+
+#include "gobject_owner.h"
+#include "page_bridge.h"
+
+namespace ov::platform {
+
+class PageFileChooser {
+ public:
+  explicit PageFileChooser(WebKitWebView* view);
+  PageFileChooser(const PageFileChooser&) = delete;
+  PageFileChooser& operator=(const PageFileChooser&) = delete;
+  // An open chooser is closed and its request cancelled.
+  ~PageFileChooser();
+
+ private:
+  struct Open;
+  static gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
+  static void on_response(GtkNativeDialog* dialog, gint response, gpointer self);
+  void answer(gint response);
+  void hand_to_page(const std::vector<PickedFile>& picks);
+
+  WebKitWebView* view_;
+  std::unique_ptr<Open> open_;
+  SignalConnection run_file_chooser_;
+};
+
+}  // namespace ov::platform
