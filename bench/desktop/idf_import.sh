@@ -7,7 +7,8 @@
 # 447 placements with 2 300 drilled holes (about 108 kB, like a real board of that size) and
 # 45 000 placements.
 #
-#   bench/desktop/idf_import.sh [BUILD_DIR]      (COUNTS=447,45000 ROUNDS=3 to change the runs)
+#   bench/desktop/idf_import.sh [BUILD_DIR]   (COUNTS=447,45000 ROUNDS=3 to change the runs,
+#                                              PROGRAM=path to time another build of the program)
 #
 # The program writes its debug lines (G_MESSAGES_DEBUG=Ostravane: each bridge call and the
 # file dialog's answer) to its standard output; the script keeps them in $OUT (default
@@ -20,7 +21,7 @@ if [[ -z "${OV_IN_XVFB:-}" ]]; then
   export OV_IN_XVFB=1
   exec timeout 900 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$build"
 fi
-program=$build/ostravane closer=$build/tests/desktop/ov_x_close_window watcher=$build/tests/desktop/ov_x_region_watch
+program=${PROGRAM:-$build/ostravane} closer=$build/tests/desktop/ov_x_close_window watcher=$build/tests/desktop/ov_x_region_watch
 counts=${COUNTS:-447,45000} rounds=${ROUNDS:-3}
 out=${OUT:-$root/bench-artifacts/idf-import}
 artifacts=$out
@@ -121,6 +122,7 @@ done
 shot imported
 cp "$log" "$out/ostravane.log"
 cp "$work/program.out" "$out/program-debug.txt"
+cp "$work/err" "$out/program-stderr.txt"
 stop_program
 
 echo "IDF import in the program under Xvfb, from Return in the file dialog; medians of $rounds imports, ms"
