@@ -3,7 +3,9 @@
 # IDF...", the path typed into the native dialog, then Return. Times each import from the
 # Return to the dialog's answer, to the page's "Starting process..." line, to the project in
 # the store ("IDF Parsed: ...") and to the drawn board (the last change of the 2D view's
-# picture), with a machine reference measured in the same run. The boards are made up here:
+# picture: the watcher waits 5 s without a change), with a machine reference measured in the
+# same run. Each timed import follows an untimed one of a 20-part board, so that it changes
+# the picture. The boards are made up here:
 # 447 placements with 2 300 drilled holes (about 108 kB, like a real board of that size) and
 # 45 000 placements.
 #
@@ -66,7 +68,7 @@ reference_ms() {
 
 dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
 
-# import_once BOARD: one import through the dialog; prints "return answered started stored
+# import_once BOARD [untimed]: one import through the dialog; prints "answered started stored
 # complete drawn" as milliseconds after the Return.
 import_once() {
   local board=$1 before X Y WIDTH HEIGHT SCREEN
@@ -81,15 +83,19 @@ import_once() {
   sleep 0.3
   xdotool type --delay 15 "$board"
   sleep 0.5
-  "$watcher" "$view_band" 60 2000 >"$work/watch" &
-  local watch=$!
-  sleep 0.3
+  local watch=""
+  if [[ -z "${2:-}" ]]; then
+    "$watcher" "$view_band" 60 5000 >"$work/watch" &
+    watch=$!
+    sleep 0.3
+  fi
   # Return goes out half a second after the stamp, so that xdotool's own start-up is not timed.
   local stamp
   stamp=$(($(date +%s%3N) + 500))
   xdotool sleep 0.5 key Return
   complete_more() { (($(lines_with "Processing complete!") > before)); }
   wait_for 120 complete_more || fail "the import of $board did not complete"
+  [[ -z "$watch" ]] && { sleep 2; return; }
   wait "$watch"
   local answered started stored complete drawn
   answered=$(debug_time "file dialog answered")
@@ -106,6 +112,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 start_program
 sleep 2
 rows=()
+node "$root/interface/bench/idfImport/syntheticIdf.mjs" 20 5 "$work/boards" board20 >/dev/null
 IFS=, read -ra count_list <<<"$counts"
 for count in "${count_list[@]}"; do
   holes=$((count == 447 ? 2300 : count / 4))
@@ -113,6 +120,8 @@ for count in "${count_list[@]}"; do
   size=$(($(stat -c %s "$work/boards/board$count.emn") + $(stat -c %s "$work/boards/board$count.emp")))
   : >"$work/times-$count"
   for ((round = 1; round <= rounds; round += 1)); do
+    # A small other board first, so that the timed import changes the picture.
+    import_once "$work/boards/board20.emn" untimed
     import_once "$work/boards/board$count.emn" >>"$work/times-$count"
   done
   cp "$work/times-$count" "$out/times-$count.txt"
