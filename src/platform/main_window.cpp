@@ -182,7 +182,7 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* mess
   Json parsed = text ? Json::parse(text.get(), nullptr, false) : Json();
   if (parsed.is_discarded()) parsed = Json();
   const char* uri = webkit_web_view_get_uri(self->web_view());
-  // With G_MESSAGES_DEBUG=Ostravane the log shows when each call came and was answered.
+  // With G_MESSAGES_DEBUG=Ostravane, GLib prints when each call came and when it was answered.
   std::string name = parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string() ? parsed["cmd"].get<std::string>() : "";
   g_debug("page asks %s", name.c_str());
   answer_page_message_later(parsed, uri ? uri : "", self->session_, *self, *self->options_.commands,
