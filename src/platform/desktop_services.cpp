@@ -1,3 +1,4 @@
+#define G_LOG_DOMAIN "Ostravane"
 #include "desktop_services.h"
 
 #include <gio/gio.h>
@@ -77,6 +78,37 @@ GtkWindow* new_chooser_window(GList* before) {
   return found;
 }
 
+// A button activated from the keyboard (Return in the chooser's entry activates the default
+// button) shows itself pressed and clicks only when the key is released or 250 ms have passed.
+// The chooser's accept button is activated twice for one Return (once by the entry, once more
+// after the typed file was looked up), and the second time no key is down, so the answer
+// waited half a second. The release is sent at once: the button clicks as it would on a key
+// release, and a mouse click is not affected.
+gboolean finish_keyboard_activation(gpointer data) {
+  auto* button = static_cast<GtkWidget*>(data);
+  GdkWindow* surface = gtk_widget_get_realized(button) ? gtk_widget_get_window(button) : nullptr;
+  if (surface && gtk_widget_get_mapped(button)) {
+    GdkEvent* release = gdk_event_new(GDK_KEY_RELEASE);
+    release->key.window = GDK_WINDOW(g_object_ref(surface));
+    release->key.send_event = TRUE;
+    release->key.time = GDK_CURRENT_TIME;
+    release->key.keyval = GDK_KEY_Return;
+    gtk_widget_event(button, release);
+    gdk_event_free(release);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void on_accept_activated(GtkWidget* button, gpointer) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, finish_keyboard_activation, g_object_ref(button), g_object_unref);
+}
+
+void click_accept_at_once(GtkWindow* chooser_window) {
+  if (!GTK_IS_DIALOG(chooser_window)) return;
+  GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser_window), GTK_RESPONSE_ACCEPT);
+  if (GTK_IS_BUTTON(accept)) g_signal_connect(accept, "activate", G_CALLBACK(on_accept_activated), nullptr);
+}
+
 struct ChooserAnswer {
   bool accepted = false;
   std::string path;
@@ -93,6 +125,7 @@ ChooserAnswer run_chooser(const DialogRequest& request, const std::optional<std:
   g_list_free(before);
   if (!chooser) return {};
   if (save && own_window) keep_names_as_typed(GTK_WIDGET(own_window));
+  if (own_window) click_accept_at_once(own_window);
   GtkFileChooser* as_chooser = GTK_FILE_CHOOSER(chooser.get());
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, filter_label(request).c_str());
@@ -105,6 +138,7 @@ ChooserAnswer run_chooser(const DialogRequest& request, const std::optional<std:
   if (folder) gtk_file_chooser_set_current_folder(as_chooser, folder->c_str());
   if (save && name) gtk_file_chooser_set_current_name(as_chooser, name->c_str());
   gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser.get()));
+  g_debug("file dialog answered");
   if (response != GTK_RESPONSE_ACCEPT) return {};
   GCharPtr filename(gtk_file_chooser_get_filename(as_chooser));
   if (!filename) return {};
@@ -119,6 +153,7 @@ std::optional<std::string> DesktopServices::pick_file(const DialogRequest& reque
   const std::string default_extension = request.extensions.empty() ? "" : request.extensions.front();
   for (;;) {
     ChooserAnswer answer = run_chooser(request, folder, name);
+    g_debug("file dialog closed");
     if (!answer.accepted) return std::nullopt;
     if (request.kind == DialogRequest::Kind::kOpen) return path_text(answer.path.c_str());
     std::string completed = with_default_extension(answer.path, default_extension);

@@ -1,3 +1,4 @@
+#define G_LOG_DOMAIN "Ostravane"
 #include "main_window.h"
 
 #include "app_icon.h"
@@ -183,13 +184,17 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* mess
   Json parsed = text ? Json::parse(text.get(), nullptr, false) : Json();
   if (parsed.is_discarded()) parsed = Json();
   const char* uri = webkit_web_view_get_uri(self->web_view());
+  // With G_MESSAGES_DEBUG=Ostravane, GLib prints when each call came and when it was answered.
+  std::string name = parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string() ? parsed["cmd"].get<std::string>() : "";
+  g_debug("page asks %s", name.c_str());
   answer_page_message_later(parsed, uri ? uri : "", self->session_, *self, *self->options_.commands,
-                            [held, context](CommandReply answer) {
+                            [held, context, name](CommandReply answer) {
                               Json envelope = {{"ok", answer.ok}, {"value", std::move(answer.value)}};
                               std::string envelope_text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
                               auto value = GObjectRef<JSCValue>::adopt(
                                   jsc_value_new_from_json(context.get(), envelope_text.c_str()));
                               webkit_script_message_reply_return_value(held.get(), value.get());
+                              g_debug("answered %s", name.c_str());
                             });
   return TRUE;
 }

@@ -20,6 +20,7 @@ import { readRotationPreference, type OdbRotationMode } from "../../lib/odb/rota
 import type { OdbDiagnostics } from "../../lib/idf";
 import { formatStackupSavedLog } from "../../lib/stackup";
 import { BoardView2d } from "../../components/editor/BoardView2d";
+import { ImportProgressBar } from "../../components/editor/ImportProgressBar";
 import { ComponentPanel } from "../../components/panel/ComponentPanel";
 import { DiagnosticsPanel } from "../../components/editor/DiagnosticsPanel";
 import { StackupEditorDialog } from "../../components/editor/StackupEditorDialog";
@@ -65,7 +66,6 @@ export function EditorPage() {
   const pcbProject = useWorkspaceStore((state) => state.pcbProject);
   const importedFileName = useWorkspaceStore((state) => state.importedFileName);
   const isProcessing = useWorkspaceStore((state) => state.isProcessing);
-  const progress = useWorkspaceStore((state) => state.progress);
   const viewMode = useWorkspaceStore((state) => state.viewMode);
   const thickness = useWorkspaceStore((state) => state.thickness);
   const currentSide = useWorkspaceStore((state) => state.currentSide);
@@ -328,11 +328,7 @@ export function EditorPage() {
   return (
     <AppShell menubarProps={menubarProps} contentClassName="overflow-hidden">
       <div className="flex h-full flex-col">
-        {isProcessing && (
-          <div className="h-1 w-full shrink-0 bg-muted" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={progress}>
-            <div className="h-full bg-primary transition-[width] duration-200" style={{ width: `${progress}%` }} />
-          </div>
-        )}
+        <ImportProgressBar />
         <Group orientation="horizontal" className="min-h-0 flex-1">
           <Panel id="components" defaultSize="30%" minSize="20%" maxSize="45%" className="min-w-0">
             <ComponentPanel {...componentPanel.panelProps} />
