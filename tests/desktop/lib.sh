@@ -1,12 +1,47 @@
-# shellcheck shell=bash disable=SC2154 # $work, $artifacts, $program, $closer: set by the script
-# Helpers shared by the desktop test scripts; sourced after the script has set $work (its
-# scratch folder), $artifacts (its screenshot folder) and defined fail(). $pid names the
-# program under test once it runs, $window its main window.
+# shellcheck shell=bash disable=SC2154 # $artifacts, $program, $closer: set by the script
+# Helpers shared by the desktop test scripts, sourced first. A script runs itself in its own
+# display (in_xvfb), makes its scratch home (scratch_home, which sets $work, $data and $log)
+# and may define its own fail() after sourcing. $pid names the program under test once it
+# runs, $window its main window.
 #
 # The web process takes keys and mouse events from two separate queues, so a click sent
 # after typed keys can be handled before them, and keys sent after a click can reach the
 # element that had the focus before it. A step that depends on the page therefore waits
 # until the page shows it has reacted, never for a fixed pause.
+
+# Runs the calling script ("$0" "$@" after the limit) again inside a display of its own,
+# once, for at most $1 seconds; the display number is random so parallel runs do not meet.
+in_xvfb() {
+  [[ -n "${OV_IN_XVFB:-}" ]] && return 0
+  local limit=$1
+  shift
+  export OV_IN_XVFB=1
+  exec timeout "$limit" xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$@"
+}
+
+# A home, data, cache, config and runtime folder of the test's own under $work, removed when
+# the script ends; the program keeps its data in $data and its log in $log.
+scratch_home() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+  export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+  data="$HOME/.ostravane"
+  log="$data/ostravane.log"
+  pid=""
+}
+
+# Says what failed with the program's log and standard error, stops the program and ends the test.
+fail() {
+  echo "FAIL  $*"
+  [[ -f "$log" ]] && { echo "--- log file"; cat "$log"; }
+  [[ -f "$work/err" ]] && { echo "--- stderr"; tail -20 "$work/err"; }
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+# The program's log holds the text $1.
+log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed; the command
 # runs anew on every try, so pass a function, not the output of one.

@@ -7,23 +7,16 @@
 # artefacts. The board is tests/fixtures/idf/StickHub_mm (a KiCad export: 86 placements of
 # two parts, 85 of "W3.000_L5.000_H1.200_C0.000" and one of "W7.500_L12.000_H3.000_C1.000").
 set -uo pipefail
-if [[ -z "${OV_IN_XVFB:-}" ]]; then
-  export OV_IN_XVFB=1
-  exec timeout 170 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
-fi
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
+in_xvfb 170 "$0" "$@"
 program=$1 closer=$2 fixtures=$3 artifacts=$4/component-panel
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
-data="$HOME/.ostravane"
+scratch_home
 mkdir -p "$data" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
 cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
 board="$work/boards/StickHub_mm.emn"
 db="$data/ostravane.db"
-log="$data/ostravane.log"
 part="W3.000_L5.000_H1.200_C0.000"
-pid=""
 
 # The library before the first start: the program's own table with one record.
 sqlite3 "$db" <<SQL || { echo "FAIL  cannot seed the library"; exit 1; }
@@ -35,20 +28,8 @@ INSERT INTO parts (part_number, description, power, rja, rjb, rjc, tj_limit)
   VALUES ('$part', 'Seeded capacitor', 0.05, 42.5, 11, 3.5, 125);
 SQL
 
-fail() {
-  echo "FAIL  $*"
-  [[ -f "$log" ]] && { echo "--- log file"; cat "$log"; }
-  [[ -f "$work/err" ]] && { echo "--- stderr"; tail -20 "$work/err"; }
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
-
-# shellcheck source=lib.sh
-source "${BASH_SOURCE[0]%/*}/lib.sh"
-
 crop() { convert "$artifacts/$1.png" -crop "$3" "$artifacts/$2.png" 2>/dev/null; }
 
-log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
 library() { sqlite3 -cmd ".timeout 5000" "$db" "SELECT $1 FROM parts WHERE part_number = '$part'"; }
 
 start_program

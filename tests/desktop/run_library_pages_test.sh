@@ -5,20 +5,14 @@
 # the page's dialog lands in the database each time. Clicks go to the page's layout at the
 # window's 1366 x 768; screenshots go to the test artefacts.
 set -uo pipefail
-if [[ -z "${OV_IN_XVFB:-}" ]]; then
-  export OV_IN_XVFB=1
-  exec timeout 170 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
-fi
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
+in_xvfb 170 "$0" "$@"
 program=$1 closer=$2 artifacts=$3/library-pages
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+scratch_home
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/out" && chmod 700 "$XDG_RUNTIME_DIR"
-data="$HOME/.ostravane"
 db="$data/ostravane.db"
 workbook="$work/out/Round Trip.xlsx"
-pid=""
 
 fail() {
   echo "FAIL  $*"
@@ -27,9 +21,6 @@ fail() {
   [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
   exit 1
 }
-
-# shellcheck source=lib.sh
-source "${BASH_SOURCE[0]%/*}/lib.sh"
 
 sql() { sqlite3 -cmd ".timeout 5000" "$db" "$1"; }
 

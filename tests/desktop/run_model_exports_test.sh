@@ -6,22 +6,15 @@
 # components, the ECXML is well-formed XML with one block each, and the log file has each
 # export's success line. Screenshots go to the test artefacts.
 set -uo pipefail
-if [[ -z "${OV_IN_XVFB:-}" ]]; then
-  export OV_IN_XVFB=1
-  exec timeout 150 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
-fi
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
+in_xvfb 150 "$0" "$@"
 program=$1 closer=$2 fixtures=$3 artifacts=$4/model-exports
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+scratch_home
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
 cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
 board="$work/boards/StickHub_mm.emn"
 downloads="$HOME/Downloads"
-data="$HOME/.ostravane"
-log="$data/ostravane.log"
-pid=""
 
 mkdir -p "$data"
 sqlite3 "$data/ostravane.db" <<SQL || { echo "FAIL  cannot seed the library"; exit 1; }
@@ -41,11 +34,6 @@ fail() {
   [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
   exit 1
 }
-
-# shellcheck source=lib.sh
-source "${BASH_SOURCE[0]%/*}/lib.sh"
-
-log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
 
 "$program" >"$work/out" 2>"$work/err" &
 pid=$!

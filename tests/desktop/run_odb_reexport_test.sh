@@ -7,35 +7,16 @@
 # fs_read_binary_file. Both archives land in the Downloads folder, where tar reads them;
 # their contents must be the same. Screenshots go to the test artefacts.
 set -uo pipefail
-if [[ -z "${OV_IN_XVFB:-}" ]]; then
-  export OV_IN_XVFB=1
-  exec timeout 200 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
-fi
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
+in_xvfb 200 "$0" "$@"
 program=$1 closer=$2 fixtures=$3 artifacts=$4/odb-reexport
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+scratch_home
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
 cp "$fixtures/altium_stage.tgz" "$work/boards/"
 archive="$work/boards/altium_stage.tgz"
-data="$HOME/.ostravane"
-log="$data/ostravane.log"
 downloads="$HOME/Downloads"
-pid=""
 
-fail() {
-  echo "FAIL  $*"
-  [[ -f "$log" ]] && { echo "--- log file"; cat "$log"; }
-  [[ -f "$work/err" ]] && { echo "--- stderr"; tail -20 "$work/err"; }
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
-
-# shellcheck source=lib.sh
-source "${BASH_SOURCE[0]%/*}/lib.sh"
-
-log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
 log_count() { [[ -f "$log" ]] && grep -cF -- "$1" "$log" || echo 0; }
 exported_line="ODB++ exported and downloaded (0 thermal injections)."
 exported_twice() { (($(log_count "$exported_line") >= 2)); }

@@ -5,34 +5,15 @@
 # reader, holds the board and every component, named, valid and in place. FreeCAD opens it
 # too when it is installed. Screenshots go to the test artefacts.
 set -uo pipefail
-if [[ -z "${OV_IN_XVFB:-}" ]]; then
-  export OV_IN_XVFB=1
-  exec timeout 190 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
-fi
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
+in_xvfb 190 "$0" "$@"
 program=$1 closer=$2 summary=$3 fixtures=$4 artifacts=$5/step-export
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+scratch_home
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" "$work/out" && chmod 700 "$XDG_RUNTIME_DIR"
 cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
 board="$work/boards/StickHub_mm.emn"
 target="$work/out/StickHub export.step"
-log="$HOME/.ostravane/ostravane.log"
-pid=""
-
-fail() {
-  echo "FAIL  $*"
-  [[ -f "$log" ]] && { echo "--- log file"; cat "$log"; }
-  [[ -f "$work/err" ]] && { echo "--- stderr"; tail -20 "$work/err"; }
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
-
-# shellcheck source=lib.sh
-source "${BASH_SOURCE[0]%/*}/lib.sh"
-
-log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
 
 # Fills the native dialog whose title matches the pattern $1 with the path $2 and confirms it.
 answer_dialog() {

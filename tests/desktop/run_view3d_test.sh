@@ -6,24 +6,18 @@
 # WebGL cannot start, the test says so and checks the view's notice instead. Screenshots go
 # to the test artefacts.
 set -uo pipefail
-if [[ -z "${OV_IN_XVFB:-}" ]]; then
-  export OV_IN_XVFB=1
-  exec timeout 170 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
-fi
+# shellcheck source=lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
+in_xvfb 170 "$0" "$@"
 program=$1 closer=$2 fixtures=$3 artifacts=$4/view3d-desktop
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0
+scratch_home
 # Xvfb has no GPU: WebGL runs on Mesa's software renderer.
 export LIBGL_ALWAYS_SOFTWARE=1
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
 cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
 board="$work/boards/StickHub_mm.emn"
-log="$HOME/.ostravane/ostravane.log"
 downloads="$HOME/Downloads"
-pid=""
 
 fail() {
   echo "FAIL  $*"
@@ -33,10 +27,6 @@ fail() {
   exit 1
 }
 
-# shellcheck source=lib.sh
-source "${BASH_SOURCE[0]%/*}/lib.sh"
-
-log_has() { [[ -f "$log" ]] && grep -qF -- "$1" "$log"; }
 # Pixel kinds of the 3D view's middle (clear of the gizmo, the overlay and the export panel).
 kinds() { shot "$1" && python3 "$here/pixel_kinds.py" "$artifacts/$1.png" 580 80 470 650 >"$work/kinds" 2>>"$work/kinds.err"; }
 kind() { awk -v k="$1" '$1 == k { print $2 }' "$work/kinds"; }
