@@ -78,13 +78,6 @@ shot exported
 remember_region "$behind_dialogs" dim
 xdotool mousemove --window "$window" 896 62 click 1 # "Import from Excel"
 chooser=""
-chooser_shown() {
-  chooser=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r id; do
-    [[ "$id" == "$window" ]] && continue
-    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && echo "$id"
-  done | head -1)
-  [[ -n "$chooser" ]]
-}
 wait_for 15 chooser_shown || fail "Import from Excel opened no file chooser"
 title=$(xdotool getwindowname "$chooser")
 answer_dialog "^$title\$" "$workbook"

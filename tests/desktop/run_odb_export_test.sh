@@ -36,14 +36,6 @@ xdotool type --delay 60 "Import O"
 xdotool key Return
 
 chooser=""
-chooser_shown() {
-  local id
-  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    [[ "$id" == "$window" ]] && continue
-    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && { chooser=$id; return 0; }
-  done
-  return 1
-}
 wait_for 15 chooser_shown || { shot chooser-missing; fail "File > Import ODB++... opened no file chooser"; }
 echo "ok    File > Import ODB++... opens the file chooser \"$(xdotool getwindowname "$chooser")\""
 sleep 0.5

@@ -27,14 +27,6 @@ echo "ok    the program shows its window"
 open_menu_entry 57 "Import O"
 
 chooser=""
-chooser_shown() {
-  local id
-  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    [[ "$id" == "$window" ]] && continue
-    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && { chooser=$id; return 0; }
-  done
-  return 1
-}
 wait_for 15 chooser_shown || { shot chooser-missing; fail "File > Import ODB++... opened no file chooser"; }
 echo "ok    File > Import ODB++... opens the file chooser \"$(xdotool getwindowname "$chooser")\""
 answer_file_dialog "$chooser" "$archive" chooser-path
