@@ -1,10 +1,6 @@
 #include "byte_transfers.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-
-#include "core/os_error.h"
+#include "core/random_hex.h"
 #include "page_bridge.h"
 
 namespace ov {
@@ -12,26 +8,7 @@ namespace {
 
 constexpr std::size_t kTokenBytes = 32;
 
-Result<std::string> random_token() {
-  unsigned char bytes[kTokenBytes];
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail("unable to create a transfer token: " + os_error_text(errno));
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  token.reserve(sizeof bytes * 2);
-  for (unsigned char byte : bytes) {
-    token.push_back(kHex[byte >> 4]);
-    token.push_back(kHex[byte & 0x0F]);
-  }
-  return token;
-}
+Result<std::string> random_token() { return random_hex(kTokenBytes, "a transfer token"); }
 
 bool is_token(std::string_view text) {
   if (text.size() != kTokenBytes * 2) return false;

@@ -1,14 +1,11 @@
 #include "page_bridge.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <variant>
 
 #include "core/command_args.h"
 #include "command_worker.h"
 #include "dispatcher.h"
-#include "core/os_error.h"
+#include "core/random_hex.h"
 #include "core/text.h"
 
 namespace ov {
@@ -138,26 +135,7 @@ bool is_own_origin(std::string_view address) {
   return origin && *origin == kOwnOrigin;
 }
 
-Result<std::string> make_bridge_key() {
-  unsigned char bytes[kBridgeKeyBytes];
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail("unable to create the bridge key: " + os_error_text(errno));
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string key;
-  key.reserve(sizeof bytes * 2);
-  for (unsigned char byte : bytes) {
-    key.push_back(kHex[byte >> 4]);
-    key.push_back(kHex[byte & 0x0f]);
-  }
-  return key;
-}
+Result<std::string> make_bridge_key() { return random_hex(kBridgeKeyBytes, "the bridge key"); }
 
 bool bridge_keys_match(std::string_view expected, std::string_view given) {
   if (expected.empty() || expected.size() != given.size()) return false;
