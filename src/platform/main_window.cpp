@@ -95,6 +95,7 @@ Status<> MainWindow::build() {
   file_chooser_ = std::make_unique<PageFileChooser>(web_view());
   connections_.push_back(connect_signal(view, "decide-policy", on_decide_policy, this));
   connections_.push_back(connect_signal(view, "load-changed", on_load_changed, this));
+  connections_.push_back(connect_signal(view, "user-message-received", on_user_message, this));
   connections_.push_back(connect_signal(view, "button-press-event", on_page_button_press, this));
   connections_.push_back(connect_signal(window_.get(), "size-allocate", on_size_allocate, this));
   connections_.push_back(connect_signal(window_.get(), "window-state-event", on_window_state, this));
@@ -234,6 +235,11 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     default:
       return FALSE;
   }
+}
+
+gboolean MainWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  return self->options_.web->answer_transfer_message(view, message) ? TRUE : FALSE;
 }
 
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

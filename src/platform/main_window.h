@@ -67,6 +67,7 @@ class MainWindow final : public WindowOperations {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static gboolean on_page_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_edge_button_press(GtkWidget* edge, GdkEventButton* event, gpointer self);
   static void on_edge_realize(GtkWidget* edge, gpointer self);

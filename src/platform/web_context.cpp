@@ -1,7 +1,11 @@
 #include "web_context.h"
 
+#include <gio/gunixfdlist.h>
 #include <libsoup/soup.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -67,6 +71,52 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   finish_request(request, asset.status, asset.content_type, std::move(asset.body), false);
 }
 
+constexpr const char* kTransferTakeMessage = "transfer-take";
+constexpr const char* kTransferGone = "This transfer is unknown, used or lapsed.";
+
+// The bytes in an anonymous memory file sealed against any change, so the page can map it
+// without a copy and nothing can alter or shrink it under that mapping.
+Result<int> sealed_memory_file(const std::string& bytes) {
+  int fd = ::memfd_create("ostravane-transfer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return fail(os_error_text(errno));
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t wrote = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      int failure = errno;
+      ::close(fd);
+      return fail(os_error_text(failure));
+    }
+    written += static_cast<std::size_t>(wrote);
+  }
+  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    int failure = errno;
+    ::close(fd);
+    return fail(os_error_text(failure));
+  }
+  return fd;
+}
+
+WebKitUserMessage* transfer_refusal(const std::string& text) {
+  return webkit_user_message_new(kTransferTakeMessage, g_variant_new("(ts)", guint64{0}, text.c_str()));
+}
+
+// The web process extension lives beside the program once installed, else in the build.
+std::string web_extensions_dir() {
+  GCharPtr program(g_file_read_link("/proc/self/exe", nullptr));
+  if (program) {
+    GCharPtr folder(g_path_get_dirname(program.get()));
+    GCharPtr installed(g_build_filename(folder.get(), "..", "lib", "ostravane", "web-extensions", nullptr));
+    if (g_file_test(installed.get(), G_FILE_TEST_IS_DIR)) return installed.get();
+  }
+#ifdef OV_WEB_EXTENSIONS_BUILD_DIR
+  return OV_WEB_EXTENSIONS_BUILD_DIR;
+#else
+  return {};
+#endif
+}
+
 Status<> create_folder(const std::string& path) {
   if (auto made = create_parent_folders(path + "/."); !made) return made;
   struct stat info{};
@@ -97,6 +147,12 @@ Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifi
   if (!self->context_) return fail("unable to create the web view's context");
 
   WebKitWebContext* context = self->context_.get();
+  self->transfers_ = transfers;
+  if (std::string extensions = web_extensions_dir(); transfers && !extensions.empty()) {
+    webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                   g_variant_new_string(std::string(kOwnOrigin).c_str()));
+  }
   const std::string scheme(kOwnScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, new SchemeData{&assets, transfers},
                                          [](gpointer data) { delete static_cast<SchemeData*>(data); });
@@ -120,6 +176,31 @@ Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifi
 }
 
 WebContext::WebContext(HostServices& host) : host_(host) {}
+
+bool WebContext::answer_transfer_message(WebKitWebView* view, WebKitUserMessage* message) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kTransferTakeMessage) != 0) return false;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  const char* page = webkit_web_view_get_uri(view);
+  if (!transfers_ || !page || !is_own_origin(page) || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) {
+    webkit_user_message_send_reply(message, transfer_refusal(kTransferGone));
+    return true;
+  }
+  std::optional<std::string> bytes = transfers_->take(g_variant_get_string(params, nullptr));
+  if (!bytes) {
+    webkit_user_message_send_reply(message, transfer_refusal(kTransferGone));
+    return true;
+  }
+  auto file = sealed_memory_file(*bytes);
+  if (!file) {
+    webkit_user_message_send_reply(message, transfer_refusal("The transfer's bytes cannot be handed over: " + file.error()));
+    return true;
+  }
+  GUnixFDList* files = g_unix_fd_list_new_from_array(&*file, 1);  // takes the descriptor
+  GVariant* params_out = g_variant_new("(ts)", static_cast<guint64>(bytes->size()), "");
+  webkit_user_message_send_reply(message, webkit_user_message_new_with_fd_list(kTransferTakeMessage, params_out, files));
+  g_object_unref(files);
+  return true;
+}
 
 WebContext::~WebContext() {
   transfer_sweep_.cancel();

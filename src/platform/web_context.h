@@ -32,6 +32,9 @@ class WebContext {
 
   WebKitWebContext* get() const { return context_.get(); }
   const std::string& profile_dir() const { return profile_dir_; }
+  // Answers the web process extension's claim of a transfer for `view`'s page: its bytes
+  // in a sealed memory file, or the reason there are none. False for other messages.
+  bool answer_transfer_message(WebKitWebView* view, WebKitUserMessage* message);
 
  private:
   struct Download;
@@ -43,6 +46,7 @@ class WebContext {
   void forget(WebKitDownload* download);
 
   HostServices& host_;
+  ByteTransfers* transfers_ = nullptr;
   std::string profile_dir_;
   GObjectRef<WebKitWebsiteDataManager> data_manager_;
   GObjectRef<WebKitWebContext> context_;

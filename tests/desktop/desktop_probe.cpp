@@ -171,12 +171,17 @@ void check_results(Probe& probe) {
     check(r["binaryRead"] == Json({{"ok", true}, {"value", transfer}}),
           "file bytes reach the page by one fetch of the own scheme, and only once", r["binaryRead"]);
     check(r["guessedTransfer"] == 404, "a guessed transfer address serves nothing", r["guessedTransfer"]);
+    check(r["quickRoad"] == "function", "the web process extension offers its transfer road to the own page",
+          r["quickRoad"]);
+    const std::string gone = "This transfer is unknown, used or lapsed.";
+    check(r["quickRead"] == Json({{"bytes", {0, 255, 10, 13}}, {"again", gone}, {"fetched", 404}, {"guessed", gone}}),
+          "the extension's road hands a transfer over once, and never a used or guessed one", r["quickRead"]);
     check(refusal_of(r["missingRead"]) == "No such file or directory (os error 2)",
           "a missing file rejects with the read's own text", r["missingRead"]);
     bool large_whole = r["largeReads"].is_array() && !r["largeReads"].empty();
     for (const auto& round : r["largeReads"]) {
       large_whole = large_whole && round.value("byteLength", 0) == kLargeReadBytes && round.value("last", -1) == kLargeReadLast;
-      std::cout << "note  50 MB fs_read_binary_file, command call to byte array in the page: " << round.value("ms", -1)
+      std::cout << "note  50 MB fs_read_binary_file (" << round.value("road", "") << "), command call to byte array in the page: " << round.value("ms", -1)
                 << " ms " << round.dump() << "\n";
     }
     check(large_whole, "a 50 MB file arrives whole", r["largeReads"]);

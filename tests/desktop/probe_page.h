@@ -58,18 +58,39 @@ async function run() {
                  own: answer.url.startsWith("ostravane://localhost/.transfer/") };
       }));
     results.guessedTransfer = (await fetch("/.transfer/" + "0".repeat(64), { cache: "no-store" })).status;
+    // The web process extension's road: the same bytes, once, without the scheme.
+    const takeTransfer = (token) => new Promise((resolve) => window.__OSTRAVANE_TAKE_TRANSFER__(token,
+      (buffer, failure) => resolve(buffer ? { buffer } : { failure })));
+    const tokenOf = (url) => url.slice(url.lastIndexOf("/") + 1);
+    results.quickRoad = typeof window.__OSTRAVANE_TAKE_TRANSFER__;
+    if (results.quickRoad === "function") {
+      const answer = await host.invoke("fs_read_binary_file", { path: binaryPath });
+      const first = await takeTransfer(tokenOf(answer.url));
+      const again = await takeTransfer(tokenOf(answer.url));
+      const fetched = (await fetch(answer.url, { cache: "no-store" })).status;
+      const guessed = await takeTransfer("0".repeat(64));
+      results.quickRead = { bytes: first.buffer ? Array.from(new Uint8Array(first.buffer)) : first.failure,
+                            again: again.failure ?? "arrived twice", fetched, guessed: guessed.failure ?? "arrived" };
+    }
     results.missingRead = await settle(host.invoke("fs_read_binary_file", { path: params.dialogs + "/missing.bin" }));
     if (params.large) {
       // The road of readBinaryFile: the command's answer, then the raw bytes by fetch.
       results.largeReads = [];
-      for (let round = 0; round < 3; round++) {
-        const start = performance.now();
-        const answer = await host.invoke("fs_read_binary_file", { path: params.large });
-        const t1 = performance.now();
-        const response = await fetch(answer.url, { cache: "no-store" });
-        const bytes = new Uint8Array(await response.arrayBuffer());
-        const ms = Math.round(performance.now() - start);
-        results.largeReads.push({ ms, byteLength: bytes.length, last: bytes[bytes.length - 1], command: Math.round(t1 - start) });
+      for (const road of results.quickRoad === "function" ? ["quick", "fetch"] : ["fetch"]) {
+        for (let round = 0; round < 3; round++) {
+          const start = performance.now();
+          const answer = await host.invoke("fs_read_binary_file", { path: params.large });
+          const t1 = performance.now();
+          let bytes;
+          if (road === "quick") {
+            bytes = new Uint8Array((await takeTransfer(tokenOf(answer.url))).buffer ?? new ArrayBuffer(0));
+          } else {
+            const response = await fetch(answer.url, { cache: "no-store" });
+            bytes = new Uint8Array(await response.arrayBuffer());
+          }
+          const ms = Math.round(performance.now() - start);
+          results.largeReads.push({ road, ms, byteLength: bytes.length, last: bytes[bytes.length - 1], command: Math.round(t1 - start) });
+        }
       }
       // The same read from a host that answers base64 text, for comparison.
       await ask("base64");

@@ -189,6 +189,36 @@ describe("readBinaryFile", () => {
     await expect(commands.readBinaryFile("/a.tgz")).rejects.toThrow(message);
   });
 
+  describe("through the host's own transfer road, where the window offers it", () => {
+    function offerRoad(answer: (token: string) => [ArrayBuffer | null, string | null]) {
+      const take = vi.fn((token: string, done: (buffer: ArrayBuffer | null, failure: string | null) => void) => {
+        const [buffer, failure] = answer(token);
+        done(buffer, failure);
+      });
+      const fetched = vi.fn();
+      vi.stubGlobal("fetch", fetched);
+      Object.assign(window, { __OSTRAVANE_TAKE_TRANSFER__: take });
+      return { take, fetched };
+    }
+
+    it("claims the transfer by its token instead of fetching it", async () => {
+      reply = { url: TRANSFER_URL, byteLength: 3 };
+      const { take, fetched } = offerRoad(() => [new Uint8Array([0, 7, 255]).buffer, null]);
+      await expect(commands.readBinaryFile("/a.tgz")).resolves.toEqual(new Uint8Array([0, 7, 255]));
+      expect(take).toHaveBeenCalledWith("ab".repeat(32), expect.any(Function));
+      expect(fetched).not.toHaveBeenCalled();
+    });
+
+    it.each([
+      ["a refusal", [null, "This transfer is unknown, used or lapsed."], "did not arrive from the host: This transfer is unknown"],
+      ["short bytes", [new Uint8Array([1, 2]).buffer, null], "arrived incomplete (2 of 3 bytes)"],
+    ] as const)("rejects on %s", async (_, answer, message) => {
+      reply = { url: TRANSFER_URL, byteLength: 3 };
+      offerRoad(() => [answer[0], answer[1]]);
+      await expect(commands.readBinaryFile("/a.tgz")).rejects.toThrow(message);
+    });
+  });
+
   it("passes the command's own error text through unchanged", async () => {
     vi.stubGlobal("window", {
       __OSTRAVANE_INTERNALS__: { invoke: async () => Promise.reject("No such file or directory (os error 2)"), listen: vi.fn() },

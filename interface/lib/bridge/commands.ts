@@ -5,6 +5,7 @@
 
 import { decodeBase64 } from "./base64";
 import { hostInvoke } from "./host";
+import type { TakeTransfer } from "./host";
 import type {
   DbPathUpdate,
   ImportResult,
@@ -163,10 +164,31 @@ function isByteTransfer(answer: unknown): answer is ByteTransfer {
   return typeof url === "string" && typeof byteLength === "number";
 }
 
+const TRANSFER_PATH = "/.transfer/";
+
+/** The bytes through the host's own channel for them: far quicker than a scheme fetch. */
+function takeTransfer(take: TakeTransfer, transfer: ByteTransfer, path: string): Promise<Uint8Array> {
+  const token = transfer.url.slice(transfer.url.lastIndexOf(TRANSFER_PATH) + TRANSFER_PATH.length);
+  return new Promise((resolve, reject) => {
+    take(token, (buffer, failure) => {
+      if (buffer === null) reject(new Error(`The contents of ${path} did not arrive from the host: ${failure ?? "no reason given"}`));
+      else resolve(new Uint8Array(buffer));
+    });
+  });
+}
+
 async function fetchTransfer(transfer: ByteTransfer, path: string): Promise<Uint8Array> {
+  const take = typeof window === "undefined" ? undefined : window.__OSTRAVANE_TAKE_TRANSFER__;
+  if (typeof take === "function" && transfer.url.includes(TRANSFER_PATH)) {
+    const bytes = await takeTransfer(take, transfer, path);
+    return checkedLength(bytes, transfer, path);
+  }
   const response = await fetch(transfer.url, { cache: "no-store" });
   if (!response.ok) throw new Error(`The contents of ${path} did not arrive from the host (status ${response.status}).`);
-  const bytes = new Uint8Array(await response.arrayBuffer());
+  return checkedLength(new Uint8Array(await response.arrayBuffer()), transfer, path);
+}
+
+function checkedLength(bytes: Uint8Array, transfer: ByteTransfer, path: string): Uint8Array {
   if (bytes.length !== transfer.byteLength) {
     throw new Error(`The contents of ${path} arrived incomplete (${bytes.length} of ${transfer.byteLength} bytes).`);
   }

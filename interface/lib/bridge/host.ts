@@ -12,11 +12,16 @@ export interface HostInternals {
   windowLabel?: string;
 }
 
+/** Claims a transfer by its token: `done(buffer, null)`, or `done(null, reason)`. */
+export type TakeTransfer = (token: string, done: (buffer: ArrayBuffer | null, failure: string | null) => void) => void;
+
 declare global {
   interface Window {
     __OSTRAVANE__?: unknown;
     __OSTRAVANE_IPC__?: unknown;
     __OSTRAVANE_INTERNALS__?: HostInternals;
+    /** The desktop host's quick road for a byte transfer, where its web view has it. */
+    __OSTRAVANE_TAKE_TRANSFER__?: TakeTransfer;
   }
 }
 
