@@ -7,6 +7,7 @@
 
 import type { PartRecord } from "../../lib/bridge/types";
 import { createDefaultPartThermal } from "../../lib/matching/partThermal";
+import { partRecordRow } from "../../lib/matching/testFixtures";
 import type { BoardStackup, ProjectPayload, StackupLayer } from "../../lib/model/types";
 import { createEmptyProject, setOwn } from "../../lib/model/types";
 import { encodeText, type ArchiveEntry } from "../../lib/odb";
@@ -187,23 +188,5 @@ export function boardProduct(components: number): ArchiveEntry[] {
 
 /** The library's answer for the re-export's lookup: every part number it asks for is known. */
 export async function libraryParts(keys: string[]): Promise<PartRecord[]> {
-  return keys.map((partNumber, id) => ({
-    id,
-    partNumber,
-    vendorCode: null,
-    description: null,
-    power: null,
-    rja: null,
-    rjb: 10,
-    rjc: 2,
-    tjLimit: null,
-    tcLimit: null,
-    packageType: null,
-    footprint: null,
-    height: null,
-    thermalModelPath: null,
-    materialName: null,
-    createdAt: "",
-    updatedAt: "",
-  }));
+  return keys.map((partNumber, id) => partRecordRow({ id, partNumber, rjb: 10, rjc: 2 }));
 }
