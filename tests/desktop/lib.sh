@@ -202,12 +202,17 @@ chooser_shown() {
   return 1
 }
 
+# Share of pixels in a region that are close to a colour (region WxH+X+Y, colour #rrggbb).
+colour_share() {
+  convert "$artifacts/$1.png" -crop "$2" +repage -fuzz 12% -fill black -opaque "$3" -fill white +opaque black \
+    -colorspace gray -format '%[fx:1-mean]' info: 2>/dev/null || echo 0
+}
+
 # modal_dimmed SHOT: takes screenshot SHOT; true when a modal dialog dims the page around
 # it (the left strip below the menu bar is mostly grey).
 modal_dimmed() {
   shot "$1"
   local dim
-  dim=$(convert "$artifacts/$1.png" -crop 200x60+0+60 +repage -fuzz 12% -fill black -opaque "#7f7f7f" -fill white \
-    +opaque black -colorspace gray -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
+  dim=$(colour_share "$1" 200x60+0+60 "#7f7f7f")
   awk -v d="$dim" 'BEGIN { exit !(d > 0.5) }'
 }

@@ -35,14 +35,7 @@ fail() {
   exit 1
 }
 
-"$program" >"$work/out" 2>"$work/err" &
-pid=$!
-window=""
-for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
-  if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
-done
-[[ -n "$window" ]] || fail "no visible window \"main\""
-wait_for 30 painted || fail "the interface was not drawn within 30 s"
+start_program
 
 # File > "Import IDF..." through the native dialog.
 xdotool mousemove --window "$window" 57 16 click 1
@@ -101,11 +94,4 @@ sleep 0.5
 shot ecxml-exported
 echo "ok    Tool > Export ECXML wrote $ecxml ($blocks blocks, well-formed)"
 
-"$closer" "$window" || fail "cannot send the close request"
-( sleep 15; kill "$pid" 2>/dev/null ) &
-watchdog=$!
-wait "$pid"
-code=$?
-kill "$watchdog" 2>/dev/null
-pid=""
-[[ $code -eq 0 ]] || fail "exit code $code after closing"
+stop_program

@@ -13,20 +13,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$X
 cp "$fixtures/altium_stage.tgz" "$work/boards/"
 archive="$work/boards/altium_stage.tgz"
 
-# Share of pixels in a region that are close to a colour (region WxH+X+Y, colour #rrggbb).
-colour_share() {
-  convert "$artifacts/$1.png" -crop "$2" +repage -fuzz 12% -fill black -opaque "$3" -fill white +opaque black \
-    -colorspace gray -format '%[fx:1-mean]' info: 2>/dev/null || echo 0
-}
-
-"$program" >"$work/out" 2>"$work/err" &
-pid=$!
-window=""
-for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
-  if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
-done
-[[ -n "$window" ]] || fail "no visible window \"main\""
-wait_for 30 painted || fail "the interface was not drawn within 30 s"
+start_program
 echo "ok    the program shows its window"
 
 # File > "Import ODB++...": open the menu with a click, pick the entry by typing its name.
@@ -57,14 +44,7 @@ done
 log_has "ODB++ process error" && fail "the import logged an error: $(grep -F 'ODB++ process error' "$log")"
 echo "ok    the preview worker ran in the window: $(grep -oE 'Parsed PCB stackup[^"]*|ODB\+\+ preview: [^"]*' "$log" | paste -sd ';')"
 
-# A modal dialog dims the page around it: the left strip below the menu bar turns grey.
-dimmed() {
-  shot "$1"
-  local dim
-  dim=$(colour_share "$1" 200x60+0+60 "#7f7f7f")
-  awk -v d="$dim" 'BEGIN { exit !(d > 0.5) }'
-}
-wait_for 15 dimmed diagnostics || fail "no diagnostics dialog after the import"
+wait_for 15 modal_dimmed diagnostics || fail "no diagnostics dialog after the import"
 sleep 0.5
 xdotool key Escape
 sleep 1
@@ -106,12 +86,5 @@ pngcheck -q "$work/map"/*.png || fail "pngcheck refuses a mask"
 head -2 "$work/map/layer_map.csv" | tail -1 | grep -q ',odb_geometry$' || fail "the first layer's mask does not come from the archive: $(head -2 "$work/map/layer_map.csv")"
 echo "ok    Tool > Export Layer Material Map writes $map_out ($(ls "$work/map" | wc -l) files)"
 
-"$closer" "$window" || fail "cannot send the close request"
-( sleep 15; kill "$pid" 2>/dev/null ) &
-watchdog=$!
-wait "$pid"
-code=$?
-kill "$watchdog" 2>/dev/null
-pid=""
-[[ $code -eq 0 ]] || fail "exit code $code after closing"
+stop_program
 echo "ok    the program ends with exit code 0"

@@ -14,12 +14,6 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$X
 cp "$fixtures/altium_stage.tgz" "$work/boards/"
 archive="$work/boards/altium_stage.tgz"
 
-# Share of pixels in a region that are close to a colour (region WxH+X+Y, colour #rrggbb).
-colour_share() {
-  convert "$artifacts/$1.png" -crop "$2" +repage -fuzz 12% -fill black -opaque "$3" -fill white +opaque black \
-    -colorspace gray -format '%[fx:1-mean]' info: 2>/dev/null || echo 0
-}
-
 start_program
 echo "ok    the program shows its window"
 
@@ -39,16 +33,8 @@ done
 log_has "ODB++ process error" && fail "the import logged an error: $(grep -F 'ODB++ process error' "$log")"
 echo "ok    the preview worker ran in the window: $(grep -oE 'Parsed PCB stackup[^"]*|ODB\+\+ preview: [^"]*' "$log" | paste -sd ';')"
 
-# A modal dialog dims the page around it: the left strip below the menu bar turns grey.
-dimmed() {
-  shot "$1"
-  local dim
-  dim=$(colour_share "$1" 200x60+0+60 "#7f7f7f")
-  awk -v d="$dim" 'BEGIN { exit !(d > 0.5) }'
-}
-
 # The diagnostics dialog opens by itself over the board.
-wait_for 15 dimmed diagnostics || fail "no dialog over a dimmed page after the import"
+wait_for 15 modal_dimmed diagnostics || fail "no dialog over a dimmed page after the import"
 sleep 0.5
 shot diagnostics
 echo "ok    the ODB diagnostics dialog opened by itself: $artifacts/diagnostics.png"
@@ -67,7 +53,7 @@ echo "ok    the board and its components are drawn (blue share $blue): $artifact
 
 # Tool > "PCB Stackup Editor...": the archive's layers.
 open_menu_entry 170 "PCB"
-wait_for 15 dimmed stackup || fail "the stackup editor did not open"
+wait_for 15 modal_dimmed stackup || fail "the stackup editor did not open"
 sleep 0.5
 shot stackup
 echo "ok    the stackup editor shows the archive's layers: $artifacts/stackup.png"

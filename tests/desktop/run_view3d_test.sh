@@ -32,14 +32,7 @@ kinds() { shot "$1" && python3 "$here/pixel_kinds.py" "$artifacts/$1.png" 580 80
 kind() { awk -v k="$1" '$1 == k { print $2 }' "$work/kinds"; }
 kind_at() { awk -v k="$1" '$1 == k { print $3, $4 }' "$work/kinds"; }
 
-"$program" >"$work/out" 2>"$work/err" &
-pid=$!
-window=""
-for id in $(timeout 20 xdotool search --sync --onlyvisible --name '^Ostravane$' 2>/dev/null); do
-  if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '"main"'; then window=$id; break; fi
-done
-[[ -n "$window" ]] || fail "no visible window \"main\""
-wait_for 30 painted || fail "the interface was not drawn within 30 s"
+start_program
 
 # File > "Import IDF..." through the native dialog.
 xdotool mousemove --window "$window" 57 16 click 1

@@ -4,7 +4,8 @@
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
-import { getDownloadsDirectory, getParts, openFolder } from "../../lib/bridge";
+import { getParts } from "../../lib/bridge";
+import { notifyDownloadStarted } from "../../components/shell/downloadNotice";
 import { basename } from "../../lib/core";
 import {
   buildIdfDiagnosticsView,
@@ -239,24 +240,7 @@ export function EditorPage() {
     async (view: DiagnosticsViewData) => {
       try {
         downloadText(JSON.stringify(view.payload, null, 2), "application/json", view.filename);
-        let folder: string | null = null;
-        try {
-          folder = await getDownloadsDirectory();
-        } catch {
-          folder = null; // outside the desktop host, or no Downloads folder: the notice names none
-        }
-        if (folder) {
-          const where = folder;
-          toast.success("JSON export complete", {
-            description: `${view.filename} download started. Path: ${where}`,
-            action: {
-              label: "Open folder",
-              onClick: () => void openFolder(where).catch((error: unknown) => console.error("Open folder failed:", error)),
-            },
-          });
-        } else {
-          toast.success("JSON export complete", { description: `${view.filename} download started.` });
-        }
+        await notifyDownloadStarted("JSON export complete", view.filename);
         addLog(`Diagnostics report exported: ${view.filename}`, "success");
       } catch (error) {
         console.error(error);
