@@ -1,4 +1,4 @@
-import { zipSync } from "fflate";
+import { unzipSync, zipSync } from "fflate";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { testProject } from "../../lib/model/testProjects";
 import { encodeText } from "../../lib/odb/archiveEntry";
@@ -16,6 +16,10 @@ const { runActiveComponentsExcelExport } = await import("./excelExport");
 
 const odbFile = (name = "job.zip") =>
   new File([zipSync({ "job/steps/pcb/eda/data": encodeText("CMP REFDES=R1 PKG=R0603\nCMP REFDES=R2 PKG=R0603\n") }) as BlobPart], name);
+
+async function readArchiveText(blob: Blob, path: string): Promise<string> {
+  return new TextDecoder().decode(unzipSync(new Uint8Array(await blob.arrayBuffer()))[path]);
+}
 
 function harness() {
   const log: [string, string | undefined][] = [];
@@ -67,17 +71,21 @@ describe("runOdbExport", () => {
       ["Exporting ODB++: job.zip", "info"],
       ["ODB++ exported and downloaded (1 thermal injections).", "success"],
     ]);
-    expect(h.notify).toHaveBeenCalledWith("ODB++ export complete", "job_floefd_odbpp.zip");
+    expect(h.notify).toHaveBeenCalledWith("ODB++ export complete: 1 of 2 component records written, 1 with rjb/rjc", "job_floefd_odbpp.zip");
     expect(h.setIsProcessing.mock.calls).toEqual([[true], [false]]);
   });
 
-  it("warns when no record received thermal data", async () => {
+  it("keeps every record when no instance is active, and warns when none received thermal data", async () => {
     bridge.batchGetParts.mockResolvedValue([]);
+    const project = testProject();
+    for (const refDes of Object.keys(project.instances)) project.instances[refDes] = { ...project.instances[refDes], active: false };
     const h = harness();
-    await runOdbExport({ project: testProject(), loadedOdbFile: odbFile(), odbStackup: null, ...h });
+    await runOdbExport({ project, loadedOdbFile: odbFile(), odbStackup: null, ...h });
+    const data = await readArchiveText(downloads[0].blob, "job/steps/pcb/eda/data");
+    expect(data).toBe("CMP REFDES=R1 PKG=R0603\nCMP REFDES=R2 PKG=R0603\n");
     expect(h.log.at(-1)).toEqual(["No component record received rjb or rjc: 2 of 2 records were written without thermal data.", "warning"]);
     expect(toast.warning).toHaveBeenCalledOnce();
-    expect(h.notify).toHaveBeenCalledOnce();
+    expect(h.notify).toHaveBeenCalledWith("ODB++ export complete: 2 of 2 component records written, 0 with rjb/rjc", "job_floefd_odbpp.zip");
   });
 
   it("reports a failed library lookup as a notice and downloads nothing", async () => {

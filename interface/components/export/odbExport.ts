@@ -3,6 +3,7 @@ import { toast } from "sonner";
 import { batchGetParts } from "../../lib/bridge";
 import { exportErrorText } from "../../lib/export/common";
 import { resolveOdbArchiveForExport } from "../../lib/export/odbArchive";
+import type { FloefdExportResult } from "../../lib/export/floefdOdb";
 import type { BoardStackup, ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
 import { downloadExportFile, notifyDownloadStarted } from "./exportNotices";
@@ -21,6 +22,11 @@ export interface OdbExportInput {
 /** Whether Tool > "Export ODB++" is offered: a project with its archive at hand or a saved path to it. */
 export function canExportOdb(project: ProjectPayload | null, loadedOdbFile: File | null): boolean {
   return Boolean(project && (loadedOdbFile || String(project.metadata?.odbSourcePath ?? "").trim()));
+}
+
+/** The notice's title: what was written, so an archive without records or thermal data is not announced as a plain success. */
+export function odbExportNoticeTitle(result: Pick<FloefdExportResult, "cmpCount" | "keptCmpCount" | "injectedCount">): string {
+  return `ODB++ export complete: ${result.keptCmpCount} of ${result.cmpCount} component records written, ${result.injectedCount} with rjb/rjc`;
 }
 
 export async function runOdbExport(input: OdbExportInput): Promise<void> {
@@ -58,7 +64,7 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
       addLog(warning, "warning");
       toast.warning("ODB++ export has no thermal data", { description: warning });
     }
-    await notify("ODB++ export complete", result.filename);
+    await notify(odbExportNoticeTitle(result), result.filename);
   } catch (error) {
     console.error(error);
     const text = exportErrorText(error);

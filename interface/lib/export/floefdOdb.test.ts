@@ -124,7 +124,8 @@ describe("exportFloefdOdbArchive", () => {
 
   it.each([
     ["R12 inactive", ["U1"], 4, 2],
-    ["every instance inactive", [], 4, 0],
+    ["every instance inactive", [], 4, 4],
+    ["only blank designators", [" ", ""], 4, 4],
     ["no active list", undefined, 4, 4],
   ])("%s: %s records read, %s written", async (_label, activeRefDes, cmpCount, keptCmpCount) => {
     const result = await exportFloefdOdbArchive(archiveOf(product(), "job.tgz"), {
@@ -135,7 +136,6 @@ describe("exportFloefdOdbArchive", () => {
     expect(result).toMatchObject({ cmpCount, keptCmpCount, injectedCount: 0 });
     const data = entryText((await entriesOfResult(result.blob, "out.tgz")).find((entry) => entry.path.endsWith("eda/data"))!);
     expect(data.includes("R12")).toBe(keptCmpCount === 4);
-    if (keptCmpCount === 0) expect(data).toBe("HDR test\n");
   });
 
   it("keeps every entry in full mode and adds no stackup text beside the product's own", async () => {

@@ -13,7 +13,7 @@ export type FloefdExportMode = "full" | "thermal-layers" | "thermal-minimal";
 
 export interface FloefdExportOptions {
   exportMode?: FloefdExportMode | string;
-  /** Reference designators of the active instances; absent keeps every record. */
+  /** Reference designators of the active instances; absent or empty keeps every record. */
   activeRefDes?: readonly string[];
   stackup?: BoardStackup | null;
   /** The part library lookup by part number (the host's db_batch_get_parts). */
@@ -149,15 +149,20 @@ export function floefdFileName(sourceName: string): string {
   return `${sourceName}_floefd_odbpp.tgz`;
 }
 
+/** The upper-cased reference designators to keep; none given, or an empty list, keeps every record. */
+function activeSet(activeRefDes: readonly string[] | undefined): Set<string> | null {
+  const keep = new Set((activeRefDes ?? []).map((ref) => ref.trim().toUpperCase()).filter((ref) => ref !== ""));
+  return keep.size > 0 ? keep : null;
+}
+
 /**
- * The rewritten archive. With `activeRefDes` given (even empty) only those records stay,
- * so a project whose instances are all inactive keeps none.
+ * The rewritten archive. With active reference designators given only their records stay;
+ * without any (a project none of whose instances is active, as after an import that met no
+ * library part) every record stays.
  */
 export async function exportFloefdOdbArchive(source: ArchiveSource, options: FloefdExportOptions): Promise<FloefdExportResult> {
   const mode = options.exportMode ?? "full";
-  const keep = options.activeRefDes
-    ? new Set(options.activeRefDes.map((ref) => ref.trim().toUpperCase()).filter((ref) => ref !== ""))
-    : null;
+  const keep = activeSet(options.activeRefDes);
   const entries = (await readArchive(source)).map((entry) => ({ ...entry, path: cleanArchivePath(entry.path) }));
   const types = matrixLayerTypes(entries);
   const layerNames = new Set(entries.map((entry) => layerOf(entry.path)?.toLowerCase()).filter((name): name is string => !!name));
