@@ -138,6 +138,19 @@ describe("exportFloefdOdbArchive", () => {
     expect(data.includes("R12")).toBe(keptCmpCount === 4);
   });
 
+  it("keeps the bytes of what it does not change: a Latin-1 PRP line and the entries it does not rewrite", async () => {
+    const latin1 = (text: string) => Uint8Array.from(text, (char) => char.charCodeAt(0));
+    const eda = latin1("CMP REFDES=U1 PKG=QFN32\nPRP TJ_MAX '85\xB0C'\n");
+    const info = latin1("JOB_NAME=caf\xE9\n");
+    const source = writeArchive([{ path: "job/steps/pcb/eda/data", data: eda }, { path: "job/misc/info", data: info }], "job.tgz");
+    const result = await exportFloefdOdbArchive(new File([source as BlobPart], "job.tgz"), {
+      batchGetParts: async () => [libraryPart("QFN32", 8.5, null)],
+    });
+    const entries = await entriesOfResult(result.blob, "out.tgz");
+    expect(entries.find((entry) => entry.path.endsWith("eda/data"))!.data).toEqual(latin1("CMP REFDES=U1 PKG=QFN32\nATT rjb=8.5\nPRP TJ_MAX '85\xB0C'\n"));
+    expect(entries.find((entry) => entry.path.endsWith("misc/info"))!.data).toEqual(info);
+  });
+
   it("keeps every entry in full mode and adds no stackup text beside the product's own", async () => {
     const files = product({ "job/misc/stackup": "TOP thickness=0.1\n" });
     const result = await exportFloefdOdbArchive(archiveOf(files, "job.zip"), { stackup: STACKUP, batchGetParts: async () => [] });

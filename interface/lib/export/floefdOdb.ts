@@ -7,7 +7,7 @@ import { readArchive, type ArchiveSource } from "../odb/archive";
 import { cleanArchivePath, encodeText, entryText, type ArchiveEntry } from "../odb/archiveEntry";
 import { writeArchive } from "../odb/archive";
 import { readMatrixBlocks } from "../odb/stackup";
-import { readComponentRecords, rewriteComponentRecords, type CmpRecordRef, type RewriteCounts, type ThermalValues } from "./cmpRecord";
+import { readComponentRecords, rewriteComponentRecordBytes, type CmpRecordRef, type RewriteCounts, type ThermalValues } from "./cmpRecord";
 
 export type FloefdExportMode = "full" | "thermal-layers" | "thermal-minimal";
 
@@ -183,7 +183,7 @@ export async function exportFloefdOdbArchive(source: ArchiveSource, options: Flo
   const thermalOf = thermalLookup(keys.length > 0 ? await options.batchGetParts(keys) : []);
   const counts: RewriteCounts = { read: 0, written: 0, injected: 0 };
   const written = kept.map((entry) =>
-    recordTexts.includes(entry) ? { ...entry, data: encodeText(rewriteComponentRecords(entryText(entry), { keep, thermalOf }, counts)) } : entry,
+    recordTexts.includes(entry) ? { ...entry, data: rewriteComponentRecordBytes(entry.data, { keep, thermalOf }, counts) } : entry,
   );
   const bytes = writeArchive(written, source.name);
   const isZip = source.name.toLowerCase().endsWith(".zip");
