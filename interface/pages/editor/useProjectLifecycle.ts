@@ -78,7 +78,11 @@ export function useProjectLifecycle({ isProcessing, addLog, applyOpenedProject }
       toast,
       getProject: () => useWorkspaceStore.getState().pcbProject,
       applyOpenedProject: (loaded, path) => latest.current.applyOpenedProject(loaded, path),
-      reload: () => reloadWithoutProject(window.location),
+      // The store is emptied first (project and source alike), so nothing reads them while the page goes.
+      reload: () => {
+        useWorkspaceStore.getState().clearProject();
+        reloadWithoutProject(window.location);
+      },
       onActivePathChange: setActivePath,
     });
     lifecycle.setCurrentSignature(signatureRef.current);
