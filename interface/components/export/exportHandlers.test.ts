@@ -60,6 +60,19 @@ describe("runOdbExport", () => {
     expect(h.setIsProcessing).not.toHaveBeenCalled();
   });
 
+  it("says that a project's saved archive cannot be read, rather than asking for an import", async () => {
+    const project = { ...testProject(), metadata: { odbSourcePath: "/data/job.tgz" } };
+    const h = harness();
+    await runOdbExport({ project, loadedOdbFile: null, odbStackup: null, ...h });
+    const problem = "The project's ODB++ archive /data/job.tgz can be read only by the desktop program.";
+    expect(h.log).toEqual([[`ODB++ export error: ${problem}`, "error"]]);
+    expect(toast.error).toHaveBeenCalledWith("ODB++ export failed", { description: problem });
+    expect(h.setIsProcessing).not.toHaveBeenCalled();
+
+    await runMaterialMapExport({ project, importedFileName: "job.tgz", ...h });
+    expect(h.log).toContainEqual([`${problem} The layer map is written without the product's layer features.`, "warning"]);
+  });
+
   it("downloads the rewritten archive, drops inactive records and announces it", async () => {
     bridge.batchGetParts.mockResolvedValue([{ partNumber: "R0603", rjb: 20, rjc: 5, packageType: null }]);
     const project = testProject();

@@ -1,6 +1,6 @@
 // Tool > "Export Layer Material Map": the masks and tables of every stackup layer as a ZIP download.
 import { isDesktopHost, pathExists, readBinaryFile } from "../../lib/bridge";
-import { resolveOdbArchiveForExport } from "../../lib/export/odbArchive";
+import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
 import { downloadExportFile } from "./exportNotices";
@@ -33,7 +33,8 @@ export async function runMaterialMapExport(input: MaterialMapExportInput): Promi
     ...(input.notify ? { notify: input.notify } : {}),
     work: async () => {
       addLog(`Exporting layer material map: ${importedFileName || project.metadata?.sourceFileName || "project"}`, "info");
-      const odbFile = await resolveOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
+      const { archive: odbFile, problem } = await findOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
+      if (problem) addLog(`${problem} The layer map is written without the product's layer features.`, "warning");
       // The map writer comes with its first use; a chunk that fails to load fails the export.
       const { exportMaterialMapFromCanonicalProject } = await import("../../lib/export/layerMap");
       const result = await exportMaterialMapFromCanonicalProject({ project, sourceFileName: importedFileName, odbFile });

@@ -2,7 +2,7 @@
 import { toast } from "sonner";
 import { batchGetParts } from "../../lib/bridge";
 import { exportErrorText } from "../../lib/export/common";
-import { resolveOdbArchiveForExport } from "../../lib/export/odbArchive";
+import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { FloefdExportResult } from "../../lib/export/floefdOdb";
 import type { BoardStackup, ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
@@ -35,9 +35,15 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
     addLog("No project data available for ODB++ export.", "error");
     return;
   }
-  const archive = await resolveOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
+  const { archive, problem } = await findOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
   if (!archive) {
-    addLog("Please import an ODB++ archive first, or reopen a project with a saved ODB source path.", "error");
+    if (problem) {
+      // The project names its archive, but it cannot be had: say so, not "import one".
+      addLog(`ODB++ export error: ${problem}`, "error");
+      toast.error("ODB++ export failed", { description: problem });
+    } else {
+      addLog("Please import an ODB++ archive first, or reopen a project with a saved ODB source path.", "error");
+    }
     return;
   }
   setIsProcessing(true);
