@@ -166,6 +166,13 @@ describe("buildPartLibraryWorkbook", () => {
     expect(sheet.L2).toBeUndefined();
   });
 
+  it("gives back texts that look like escapes, control characters and markup as they were", () => {
+    const texts = ["_x0041_", "x_x005F_y", "bell\u0007 nul\u0000 us\u001F", "lone\rcr", "<&>\"'", "tab\tlf\n", " edge "];
+    const library = texts.map((description, i) => record(i + 1, { description, vendorCode: description }));
+    const bytes = buildPartLibraryWorkbook(library.map(partRecordToWorkbookRow));
+    expect(readOk(bytes)).toEqual(library.map(asInput));
+  });
+
   it("gives back the same records when its workbook is read again", () => {
     const library = [
       record(1, { partNumber: "0402-10K", vendorCode: "YAG", description: "Resistor, 1%", power: 0.0625, rjb: 0 }),

@@ -6,6 +6,7 @@ import type { CellObject, WorkSheet } from "@e965/xlsx";
 import type { PartRecordInput } from "../bridge/types";
 import { PART_WORKBOOK_TITLES, PART_WORKBOOK_WIDTHS, mapSheetToPartRows } from "./partWorkbookColumns";
 import type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
+import { buildXlsx } from "./xlsxWriter";
 
 /** Largest workbook file read; a part library of 100k rows stays far below it. */
 export const MAX_WORKBOOK_BYTES = 20 * 1024 * 1024;
@@ -121,10 +122,5 @@ export async function parseExcelFile(file: Blob): Promise<PartRecordInput[]> {
  * value writes no cell; numbers are number cells and texts text cells.
  */
 export function buildPartLibraryWorkbook(rows: readonly (readonly WorkbookCell[])[] = []): Uint8Array {
-  const sheet = XLSX.utils.aoa_to_sheet([PART_WORKBOOK_TITLES as string[], ...(rows as WorkbookCell[][])]);
-  sheet["!cols"] = PART_WORKBOOK_WIDTHS.map((wch) => ({ wch }));
-  const workbook = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(workbook, sheet, PART_LIBRARY_SHEET_NAME);
-  const written: unknown = XLSX.write(workbook, { type: "array", bookType: "xlsx", compression: true });
-  return written instanceof ArrayBuffer ? new Uint8Array(written) : new Uint8Array(written as ArrayLike<number>);
+  return buildXlsx({ name: PART_LIBRARY_SHEET_NAME, rows: [PART_WORKBOOK_TITLES, ...rows], widths: PART_WORKBOOK_WIDTHS });
 }
