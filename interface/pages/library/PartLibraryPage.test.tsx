@@ -183,6 +183,11 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     await user.upload(screen.getByLabelText("Excel workbook"), new File([new Uint8Array([0x50, 0x4b, 3, 4, 9])], "broken.xlsx"));
     const box = await screen.findByRole("dialog", { name: "Failed to import Excel" });
     expect(within(box).getByText(/cannot be read as a workbook/)).toBeInTheDocument();
+    await user.click(within(box).getByRole("button", { name: "OK" }));
+
+    await user.upload(screen.getByLabelText("Excel workbook"), new File(["PN;Power\nR1;2\n"], "renamed.xlsx"));
+    const second = await screen.findByRole("dialog", { name: "Failed to import Excel" });
+    expect(within(second).getByText("The file is not an Excel workbook (.xlsx or .xls).")).toBeInTheDocument();
     expect(host.calls).not.toContain("db_import_rows");
   });
 
