@@ -13,7 +13,7 @@ import {
   type MapGrid,
 } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type CellMask, type MapLayer } from "./layerMask";
-import { readOdbLayerFeatures, type LayerFeatures } from "./odbLayerFeatures";
+import { readOdbLayerFeatures, type LayerFeatures } from "../odb/layerFeatures";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
 

@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { partNumberScore, readComponentFile, readLocationLine, sideHintOfPath } from "./components";
+import { productUnits } from "./product";
 
 const file = (...rows: string[]) => rows.join("\n");
-const read = (text: string, hint?: "TOP" | "BOTTOM", mode: "raw" | "cw" = "raw") => readComponentFile(text, hint, mode, 1);
+const read = (text: string, hint?: "TOP" | "BOTTOM", mode: "raw" | "cw" = "raw") => readComponentFile(text, hint, mode, productUnits("MM"));
 
 describe("readComponentFile", () => {
   const odbRecord = file("@0 .comp_height", "CMP 0 10.0 5.0 90 N R1 RES_0603 ;0=1.2");
@@ -18,7 +19,7 @@ describe("readComponentFile", () => {
   });
 
   it("reads a file without UNITS line in the product's unit", () => {
-    const [record] = readComponentFile(odbRecord, "TOP", "raw", 25.4);
+    const [record] = readComponentFile(odbRecord, "TOP", "raw", productUnits("INCH"));
     expect([record.x, record.y]).toEqual([254, 127]);
   });
 

@@ -4,7 +4,8 @@
 
 import type { GeoPoint } from "../model/types";
 import { applyRotationMode, type EffectiveRotationMode } from "./rotation";
-import { finiteNumber, isPlainDecimal, numbersOf, tokenizeLine, unitsWord, unitWordFactor } from "./odbText";
+import { finiteNumber, isPlainDecimal, numbersOf, tokenizeLine } from "./odbText";
+import { fileUnitOf, type ProductUnits } from "./product";
 
 export type OdbSide = "TOP" | "BOTTOM";
 
@@ -343,13 +344,12 @@ function dropRepeats(records: OdbComponentRecord[]): OdbComponentRecord[] {
 }
 
 /**
- * The component records of one placement file. `productFactor` is the product's mm per unit,
- * used when the file has no UNITS line of its own.
+ * The component records of one placement file, its lengths in the file's unit (`units` gives
+ * the product's for a file without UNITS line).
  */
-export function readComponentFile(text: string, hint: OdbSide | undefined, mode: EffectiveRotationMode, productFactor: number): OdbComponentRecord[] {
+export function readComponentFile(text: string, hint: OdbSide | undefined, mode: EffectiveRotationMode, units: ProductUnits): OdbComponentRecord[] {
   const lines = text.split(/\r?\n/);
-  const word = unitsWord(text);
-  const factor = word === undefined ? productFactor : unitWordFactor(word);
+  const { factor } = fileUnitOf(text, units);
   const context: ReadContext = { hint, mode, factor, names: attributeNames(lines) };
   const records: OdbComponentRecord[] = [];
   let current: OdbComponentRecord | undefined;

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { writeArchive } from "../archive/archive";
 import { encodeText } from "../archive/archiveEntry";
-import { chooseMainStep, parseOdbPreview, previewFromEntries, stepScore } from "./preview";
+import { parseOdbPreview, previewFromEntries } from "./preview";
+import { chooseMainStep, stepScore } from "./product";
 import { decideRotationMode, readRotationPreference } from "./rotation";
 import { entriesOf } from "./testEntries";
 

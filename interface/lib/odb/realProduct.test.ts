@@ -9,6 +9,7 @@ import { readOdbDrillHoles } from "./drill";
 import { buildPackageMap } from "./packages";
 import { parseOdbPreview, type OdbPreviewResult } from "./preview";
 import { entryText } from "../archive/archiveEntry";
+import { productUnits } from "./product";
 
 const FIXTURES = fileURLToPath(new URL("../../../tests/fixtures/odb/", import.meta.url));
 const archive = (name: string) => new File([readFileSync(FIXTURES + name)], name);
@@ -43,7 +44,7 @@ describe("the Altium product", () => {
   it("numbers its 24 packages as its PKG comments do", async () => {
     const entries = await readArchive(archive("altium_stage.tgz"));
     const eda = entries.find((entry) => entry.path.endsWith("steps/pcb/eda/data"));
-    const { packages, commentMismatch } = buildPackageMap(entryText(eda as (typeof entries)[number]), 25.4);
+    const { packages, commentMismatch } = buildPackageMap(entryText(eda as (typeof entries)[number]), productUnits("INCH"));
     expect(packages.size).toBe(24);
     expect(commentMismatch).toBe(false);
   });

@@ -3,10 +3,10 @@
 
 import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType } from "../model/types";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { fileUnitFactor, pathEndingPattern, productUnitFactor } from "./odbText";
+import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
 
-const MATRIX = pathEndingPattern("matrix/matrix");
-const STACKUP_TEXT = [pathEndingPattern("matrix/stackup"), pathEndingPattern("misc/stackup")];
+export { readMatrixBlocks };
+
 
 export const MATRIX_MISSING_WARNING = "matrix/matrix not found; stackup is based on stackup text only.";
 export const NO_LAYERS_WARNING = "No recognizable physical board layers were parsed from matrix/stackup files.";
@@ -37,23 +37,6 @@ const MICROMETRE_COPPER_WEIGHT = 10;
  */
 export function copperWeightThicknessMm(weight: number): number {
   return weight >= MICROMETRE_COPPER_WEIGHT ? weight / 1000 : OUNCE_COPPER_MM * weight;
-}
-
-/** The key/value blocks of every LAYER { ... } of a matrix text; keys upper-cased. */
-export function readMatrixBlocks(text: string): Map<string, string>[] {
-  const blocks: Map<string, string>[] = [];
-  for (const match of text.matchAll(/LAYER\s*\{([^}]*)\}/gi)) {
-    const block = new Map<string, string>();
-    for (const raw of match[1].split(/\r?\n/)) {
-      const line = raw.trim();
-      if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
-      const equals = line.indexOf("=");
-      if (equals < 1) continue;
-      block.set(line.slice(0, equals).trim().toUpperCase(), line.slice(equals + 1).trim());
-    }
-    blocks.push(block);
-  }
-  return blocks;
 }
 
 function wholeWord(text: string, word: string): boolean {
@@ -178,8 +161,8 @@ function attributeValue(text: string, attribute: string): number | undefined {
   return Number.isFinite(value) && value > 0 ? value : undefined;
 }
 
-function applyAttributes(layer: StackupLayer, text: string, productFactor: number): void {
-  const factor = fileUnitFactor(text, productFactor);
+function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits): void {
+  const { factor } = fileUnitOf(text, units);
   const dielectric = attributeValue(text, "layer_dielectric");
   if (dielectric !== undefined && (layer.type === "dielectric" || layer.type === "mask")) {
     layer.dielectricThickness ??= dielectric * factor;
@@ -210,9 +193,10 @@ function attrlistOf(entries: readonly ArchiveEntry[], layerName: string): Archiv
 }
 
 /** The stackup of a product, or undefined when it has neither a matrix nor a stackup text. */
-export function buildOdbStackup(entries: readonly ArchiveEntry[], productFactor: number = productUnitFactor(entries)): BoardStackup | undefined {
-  const matrix = entries.find((entry) => MATRIX.test(entry.path));
-  const stackupText = entries.find((entry) => STACKUP_TEXT.some((pattern) => pattern.test(entry.path)));
+export function buildOdbStackup(input: OdbProduct | readonly ArchiveEntry[]): BoardStackup | undefined {
+  const product = asProduct(input);
+  const { entries, matrix } = product;
+  const stackupText = entries.find((entry) => isStackupTextPath(entry.path));
   if (!matrix && !stackupText) return undefined;
   const warnings: string[] = [];
   const layers = matrix ? matrixLayers(entryText(matrix)) : [];
@@ -226,7 +210,7 @@ export function buildOdbStackup(entries: readonly ArchiveEntry[], productFactor:
   }
   for (const layer of layers) {
     const attrlist = attrlistOf(entries, layer.name);
-    if (attrlist) applyAttributes(layer, entryText(attrlist), productFactor);
+    if (attrlist) applyAttributes(layer, entryText(attrlist), product.units);
   }
   const source = matrix && stackupText ? "merged" : stackupText ? "stackup" : "matrix";
   if (layers.length === 0) {
