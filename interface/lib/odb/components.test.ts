@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { partNumberScore, readComponentFile, readLocationLine, sideHintOfPath } from "./components";
-import { productUnits } from "./product";
+import { openOdbProduct, productUnits } from "./product";
+import { entriesOf } from "./testEntries";
 
 const file = (...rows: string[]) => rows.join("\n");
 const read = (text: string, hint?: "TOP" | "BOTTOM", mode: "raw" | "cw" = "raw") => readComponentFile(text, hint, mode, productUnits("MM"));
@@ -103,8 +104,26 @@ describe("sideHintOfPath", () => {
     ["job/steps/pcb/layers/comp_+_bot/components", "BOTTOM"],
     ["job/steps/pcb/layers/b.fab/top/x", "BOTTOM"],
     ["job/steps/pcb/eda/data", undefined],
+    ["robot_top/steps/pcb/layers/comp_+_bot/components", "BOTTOM"],
+    ["bottom_cover/steps/pcb/layers/comp_+_top/components", "TOP"],
+    ["robot_top/steps/pcb/eda/data", undefined],
+    ["robot_top/steps/pcb/layers/assembly/components", undefined],
   ])("%s: %s", (path, side) => {
     expect(sideHintOfPath(path)).toBe(side);
+  });
+
+  it("takes the side of a layer named neither way from where its matrix row stands", () => {
+    const matrix = [
+      ["1", "COMPONENT", "comp_1"],
+      ["2", "SIGNAL", "l1"],
+      ["3", "SIGNAL", "l2"],
+      ["4", "COMPONENT", "comp_2"],
+    ]
+      .map(([row, type, name]) => `LAYER {\nROW=${row}\nCONTEXT=BOARD\nTYPE=${type}\nNAME=${name}\n}\n`)
+      .join("");
+    const product = openOdbProduct(entriesOf({ "job/matrix/matrix": matrix }));
+    expect(sideHintOfPath("job/steps/pcb/layers/comp_1/components", product)).toBe("TOP");
+    expect(sideHintOfPath("job/steps/pcb/layers/COMP_2/components", product)).toBe("BOTTOM");
   });
 });
 

@@ -5,7 +5,7 @@
 import type { GeoPoint } from "../model/types";
 import { applyRotationMode, type EffectiveRotationMode } from "./rotation";
 import { finiteNumber, isPlainDecimal, numbersOf, tokenizeLine } from "./odbText";
-import { fileUnitOf, type ProductUnits } from "./product";
+import { fileUnitOf, layerOfPath, type MatrixRow, type OdbProduct, type ProductUnits } from "./product";
 
 export type OdbSide = "TOP" | "BOTTOM";
 
@@ -58,14 +58,36 @@ export function betterByScore(current: string | undefined, next: string | undefi
 
 export const betterPartNumber = (current: string | undefined, next: string | undefined) => betterByScore(current, next, partNumberScore);
 
-/** TOP or BOTTOM from the folders of a placement file's path; undefined when it shows neither. */
-export function sideHintOfPath(path: string): OdbSide | undefined {
-  const lower = path.toLowerCase();
-  if (/(?:^|\/)steps\/[^/]+\/layers\/f\.fab\//.test(lower)) return "TOP";
-  if (/(?:^|\/)steps\/[^/]+\/layers\/b\.fab\//.test(lower)) return "BOTTOM";
+const COPPER_TYPES = new Set(["SIGNAL", "PLANE", "POWER", "GROUND", "POWER_GROUND", "MIXED"]);
+
+/** TOP or BOTTOM by where a layer's matrix row stands: above the first copper row or below the last. */
+function sideOfMatrixRow(layer: string, product: Pick<OdbProduct, "matrixRow" | "matrixRows">): OdbSide | undefined {
+  const rowOf = (row: MatrixRow) => Number((row.block.get("ROW") ?? "").replace(/[^0-9.+\-eE]/g, "") || Number.NaN);
+  const own = product.matrixRow(layer);
+  const at = own ? rowOf(own) : Number.NaN;
+  if (!Number.isFinite(at)) return undefined;
+  const copper = product.matrixRows.filter((row) => row.context === "BOARD" && COPPER_TYPES.has(row.type)).map(rowOf).filter(Number.isFinite);
+  if (copper.length === 0) return undefined;
+  if (at < Math.min(...copper)) return "TOP";
+  if (at > Math.max(...copper)) return "BOTTOM";
+  return undefined;
+}
+
+/**
+ * TOP or BOTTOM of a placement file from the component layer it lies in: the layer's name
+ * (comp_+_top, comp_+_bot, a fabrication layer f.fab or b.fab), else where the layer's
+ * matrix row stands beside the copper rows. Folders above the layer play no part (a job
+ * folder may be named robot_top). Undefined outside a layer folder or when neither tells.
+ */
+export function sideHintOfPath(path: string, product?: Pick<OdbProduct, "matrixRow" | "matrixRows">): OdbSide | undefined {
+  const layer = layerOfPath(path);
+  if (layer === undefined) return undefined;
+  const lower = layer.toLowerCase();
+  if (lower === "f.fab") return "TOP";
+  if (lower === "b.fab") return "BOTTOM";
   if (lower.includes("top")) return "TOP";
   if (lower.includes("bot")) return "BOTTOM";
-  return undefined;
+  return product ? sideOfMatrixRow(layer, product) : undefined;
 }
 
 const SIDE_WORDS = new Set(["TOP", "BOTTOM", "T", "B", "0", "1"]);

@@ -34,6 +34,17 @@ describe("parseOdbPreview", () => {
     expect(stages.map(([, progress]) => progress)).toEqual([...stages.map(([, progress]) => progress)].sort((a, b) => a - b));
   });
 
+  it("puts a component layer's components on that layer's side, whatever the folders above it are named", () => {
+    const product = Object.fromEntries(Object.entries(BOARD).map(([path, text]) => [path.replace(/^job\//, "robot_top/"), text]));
+    product["robot_top/steps/pcb/layers/comp_+_bot/components"] = "UNITS=MM\nCMP 0 20 5 0 N R3 RES_0603\n";
+    const result = previewFromEntries(entriesOf(product), "raw");
+    expect(result.components.map((c) => [c.refDes, c.side])).toEqual([
+      ["R1", "TOP"],
+      ["R2", "TOP"],
+      ["R3", "BOTTOM"],
+    ]);
+  });
+
   it("fails only on an unreadable archive", async () => {
     await expect(parseOdbPreview(new File([encodeText("x") as BlobPart], "job.rar"))).rejects.toThrow("Unsupported archive format: job.rar");
   });

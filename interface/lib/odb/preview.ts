@@ -205,7 +205,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   const matchedPaths: string[] = [];
   let filesWithRecords = 0;
   for (const entry of selected) {
-    const fileRecords = readComponentFile(entryText(entry), sideHintOfPath(entry.path), mode, product.units);
+    const fileRecords = readComponentFile(entryText(entry), sideHintOfPath(entry.path, product), mode, product.units);
     if (fileRecords.length === 0) continue;
     filesWithRecords += 1;
     if (matchedPaths.length < MAX_MATCHED_PATHS) matchedPaths.push(entry.path);
