@@ -45,6 +45,26 @@ describe("parseOdbPreview", () => {
     ]);
   });
 
+  it("says so in the diagnostics when the stackup strays more than a tenth from the product's thickness", () => {
+    // Dielectric thicknesses on the copper layers' attribute lists, and no dielectric row: the
+    // stackup adds up to the copper alone.
+    const withThickness = (thickness: string) =>
+      previewFromEntries(
+        entriesOf({
+          ...BOARD,
+          "job/matrix/matrix": "LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=TOP\n}\nLAYER {\nROW=2\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=BOT\n}\n",
+          "job/steps/pcb/layers/top/attrlist": "UNITS=MM\n.layer_dielectric = 0.3\n.copper_weight = 18\n",
+          "job/steps/pcb/layers/bot/attrlist": "UNITS=MM\n.copper_weight = 18\n",
+          "job/misc/attrlist": `UNITS=MM\n.board_thickness = ${thickness}\n`,
+        }),
+        "raw",
+      ).debug.diagnostics.issues.filter((issue) => issue.code === "STACKUP_THICKNESS_MISMATCH");
+    expect(withThickness("0.391")).toEqual([
+      { level: "warning", code: "STACKUP_THICKNESS_MISMATCH", message: "The stackup's layers add up to 0.036 mm, but the product gives a board thickness of 0.391 mm." },
+    ]);
+    expect(withThickness("0.0396")).toEqual([]);
+  });
+
   it("fails only on an unreadable archive", async () => {
     await expect(parseOdbPreview(new File([encodeText("x") as BlobPart], "job.rar"))).rejects.toThrow("Unsupported archive format: job.rar");
   });

@@ -14,7 +14,7 @@ import { buildPackageMap, buildPreviewComponent, enrichRecords, mergeRecords, re
 import { pathEndingPattern, stepOfPath, unitsWord } from "./odbText";
 import { ODB_PATHS, openOdbProduct, type ProductUnits } from "./product";
 import { decideRotationMode, type EffectiveRotationMode, type OdbRotationMode, type RotationDecision } from "./rotation";
-import { buildOdbStackup } from "./stackup";
+import { buildOdbStackup, type StackupIssue } from "./stackup";
 import { extractThicknessFromEntries } from "./thickness";
 
 export type DetectedUnit = "INCH" | "MM" | "UNKNOWN";
@@ -63,9 +63,12 @@ const ISSUES = {
   COMPONENTS_EMPTY: ["error", "No components were produced for preview."],
 } as const satisfies Record<string, readonly [ImportIssue["level"], string]>;
 
-export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH";
+export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH" | "COPPER_WEIGHT_IMPLAUSIBLE" | "STACKUP_THICKNESS_MISMATCH";
 
 const MAX_MATCHED_PATHS = 20;
+/** How far the stackup's total may stray from the product's own thickness before the diagnostics say so. */
+const STACKUP_TOLERANCE = 0.1;
+const mmText = (mm: number) => String(Number(mm.toFixed(3)));
 const count = (n: number) => n.toLocaleString();
 
 const EDA_DATA = ODB_PATHS.edaData;
@@ -168,7 +171,9 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   const sourceApp = readSourceApp(entries);
   const { mode, decision } = decideRotationMode(requestedMode, sourceApp);
 
-  const stackup = buildOdbStackup(product) ?? null;
+  const stackupIssues: StackupIssue[] = [];
+  const stackup = buildOdbStackup(product, stackupIssues) ?? null;
+  for (const issue of stackupIssues) issues.add({ level: "warning", ...issue });
   if (stackup) {
     const total = stackup.totalThickness === undefined ? "unknown" : stackup.totalThickness.toFixed(3);
     report("stackup-parsed", `Parsed PCB stackup (${count(stackup.layers.length)} layers, thickness ${total} mm).`, 60);
@@ -197,6 +202,14 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
 
   const explicitThickness = extractThicknessFromEntries(product);
   const thickness = explicitThickness ?? stackup?.totalThickness ?? 0;
+  const stackupTotal = stackup?.totalThickness;
+  if (explicitThickness !== undefined && stackupTotal !== undefined && Math.abs(stackupTotal - explicitThickness) > STACKUP_TOLERANCE * explicitThickness) {
+    issues.add({
+      level: "warning",
+      code: "STACKUP_THICKNESS_MISMATCH",
+      message: `The stackup's layers add up to ${mmText(stackupTotal)} mm, but the product gives a board thickness of ${mmText(explicitThickness)} mm.`,
+    });
+  }
 
   const { shapes, edaSteps } = stepShapes(stepEntries, sourceApp, product.units, issues);
   report("pkg-map", `Built package maps for ${count(edaSteps)} steps.`, 68);

@@ -2,6 +2,7 @@
 // values from a free-form stackup text, and per-layer attribute lists.
 
 import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType } from "../model/types";
+import { DEFAULT_COPPER_THICKNESS_MM } from "../stackup/stackup";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
 
@@ -29,6 +30,12 @@ const COPPER: ReadonlySet<StackupLayerType> = new Set(["signal", "plane", "power
 const OUNCE_COPPER_MM = 0.0342857143;
 /** Copper weights from here on are micrometres of thickness: no board carries 10 oz copper. */
 const MICROMETRE_COPPER_WEIGHT = 10;
+/** What a copper layer may be: a few micrometres to a fraction of a millimetre. */
+const PLAUSIBLE_COPPER_MM = { min: 0.002, max: 0.5 } as const;
+
+export function isPlausibleCopperMm(mm: number): boolean {
+  return Number.isFinite(mm) && mm >= PLAUSIBLE_COPPER_MM.min && mm <= PLAUSIBLE_COPPER_MM.max;
+}
 
 /**
  * The copper thickness in mm of a .copper_weight value. The format gives ounces per square
@@ -161,7 +168,13 @@ function attributeValue(text: string, attribute: string): number | undefined {
   return Number.isFinite(value) && value > 0 ? value : undefined;
 }
 
-function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits): void {
+/** Something about the stackup the import's diagnostics report. */
+export interface StackupIssue {
+  code: "COPPER_WEIGHT_IMPLAUSIBLE";
+  message: string;
+}
+
+function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits, issues: StackupIssue[]): void {
   const { factor } = fileUnitOf(text, units);
   const dielectric = attributeValue(text, "layer_dielectric");
   if (dielectric !== undefined && (layer.type === "dielectric" || layer.type === "mask")) {
@@ -173,10 +186,18 @@ function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits)
   const copper = attributeValue(text, "layer_copper");
   if (copper !== undefined) layer.copperThickness ??= copper * factor;
   const weight = attributeValue(text, "copper_weight");
-  if (weight !== undefined) {
-    const copperMm = copperWeightThicknessMm(weight);
-    layer.copperThickness ??= copperMm;
-    if (COPPER.has(layer.type)) layer.thickness ??= copperMm;
+  // Only copper layers have copper; a weight on a mask or paste layer says nothing of one.
+  if (weight !== undefined && COPPER.has(layer.type) && layer.copperThickness === undefined) {
+    let copperMm = copperWeightThicknessMm(weight);
+    if (!isPlausibleCopperMm(copperMm)) {
+      issues.push({
+        code: "COPPER_WEIGHT_IMPLAUSIBLE",
+        message: `Layer ${layer.name}: .copper_weight = ${weight} is no plausible copper thickness (${Number(copperMm.toFixed(4))} mm); the layer takes the default ${DEFAULT_COPPER_THICKNESS_MM} mm.`,
+      });
+      copperMm = DEFAULT_COPPER_THICKNESS_MM;
+    }
+    layer.copperThickness = copperMm;
+    layer.thickness ??= copperMm;
   }
   const er = attributeValue(text, "dielectric_constant");
   if (er !== undefined) layer.er ??= er;
@@ -192,8 +213,11 @@ function attrlistOf(entries: readonly ArchiveEntry[], layerName: string): Archiv
   });
 }
 
-/** The stackup of a product, or undefined when it has neither a matrix nor a stackup text. */
-export function buildOdbStackup(input: OdbProduct | readonly ArchiveEntry[]): BoardStackup | undefined {
+/**
+ * The stackup of a product, or undefined when it has neither a matrix nor a stackup text.
+ * Values it could not take as they stand go to `issues` when given.
+ */
+export function buildOdbStackup(input: OdbProduct | readonly ArchiveEntry[], issues: StackupIssue[] = []): BoardStackup | undefined {
   const product = asProduct(input);
   const { entries, matrix } = product;
   const stackupText = entries.find((entry) => isStackupTextPath(entry.path));
@@ -210,7 +234,7 @@ export function buildOdbStackup(input: OdbProduct | readonly ArchiveEntry[]): Bo
   }
   for (const layer of layers) {
     const attrlist = attrlistOf(entries, layer.name);
-    if (attrlist) applyAttributes(layer, entryText(attrlist), product.units);
+    if (attrlist) applyAttributes(layer, entryText(attrlist), product.units, issues);
   }
   const source = matrix && stackupText ? "merged" : stackupText ? "stackup" : "matrix";
   if (layers.length === 0) {
