@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { partNumberScore, readComponentFile, readLocationLine, sideHintOfPath } from "./components";
+import { partNumberScore, readCmpRecordNames, readComponentFile, readLocationLine, sideHintOfPath } from "./components";
 import { openOdbProduct, productUnits } from "./product";
 import { entriesOf } from "./testEntries";
 
@@ -95,6 +95,28 @@ describe("readLocationLine", () => {
     ["1 2", undefined],
   ])("reads %j", (line, expected) => {
     expect(readLocationLine(line, "raw")).toEqual(expected);
+  });
+});
+
+describe("readCmpRecordNames", () => {
+  it.each([
+    ["CMP 0 10.0 5.0 90 N R1 RES_0603 ;0=1.2", { refDes: "R1", pkg: "RES_0603" }],
+    ["  cmp 3 1 2 0 N B SOIC8 U4", { refDes: "U4", pkg: "SOIC8" }],
+    ["CMP 0 10 5 90 N R1", { refDes: "R1", pkg: "R1" }],
+    ["CMP REFDES=U7 PKG=SOIC8 x=1.5 y=2.5 rot=180 side=bot", { refDes: "U7", pkg: "SOIC8" }],
+    ["CMP REFDES=U9 PKG=QFN32", { refDes: "U9", pkg: "QFN32" }],
+    ["CMP 0 1.5 2.5", { refDes: "CMP_1500_2500", pkg: "CMP_1500_2500" }],
+    ["CMP 1 2", null],
+    ["CMPX 0 1 2 0 N R1 P", null],
+    ["PRP PART_NO 'CMP 0 1 2 0 N R1 P'", null],
+  ])("%s", (line, names) => {
+    expect(readCmpRecordNames(line)).toEqual(names);
+  });
+
+  it("names every record as the import does", () => {
+    const text = file("CMP 0 10 5 90 N R1 RES_0603", "PRP PART_NO 'X'", "CMP 0 10 5 90 N R2", "CMP REFDES=U9 PKG=QFN32", "TOP 12.0 8.0 90");
+    const names = text.split("\n").flatMap((line) => readCmpRecordNames(line) ?? []);
+    expect(names.map((n) => n.refDes)).toEqual(read(text).map((r) => r.refDes));
   });
 });
 

@@ -281,6 +281,44 @@ function readCmpHeader(line: string, afterCmp: string): Header | undefined {
   return { reference: reference || pkg, pkg: pkg || reference };
 }
 
+const CMP_WORD = /^CMP(?:\s|$)/i;
+
+/** Whether a line starts a CMP record (the word CMP after any blanks). */
+export function isCmpLine(line: string): boolean {
+  return CMP_WORD.test(line.trimStart());
+}
+
+type CmpLine = { record: OdbComponentRecord; header?: undefined } | { record?: undefined; header: Header };
+
+/** A trimmed CMP line as a record (named or positional form) or as a header awaiting its location line. */
+function readCmpLine(trimmed: string, context: ReadContext): CmpLine | undefined {
+  if (!CMP_WORD.test(trimmed)) return undefined;
+  const afterCmp = trimmed.slice(3);
+  const record = readNamedCmp(trimmed, context) ?? readPositionalCmp(afterCmp, trimmed, context);
+  if (record) return { record };
+  const header = readCmpHeader(trimmed, afterCmp);
+  return header ? { header } : undefined;
+}
+
+export interface CmpRecordNames {
+  refDes: string;
+  pkg: string;
+}
+
+const NAMES_CONTEXT: ReadContext = { hint: undefined, mode: "raw", factor: 1, names: new Map() };
+
+/**
+ * The reference designator and package of one CMP line, read as the import reads them (a
+ * header line gives the names its record will have); null for a line that is no CMP record.
+ * The re-export finds and names the records it rewrites with this.
+ */
+export function readCmpRecordNames(line: string): CmpRecordNames | null {
+  const read = readCmpLine(line.trim(), NAMES_CONTEXT);
+  if (read?.record) return { refDes: read.record.refDes, pkg: read.record.pkg };
+  if (read?.header) return { refDes: read.header.reference || read.header.pkg, pkg: read.header.pkg || read.header.reference };
+  return null;
+}
+
 function headerRecord(header: Header, location: Location, count: number, factor: number): OdbComponentRecord {
   const name = `CMP_${count + 1}`;
   return {
@@ -393,19 +431,16 @@ export function readComponentFile(text: string, hint: OdbSide | undefined, mode:
       const record = readCRecord(trimmed.slice(1), context);
       if (record) return add(record, true);
     }
-    if (first === 0x63 && /^CMP(?:\s|$)/i.test(trimmed)) {
-      const afterCmp = trimmed.slice(3);
-      const record = readNamedCmp(trimmed, context) ?? readPositionalCmp(afterCmp, trimmed, context);
-      if (record) return add(record, true);
-      const header = readCmpHeader(trimmed, afterCmp);
-      if (header) {
-        for (const next of lines.slice(index + 1, index + 1 + LOOKAHEAD_LINES)) {
-          const location = readLocationLine(next, mode);
-          if (location) return add(headerRecord(header, location, records.length, factor), false);
-        }
-        pending = header;
-        return;
+    const cmp = first === 0x63 ? readCmpLine(trimmed, context) : undefined;
+    if (cmp?.record) return add(cmp.record, true);
+    if (cmp?.header) {
+      const header = cmp.header;
+      for (const next of lines.slice(index + 1, index + 1 + LOOKAHEAD_LINES)) {
+        const location = readLocationLine(next, mode);
+        if (location) return add(headerRecord(header, location, records.length, factor), false);
       }
+      pending = header;
+      return;
     }
     if (pending) {
       const location = readLocationLine(line, mode);
