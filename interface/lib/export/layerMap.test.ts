@@ -172,6 +172,19 @@ describe("exportMaterialMapFromCanonicalProject", () => {
     });
   });
 
+  it("leaves a cut-out of the board and an island in it as the board plan has them", async () => {
+    // A 20 × 10 board at (10, 5) with a 6 × 6 cut-out holding a 2 × 2 island; one surface covers all.
+    const project = smallProject([layer("Top", { side: "TOP" })]);
+    const rect = (x0: number, y0: number, x1: number, y1: number) => [pt(x0, y0, { id: 1 }), pt(x1, y0, { id: 1 }), pt(x1, y1, { id: 1 }), pt(x0, y1, { id: 1 })];
+    project.board.outlineLoops.push(rect(12, 7, 18, 13), rect(14, 9, 16, 11));
+    project.board.drilledHoles = [];
+    const odbFile = zipFile({ "job/steps/pcb/layers/top/features": "UNITS=MM\nS P 0\nOB 0 0 I\nOS 40 0\nOS 40 40\nOS 0 40\nOE\nSE" });
+    const files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project, odbFile })).blob);
+    // 320 × 80 cells over 20 × 10 mm.
+    const at = (x: number, y: number) => pixel(files["top_layer.png"], Math.floor((x - 10) * 16), Math.floor((y - 5) * 8))[3];
+    expect([at(11, 6), at(13, 8), at(15, 10), at(17, 12), at(25, 12)]).toEqual([255, 0, 255, 0, 255]);
+  });
+
   it("fails with the reader's message on an archive it cannot read", async () => {
     const odbFile = new File([new Uint8Array(8)], "board.rar");
     await expect(exportMaterialMapFromCanonicalProject({ project: smallProject(), odbFile })).rejects.toThrow("Unsupported archive format: board.rar");
