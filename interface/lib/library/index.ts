@@ -13,4 +13,5 @@ export {
   partRecordToWorkbookRow,
 } from "./partWorkbookColumns";
 export type { CellValue, LeftOutPart, PartLibraryExportRows, SheetTable, WorkbookCell } from "./partWorkbookColumns";
+export { isLibraryBusyText } from "./libraryBusy";
 export { rowPartNumbers, withStoredRja } from "./storedRja";

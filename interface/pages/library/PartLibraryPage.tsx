@@ -31,6 +31,7 @@ import type { MaterialChoice } from "./PartEditDialog";
 import { EMPTY_PART_FORM, partFormFromRecord, partInputFromForm, pathFileName, replacesOtherRecord } from "./partForm";
 import type { PartForm } from "./partForm";
 import { usePartList } from "./usePartList";
+import type { PartListStatus } from "./usePartList";
 
 /** The workbook code, loaded the first time a workbook is read or written. */
 const loadWorkbook = () => import("../../lib/library/partWorkbook");
@@ -46,12 +47,20 @@ async function downloadModel(path: string) {
   }
 }
 
+/** The table's one row while it has no records to show. */
+function emptyListText(status: PartListStatus): string {
+  if (status.kind === "loading") return "Loading parts…";
+  if (status.kind === "busy") return "The library is busy.";
+  if (status.kind === "failed") return "The library could not be read.";
+  return "No parts found.";
+}
+
 /** "/library": browse, search, edit, import and export the part library. */
 export function PartLibraryPage() {
   const navigate = useNavigate();
   const menubarProps = useMemo<AppMenubarProps>(() => ({ onNew: () => navigate("/") }), [navigate]);
   const notices = useModalNotices();
-  const { records, search, setSearch, fetchNow } = usePartList();
+  const { records, status, search, setSearch, fetchNow } = usePartList();
   const [pageSize, setPageSize] = useState<number>(DEFAULT_PAGE_SIZE);
   const [page, setPage] = useState(1);
   const [dialogOpen, setDialogOpen] = useState(false);
@@ -241,8 +250,21 @@ export function PartLibraryPage() {
           )}
         </div>
 
+        {status.kind === "busy" && (
+          <p role="status" className="rounded-md border border-amber-500/40 bg-amber-500/10 px-3 py-2 text-sm">
+            The library is busy: {status.reason}. Another program holds it locked; the list is asked for again as soon as it
+            is free.
+          </p>
+        )}
+        {status.kind === "failed" && (
+          <p role="alert" className="rounded-md border border-destructive/40 bg-destructive/10 px-3 py-2 text-sm">
+            The library could not be read: {status.reason}
+          </p>
+        )}
+
         <PartLibraryTable
           rows={rows}
+          emptyText={emptyListText(status)}
           onEdit={(record) => openDialog(partFormFromRecord(record))}
           onDelete={(record) => void remove(record)}
           onDownloadModel={(path) => void downloadModel(path)}
