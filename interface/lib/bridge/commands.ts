@@ -25,16 +25,50 @@ const orNull = <T>(value: T | null | undefined): T | null => (value === undefine
 
 // Library database
 
+const partLibraryListeners = new Set<() => void>();
+
+/**
+ * Calls `listener` after every command of this page that may have changed the part library
+ * (a save, a delete, a workbook import, a move to another database folder), whether it
+ * succeeded or failed; answers the function that ends the subscription.
+ */
+export function onPartLibraryChange(listener: () => void): () => void {
+  partLibraryListeners.add(listener);
+  return () => partLibraryListeners.delete(listener);
+}
+
+function changesPartLibrary<T>(answer: Promise<T>): Promise<T> {
+  const tell = () => {
+    for (const listener of [...partLibraryListeners]) {
+      try {
+        listener();
+      } catch (error) {
+        console.error("A part library listener failed", error);
+      }
+    }
+  };
+  return answer.then(
+    (value) => {
+      tell();
+      return value;
+    },
+    (error: unknown) => {
+      tell();
+      throw error;
+    },
+  );
+}
+
 export function getParts(q?: string | null): Promise<PartRecord[]> {
   return hostInvoke("db_get_parts", { q: orNull(q) });
 }
 
 export function upsertPart(part: PartRecordInput): Promise<PartRecord> {
-  return hostInvoke("db_upsert_part", { part });
+  return changesPartLibrary(hostInvoke("db_upsert_part", { part }));
 }
 
 export function deletePart(partNumber: string): Promise<null> {
-  return hostInvoke("db_delete_part", { partNumber });
+  return changesPartLibrary(hostInvoke("db_delete_part", { partNumber }));
 }
 
 /** An empty list answers at once, without asking the host. */
@@ -44,7 +78,7 @@ export function batchGetParts(partNumbers: string[]): Promise<PartRecord[]> {
 }
 
 export function importPartRows(rows: PartRecordInput[]): Promise<ImportResult> {
-  return hostInvoke("db_import_rows", { rows });
+  return changesPartLibrary(hostInvoke("db_import_rows", { rows }));
 }
 
 export function getMaterials(q?: string | null): Promise<MaterialRecord[]> {
@@ -67,7 +101,7 @@ export function getDbSettings(): Promise<SettingsView> {
 
 /** Without a folder the database goes back to the default folder. */
 export function setDbPath(path?: string | null): Promise<DbPathUpdate> {
-  return hostInvoke("settings_set_db_path", { path: orNull(path) });
+  return changesPartLibrary(hostInvoke("settings_set_db_path", { path: orNull(path) }));
 }
 
 export function touchRecentProject(path: string): Promise<RecentProjectEntry[]> {
