@@ -3,7 +3,7 @@
 // host's promise; rejections pass through unchanged. Optional arguments are
 // always sent, as null when not given, because JSON drops undefined keys.
 
-import { decodeBase64 } from "./base64";
+import { decodeBase64, encodeBase64 } from "./base64";
 import { hostInvoke } from "./host";
 import type { TakeTransfer } from "./host";
 import type {
@@ -245,9 +245,9 @@ export function writeTextFile(path: string, content: string): Promise<null> {
   return hostInvoke("fs_write_text_file", { path, content });
 }
 
-/** `data` must be a plain number array: a typed array would not arrive as a list. */
-export function writeBinaryFile(path: string, data: number[]): Promise<null> {
-  return hostInvoke("fs_write_binary_file", { path, data });
+/** Bytes go as base64 text (a third of the list's size, read at once by the host); a plain number list is sent as it is. */
+export function writeBinaryFile(path: string, data: Uint8Array | number[]): Promise<null> {
+  return hostInvoke("fs_write_binary_file", { path, data: data instanceof Uint8Array ? encodeBase64(data) : data });
 }
 
 export function copyFile(sourcePath: string, destPath: string): Promise<null> {

@@ -30,11 +30,10 @@ import { PartLibraryTable } from "./PartLibraryTable";
 import type { MaterialChoice } from "./PartEditDialog";
 import { EMPTY_PART_FORM, partFormFromRecord, partInputFromForm, pathFileName, replacesOtherRecord } from "./partForm";
 import type { PartForm } from "./partForm";
+import { defaultPartWorkbookClient } from "./partWorkbookClient";
 import { usePartList } from "./usePartList";
 import type { PartListStatus } from "./usePartList";
 
-/** The workbook code, loaded the first time a workbook is read or written. */
-const loadWorkbook = () => import("../../lib/library/partWorkbook");
 
 /** Offers the stored file at a path as a download. */
 async function downloadModel(path: string) {
@@ -68,6 +67,9 @@ export function PartLibraryPage() {
   const [busy, setBusy] = useState(false);
   const [materials, setMaterials] = useState<MaterialChoice[]>([]);
   const importInput = useRef<HTMLInputElement>(null);
+  // Reading and writing workbooks runs in a worker; the page says what it is doing meanwhile.
+  const [workbooks] = useState(defaultPartWorkbookClient);
+  const [working, setWorking] = useState<string | null>(null);
 
   useEffect(() => {
     getMaterials()
@@ -147,23 +149,30 @@ export function PartLibraryPage() {
     const file = event.target.files?.[0];
     if (!file) return;
     try {
-      const { parseExcelFile } = await loadWorkbook();
-      const rows = await parseExcelFile(file);
+      setWorking(`Reading ${file.name}…`);
+      const rows = await workbooks.read(file);
+      setWorking(`Writing ${rows.length.toLocaleString()} parts to the library…`);
       const stored = await batchGetParts(rowPartNumbers(rows));
       const answer = await importPartRows(withStoredRja(rows, stored));
+      setWorking("Listing the library…");
       await fetchNow();
+      setWorking(null);
       await notices.notify(answer.message);
     } catch (error) {
+      setWorking(null);
       console.error("Failed to import Excel", error);
       await notices.notify("Failed to import Excel", errorText(error));
     } finally {
+      setWorking(null);
       if (importInput.current) importInput.current.value = "";
     }
   };
 
   const exportLibrary = async () => {
     try {
+      setWorking("Reading the library…");
       const all = await getParts(null);
+      setWorking(null);
       if (all.length === 0) {
         toast.info("No parts to export");
         return;
@@ -172,14 +181,17 @@ export function PartLibraryPage() {
       if (rows.length === 0) throw new Error(leftOutPartsText(leftOut));
       const path = await pickExcelSavePath("Part Library.xlsx");
       if (!path) return;
-      const { buildPartLibraryWorkbook } = await loadWorkbook();
-      const bytes = buildPartLibraryWorkbook(rows);
-      await writeBinaryFile(path, Array.from(bytes));
+      setWorking(`Writing ${rows.length.toLocaleString()} parts to the workbook…`);
+      const bytes = await workbooks.build(rows);
+      await writeBinaryFile(path, bytes);
+      setWorking(null);
       toast.success("Part library exported", { description: <FileSavedActions path={path} /> });
       if (leftOut.length > 0) await notices.notify("Some parts were left out of the workbook", leftOutPartsText(leftOut));
     } catch (error) {
       console.error("Failed to export part library", error);
       toast.error("Part library export failed", { description: errorText(error) });
+    } finally {
+      setWorking(null);
     }
   };
 
@@ -187,8 +199,7 @@ export function PartLibraryPage() {
     try {
       const path = await pickExcelSavePath("Library Template.xlsx");
       if (!path) return;
-      const { buildPartLibraryWorkbook } = await loadWorkbook();
-      await writeBinaryFile(path, Array.from(buildPartLibraryWorkbook()));
+      await writeBinaryFile(path, await workbooks.build());
       toast.success("Template downloaded", { description: <FileSavedActions path={path} /> });
     } catch (error) {
       console.error("Failed to export template", error);
@@ -201,7 +212,7 @@ export function PartLibraryPage() {
       <div className="flex min-h-0 flex-1 flex-col gap-3 p-4">
         <div className="flex flex-wrap items-center gap-2">
           <h1 className="mr-auto text-xl font-semibold">Components Library</h1>
-          <button type="button" className={BUTTON} onClick={() => importInput.current?.click()}>
+          <button type="button" className={BUTTON} disabled={working !== null} onClick={() => importInput.current?.click()}>
             Import from Excel
           </button>
           <input
@@ -212,7 +223,7 @@ export function PartLibraryPage() {
             aria-label="Excel workbook"
             onChange={(event) => void importWorkbook(event)}
           />
-          <button type="button" className={BUTTON} onClick={() => void exportLibrary()}>
+          <button type="button" className={BUTTON} disabled={working !== null} onClick={() => void exportLibrary()}>
             Export Library
           </button>
           <button type="button" className={BUTTON} onClick={() => void saveTemplate()}>
@@ -250,6 +261,11 @@ export function PartLibraryPage() {
           )}
         </div>
 
+        {working !== null && (
+          <p role="status" aria-live="polite" className="text-sm text-muted-foreground">
+            {working}
+          </p>
+        )}
         {status.kind === "busy" && (
           <p role="status" className="rounded-md border border-amber-500/40 bg-amber-500/10 px-3 py-2 text-sm">
             The library is busy: {status.reason}. Another program holds it locked; the list is asked for again as soon as it
