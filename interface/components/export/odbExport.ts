@@ -5,7 +5,7 @@ import { exportErrorText } from "../../lib/export/common";
 import { resolveOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { BoardStackup, ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
-import { downloadExportFile, notifyDownloadStarted } from "./exportNotices";
+import { downloadExportFile, notifyDownloadStarted, reportNothingToExport } from "./exportNotices";
 import { ARCHIVE_HOST } from "./materialMapExport";
 
 export interface OdbExportInput {
@@ -26,12 +26,12 @@ export function canExportOdb(project: ProjectPayload | null, loadedOdbFile: File
 export async function runOdbExport(input: OdbExportInput): Promise<void> {
   const { project, loadedOdbFile, odbStackup, setIsProcessing, setProgress, addLog, notify = notifyDownloadStarted } = input;
   if (!project) {
-    addLog("No project data available for ODB++ export.", "error");
+    reportNothingToExport(addLog, "No project data available for ODB++ export.");
     return;
   }
   const archive = await resolveOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
   if (!archive) {
-    addLog("Please import an ODB++ archive first, or reopen a project with a saved ODB source path.", "error");
+    reportNothingToExport(addLog, "Please import an ODB++ archive first, or reopen a project with a saved ODB source path.");
     return;
   }
   setIsProcessing(true);
