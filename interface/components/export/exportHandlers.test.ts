@@ -53,10 +53,11 @@ describe("runOdbExport", () => {
   it.each([
     [null, "No project data available for ODB++ export."],
     [testProject(), "Please import an ODB++ archive first, or reopen a project with a saved ODB source path."],
-  ])("stops with a log line when something is missing (%#)", async (project, line) => {
+  ])("stops with a log line and a notice when something is missing (%#)", async (project, line) => {
     const h = harness();
     await runOdbExport({ project, loadedOdbFile: null, odbStackup: null, ...h });
     expect(h.log).toEqual([[line, "error"]]);
+    expect(toast.error.mock.calls).toEqual([["Nothing to export", { description: line }]]);
     expect(h.setIsProcessing).not.toHaveBeenCalled();
   });
 
@@ -135,6 +136,7 @@ describe("runMaterialMapExport", () => {
     const h = harness();
     await runMaterialMapExport({ project: null, importedFileName: null, ...h });
     expect(h.log).toEqual([["No project data available for layer material map export.", "error"]]);
+    expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: "No project data available for layer material map export." });
   });
 });
 
@@ -151,9 +153,10 @@ describe("runActiveComponentsExcelExport", () => {
   it.each([
     [null, "No project data available for Excel export."],
     [{ ...testProject(), instances: {} }, "No active components available for Excel export."],
-  ])("stops with a log line (%#)", async (project, line) => {
+  ])("stops with a log line and a notice (%#)", async (project, line) => {
     const h = harness();
     await runActiveComponentsExcelExport({ project, addLog: h.addLog });
     expect(h.log).toEqual([["Exporting FloEFD DAR Ovirez Excel...", "info"], [line, "error"]]);
+    expect(toast.error.mock.calls).toEqual([["Nothing to export", { description: line }]]);
   });
 });

@@ -4,6 +4,8 @@ import { toast } from "sonner";
 import { getDownloadsDirectory, openFolder } from "../../lib/bridge";
 import { downloadBlob } from "../shell/download";
 
+export { reportNothingToExport } from "../shell/downloadNotice";
+
 export function downloadExportFile(blob: Blob, fileName: string): void {
   downloadBlob(blob, fileName);
 }

@@ -3,7 +3,7 @@ import { isDesktopHost, pathExists, readBinaryFile } from "../../lib/bridge";
 import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
-import { downloadExportFile } from "./exportNotices";
+import { downloadExportFile, reportNothingToExport } from "./exportNotices";
 import { runExportAction } from "./runExportAction";
 
 export interface MaterialMapExportInput {
@@ -21,7 +21,7 @@ export const ARCHIVE_HOST = { isDesktopHost, pathExists, readBinaryFile };
 export async function runMaterialMapExport(input: MaterialMapExportInput): Promise<void> {
   const { project, importedFileName, loadedOdbFile, setIsProcessing, setProgress, addLog } = input;
   if (!project) {
-    addLog("No project data available for layer material map export.", "error");
+    reportNothingToExport(addLog, "No project data available for layer material map export.");
     return;
   }
   setIsProcessing(true);

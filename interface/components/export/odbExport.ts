@@ -6,7 +6,7 @@ import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { FloefdExportResult } from "../../lib/export/floefdOdb";
 import type { BoardStackup, ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
-import { downloadExportFile, notifyDownloadStarted } from "./exportNotices";
+import { downloadExportFile, notifyDownloadStarted, reportNothingToExport } from "./exportNotices";
 import { ARCHIVE_HOST } from "./materialMapExport";
 
 export interface OdbExportInput {
@@ -32,7 +32,7 @@ export function odbExportNoticeTitle(result: Pick<FloefdExportResult, "cmpCount"
 export async function runOdbExport(input: OdbExportInput): Promise<void> {
   const { project, loadedOdbFile, odbStackup, setIsProcessing, setProgress, addLog, notify = notifyDownloadStarted } = input;
   if (!project) {
-    addLog("No project data available for ODB++ export.", "error");
+    reportNothingToExport(addLog, "No project data available for ODB++ export.");
     return;
   }
   const { archive, problem } = await findOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
@@ -42,7 +42,7 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
       addLog(`ODB++ export error: ${problem}`, "error");
       toast.error("ODB++ export failed", { description: problem });
     } else {
-      addLog("Please import an ODB++ archive first, or reopen a project with a saved ODB source path.", "error");
+      reportNothingToExport(addLog, "Please import an ODB++ archive first, or reopen a project with a saved ODB source path.");
     }
     return;
   }

@@ -1,7 +1,18 @@
-// The notice after a download was offered: it names the file and, in the desktop host, the
-// Downloads folder it lands in, with an action that opens that folder.
+// The notices of an export: after a download was offered, one that names the file and, in
+// the desktop host, the Downloads folder it lands in, with an action that opens that folder;
+// and the one of an export that had nothing to export.
 import { toast } from "sonner";
 import { getDownloadsDirectory, openFolder } from "../../lib/bridge";
+import type { AddLog } from "./shellServices";
+
+/**
+ * An export that stops before it starts because there is nothing to export (no project, no
+ * active component, no archive): the reason goes to the log and, as an error notice, on screen.
+ */
+export function reportNothingToExport(addLog: AddLog, reason: string): void {
+  addLog(reason, "error");
+  toast.error("Nothing to export", { description: reason });
+}
 
 export async function notifyDownloadStarted(title: string, fileName: string): Promise<void> {
   let folder: string | null;

@@ -59,6 +59,7 @@ async function entriesOfResult(blob: Blob, name: string) {
 
 describe("keepsThermalLayer", () => {
   const types = new Map([["top", "SIGNAL"], ["smt", "SOLDER_MASK"]]);
+  const product = { layerType: (name: string) => types.get(name.toLowerCase()) };
   it.each([
     ["TOP", true],
     ["smt", false],
@@ -70,7 +71,7 @@ describe("keepsThermalLayer", () => {
     ["mystery", false],
   ])("%s stays: %s", (name, stays) => {
     const stackup: BoardStackup = { source: "user", layers: [{ id: "a", name: "Inner_Signal", order: 0, type: "signal" }], warnings: [] };
-    expect(keepsThermalLayer(name, types, stackup)).toBe(stays);
+    expect(keepsThermalLayer(name, product, stackup)).toBe(stays);
   });
 });
 

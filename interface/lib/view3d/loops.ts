@@ -1,16 +1,12 @@
 // Outline loops as flat point rings for the 3D board: the samples that decide areas and
 // nesting, the paths that are extruded, and the even-odd rule over a ring. A ring holds
 // x0, y0, x1, y1, ... and is closed implicitly (its last point does not repeat its first).
+import { ARC_MIN_SAMPLES, ARC_SAMPLE_STEP_DEG, CIRCLE_SAMPLES } from "../model/boardPlan";
 import { arcSegment, loopFullCircle } from "../model/geometry";
 import type { GeoPoint } from "../model/types";
 
 export type Ring = Float64Array;
 
-/** Points of a sampled full circle. */
-export const CIRCLE_SAMPLES = 48;
-/** Arc samples: one per this many degrees, at least `ARC_MIN_SAMPLES`. */
-export const ARC_SAMPLE_STEP_DEG = 10;
-export const ARC_MIN_SAMPLES = 4;
 /** Arc pieces of an extruded path: one per this many degrees, at least `ARC_MIN_PIECES`. */
 export const ARC_PIECE_STEP_DEG = 8;
 export const ARC_MIN_PIECES = 2;

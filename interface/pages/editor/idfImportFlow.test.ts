@@ -217,6 +217,23 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
       ["error Invalid file: panel.emn is an IDF panel file, not a board file. Please select the board's .emn file."],
     ],
     [
+      "a file of random bytes without an IDF header is refused",
+      () => {
+        host.picked = "/b/noise.emn";
+        let seed = 7;
+        host.files.set("/b/noise.emn", Uint8Array.from({ length: 4096 }, () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) >>> 23));
+      },
+      ["error Invalid file: noise.emn has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported."],
+    ],
+    [
+      "a text file without an IDF header is refused",
+      () => {
+        host.picked = "/b/notes.emn";
+        host.files.set("/b/notes.emn", "0 0 0 0\n.PLACEMENT\n\"P\" \"N\" R1\n1 1 0 0 TOP PLACED\n.END_PLACEMENT\n");
+      },
+      ["error Invalid file: notes.emn has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported."],
+    ],
+    [
       "a dialog that fails outside the desktop host",
       () => (host.picked = new Error("The desktop host is not available")),
       ["error Failed to load EMN file: Error: The desktop host is not available"],
@@ -231,6 +248,8 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     expect(h.toasts).toEqual(toasts);
     expect(useWorkspaceStore.getState().pcbProject).toBe(before);
     expect(h.deps.resetProjectLifecycleState).not.toHaveBeenCalled();
+    expect(useWorkspaceStore.getState().sourceSession).toBeNull();
+    expect(h.log.filter((line) => line.includes("Processing complete!"))).toEqual([]);
   });
 
   it("never takes the thickness left in the field from an earlier board", async () => {

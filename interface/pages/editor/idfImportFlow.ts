@@ -102,7 +102,16 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
       deps.toast.error("Invalid file", { description: "Please select an .emn board file." });
       return;
     }
-    if (readIdfFileType(pair.emnText) === "PANEL_FILE") {
+    const fileType = readIdfFileType(pair.emnText);
+    if (fileType === undefined) {
+      // Random bytes, another program's file, a truncated copy: nothing of it would read, and
+      // an empty project must not replace the open one.
+      deps.toast.error("Invalid file", {
+        description: `${pair.emnFileName} has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported.`,
+      });
+      return;
+    }
+    if (fileType === "PANEL_FILE") {
       deps.toast.error("Invalid file", {
         description: `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`,
       });

@@ -84,8 +84,10 @@ export function useProjectLifecycle({ isProcessing, addLog, applyOpenedProject }
         reloadWithoutProject(window.location);
       },
       onActivePathChange: setActivePath,
+      // A project carried over from another page was saved by the page that had it open: an
+      // open from the workspace page writes nothing for it (no copy under a new name).
+      initialSignature: signatureRef.current,
     });
-    lifecycle.setCurrentSignature(signatureRef.current);
     lifecycle.setProcessing(processingRef.current);
     lifecycleRef.current = lifecycle;
     const query = readProjectQuery();
