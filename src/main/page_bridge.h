@@ -99,7 +99,8 @@ CommandReply answer_page_message(const Json& message, std::string_view page_addr
                                  WindowOperations& window, CommandContext& context);
 
 // The same checks, with the answer handed to `reply`: at once, or for the commands the
-// table runs off the main loop (when the context has a worker), later on the main loop.
+// table runs off the main loop (when the context has a worker), later on the main loop,
+// from the disk worker or the network worker as the table says.
 using ReplySink = std::function<void(CommandReply)>;
 void answer_page_message_later(const Json& message, std::string_view page_address, BridgeSession& session,
                                WindowOperations& window, CommandContext& context, ReplySink reply);
