@@ -207,12 +207,13 @@ constexpr CommandEntry kCommands[] = {
      [](const Args& a, Ctx& c) -> CommandReply {
        auto channel = a.optional_text("channel");
        static const update::UpdateSettings kNoSettings;
-       auto outcome = update::update_check_latest(channel, kProductVersion, c.update ? *c.update : kNoSettings);
+       auto outcome =
+           update::update_check_latest(channel, kProductVersion, c.update ? *c.update : kNoSettings, c.closing);
        // Its failure is the {code, message} object itself, not a text.
        if (!outcome) return {false, update::to_json(outcome.error())};
        return {true, update::to_json(*outcome)};
      },
-     kOffMainLoop},
+     kNetwork},
 };
 
 }  // namespace

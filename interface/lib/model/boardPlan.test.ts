@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { loopSegments, planBoard, plannedBoardBox, segmentsBox, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
+import { loopSegments, planBoard, plannedBoardBox, sampleSegments, samplesArea, segmentsBox, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
 import type { GeoPoint } from "./types";
 
 function rect(x0: number, y0: number, x1: number, y1: number): GeoPoint[] {
@@ -77,6 +77,33 @@ describe("planBoard", () => {
       shapes: [],
       dropped: [],
     });
+  });
+});
+
+const square: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }];
+const circleLoop: GeoPoint[] = circle(5, 5, 2);
+// A 10 × 10 square whose right side bulges out by a half circle of radius 5.
+const bulged: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10, angle: 180 }, { x: 0, y: 10 }];
+
+describe("sampleSegments", () => {
+  it.each([
+    ["a straight loop keeps its points", square, 4],
+    ["a full circle becomes 48 points", circleLoop, 48],
+    ["a half circle arc adds 18 samples (one per 10°)", bulged, 4 + 17],
+    ["a 20° arc still gets 4 samples", [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 1, angle: 20 }], 2 + 4],
+  ])("%s", (_name, loop, count) => {
+    expect(sampleSegments(loopSegments(loop as GeoPoint[])).length / 2).toBe(count);
+  });
+
+  it("puts a full circle's points on the circle about the point before it", () => {
+    const ring = sampleSegments(loopSegments(circleLoop));
+    for (let at = 0; at < ring.length; at += 2) expect(Math.hypot(ring[at] - 5, ring[at + 1] - 5)).toBeCloseTo(2, 9);
+  });
+
+  it("bulges a counter-clockwise arc outwards and a clockwise one inwards", () => {
+    expect(Math.abs(samplesArea(sampleSegments(loopSegments(bulged))))).toBeCloseTo(100 + (Math.PI * 25) / 2, 0);
+    const dented = bulged.map((point) => (point.angle ? { ...point, angle: -180 } : point));
+    expect(Math.abs(samplesArea(sampleSegments(loopSegments(dented))))).toBeCloseTo(100 - (Math.PI * 25) / 2, 0);
   });
 });
 

@@ -318,6 +318,13 @@ class HoleGrid {
   }
 }
 
+/** Why a hole whose centre lies in the shape of these loops (outer first) cannot be drilled there, or null. */
+function holeConflict(loops: readonly PlannedLoop[], grid: HoleGrid, x: number, y: number, radius: number): HoleDropReason | null {
+  if (loops.slice(1).some((cutout) => samplesContain(cutout.samples, x, y))) return "inCutout";
+  if (loops.some((loop) => distanceToSegments(loop.segments, x, y) <= radius + HOLE_MARGIN_MM)) return "crossesEdge";
+  return grid.conflict(x, y, radius);
+}
+
 function usableHole(hole: PlanHole | undefined): boolean {
   return !!hole && Number.isFinite(hole.x) && Number.isFinite(hole.y) && Number.isFinite(hole.dia) && hole.dia > 0;
 }
@@ -358,11 +365,7 @@ export function planBoard(board: PlanInput): BoardPlan {
       if (!boxHolds(outer.box, x, y) || !samplesContain(outer.samples, x, y)) continue;
       if (!owner || shape.area < owner.area) owner = shape;
     }
-    let reason: HoleDropReason | null = null;
-    if (!owner) reason = "outside";
-    else if (owner.loops.slice(1).some((cutout) => samplesContain(cutout.samples, x, y))) reason = "inCutout";
-    else if (owner.loops.some((loop) => distanceToSegments(loop.segments, x, y) <= radius + HOLE_MARGIN_MM)) reason = "crossesEdge";
-    else reason = grid.conflict(x, y, radius);
+    const reason = owner ? holeConflict(owner.loops, grid, x, y, radius) : "outside";
     if (reason || !owner) {
       dropped.push({ hole: index, reason: reason ?? "outside" });
       continue;
