@@ -6,7 +6,9 @@
 //
 // Props: every one is optional; what is left out is read from, or written to, the store.
 // - `resolvedComponents`: the components shown; default `selectResolvedComponents(pcbProject)`.
-//   Every one is drawn: the 3D view applies neither the visible flags nor the side filter.
+//   The editor passes the 2D view's list (`selectViewComponents`: the active ones only while
+//   "Show active only" is on). Every one is drawn, counted and exported: the 3D view applies
+//   neither the visible flags nor the side filter.
 // - `boardOutline`, `drillHoles`: default the project's.
 // - `pcbThicknessMm`: default the board's `thicknessMm` (1.6 when not positive).
 // - `selectedComponent`: the primary selected component; default the store's primary, else

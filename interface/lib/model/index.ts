@@ -2,5 +2,6 @@ export * from "./types";
 export * from "./geometry";
 export * from "./normalize";
 export * from "./placement";
+export * from "./canvas";
 export * from "./store";
 export * from "./projectFile";

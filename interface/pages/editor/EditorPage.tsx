@@ -13,8 +13,8 @@ import {
   type DiagnosticsViewData,
 } from "../../lib/idf";
 import { createLibrarySync } from "../../lib/matching";
-import { countCanvasInstances, type CanvasVisibility, type StepExportMode } from "../../lib/export/stepExport";
-import { useWorkspaceStore, type BoardStackup, type LoadedOvproj } from "../../lib/model";
+import type { StepExportMode } from "../../lib/export/stepExport";
+import { countCanvasInstances, useWorkspaceStore, type BoardStackup, type CanvasFilter, type LoadedOvproj } from "../../lib/model";
 import { buildOdbDiagnosticsView } from "../../lib/odb/diagnosticsView";
 import type { OdbDiagnosticsMetadata } from "../../lib/odb/odbProject";
 import { readRotationPreference, type OdbRotationMode } from "../../lib/odb/rotation";
@@ -268,7 +268,7 @@ export function EditorPage() {
   );
 
   const showActiveOnly = componentPanel.panelProps.showActiveOnly ?? false;
-  const canvas: CanvasVisibility = useMemo(
+  const canvas: CanvasFilter = useMemo(
     () => ({ showActiveOnly, viewMode, sideFilter: currentSide }),
     [showActiveOnly, viewMode, currentSide],
   );
@@ -326,7 +326,7 @@ export function EditorPage() {
                   <BoardView2d resolvedComponents={componentPanel.shownComponents} />
                 ) : (
                   <Suspense fallback={<div className="p-4 text-sm text-muted-foreground">Loading 3D view…</div>}>
-                    <BoardView3d />
+                    <BoardView3d resolvedComponents={componentPanel.shownComponents} />
                   </Suspense>
                 )}
               </div>

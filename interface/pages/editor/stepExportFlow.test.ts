@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
-import type { CanvasVisibility } from "../../lib/export";
+import type { CanvasFilter } from "../../lib/model";
 
 const host = vi.hoisted(() => ({
   picked: "/out/demo.step" as string | null,
@@ -28,9 +28,9 @@ vi.mock("../../lib/bridge", async (original) => ({
 const bridge = await import("../../lib/bridge");
 const { runStepExport } = await import("./stepExportFlow");
 
-const allSides: CanvasVisibility = { showActiveOnly: false, viewMode: "2d", sideFilter: "all" };
+const allSides: CanvasFilter = { showActiveOnly: false, viewMode: "2d", sideFilter: "all" };
 
-function deps(canvas: CanvasVisibility = allSides) {
+function deps(canvas: CanvasFilter = allSides) {
   return { getStore: useWorkspaceStore.getState, addLog: vi.fn(), toast: { error: vi.fn(), success: vi.fn() }, canvas };
 }
 

@@ -9,10 +9,9 @@ import {
   STEP_PROGRESS_TICK_MS,
   stepExportProject,
   stepOutputFolder,
-  type CanvasVisibility,
   type StepExportMode,
 } from "../../lib/export/stepExport";
-import type { WorkspaceStore } from "../../lib/model";
+import type { CanvasFilter, WorkspaceStore } from "../../lib/model";
 import { stepBaseName } from "../../components/shell/menuActions";
 
 /** How long the full bar stays before it is hidden. */
@@ -27,7 +26,7 @@ export interface StepExportDeps {
   getStore: () => WorkspaceStore;
   addLog: (message: string, level?: LogLevel) => void;
   toast: StepToasts;
-  canvas: CanvasVisibility;
+  canvas: CanvasFilter;
 }
 
 export async function runStepExport(mode: StepExportMode, { getStore, addLog, toast, canvas }: StepExportDeps): Promise<void> {
