@@ -3,7 +3,7 @@
 // Nothing here loads the workbook library; partWorkbook.ts does the file work.
 
 import type { PartRecord, PartRecordInput } from "../bridge/types";
-import { readNumberText } from "./numberText";
+import { readNumberText } from "../core/numberText";
 
 /** A cell's value as the sheet holds it: dates arrive as their serial numbers. */
 export type CellValue = string | number | boolean;
