@@ -73,6 +73,17 @@ describe("runStepExport", () => {
     expect(run.addLog).not.toHaveBeenCalled();
   });
 
+  it("reports a save dialog that fails as a notice and sends nothing", async () => {
+    useWorkspaceStore.getState().setPcbProject(testProject());
+    vi.mocked(bridge.pickStepSavePath).mockRejectedValueOnce("GTK file chooser failed");
+    const run = deps();
+    await runStepExport("all", run);
+    expect(run.toast.error).toHaveBeenCalledWith("STEP export failed", { description: "GTK file chooser failed" });
+    expect(run.addLog).toHaveBeenCalledWith("[STEP] Export failed: GTK file chooser failed", "error");
+    expect(bridge.exportStepSolidFromProject).not.toHaveBeenCalled();
+    expect(useWorkspaceStore.getState().isProcessing).toBe(false);
+  });
+
   it("shows progress while the native side works, then the file with its folder", async () => {
     useWorkspaceStore.getState().setPcbProject(testProject());
     useWorkspaceStore.getState().setImportedFileName("board.v2.emn");
