@@ -1,7 +1,7 @@
 import { zipSync } from "fflate";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { testProject } from "../../lib/model/testProjects";
-import { encodeText } from "../../lib/odb/archiveEntry";
+import { encodeText } from "../../lib/archive/archiveEntry";
 
 const toast = { success: vi.fn(), error: vi.fn(), warning: vi.fn() };
 vi.mock("sonner", () => ({ toast }));

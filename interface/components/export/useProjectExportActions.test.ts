@@ -3,7 +3,7 @@ import { createEmptyProject } from "../../lib/model";
 import type { ProjectPayload } from "../../lib/model";
 import { smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export/testProject";
 import { zipEntries } from "../../lib/export/testPng";
-import { encodeText, writeArchive } from "../../lib/odb";
+import { encodeText, writeArchive } from "../../lib/archive";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));

@@ -3,9 +3,7 @@
 // its library part as the attributes rjb and rjc.
 import type { PartRecord } from "../bridge/types";
 import type { BoardStackup, StackupLayer } from "../model/types";
-import { readArchive, type ArchiveSource } from "../odb/archive";
-import { cleanArchivePath, encodeText, entryText, type ArchiveEntry } from "../odb/archiveEntry";
-import { writeArchive } from "../odb/archive";
+import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
 import { readMatrixBlocks } from "../odb/stackup";
 import { readComponentRecords, rewriteComponentRecords, type CmpRecordRef, type RewriteCounts, type ThermalValues } from "./cmpRecord";
 
@@ -44,7 +42,7 @@ const MATRIX_FILE = /(?:^|\/)matrix\/matrix$/i;
 /** Lower-cased layer name to upper-cased TYPE, from the product's matrix (board layers only). */
 export function matrixLayerTypes(entries: readonly ArchiveEntry[]): Map<string, string> {
   const types = new Map<string, string>();
-  const matrix = entries.find((entry) => MATRIX_FILE.test(cleanArchivePath(entry.path)));
+  const matrix = entries.find((entry) => MATRIX_FILE.test(entry.path));
   if (!matrix) return types;
   for (const block of readMatrixBlocks(entryText(matrix))) {
     const name = block.get("NAME") ?? "";
@@ -158,15 +156,13 @@ export async function exportFloefdOdbArchive(source: ArchiveSource, options: Flo
   const keep = options.activeRefDes
     ? new Set(options.activeRefDes.map((ref) => ref.trim().toUpperCase()).filter((ref) => ref !== ""))
     : null;
-  const entries = (await readArchive(source)).map((entry) => ({ ...entry, path: cleanArchivePath(entry.path) }));
+  const entries = await readArchive(source);
   const types = matrixLayerTypes(entries);
   const layerNames = new Set(entries.map((entry) => layerOf(entry.path)?.toLowerCase()).filter((name): name is string => !!name));
   const componentLayers = new Set([...layerNames].filter((name) => isComponentLayer(name, types)));
   const thermalLayers =
     mode === "thermal-layers" ? new Set([...layerNames].filter((name) => keepsThermalLayer(name, types, options.stackup))) : new Set<string>();
-  const kept: ArchiveEntry[] = entries
-    .filter((entry) => keepsEntry(entry.path, mode, thermalLayers, componentLayers))
-    .map((entry) => ({ ...entry, path: entry.path.split("/").filter((part) => part !== "").join("/") }));
+  const kept: ArchiveEntry[] = entries.filter((entry) => keepsEntry(entry.path, mode, thermalLayers, componentLayers));
   const stackup = options.stackup;
   if (stackup && stackup.layers.length > 0 && !kept.some((entry) => STACKUP_TEXT.test(entry.path))) {
     kept.push({ path: "misc/stackup", data: encodeText(stackupText(stackup)) });

@@ -5,7 +5,7 @@ import { zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { pt, testProject } from "../model/testProjects";
-import { encodeText } from "../odb/archiveEntry";
+import { encodeText } from "../archive/archiveEntry";
 import { exportMaterialMapFromCanonicalProject, layerColour, mapLayersOf, maskFileNames } from "./layerMap";
 import { decodePng, zipEntries } from "./testPng";
 

@@ -1,7 +1,7 @@
 // The layer material map: one PNG mask per stackup layer over a grid laid on the board, a
 // summary table and a table of occupied cells, in one ZIP.
 import { zipSync } from "fflate";
-import { readArchive, type ArchiveSource } from "../odb/archive";
+import { readArchive, type ArchiveSource } from "../archive/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { fileStem, type ExportFileResult } from "./common";
 import { csvText, formatMapNumber } from "./csvText";

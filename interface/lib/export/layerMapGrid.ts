@@ -1,8 +1,7 @@
 // The board as the layer map sees it: its polygon (arcs and circles expanded), its box,
 // its holes and the grid of cells laid over it.
-import { isArcEndPoint, loopFullCircle } from "../model/geometry";
+import { arcSegment, isArcEndPoint, loopFullCircle } from "../model/geometry";
 import type { BoardHole, GeoPoint, PcbBoard } from "../model/types";
-import { arcSegment } from "../view2d/footprint";
 
 export interface XY {
   x: number;

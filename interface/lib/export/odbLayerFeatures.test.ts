@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { encodeText } from "../odb/archiveEntry";
+import { encodeText } from "../archive/archiveEntry";
 import { readOdbLayerFeatures } from "./odbLayerFeatures";
 
 const features = (lines: string[]) => [{ path: "job/steps/pcb/layers/top/features", data: encodeText(lines.join("\n")) }];

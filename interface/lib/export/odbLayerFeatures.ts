@@ -1,5 +1,5 @@
 // The drawn features of each layer of an ODB++ product, for the layer map's masks.
-import { entryText, type ArchiveEntry } from "../odb/archiveEntry";
+import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours } from "../odb/contours";
 import { finiteNumber, pathEndingPattern, unitsWord } from "../odb/odbText";
 import { stepScore } from "../odb/preview";

@@ -7,8 +7,11 @@ export {
   PART_WORKBOOK_COLUMNS,
   PART_WORKBOOK_TITLES,
   PART_WORKBOOK_WIDTHS,
+  MAX_WORKBOOK_CELL_TEXT,
+  leftOutPartsText,
   mapSheetToPartRows,
+  partLibraryExportRows,
   partRecordToWorkbookRow,
 } from "./partWorkbookColumns";
-export type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
+export type { CellValue, LeftOutPart, PartLibraryExportRows, SheetTable, WorkbookCell } from "./partWorkbookColumns";
 export { rowPartNumbers, withStoredRja } from "./storedRja";

@@ -2,7 +2,7 @@
 // classified, de-duplicated across layers, and reduced to mounting and large non-plated holes.
 
 import type { BoardHole } from "../model/types";
-import { entryText, type ArchiveEntry } from "./archiveEntry";
+import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { finiteNumber, pathEndingPattern, tokenizeLine, unitWordFactor, unitsWord, productUnitFactor } from "./odbText";
 import { readMatrixBlocks } from "./stackup";
 

@@ -1,9 +1,5 @@
-// ODB++ products: the archive layer, the readers of their files and the preview reader.
+// ODB++ products: the readers of their files and the preview reader (archives: ../archive).
 
-export * from "./archiveEntry";
-export * from "./archiveLimits";
-export * from "./archive";
-export * from "./tar";
 export * from "./odbText";
 export * from "./rotation";
 export * from "./contours";

@@ -2,7 +2,7 @@
 // outline and rout layers), its contours in mm with nested holes removed, and its size.
 
 import type { BoardOutlinePoint, BoardStats } from "../model/types";
-import { entryText, type ArchiveEntry } from "./archiveEntry";
+import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
 import { fileUnitFactor, pathEndingPattern, productUnitFactor } from "./odbText";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { writeArchive } from "./archive";
-import { encodeText } from "./archiveEntry";
+import { writeArchive } from "../archive/archive";
+import { encodeText } from "../archive/archiveEntry";
 import { chooseMainStep, parseOdbPreview, previewFromEntries, stepScore } from "./preview";
 import { decideRotationMode, readRotationPreference } from "./rotation";
 import { entriesOf } from "./testEntries";

@@ -4,9 +4,9 @@
 
 import type { ImportIssue, OdbDiagnostics } from "../idf/issues";
 import type { BoardHole, BoardOutlinePoint, BoardSection, BoardStackup } from "../model/types";
-import { readArchive, type ArchiveSource } from "./archive";
-import { entryText, type ArchiveEntry, type StageCallback } from "./archiveEntry";
-import type { ArchiveLimits } from "./archiveLimits";
+import { readArchive, type ArchiveSource } from "../archive/archive";
+import { entryText, type ArchiveEntry, type StageCallback } from "../archive/archiveEntry";
+import type { ArchiveLimits } from "../archive/archiveLimits";
 import { readComponentFile, sideHintOfPath, type OdbComponentRecord } from "./components";
 import { readOdbDrillHoles } from "./drill";
 import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries } from "./outline";

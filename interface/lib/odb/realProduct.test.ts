@@ -4,11 +4,11 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
-import { readArchive } from "./archive";
+import { readArchive } from "../archive/archive";
 import { readOdbDrillHoles } from "./drill";
 import { buildPackageMap } from "./packages";
 import { parseOdbPreview, type OdbPreviewResult } from "./preview";
-import { entryText } from "./archiveEntry";
+import { entryText } from "../archive/archiveEntry";
 
 const FIXTURES = fileURLToPath(new URL("../../../tests/fixtures/odb/", import.meta.url));
 const archive = (name: string) => new File([readFileSync(FIXTURES + name)], name);

@@ -2,7 +2,7 @@
 // values from a free-form stackup text, and per-layer attribute lists.
 
 import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType } from "../model/types";
-import { entryText, type ArchiveEntry } from "./archiveEntry";
+import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { fileUnitFactor, pathEndingPattern, productUnitFactor } from "./odbText";
 
 const MATRIX = pathEndingPattern("matrix/matrix");

@@ -1,6 +1,6 @@
 // The board thickness written as an attribute (.board_thickness, PCB_THICKNESS, ...).
 
-import { entryText, type ArchiveEntry } from "./archiveEntry";
+import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { fileUnitFactor, productUnitFactor } from "./odbText";
 
 const BOARD_FORM = /(?:^|[^A-Za-z0-9_])(?:BOARD|PCB)(?:_|[ \t]*)THICKNESS(?![A-Za-z0-9_])[=: \t]+([+-]?\d+(?:\.\d+)?)[ \t]*(MM|MIL|UM|\u00b5m|INCH|IN)?(?![A-Za-z])/i;

@@ -1,8 +1,7 @@
 // Outline loops as flat point rings for the 3D board: the samples that decide areas and
 // nesting, the paths that are extruded, and the even-odd rule over a ring. A ring holds
 // x0, y0, x1, y1, ... and is closed implicitly (its last point does not repeat its first).
-import { loopFullCircle } from "../model/geometry";
-import { arcSegment } from "../view2d/footprint";
+import { arcSegment, loopFullCircle } from "../model/geometry";
 import type { GeoPoint } from "../model/types";
 
 export type Ring = Float64Array;

@@ -7,7 +7,7 @@ import type { ImportIssue, OdbDiagnostics } from "../../lib/idf";
 import { errorText } from "../../lib/core";
 import { matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import type { BoardStackup, WorkspaceStore } from "../../lib/model";
-import type { StageCallback } from "../../lib/odb/archiveEntry";
+import type { StageCallback } from "../../lib/archive/archiveEntry";
 import {
   buildOdbDiagnosticsMetadata,
   buildOdbProject,

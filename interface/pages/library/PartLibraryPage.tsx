@@ -20,7 +20,7 @@ import {
   writeBinaryFile,
 } from "../../lib/bridge";
 import type { PartRecord } from "../../lib/bridge";
-import { partRecordToWorkbookRow, rowPartNumbers, withStoredRja } from "../../lib/library";
+import { leftOutPartsText, partLibraryExportRows, rowPartNumbers, withStoredRja } from "../../lib/library";
 import { FileSavedActions } from "./FileSavedActions";
 import { LibraryPager } from "./LibraryPager";
 import { DEFAULT_PAGE_SIZE, PAGE_SIZES, clampPage, pageCount, pageSlice, showingText } from "./libraryPaging";
@@ -159,12 +159,15 @@ export function PartLibraryPage() {
         toast.info("No parts to export");
         return;
       }
+      const { rows, leftOut } = partLibraryExportRows(all);
+      if (rows.length === 0) throw new Error(leftOutPartsText(leftOut));
       const path = await pickExcelSavePath("Part Library.xlsx");
       if (!path) return;
       const { buildPartLibraryWorkbook } = await loadWorkbook();
-      const bytes = buildPartLibraryWorkbook(all.map(partRecordToWorkbookRow));
+      const bytes = buildPartLibraryWorkbook(rows);
       await writeBinaryFile(path, Array.from(bytes));
       toast.success("Part library exported", { description: <FileSavedActions path={path} /> });
+      if (leftOut.length > 0) await notices.notify("Some parts were left out of the workbook", leftOutPartsText(leftOut));
     } catch (error) {
       console.error("Failed to export part library", error);
       toast.error("Part library export failed", { description: errorText(error) });
