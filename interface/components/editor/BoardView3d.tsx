@@ -104,6 +104,8 @@ interface Engine {
   height: number;
   sceneRadius: number;
   needsRender: boolean;
+  /** The last change's picture is drawn once more on the next frame (see the frame loop). */
+  repeatRender: boolean;
   frame: number | null;
 }
 
@@ -145,6 +147,7 @@ function createEngine(container: HTMLElement): Engine {
     height: 0,
     sceneRadius: 0,
     needsRender: true,
+    repeatRender: false,
     frame: null,
   };
 }
@@ -271,8 +274,17 @@ export function BoardView3d(props: BoardView3dProps) {
     const tick = () => {
       engine.frame = requestAnimationFrame(tick);
       engine.controls.update();
-      if (!engine.needsRender) return;
-      engine.needsRender = false;
+      // WebKitGTK puts a WebGL canvas's frame on screen only when the canvas draws its next
+      // one: a picture drawn once stayed behind the camera (after a key, or the first frame of
+      // a scene) until some input drew again. So each change is drawn on two frames in a row.
+      if (engine.needsRender) {
+        engine.needsRender = false;
+        engine.repeatRender = true;
+      } else if (engine.repeatRender) {
+        engine.repeatRender = false;
+      } else {
+        return;
+      }
       const { near, far } = depthRange(engine.sceneRadius, engine.camera.position.length());
       if (near !== engine.camera.near || far !== engine.camera.far) {
         engine.camera.near = near;
