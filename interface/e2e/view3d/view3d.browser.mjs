@@ -162,6 +162,20 @@ try {
     expect((await state()).selected.length === 1, "Escape no longer reaches the 3D view");
   });
 
+  await check("switching to 3D on a large product draws its first picture when the scene is ready, with no input", async () => {
+    await page.evaluate(() => window.__view3d.loadSynthetic(700, 2000, "odb"));
+    const since = await page.evaluate(() => performance.now());
+    await page.getByRole("tab", { name: "3D" }).click();
+    await page.waitForFunction((after) => window.__view3d.frames.filter((frame) => frame.end > after && frame.draws > 0).length >= 2, since, {
+      timeout: 60_000,
+    });
+    await rested();
+    const counts = await colours();
+    expect(counts.board.count > 2000, `board pixels ${counts.board.count}`);
+    expect(await page.getByText("Components: 700").isVisible(), "overlay counts the components");
+    await page.screenshot({ path: join(artifacts, "large-first-frame.png") });
+  });
+
   await check("no page errors", async () => {
     expect(pageErrors.length === 0, pageErrors.join("\n"));
   });
