@@ -79,10 +79,11 @@ describe("selectViewComponents", () => {
 });
 
 describe("selectCanvasInstances and countCanvasInstances", () => {
-  // R1 and R2 on top, R3 below; R2 hidden, R1 inactive.
+  // R1 and R2 on top, R3 below; R2 hidden, R1 inactive; X9's part is missing, so no view draws it.
   const project = testProject();
   project.instances.R1 = { ...project.instances.R1, active: false };
   project.instances.R2 = { ...project.instances.R2, visible: false };
+  project.instances.X9 = testInstance("X9", "gone");
 
   it.each<[string, Partial<CanvasFilter>, string[]]>([
     ["2D, all sides", {}, ["R1", "R3"]],

@@ -4,6 +4,7 @@
 // texts or numbers in them.
 import { isTopBoardSide } from "./placement";
 import type { ComponentInstance, ProjectPayload, ResolvedComponent } from "./types";
+import { hasOwn } from "./types";
 
 export type ViewMode = "2d" | "3d";
 export type SideFilter = "all" | "top" | "bottom";
@@ -74,18 +75,25 @@ export function selectViewComponents(components: readonly ResolvedComponent[], s
   return kept.length === components.length ? components : kept;
 }
 
-/** The project's instances the canvas shows, in instance-map order, keyed as in the project. */
+/**
+ * The project's instances the canvas shows, in instance-map order, keyed as in the project:
+ * those with a part (the views draw no other) that `isCanvasInstance` lets through.
+ */
 export function selectCanvasInstances(project: ProjectPayload, canvas: CanvasFilter): Record<string, ComponentInstance> {
   const instances: Record<string, ComponentInstance> = {};
   for (const [key, instance] of Object.entries(project.instances)) {
-    if (isCanvasInstance(instance, canvas)) instances[key] = instance;
+    if (isOnCanvas(project, instance, canvas)) instances[key] = instance;
   }
   return instances;
+}
+
+function isOnCanvas(project: ProjectPayload, instance: ComponentInstance, canvas: CanvasFilter): boolean {
+  return hasOwn(project.parts, instance.partId) && isCanvasInstance(instance, canvas);
 }
 
 /** How many of the project's instances the canvas shows (the STEP dialog's canvas count). */
 export function countCanvasInstances(project: ProjectPayload, canvas: CanvasFilter): number {
   let count = 0;
-  for (const instance of Object.values(project.instances)) if (isCanvasInstance(instance, canvas)) count += 1;
+  for (const instance of Object.values(project.instances)) if (isOnCanvas(project, instance, canvas)) count += 1;
   return count;
 }
