@@ -149,7 +149,7 @@ constexpr CommandEntry kCommands[] = {
     {"fs_write_binary_file",
      [](const Args& a, Ctx&) {
        auto path = a.text("path");
-       auto data = a.bytes("data");
+       auto data = a.custom<std::vector<std::uint8_t>>("data", read_file_bytes_argument);
        return answer(fs_write_binary_file(path, data));
      }},
     {"fs_copy_file",

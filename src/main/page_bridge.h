@@ -25,6 +25,10 @@ inline constexpr std::string_view kMainWindowLabel = "main";
 // The name under which the page reaches the host: window.webkit.messageHandlers.<name>.
 inline constexpr std::string_view kMessageHandlerName = "ostravane";
 inline constexpr std::string_view kWindowResizedEvent = "window-resized";
+// Once the host has chosen where a download of the page goes: {"suggestedName", "path"}. The
+// path may differ from the suggested name (" (1)" when the name is taken), so the page's
+// notice names the file actually written.
+inline constexpr std::string_view kDownloadDestinationEvent = "download-destination";
 inline constexpr std::size_t kBridgeKeyBytes = 32;
 inline constexpr std::size_t kMaxEventNameLength = 256;
 
