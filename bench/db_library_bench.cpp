@@ -183,6 +183,18 @@ void BM_GetPartsAnswer100k(benchmark::State& bench) {
 }
 BENCHMARK(BM_GetPartsAnswer100k)->Unit(benchmark::kMillisecond);
 
+// What the window's db_get_parts does instead: one JSON line per row, straight from the rows.
+void BM_ListAllPartsJsonLines100k(benchmark::State& bench) {
+  DbState& state = big_library().state;
+  for (auto _ : bench) {
+    std::string lines;
+    auto count = list_parts_json_lines(state, std::nullopt, lines);
+    if (!count) bench.SkipWithError(count.error().c_str());
+    benchmark::DoNotOptimize(lines);
+  }
+}
+BENCHMARK(BM_ListAllPartsJsonLines100k)->Unit(benchmark::kMillisecond);
+
 void BM_BatchGetParts30k(benchmark::State& bench) {
   DbState& state = big_library().state;
   // Two in three are in the library, one in three are not, in no particular order.
