@@ -13,6 +13,8 @@ APT_PACKAGES=(
   libocct-visualization-dev libocct-ocaf-dev libtbb-dev
   xvfb xauth xdotool x11-utils imagemagick chromium unzip assimp-utils
   libreoffice-calc-nogui sqlite3 libxml2-utils kicad pngcheck
+  # The help pages, About, the update dialog and several dialog titles are Chinese texts.
+  fonts-noto-cjk
 )
 
 # The fuzz build's compiler: only `make fuzz` asks for it (scripts/setup.sh --fuzz).

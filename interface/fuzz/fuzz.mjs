@@ -7,7 +7,7 @@
 //
 //   node fuzz/fuzz.mjs --all [--seconds 30]
 //   node fuzz/fuzz.mjs --name idf_board [--seconds 30]
-//   node fuzz/fuzz.mjs --reader lib/odb/archive.ts#readArchive --input bytes --seeds DIR [--seconds 30]
+//   node fuzz/fuzz.mjs --reader lib/archive/archive.ts#readArchive --input bytes --seeds DIR [--seconds 30]
 import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";

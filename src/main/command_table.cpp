@@ -164,7 +164,7 @@ constexpr CommandEntry kCommands[] = {
     {"fs_write_binary_file",
      [](const Args& a, Ctx&) {
        auto path = a.text("path");
-       auto data = a.bytes("data");
+       auto data = a.custom<std::vector<std::uint8_t>>("data", read_file_bytes_argument);
        return answer(fs_write_binary_file(path, data));
      }},
     {"fs_copy_file",
@@ -222,12 +222,13 @@ constexpr CommandEntry kCommands[] = {
      [](const Args& a, Ctx& c) -> CommandReply {
        auto channel = a.optional_text("channel");
        static const update::UpdateSettings kNoSettings;
-       auto outcome = update::update_check_latest(channel, kProductVersion, c.update ? *c.update : kNoSettings);
+       auto outcome =
+           update::update_check_latest(channel, kProductVersion, c.update ? *c.update : kNoSettings, c.closing);
        // Its failure is the {code, message} object itself, not a text.
        if (!outcome) return {false, update::to_json(outcome.error())};
        return {true, update::to_json(*outcome)};
      },
-     kOffMainLoop},
+     kNetwork},
 };
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <cstdio>
+
 
 #include "core/os_error.h"
 #include "settings/project_paths.h"
 #include "settings/data_dir.h"
+#include "settings/json_file.h"
 #include "settings/settings_file.h"
 
 namespace ov {
@@ -17,21 +20,36 @@ namespace {
 
 constexpr std::string_view kClockBeforeEpoch = "System clock is set before 1970-01-01";
 
-// One message, one line, read back unambiguously: the backslash that starts an escape
-// is escaped itself, and so is every character that a reader may take as a line end.
+// A control character in the form the settings file's writer gives it ("\t", "\n",
+// "\u001b", ...), so the log and the settings file escape alike.
+std::string escaped_control(char c) {
+  const std::string quoted = pretty_json_text(Json(std::string(1, c)));
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+// C1 and DEL, which that writer leaves as they are, in the same "\u00xx" form.
+std::string escaped_code_point(unsigned code) {
+  char text[8];
+  std::snprintf(text, sizeof text, "\\u%04x", code);
+  return text;
+}
+
+// One message, one line, read back unambiguously and harmless on a terminal: the backslash
+// that starts an escape is escaped itself, and so is every control character (C0, DEL and
+// C1, ESC and tab included) and every character that a reader may take as a line end.
 void append_escaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(text[i]);
     const std::string_view rest = text.substr(i);
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\v') out += "\\v";
-    else if (c == '\f') out += "\\f";
-    else if (rest.starts_with("\xC2\x85")) out += "\\u0085", i += 1;
+    if (byte == '\\') out += "\\\\";
+    else if (byte < 0x20) out += escaped_control(text[i]);
+    else if (byte == 0x7f) out += escaped_code_point(byte);
+    else if (byte == 0xC2 && rest.size() > 1 && static_cast<unsigned char>(rest[1]) >= 0x80 &&
+             static_cast<unsigned char>(rest[1]) <= 0x9f)
+      out += escaped_code_point(static_cast<unsigned char>(rest[1])), i += 1;
     else if (rest.starts_with("\xE2\x80\xA8")) out += "\\u2028", i += 2;
     else if (rest.starts_with("\xE2\x80\xA9")) out += "\\u2029", i += 2;
-    else out += c;
+    else out += text[i];
   }
 }
 

@@ -9,9 +9,10 @@
 
 namespace ov {
 
-// "[{millis}] [{level}] {message}" and a line feed. Carriage returns and line feeds inside
-// level or message are written as "\r" and "\n", so a message (imported text, say) is
-// always exactly one line and cannot pass for further log lines.
+// "[{millis}] [{level}] {message}" and a line feed. Control characters inside level or
+// message are escaped as the settings file escapes them ("\r", "\n", "\t", "\u001b"), so a
+// message (imported text, a file name) is always exactly one line, cannot pass for further
+// log lines and cannot steer a terminal that shows the log.
 std::string format_log_line(std::string_view millis, std::string_view level, std::string_view message);
 
 // Appends one line stamped with `now`; a clock before the epoch writes nothing and fails.

@@ -27,7 +27,12 @@ TEST(LogLine, IsAlwaysOneLine) {
                         Case{"info", "C:\\path \xE7\x83\xAD", "[17] [info] C:\\\\path \xE7\x83\xAD\n"},
                         // A literal "\\n" stays apart from an escaped line feed.
                         Case{"info", "a\\nb", "[17] [info] a\\\\nb\n"},
-                        Case{"info", "v\vf\f", "[17] [info] v\\vf\\f\n"},
+                        // Every control character is escaped as the settings file writes it,
+                        // so a file name cannot colour or move the cursor of a terminal.
+                        Case{"info", "v\vf\f", "[17] [info] v\\u000bf\\f\n"},
+                        Case{"info", "\x1b[31mred\x1b[0m\tb\x07\x08\x7f", "[17] [info] \\u001b[31mred\\u001b[0m\\tb\\u0007\\b\\u007f\n"},
+                        Case{"in\tfo", std::string("nul\0.", 5), "[17] [in\\tfo] nul\\u0000.\n"},
+                        Case{"info", "csi\xC2\x9B" "2J\xC2\x80\xC2\x9F\xC2\xA0", "[17] [info] csi\\u009b2J\\u0080\\u009f\xC2\xA0\n"},
                         Case{"info", "nel\xC2\x85ls\xE2\x80\xA8ps\xE2\x80\xA9.",
                              "[17] [info] nel\\u0085ls\\u2028ps\\u2029.\n"},
                         Case{"info", "\xC2\xA0\xE2\x80\xA7", "[17] [info] \xC2\xA0\xE2\x80\xA7\n"}}) {

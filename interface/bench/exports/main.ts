@@ -14,7 +14,7 @@ import {
   type FloefdExportMode,
 } from "../../lib/export";
 import { TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export/testProject";
-import { writeArchive } from "../../lib/odb";
+import { writeArchive } from "../../lib/archive";
 import { boardProduct, boardProject, LAYERS, libraryParts } from "./syntheticBoard";
 
 export interface ExportTiming {

@@ -10,7 +10,7 @@ import { createDefaultPartThermal } from "../../lib/matching/partThermal";
 import { partRecordRow } from "../../lib/matching/testFixtures";
 import type { BoardStackup, ProjectPayload, StackupLayer } from "../../lib/model/types";
 import { createEmptyProject, setOwn } from "../../lib/model/types";
-import { encodeText, type ArchiveEntry } from "../../lib/odb";
+import { encodeText, type ArchiveEntry } from "../../lib/archive";
 
 export const WIDTH = 300;
 export const HEIGHT = 200;

@@ -4,7 +4,8 @@
 
 import { matchProjectToLibrary } from "../../lib/matching";
 import { normalizePcbProject } from "../../lib/model";
-import { buildOdbProject, odbHeightCoverage, writeArchive, type OdbPreviewResult, type OdbPreviewWorkerReply } from "../../lib/odb";
+import { writeArchive } from "../../lib/archive";
+import { buildOdbProject, odbHeightCoverage, type OdbPreviewResult, type OdbPreviewWorkerReply } from "../../lib/odb";
 import { syntheticOdbEntries } from "./syntheticProduct";
 
 interface Step {

@@ -2,7 +2,7 @@
 // (half on each side, with properties and pins) from 40 packages, and `holes` drill pads
 // of which every hundredth is a mounting hole.
 
-import { encodeText, type ArchiveEntry } from "../../lib/odb";
+import { encodeText, type ArchiveEntry } from "../../lib/archive";
 
 const PACKAGES = 40;
 

@@ -46,7 +46,7 @@ import {
   layoutComponents,
   modelExportItems,
   overlayText,
-  planBoard,
+  boardSolids,
   resetView,
   sceneFrame,
   translationMatrix,
@@ -192,8 +192,8 @@ export function BoardView3d(props: BoardView3dProps) {
 
   const frame = useMemo(() => sceneFrame(outline, components, thicknessInput), [outline, components, thicknessInput]);
   const thickness = frame.thicknessMm;
-  const plan = useMemo(() => planBoard(outline, holes), [outline, holes]);
-  const boardMesh = useMemo<MeshData>(() => buildBoardMesh(plan.shapes, thickness, triangulateWithScene), [plan, thickness]);
+  const solids = useMemo(() => boardSolids(outline, holes), [outline, holes]);
+  const boardMesh = useMemo<MeshData>(() => buildBoardMesh(solids.shapes, thickness, triangulateWithScene), [solids, thickness]);
   const layout = useMemo<ComponentLayout>(() => layoutComponents(components, thickness, sourceFormat), [components, thickness, sourceFormat]);
   const groupMeshes = useMemo(() => layout.groups.map((group) => groupBaseMesh(group, triangulateWithScene)), [layout]);
 

@@ -117,6 +117,7 @@ describe("runBuiltinStepExport", () => {
     const run = input(null);
     await runBuiltinStepExport(run);
     expect(run.addLog).toHaveBeenCalledWith("No project data available for STEP export.", "error");
+    expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: "No project data available for STEP export." });
     expect(invoke).not.toHaveBeenCalled();
   });
 

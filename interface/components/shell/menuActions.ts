@@ -7,6 +7,7 @@ import type { LogLevel } from "../../lib/bridge";
 import type { ParsedIdfPair } from "../../lib/idf";
 import type { ProjectPayload } from "../../lib/model";
 import { downloadText } from "./download";
+import { reportNothingToExport } from "./downloadNotice";
 import { notAvailable, shellServices } from "./shellServices";
 import type { AddLog, MenuHandler } from "./shellServices";
 
@@ -94,7 +95,7 @@ export async function runBuiltinStepExport({
   addLog,
 }: StepExportInput): Promise<void> {
   if (!project) {
-    addLog("No project data available for STEP export.", "error");
+    reportNothingToExport(addLog, "No project data available for STEP export.");
     return;
   }
   const outputPath = await pickStepSavePath(`${stepBaseName(importedFileName, project)}.step`);

@@ -88,6 +88,7 @@ const CASES: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ["readTextFile", () => commands.readTextFile("/tmp/x"), "fs_read_text_file", { path: "/tmp/x" }],
   ["writeTextFile", () => commands.writeTextFile("/tmp/x", "hi"), "fs_write_text_file", { path: "/tmp/x", content: "hi" }],
   ["writeBinaryFile", () => commands.writeBinaryFile("/tmp/x", [0, 255]), "fs_write_binary_file", { path: "/tmp/x", data: [0, 255] }],
+  ["writeBinaryFile", () => commands.writeBinaryFile("/tmp/x", Uint8Array.of(0, 255, 10)), "fs_write_binary_file", { path: "/tmp/x", data: "AP8K" }],
   ["copyFile", () => commands.copyFile("/a", "/b"), "fs_copy_file", { sourcePath: "/a", destPath: "/b" }],
   ["moveFile", () => commands.moveFile("/a", "/b"), "fs_move_file", { sourcePath: "/a", destPath: "/b" }],
   ["deleteFile", () => commands.deleteFile("/a"), "fs_delete_file", { path: "/a" }],
@@ -185,6 +186,15 @@ describe("getParts", () => {
     await Promise.all([commands.getParts("A"), commands.getParts("A")]);
     await commands.getParts();
     expect(calls).toHaveLength(4);
+  });
+
+  it("does not share a read that started before a change of the library", async () => {
+    reply = [];
+    const before = commands.getParts();
+    const saved = commands.upsertPart({ partNumber: "N" });
+    const after = commands.getParts();
+    await Promise.all([before, saved, after]);
+    expect(calls.map((call) => call.command)).toEqual(["db_get_parts", "db_upsert_part", "db_get_parts"]);
   });
 });
 

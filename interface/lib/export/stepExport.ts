@@ -1,6 +1,8 @@
 // The STEP export's choices on the editor page: which instances go to the native export,
-// the progress shown while it runs, and where the written file lies.
-import type { ComponentInstance, ProjectPayload } from "../model";
+// the board as the board plan has it, the progress shown while it runs, and where the
+// written file lies.
+import { planBoard } from "../model/boardPlan";
+import type { BoardOutlinePoint, ComponentInstance, PcbBoard, ProjectPayload } from "../model";
 
 export type StepExportMode = "all" | "canvas";
 
@@ -52,4 +54,21 @@ export function stepOutputFolder(path: string): string | null {
   const trimmed = path.replace(/[/\\]+$/, "");
   const cut = Math.max(trimmed.lastIndexOf("/"), trimmed.lastIndexOf("\\"));
   return cut > 0 ? trimmed.slice(0, cut) : null;
+}
+
+/**
+ * The board as the native export builds it: the board plan's loops, each shape's outer
+ * loop followed by its cut-outs (largest shape first, points unchanged, arcs included),
+ * and only the holes the plan keeps. The native side takes the loop whose first point has
+ * `id` 0 as the outer boundary, so the first shape's outer loop alone carries 0 and every
+ * other loop its position from 1. Loops the plan does not use are left out.
+ */
+export function stepExportBoard(board: PcbBoard): PcbBoard {
+  const plan = planBoard(board);
+  const order = plan.shapes.flatMap((shape) => [shape.outer, ...shape.cutouts]);
+  const outlineLoops = order.map((index, position): BoardOutlinePoint[] =>
+    board.outlineLoops[index].map((point) => ({ ...point, id: position === 0 ? 0 : position })),
+  );
+  const kept = plan.shapes.flatMap((shape) => shape.holes).sort((a, b) => a - b);
+  return { ...board, outlineLoops, drilledHoles: kept.map((index) => board.drilledHoles[index]) };
 }

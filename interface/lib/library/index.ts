@@ -6,8 +6,14 @@ export {
   PART_WORKBOOK_COLUMNS,
   PART_WORKBOOK_TITLES,
   PART_WORKBOOK_WIDTHS,
+  MAX_WORKBOOK_BYTES,
+  MAX_WORKBOOK_CELL_TEXT,
+  leftOutPartsText,
   mapSheetToPartRows,
+  partLibraryExportRows,
   partRecordToWorkbookRow,
+  workbookTooLargeText,
 } from "./partWorkbookColumns";
-export type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
+export type { CellValue, LeftOutPart, PartLibraryExportRows, SheetTable, WorkbookCell } from "./partWorkbookColumns";
+export { isLibraryBusyText } from "./libraryBusy";
 export { rowPartNumbers, withStoredRja } from "./storedRja";

@@ -20,8 +20,37 @@ function convertedCells(bytes: Uint8Array): string[][] {
     [`-env:UserInstallation=file://${join(work, "profile")}`, "--headless", "--convert-to", "csv", "--outdir", work, file],
     { stdio: "pipe", timeout: 120_000 },
   );
-  const csv = readFileSync(join(work, "Part Library.csv"), "utf8").replace(/\r?\n$/, "");
-  return csv.split(/\r?\n/).map((line) => line.split(","));
+  return csvCells(readFileSync(join(work, "Part Library.csv"), "utf8"));
+}
+
+/** CSV as LibreOffice writes it: fields quoted when they hold a comma, quote or line break. */
+function csvCells(csv: string): string[][] {
+  const lines: string[][] = [];
+  let line: string[] = [];
+  let field = "";
+  let quoted = false;
+  for (let i = 0; i < csv.length; i += 1) {
+    const char = csv[i];
+    if (quoted) {
+      if (char === '"' && csv[i + 1] === '"') {
+        field += '"';
+        i += 1;
+      } else if (char === '"') quoted = false;
+      else field += char;
+    } else if (char === '"') quoted = true;
+    else if (char === ",") {
+      line.push(field);
+      field = "";
+    } else if (char === "\n" || (char === "\r" && csv[i + 1] === "\n")) {
+      if (char === "\r") i += 1;
+      line.push(field);
+      lines.push(line);
+      line = [];
+      field = "";
+    } else field += char;
+  }
+  if (field !== "" || line.length > 0) lines.push([...line, field]);
+  return lines;
 }
 
 describe("buildPartLibraryWorkbook", () => {
@@ -37,5 +66,11 @@ describe("buildPartLibraryWorkbook", () => {
       ["U1", "VC-7", "MCU", "1.25", "12.5", "4", "125", "105", "QFN", "QFN-48", "0.9", "FR4", "/models/u1.step"],
       ["0402", "", "", "0.0625", "", "", "", "", "", "", "", "", ""],
     ]);
+  }, 120_000);
+
+  it("writes texts that LibreOffice reads as they were: escape look-alikes, control characters, markup", () => {
+    const texts = ["_x0041_", "x_x005F_y", "bell\u0007 us\u001F", "lone\rcr", '<&>"\'', "tab\tlf\nend", " edge "];
+    const cells = convertedCells(buildPartLibraryWorkbook(texts.map((text, i) => [`P${i}`, null, text])));
+    expect(cells.slice(1).map((row) => row[2])).toEqual(texts);
   }, 120_000);
 });

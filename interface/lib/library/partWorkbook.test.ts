@@ -1,8 +1,10 @@
 import * as XLSX from "@e965/xlsx";
+import { strToU8, unzipSync, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 import type { PartRecord } from "../bridge/types";
 import {
   MAX_WORKBOOK_BYTES,
+  MAX_WORKBOOK_COLUMNS,
   MAX_WORKBOOK_ROWS,
   PART_LIBRARY_SHEET_NAME,
   buildPartLibraryWorkbook,
@@ -10,6 +12,7 @@ import {
   readPartWorkbook,
 } from "./partWorkbook";
 import { PART_WORKBOOK_TITLES, partRecordToWorkbookRow } from "./partWorkbookColumns";
+import { buildXlsx } from "./xlsxWriter";
 
 type BookType = "xlsx" | "biff8";
 
@@ -18,6 +21,22 @@ function workbookBytes(rows: unknown[][], bookType: BookType = "xlsx", sheetName
   const workbook = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(workbook, XLSX.utils.aoa_to_sheet(rows), sheetName);
   return new Uint8Array(XLSX.write(workbook, { type: "array", bookType }) as ArrayBuffer);
+}
+
+/** A workbook whose sheet holds the given rows XML and declares the given range, with a second cell style. */
+function withSheetData(ref: string, rowsXml: string): Uint8Array {
+  const files = unzipSync(buildXlsx({ name: "Sheet1", rows: [] }));
+  files["xl/worksheets/sheet1.xml"] = strToU8(
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' +
+      '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">' +
+      `<dimension ref="${ref}"/><sheetData>${rowsXml}</sheetData></worksheet>`,
+  );
+  files["xl/styles.xml"] = strToU8(
+    new TextDecoder()
+      .decode(files["xl/styles.xml"])
+      .replace('<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>', '<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/><xf numFmtId="0" fontId="0" fillId="1" borderId="0" xfId="0" applyFill="1"/>'),
+  );
+  return zipSync(files);
 }
 
 function readOk(bytes: Uint8Array) {
@@ -116,16 +135,42 @@ describe("readPartWorkbook", () => {
     expect(reading).toEqual({ ok: false, error: "The workbook is 20.0 MB; at most 20 MB can be imported." });
   });
 
-  it("refuses a sheet with more rows than the limit", () => {
-    const sheet: XLSX.WorkSheet = { "!ref": `A1:A${MAX_WORKBOOK_ROWS + 3}` };
-    sheet.A1 = { t: "s", v: "PN" };
-    sheet[`A${MAX_WORKBOOK_ROWS + 3}`] = { t: "s", v: "last" };
-    const workbook = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(workbook, sheet, "Long");
-    const bytes = new Uint8Array(XLSX.write(workbook, { type: "array", bookType: "xlsx" }) as ArrayBuffer);
-    const reading = readPartWorkbook(bytes);
+  it("refuses a sheet with more data rows holding values than the limit", () => {
+    const rows = [["PN"], ...Array.from({ length: MAX_WORKBOOK_ROWS + 1 }, (_, i) => [`P${i}`])];
+    const reading = readPartWorkbook(buildXlsx({ name: "Long", rows }));
     expect(reading.ok).toBe(false);
-    if (!reading.ok) expect(reading.error).toContain("more than 100,000 rows");
+    if (!reading.ok) expect(reading.error).toBe("The workbook has more than 100,000 rows; split it into smaller workbooks.");
+    expect(readOk(buildXlsx({ name: "Full", rows: rows.slice(0, -1) }))).toHaveLength(MAX_WORKBOOK_ROWS);
+  });
+
+  it("counts the cells holding values, not a declared range that formatted empty cells stretch", () => {
+    // What spreadsheet programs write for a formatted column: styled cells without values.
+    const bytes = withSheetData(
+      "A1:XFD150000",
+      '<row r="1"><c r="A1" t="inlineStr"><is><t>PN</t></is></c><c r="B1" t="inlineStr"><is><t>Power</t></is></c></row>' +
+        '<row r="2"><c r="A2" t="inlineStr"><is><t>R1</t></is></c><c r="B2"><v>0.5</v></c><c r="XFD2" s="1"/></row>' +
+        '<row r="150000"><c r="A150000" s="1"/></row>',
+    );
+    expect(readOk(bytes)).toEqual([{ partNumber: "R1", power: 0.5 }]);
+  });
+
+  it("refuses a sheet with values in more columns than the limit", () => {
+    const row = Array.from({ length: MAX_WORKBOOK_COLUMNS + 1 }, (_, i) => `c${i}`);
+    const reading = readPartWorkbook(buildXlsx({ name: "Wide", rows: [row] }));
+    expect(reading).toEqual({ ok: false, error: "The workbook's sheet has values in 1,025 columns; at most 1024 columns can be read." });
+  });
+
+  it.each([
+    ["random bytes", Uint8Array.from({ length: 4096 }, (_, i) => (i * 7919 + 13) % 251)],
+    ["a renamed text file", new TextEncoder().encode("PN,Power\nR1,1\n")],
+    ["an empty file", new Uint8Array(0)],
+    ["an HTML page", new TextEncoder().encode("<html><body><table><tr><td>PN</td></tr></table></body></html>")],
+  ])("refuses %s as no workbook", (_name, bytes) => {
+    expect(readPartWorkbook(bytes)).toEqual({ ok: false, error: "The file is not an Excel workbook (.xlsx or .xls)." });
+  });
+
+  it("reads the XML spreadsheet that programs save as .xls", () => {
+    expect(readOk(workbookBytes([["PN", "Rjb"], ["Q7", 12]], "xlml" as BookType))).toEqual([{ partNumber: "Q7", rjb: 12 }]);
   });
 
   it("refuses a file that is not a workbook with a message instead of throwing", () => {
@@ -164,6 +209,13 @@ describe("buildPartLibraryWorkbook", () => {
     expect(sheet.D2).toMatchObject({ t: "n", v: 0.25 });
     expect(sheet.K2).toMatchObject({ t: "n", v: 0 });
     expect(sheet.L2).toBeUndefined();
+  });
+
+  it("gives back texts that look like escapes, control characters and markup as they were", () => {
+    const texts = ["_x0041_", "x_x005F_y", "bell\u0007 nul\u0000 us\u001F", "lone\rcr", "<&>\"'", "tab\tlf\n", " edge "];
+    const library = texts.map((description, i) => record(i + 1, { description, vendorCode: description }));
+    const bytes = buildPartLibraryWorkbook(library.map(partRecordToWorkbookRow));
+    expect(readOk(bytes)).toEqual(library.map(asInput));
   });
 
   it("gives back the same records when its workbook is read again", () => {

@@ -4,25 +4,27 @@
 import * as XLSX from "@e965/xlsx";
 import type { CellObject, WorkSheet } from "@e965/xlsx";
 import type { PartRecordInput } from "../bridge/types";
-import { PART_WORKBOOK_TITLES, PART_WORKBOOK_WIDTHS, mapSheetToPartRows } from "./partWorkbookColumns";
+import {
+  MAX_WORKBOOK_BYTES,
+  PART_WORKBOOK_TITLES,
+  PART_WORKBOOK_WIDTHS,
+  mapSheetToPartRows,
+  workbookTooLargeText,
+} from "./partWorkbookColumns";
 import type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
+import { buildXlsx } from "./xlsxWriter";
 
-/** Largest workbook file read; a part library of 100k rows stays far below it. */
-export const MAX_WORKBOOK_BYTES = 20 * 1024 * 1024;
+export { MAX_WORKBOOK_BYTES } from "./partWorkbookColumns";
 /** Most data rows read from one sheet. */
 export const MAX_WORKBOOK_ROWS = 100_000;
-/** Widest used range read. */
+/** Most columns holding values read from one sheet. */
 export const MAX_WORKBOOK_COLUMNS = 1024;
 
 export const PART_LIBRARY_SHEET_NAME = "Part Library";
 
-const MEBIBYTE = 1024 * 1024;
 
 export type PartWorkbookReading = { ok: true; rows: PartRecordInput[] } | { ok: false; error: string };
 
-function tooLargeText(size: number): string {
-  return `The workbook is ${(size / MEBIBYTE).toFixed(1)} MB; at most ${MAX_WORKBOOK_BYTES / MEBIBYTE} MB can be imported.`;
-}
 
 function headerText(cell: CellObject | undefined): string {
   if (!cell || cell.t === "z" || cell.t === "e" || cell.v === undefined) return "";
@@ -45,33 +47,81 @@ function dateSerial(date: Date): number {
   return (date.getTime() - epoch) / 86_400_000;
 }
 
-/** The first sheet's used range as header texts and rows of cell values. */
+const NOT_A_WORKBOOK_TEXT = "The file is not an Excel workbook (.xlsx or .xls).";
+
+function startsWith(bytes: Uint8Array, signature: readonly number[], at = 0): boolean {
+  return signature.every((byte, i) => bytes[at + i] === byte);
+}
+
+const ZIP_SIGNATURE = [0x50, 0x4b, 0x03, 0x04];
+const COMPOUND_FILE_SIGNATURE = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1];
+// The first record of an Excel 2.1 to 4.0 sheet stored on its own: BOF, in its four versions.
+const BIFF_BOF_SIGNATURES = [
+  [0x09, 0x00],
+  [0x09, 0x02],
+  [0x09, 0x04],
+  [0x09, 0x08],
+];
+const SPREADSHEET_XML_NAMESPACE = "urn:schemas-microsoft-com:office:spreadsheet";
+
+/**
+ * Whether the bytes can be a workbook: an .xlsx (a zip package), an .xls (a compound file,
+ * or an old sheet stream), or the XML spreadsheet that programs also save as .xls. Anything
+ * else (a renamed text file, random bytes) is refused before the workbook reader, which would
+ * read any text as a sheet of comma-separated values.
+ */
+export function isWorkbookFile(bytes: Uint8Array): boolean {
+  if (startsWith(bytes, ZIP_SIGNATURE) || startsWith(bytes, COMPOUND_FILE_SIGNATURE)) return true;
+  if (bytes.length >= 4 && BIFF_BOF_SIGNATURES.some((signature) => startsWith(bytes, signature))) return true;
+  const head = new TextDecoder("utf-8", { fatal: false }).decode(bytes.subarray(0, 4096)).replace(/^\uFEFF/, "").trimStart();
+  return head.startsWith("<?xml") && head.includes(SPREADSHEET_XML_NAMESPACE);
+}
+
+type DenseRow = (CellObject | undefined)[] | undefined;
+
+/**
+ * The first sheet's used range as header texts and rows of cell values. The range starts
+ * where the sheet's declared range starts; its size is that of the cells holding values, so
+ * formatted empty cells far below or beside the table (which spreadsheet programs write for a
+ * formatted range) neither count against the limits nor get read.
+ */
 function sheetTable(sheet: WorkSheet): SheetTable | string {
   const ref = sheet["!ref"];
   if (!ref) return { headers: [], rows: [] };
   const range = XLSX.utils.decode_range(ref);
-  const width = range.e.c - range.s.c + 1;
-  if (width > MAX_WORKBOOK_COLUMNS) {
-    return `The workbook's sheet is ${width} columns wide; at most ${MAX_WORKBOOK_COLUMNS} columns can be read.`;
+  const data: DenseRow[] = (sheet["!data"] as DenseRow[] | undefined) ?? [];
+  // The columns holding a value in some row, and the data rows holding one.
+  const valueColumns = new Set<number>();
+  let dataRows = 0;
+  for (let r = range.s.r; r < data.length; r += 1) {
+    const source = data[r];
+    if (!source) continue;
+    let holdsValue = false;
+    for (let c = range.s.c; c < source.length; c += 1) {
+      if (cellValue(source[c]) !== undefined) {
+        valueColumns.add(c);
+        holdsValue = true;
+      }
+    }
+    if (holdsValue && r > range.s.r) dataRows += 1;
   }
-  // A sheet cut short by the row limit of the read keeps its whole range here.
-  const full = XLSX.utils.decode_range((sheet["!fullref"] as string | undefined) ?? ref);
-  if (full.e.r - full.s.r > MAX_WORKBOOK_ROWS) {
+  if (valueColumns.size > MAX_WORKBOOK_COLUMNS) {
+    return `The workbook's sheet has values in ${valueColumns.size.toLocaleString("en-US")} columns; at most ${MAX_WORKBOOK_COLUMNS} columns can be read.`;
+  }
+  if (dataRows > MAX_WORKBOOK_ROWS) {
     return `The workbook has more than ${MAX_WORKBOOK_ROWS.toLocaleString("en-US")} rows; split it into smaller workbooks.`;
   }
-  const data: (CellObject[] | undefined)[] = (sheet["!data"] as (CellObject[] | undefined)[] | undefined) ?? [];
-  const cellAt = (row: number, column: number): CellObject | undefined => data[row]?.[column];
-  const headers: string[] = [];
-  for (let c = range.s.c; c <= range.e.c; c += 1) headers.push(headerText(cellAt(range.s.r, c)));
+  const columns = [...valueColumns].sort((a, b) => a - b);
+  const headers = columns.map((c) => headerText(data[range.s.r]?.[c]));
   const rows: (CellValue | undefined)[][] = [];
-  for (let r = range.s.r + 1; r <= range.e.r; r += 1) {
+  for (let r = range.s.r + 1; r < data.length; r += 1) {
     const source = data[r];
     if (!source) continue;
     const cells: (CellValue | undefined)[] = [];
-    for (let c = range.s.c; c <= range.e.c; c += 1) {
+    columns.forEach((c, i) => {
       const value = cellValue(source[c]);
-      if (value !== undefined) cells[c - range.s.c] = value;
-    }
+      if (value !== undefined) cells[i] = value;
+    });
     if (cells.length > 0) rows.push(cells);
   }
   return { headers, rows };
@@ -83,14 +133,13 @@ function sheetTable(sheet: WorkSheet): SheetTable | string {
  * anything that is not a workbook; it never throws.
  */
 export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
-  if (bytes.byteLength > MAX_WORKBOOK_BYTES) return { ok: false, error: tooLargeText(bytes.byteLength) };
+  if (bytes.byteLength > MAX_WORKBOOK_BYTES) return { ok: false, error: workbookTooLargeText(bytes.byteLength) };
+  if (!isWorkbookFile(bytes)) return { ok: false, error: NOT_A_WORKBOOK_TEXT };
   let sheet: WorkSheet | undefined;
   try {
     const workbook = XLSX.read(bytes, {
       type: "array",
       dense: true,
-      // One row more than allowed shows that the sheet is too long without reading all of it.
-      sheetRows: MAX_WORKBOOK_ROWS + 2,
       cellFormula: false,
       cellHTML: false,
       cellStyles: false,
@@ -110,7 +159,7 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
 /** The part rows of a chosen workbook file; a refused file rejects with the reason. */
 export async function parseExcelFile(file: Blob): Promise<PartRecordInput[]> {
   // Refused before its bytes are read into memory.
-  if (file.size > MAX_WORKBOOK_BYTES) throw new Error(tooLargeText(file.size));
+  if (file.size > MAX_WORKBOOK_BYTES) throw new Error(workbookTooLargeText(file.size));
   const reading = readPartWorkbook(new Uint8Array(await file.arrayBuffer()));
   if (!reading.ok) throw new Error(reading.error);
   return reading.rows;
@@ -121,10 +170,5 @@ export async function parseExcelFile(file: Blob): Promise<PartRecordInput[]> {
  * value writes no cell; numbers are number cells and texts text cells.
  */
 export function buildPartLibraryWorkbook(rows: readonly (readonly WorkbookCell[])[] = []): Uint8Array {
-  const sheet = XLSX.utils.aoa_to_sheet([PART_WORKBOOK_TITLES as string[], ...(rows as WorkbookCell[][])]);
-  sheet["!cols"] = PART_WORKBOOK_WIDTHS.map((wch) => ({ wch }));
-  const workbook = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(workbook, sheet, PART_LIBRARY_SHEET_NAME);
-  const written: unknown = XLSX.write(workbook, { type: "array", bookType: "xlsx", compression: true });
-  return written instanceof ArrayBuffer ? new Uint8Array(written) : new Uint8Array(written as ArrayLike<number>);
+  return buildXlsx({ name: PART_LIBRARY_SHEET_NAME, rows: [PART_WORKBOOK_TITLES, ...rows], widths: PART_WORKBOOK_WIDTHS });
 }

@@ -4,7 +4,10 @@ import {
   PART_FIELD_ALIASES,
   PART_WORKBOOK_TITLES,
   PART_WORKBOOK_WIDTHS,
+  MAX_WORKBOOK_CELL_TEXT,
+  leftOutPartsText,
   mapSheetToPartRows,
+  partLibraryExportRows,
   partRecordToWorkbookRow,
 } from "./partWorkbookColumns";
 import type { CellValue } from "./partWorkbookColumns";
@@ -160,5 +163,45 @@ describe("partRecordToWorkbookRow", () => {
       "Typical Plastic Package",
       "C:\\models\\u1.step",
     ]);
+  });
+});
+
+describe("partLibraryExportRows", () => {
+  it("leaves out whole only the records with a text longer than a cell holds, naming their columns", () => {
+    const full = "d".repeat(MAX_WORKBOOK_CELL_TEXT);
+    const long = "x".repeat(MAX_WORKBOOK_CELL_TEXT + 1);
+    const { rows, leftOut } = partLibraryExportRows([
+      record({ partNumber: "A", description: full }),
+      record({ partNumber: "B", description: long, thermalModelPath: long }),
+      record({ partNumber: "C", power: 1 }),
+      record({ partNumber: long }),
+    ]);
+    expect(rows.map((row) => row[0])).toEqual(["A", "C"]);
+    expect(rows[0][2]).toHaveLength(MAX_WORKBOOK_CELL_TEXT);
+    expect(leftOut).toEqual([
+      { partNumber: "B", titles: ["Description", "Thermal Model Path"] },
+      { partNumber: long, titles: ["Part Number"] },
+    ]);
+  });
+});
+
+describe("leftOutPartsText", () => {
+  it("names the parts and their columns, shortening a long part number", () => {
+    const text = leftOutPartsText([
+      { partNumber: "B", titles: ["Description"] },
+      { partNumber: "P".repeat(100), titles: ["Part Number"] },
+    ]);
+    expect(text).toBe(
+      `2 parts were left out: a text longer than a workbook cell holds (32,767 characters). B (Description); ${"P".repeat(60)}… (Part Number).`,
+    );
+  });
+
+  it("counts the parts past the tenth instead of naming them", () => {
+    const leftOut = Array.from({ length: 12 }, (_, i) => ({ partNumber: `P${i}`, titles: ["Description"] }));
+    const text = leftOutPartsText(leftOut);
+    expect(text).toMatch(/^12 parts were left out/);
+    expect(text).toContain("P9 (Description); and 2 more.");
+    expect(text).not.toContain("P10");
+    expect(leftOutPartsText(leftOut.slice(0, 1))).toMatch(/^1 part was left out: .* P0 \(Description\)\.$/);
   });
 });

@@ -5,6 +5,16 @@
 import type { PartRecord, PartRecordInput } from "../bridge/types";
 import { readNumberText } from "./numberText";
 
+/** Largest workbook file read; a part library of 100k rows stays far below it. */
+export const MAX_WORKBOOK_BYTES = 20 * 1024 * 1024;
+
+const MEBIBYTE = 1024 * 1024;
+
+/** Why a workbook file of this size is not read. */
+export function workbookTooLargeText(size: number): string {
+  return `The workbook is ${(size / MEBIBYTE).toFixed(1)} MB; at most ${MAX_WORKBOOK_BYTES / MEBIBYTE} MB can be imported.`;
+}
+
 /** A cell's value as the sheet holds it: dates arrive as their serial numbers. */
 export type CellValue = string | number | boolean;
 
@@ -77,6 +87,57 @@ export function partRecordToWorkbookRow(record: PartRecord): WorkbookCell[] {
     if (typeof value === "string") return value === "" ? null : value;
     return null;
   });
+}
+
+/** Most characters (UTF-16 units) one workbook cell holds; spreadsheet programs refuse longer texts. */
+export const MAX_WORKBOOK_CELL_TEXT = 32_767;
+
+/** A record the export leaves out, with the titles of its values too long for a cell. */
+export interface LeftOutPart {
+  partNumber: string;
+  titles: string[];
+}
+
+export interface PartLibraryExportRows {
+  rows: WorkbookCell[][];
+  leftOut: LeftOutPart[];
+}
+
+/**
+ * The export rows of the records, in their order. A record with a text longer than a cell
+ * holds is left out whole (a shortened value would read back as another record) and listed
+ * in `leftOut`; every other record is written.
+ */
+export function partLibraryExportRows(records: readonly PartRecord[]): PartLibraryExportRows {
+  const rows: WorkbookCell[][] = [];
+  const leftOut: LeftOutPart[] = [];
+  for (const record of records) {
+    const row = partRecordToWorkbookRow(record);
+    const titles = PART_WORKBOOK_COLUMNS.flatMap(({ title }, i) => {
+      const cell = row[i];
+      return typeof cell === "string" && cell.length > MAX_WORKBOOK_CELL_TEXT ? [title] : [];
+    });
+    if (titles.length === 0) rows.push(row);
+    else leftOut.push({ partNumber: record.partNumber, titles });
+  }
+  return { rows, leftOut };
+}
+
+/** Part numbers longer than this are shortened in the notice (the whole one may be too long to show). */
+const SHOWN_PART_NUMBER_LENGTH = 60;
+/** Left-out parts named one by one in the notice; the rest are counted. */
+const NAMED_LEFT_OUT_PARTS = 10;
+
+/** The notice's text about the records the export left out. */
+export function leftOutPartsText(leftOut: readonly LeftOutPart[]): string {
+  const named = leftOut.slice(0, NAMED_LEFT_OUT_PARTS).map(({ partNumber, titles }) => {
+    const shown = partNumber.length > SHOWN_PART_NUMBER_LENGTH ? `${partNumber.slice(0, SHOWN_PART_NUMBER_LENGTH)}…` : partNumber;
+    return `${shown} (${titles.join(", ")})`;
+  });
+  const more = leftOut.length - named.length;
+  const list = more > 0 ? `${named.join("; ")}; and ${more.toLocaleString("en-US")} more` : named.join("; ");
+  const count = leftOut.length === 1 ? "1 part was" : `${leftOut.length.toLocaleString("en-US")} parts were`;
+  return `${count} left out: a text longer than a workbook cell holds (${MAX_WORKBOOK_CELL_TEXT.toLocaleString("en-US")} characters). ${list}.`;
 }
 
 /** A cell that holds something: an empty or blank text counts as no value. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { computeIdfArcCenter, loopFullCircle } from "./geometry";
+import { arcSegment, computeIdfArcCenter, loopFullCircle } from "./geometry";
 import type { GeoPoint } from "./types";
 
 const p = (x: number, y: number, extra: Partial<GeoPoint> = {}): GeoPoint => ({ x, y, ...extra });
@@ -37,5 +37,36 @@ describe("loopFullCircle", () => {
     ["none on a polygon", [p(0, 0), p(1, 0), p(1, 1)], null],
   ])("%s", (_, loop, expected) => {
     expect(loopFullCircle(loop)).toEqual(expected);
+  });
+});
+
+describe("arcSegment", () => {
+  it.each([
+    ["no angle", p(10, 0)],
+    ["an angle below 0.01", p(10, 0, { angle: 0.005 })],
+    ["a full circle", p(10, 0, { angle: 360 })],
+    ["a chord under 0.001 mm", p(0.0005, 0, { angle: 90 })],
+  ])("is straight for %s", (_, point) => {
+    expect(arcSegment(p(0, 0), point)).toBeNull();
+  });
+
+  it("finds the centre from chord and angle without an explicit one", () => {
+    const arc = arcSegment(p(0, 0), p(10, 0, { angle: 180 }));
+    expect(arc?.cx).toBeCloseTo(5, 12);
+    expect(arc?.cy).toBeCloseTo(0, 12);
+    expect(arc?.radius).toBeCloseTo(5, 12);
+    expect(arc?.counterClockwise).toBe(true);
+  });
+
+  it("measures the radius from an explicit centre, not from the chord", () => {
+    // The angle says a half circle of radius 5, the centre says a quarter circle of radius 10.
+    const arc = arcSegment(p(10, 0), p(0, 10, { angle: 180, arcCenterX: 0, arcCenterY: 0 }));
+    expect(arc).toMatchObject({ cx: 0, cy: 0, radius: 10, counterClockwise: true });
+    expect(arc?.startAngle).toBeCloseTo(0, 12);
+    expect(arc?.endAngle).toBeCloseTo(Math.PI / 2, 12);
+  });
+
+  it("sweeps clockwise for a negative angle", () => {
+    expect(arcSegment(p(0, 0), p(10, 0, { angle: -90 }))?.counterClockwise).toBe(false);
   });
 });

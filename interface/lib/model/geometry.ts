@@ -1,6 +1,6 @@
 // Arc math and its limits, shared by the readers, the outline cleaning, the views and the
-// exports: what makes a point an arc or a full circle, where an arc's centre is, and the
-// full circle of a loop.
+// exports: what makes a point an arc or a full circle, where an arc's centre is, the arc
+// segment every outline is drawn and measured with, and the full circle of a loop.
 import type { GeoPoint } from "./types";
 
 /** |angle| at or above this makes a point a full circle centred on the previous point. */
@@ -65,6 +65,57 @@ export function computeIdfArcCenter(x1: number, y1: number, x2: number, y2: numb
     cx: (x1 + x2) / 2 - (dy / chord) * h * side,
     cy: (y1 + y2) / 2 + (dx / chord) * h * side,
     radius,
+  };
+}
+
+/**
+ * An arc segment in the points' own y-up frame. The sweep runs from `startAngle` to
+ * `endAngle`, counter-clockwise when `counterClockwise` (radians, measured from +x).
+ */
+export interface ArcSegment {
+  cx: number;
+  cy: number;
+  radius: number;
+  startAngle: number;
+  endAngle: number;
+  counterClockwise: boolean;
+}
+
+/** Both centre coordinates are finite numbers. */
+export function hasBothCentreCoordinates(point: GeoPoint): point is GeoPoint & { arcCenterX: number; arcCenterY: number } {
+  return Number.isFinite(point.arcCenterX) && Number.isFinite(point.arcCenterY);
+}
+
+/**
+ * The arc that ends at `point`, or null for a straight segment: an angle below 0.01 or a
+ * full circle in magnitude, a chord under 0.001 mm, or no centre to be found. An explicit
+ * centre is used with the radius measured from it to the previous point, so the arc starts
+ * exactly where the segment does; without one the centre comes from chord and angle.
+ */
+export function arcSegment(previous: GeoPoint, point: GeoPoint): ArcSegment | null {
+  if (!isArcEndPoint(point)) return null;
+  const angle = point.angle as number;
+  if (Math.hypot(point.x - previous.x, point.y - previous.y) < COINCIDENT_DISTANCE_MM) return null;
+  let cx: number;
+  let cy: number;
+  let radius: number;
+  if (hasBothCentreCoordinates(point)) {
+    cx = point.arcCenterX;
+    cy = point.arcCenterY;
+    radius = Math.hypot(previous.x - cx, previous.y - cy);
+  } else {
+    const centre = computeIdfArcCenter(previous.x, previous.y, point.x, point.y, angle);
+    if (!centre) return null;
+    ({ cx, cy, radius } = centre);
+  }
+  if (!(radius > 0) || !Number.isFinite(radius)) return null;
+  return {
+    cx,
+    cy,
+    radius,
+    startAngle: Math.atan2(previous.y - cy, previous.x - cx),
+    endAngle: Math.atan2(point.y - cy, point.x - cx),
+    counterClockwise: angle > 0,
   };
 }
 

@@ -1,5 +1,6 @@
 export * from "./types";
 export * from "./geometry";
+export * from "./boardPlan";
 export * from "./normalize";
 export * from "./placement";
 export * from "./store";

@@ -1,7 +1,7 @@
 // The messages between the editor page and the ODB++ preview worker. Apart from the
 // worker's handler, so that the page's side holds them without the reader itself.
 
-import type { ArchiveSource } from "./archive";
+import type { ArchiveSource } from "../archive/archive";
 import type { OdbPreviewResult } from "./preview";
 import type { OdbRotationMode } from "./rotation";
 

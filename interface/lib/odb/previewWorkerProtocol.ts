@@ -2,7 +2,7 @@
 // handler. Every request carries an id and every answer repeats it, so the page can tell
 // the answers of the request it waits for from those of an earlier one.
 
-import type { ArchiveSource } from "./archive";
+import type { ArchiveSource } from "../archive/archive";
 import { parseOdbPreview, type OdbPreviewResult, type ParseOdbPreviewOptions } from "./preview";
 import {
   ODB_PREVIEW_DONE,

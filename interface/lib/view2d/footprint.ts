@@ -1,22 +1,8 @@
-// Footprints of the 2D view: the local outline each part is drawn, boxed and picked with,
-// and the arc segments every outline is drawn with (board outline and footprints alike).
-import { computeIdfArcCenter, isArcEndPoint, loopFullCircle, COINCIDENT_DISTANCE_MM, type Circle } from "../model/geometry";
+// Footprints of the 2D view: the local outline each part is drawn, boxed and picked with.
+import { computeIdfArcCenter, hasBothCentreCoordinates, isArcEndPoint, loopFullCircle, type Circle } from "../model/geometry";
 import { resolveComponentPlanarSize } from "../model/placement";
 import type { GeoPoint, PartDefinition, ResolvedComponent } from "../model/types";
 import { emptyBox, extendBox, isEmptyBox, type Box } from "./viewState";
-
-/**
- * An arc segment in the points' own y-up frame. The sweep runs from `startAngle` to
- * `endAngle`, counter-clockwise when `counterClockwise` (radians, measured from +x).
- */
-export interface ArcSegment {
-  cx: number;
-  cy: number;
-  radius: number;
-  startAngle: number;
-  endAngle: number;
-  counterClockwise: boolean;
-}
 
 export interface Footprint {
   /** Local loops (part coordinates, y up). */
@@ -28,43 +14,6 @@ export interface Footprint {
   /** Extents of the part's own geometry, 0 without geometry (used by the power density). */
   geometryWidth: number;
   geometryHeight: number;
-}
-
-function hasBothCentreCoordinates(point: GeoPoint): point is GeoPoint & { arcCenterX: number; arcCenterY: number } {
-  return Number.isFinite(point.arcCenterX) && Number.isFinite(point.arcCenterY);
-}
-
-/**
- * The arc that ends at `point`, or null for a straight segment: an angle below 0.01 or a
- * full circle in magnitude, a chord under 0.001 mm, or no centre to be found. An explicit
- * centre is used with the radius measured from it to the previous point, so the arc starts
- * exactly where the segment does; without one the centre comes from chord and angle.
- */
-export function arcSegment(previous: GeoPoint, point: GeoPoint): ArcSegment | null {
-  if (!isArcEndPoint(point)) return null;
-  const angle = point.angle as number;
-  if (Math.hypot(point.x - previous.x, point.y - previous.y) < COINCIDENT_DISTANCE_MM) return null;
-  let cx: number;
-  let cy: number;
-  let radius: number;
-  if (hasBothCentreCoordinates(point)) {
-    cx = point.arcCenterX;
-    cy = point.arcCenterY;
-    radius = Math.hypot(previous.x - cx, previous.y - cy);
-  } else {
-    const centre = computeIdfArcCenter(previous.x, previous.y, point.x, point.y, angle);
-    if (!centre) return null;
-    ({ cx, cy, radius } = centre);
-  }
-  if (!(radius > 0) || !Number.isFinite(radius)) return null;
-  return {
-    cx,
-    cy,
-    radius,
-    startAngle: Math.atan2(previous.y - cy, previous.x - cx),
-    endAngle: Math.atan2(point.y - cy, point.x - cx),
-    counterClockwise: angle > 0,
-  };
 }
 
 /** Widens `box` by one loop. Mutates `box`. */

@@ -7,7 +7,8 @@ import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { readFileSync } from "node:fs";
 import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
-import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, selectIdfFiles, selectLoadedOdbArchive, serializeOvprojDocument, useWorkspaceStore } from "../../lib/model";
+import { testProject } from "../../lib/model/testProjects";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
@@ -77,6 +78,8 @@ function installHost() {
         return args.path ?? null;
       case "plugin:window|is_maximized":
         return false;
+      case "fs_pick_ovproj_file":
+        return "/db/other.ovproj";
       case "fs_pick_step_save_path":
         return `/out/${String(args.defaultFileName)}`;
       case "export_step_solid_from_project":
@@ -216,6 +219,65 @@ describe("EditorPage", () => {
     expect(within(await screen.findByRole("dialog")).getByText("ODB Diagnostics")).toBeInTheDocument();
     localStorage.removeItem("odbRotationModePreference");
   }, 30_000);
+
+  describe("the ODB++ archive belongs to the project imported from it", () => {
+    async function importAltium(user: ReturnType<typeof userEvent.setup>) {
+      const input = screen.getByTestId("odb-archive-input") as HTMLInputElement;
+      await user.upload(input, new File([readFileSync(fixturePath("odb/altium_stage.zip"))], "altium_stage.zip"));
+      await screen.findByRole("dialog", {}, { timeout: 5000 });
+      await user.keyboard("{Escape}");
+      await waitFor(() => expect(useWorkspaceStore.getState()).toMatchObject({ importedFileName: "altium_stage.zip", isProcessing: false }));
+      const archive = selectLoadedOdbArchive(useWorkspaceStore.getState());
+      expect(archive?.name).toBe("altium_stage.zip");
+      return archive!;
+    }
+
+    async function exportOdbOffered(user: ReturnType<typeof userEvent.setup>): Promise<boolean> {
+      await openMenu(user, "Tool");
+      const offered = !(await screen.findByRole("menuitem", { name: "Export ODB++" })).hasAttribute("data-disabled");
+      await user.keyboard("{Escape}");
+      return offered;
+    }
+
+    it("an IDF board imported after it neither re-exports the archive nor maps its features", async () => {
+      const host = installHost();
+      vi.stubGlobal("Worker", InlinePreviewWorker);
+      const user = userEvent.setup();
+      renderPage();
+      const archive = await importAltium(user);
+      expect(await exportOdbOffered(user)).toBe(true);
+      const read = vi.spyOn(archive, "arrayBuffer");
+
+      await importStickHub(user);
+      const state = useWorkspaceStore.getState();
+      expect(selectLoadedOdbArchive(state)).toBeNull();
+      expect(selectIdfFiles(state)?.emnFileName).toBe("StickHub_mm.emn");
+      expect(await exportOdbOffered(user)).toBe(false);
+      await choose(user, "Tool", "Export Layer Material Map");
+      await waitFor(() => expect(host.log).toContain("[success] Layer material map exported and downloaded: StickHub_mm_layer_map.zip"));
+      expect(read).not.toHaveBeenCalled();
+
+      await choose(user, "Tool", "Diagnostics");
+      expect(within(await screen.findByRole("dialog")).getByText("IDF Diagnostics")).toBeInTheDocument();
+    }, 30_000);
+
+    it.each([
+      ["opening another project", "Open Project..."],
+      ["Clear", "Clear"],
+    ])("%s lets it go", async (_label, item) => {
+      installHost();
+      vi.stubGlobal("Worker", InlinePreviewWorker);
+      files["/db/other.ovproj"] = serializeOvprojDocument(testProject(), new Date());
+      const user = userEvent.setup();
+      renderPage();
+      await importAltium(user);
+      await choose(user, "File", item);
+      await waitFor(() => expect(useWorkspaceStore.getState().sourceSession).toBeNull());
+      const state = useWorkspaceStore.getState();
+      expect(state.pcbProject === null).toBe(item === "Clear");
+      expect(await exportOdbOffered(user)).toBe(false);
+    }, 30_000);
+  });
 
   it("exports the canvas's components as STEP through the dialog and the native command", async () => {
     const host = installHost();

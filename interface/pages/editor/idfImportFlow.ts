@@ -47,8 +47,6 @@ export interface IdfImportDeps {
   flushPendingAutosave: () => Promise<void>;
   /** Forgets the open project file, so the new project never overwrites it. */
   resetProjectLifecycleState: () => Promise<void>;
-  /** Clears the page's ODB++ state and the held diagnostics view. */
-  onImportStart: () => void;
   reportError?: (error: unknown) => void;
 }
 
@@ -104,7 +102,16 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
       deps.toast.error("Invalid file", { description: "Please select an .emn board file." });
       return;
     }
-    if (readIdfFileType(pair.emnText) === "PANEL_FILE") {
+    const fileType = readIdfFileType(pair.emnText);
+    if (fileType === undefined) {
+      // Random bytes, another program's file, a truncated copy: nothing of it would read, and
+      // an empty project must not replace the open one.
+      deps.toast.error("Invalid file", {
+        description: `${pair.emnFileName} has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported.`,
+      });
+      return;
+    }
+    if (fileType === "PANEL_FILE") {
       deps.toast.error("Invalid file", {
         description: `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`,
       });
@@ -143,7 +150,6 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
   }
   const store = deps.getStore;
   try {
-    deps.onImportStart();
     store().setIsProcessing(true);
     store().setProgress(0);
     addLog("Starting process...", "info");
@@ -158,7 +164,7 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
       emnEncoding: pair.emnEncoding,
       empEncoding: pair.empEncoding,
     });
-    store().setIdfFiles({ emnFileName: pair.emnFileName, emn: built.emn, empFileName: pair.empFileName, emp: built.emp });
+    const files = { emnFileName: pair.emnFileName, emn: built.emn, empFileName: pair.empFileName, emp: built.emp };
     // The thickness field shows this file's thickness; only an edit made from here on is
     // the user's thickness for this board.
     const prefilled = String(emnBoardThicknessMm(built.emn));
@@ -183,7 +189,8 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     store().setProgress(50);
     // Forgotten only now: an import that fails leaves the open project and its file as they were.
     await deps.resetProjectLifecycleState();
-    store().setPcbProject(project);
+    // The files come in with their project: an ODB++ archive imported before is no longer its source.
+    store().replaceProject(project, { kind: "idf", files });
     addLog(`IDF Parsed: Found ${Object.keys(project.instances).length} components`, "success");
 
     store().setProgress(60);

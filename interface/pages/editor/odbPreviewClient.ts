@@ -3,7 +3,8 @@
 // request gets a fresh one (never sooner, so a script that cannot load is not retried in a
 // loop). Answers that do not belong to the request waited for are ignored.
 
-import type { OdbPreviewResult, OdbRotationMode, StageCallback } from "../../lib/odb";
+import type { StageCallback } from "../../lib/archive";
+import type { OdbPreviewResult, OdbRotationMode } from "../../lib/odb";
 import {
   ODB_PREVIEW_DONE,
   ODB_PREVIEW_ERROR,

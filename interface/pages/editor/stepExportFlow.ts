@@ -7,6 +7,7 @@ import {
   nextStepProgress,
   STEP_PROGRESS_START,
   STEP_PROGRESS_TICK_MS,
+  stepExportBoard,
   stepExportProject,
   stepOutputFolder,
   type CanvasVisibility,
@@ -37,7 +38,8 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
     toast.error("Export STEP failed", { description: "No active project data available." });
     return;
   }
-  const sent = stepExportProject(project, mode, canvas);
+  const chosen = stepExportProject(project, mode, canvas);
+  const sent = { ...chosen, board: stepExportBoard(chosen.board) };
   const count = Object.keys(sent.instances).length;
   if (count === 0) {
     toast.error("Export STEP failed", { description: "No components matched the selected export mode." });

@@ -119,6 +119,24 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     await shows("Showing 1-25 of 61");
   });
 
+  it("says a locked library is busy instead of empty, drops the earlier rows and lists once the lock ends", async () => {
+    renderPage({ parts: parts(30) });
+    host.failures.set("db_get_parts", "database is locked");
+    expect(await shows("Loading parts…")).toBeInTheDocument();
+    expect(await shows(/The library is busy: database is locked\./)).toBeInTheDocument();
+    expect(screen.queryByText("No parts found.")).not.toBeInTheDocument();
+    host.failures.delete("db_get_parts");
+    await shows("Showing 1-25 of 30");
+    expect(screen.queryByText(/The library is busy/)).not.toBeInTheDocument();
+
+    host.failures.set("db_get_parts", "database is locked");
+    await user.type(screen.getByPlaceholderText("Search part number, vendor code, or description..."), "P00");
+    await shows("The library is busy.");
+    expect(dataRows()).toHaveLength(1);
+    host.failures.delete("db_get_parts");
+    await shows("Showing 1-9 of 9");
+  });
+
   it("refuses to save an empty part number and asks before a rename replaces another record", async () => {
     renderPage({ parts: [{ partNumber: "A", rja: 50, footprint: "FP-A", power: 1 }, { partNumber: "B", power: 2 }] });
     await shows("Showing 1-2 of 2");
@@ -183,6 +201,11 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     await user.upload(screen.getByLabelText("Excel workbook"), new File([new Uint8Array([0x50, 0x4b, 3, 4, 9])], "broken.xlsx"));
     const box = await screen.findByRole("dialog", { name: "Failed to import Excel" });
     expect(within(box).getByText(/cannot be read as a workbook/)).toBeInTheDocument();
+    await user.click(within(box).getByRole("button", { name: "OK" }));
+
+    await user.upload(screen.getByLabelText("Excel workbook"), new File(["PN;Power\nR1;2\n"], "renamed.xlsx"));
+    const second = await screen.findByRole("dialog", { name: "Failed to import Excel" });
+    expect(within(second).getByText("The file is not an Excel workbook (.xlsx or .xls).")).toBeInTheDocument();
     expect(host.calls).not.toContain("db_import_rows");
   });
 
@@ -203,6 +226,18 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     await user.upload(screen.getByLabelText("Excel workbook"), new File([Uint8Array.from(written ?? [])], "Part Library.xlsx"));
     await acknowledge("Imported 3 parts");
     expect(JSON.stringify([...host.parts.values()])).toBe(before);
+  });
+
+  it("exports every other record when one holds a text longer than a cell, and names the one left out", async () => {
+    renderPage({ parts: [{ partNumber: "LONG", description: "x".repeat(40_000) }, { partNumber: "OK", power: 1 }] });
+    await shows("Showing 1-2 of 2");
+    await user.click(screen.getByRole("button", { name: "Export Library" }));
+    const box = await screen.findByRole("dialog", { name: "Some parts were left out of the workbook" });
+    expect(within(box).getByText(/1 part was left out: .* LONG \(Description\)\./)).toBeInTheDocument();
+    expect(toasts.success).toHaveBeenCalledWith("Part library exported", expect.anything());
+    const written = XLSX.read(Uint8Array.from(host.files.get("/home/user/Part Library.xlsx") ?? []), { type: "array" });
+    const sheet = written.Sheets[written.SheetNames[0]];
+    expect(XLSX.utils.sheet_to_json<{ "Part Number": string }>(sheet).map((row) => row["Part Number"])).toEqual(["OK"]);
   });
 
   it("tells an empty library apart, and a cancelled save dialog writes nothing", async () => {

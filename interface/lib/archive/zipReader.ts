@@ -3,7 +3,7 @@
 // produces more than an entry declared.
 
 import { Inflate } from "fflate";
-import { cleanArchivePath, type ArchiveEntry } from "./archiveEntry";
+import type { ArchiveEntry } from "./archiveEntry";
 import { tooLargeMessage, tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
 
 const EOCD_SIGNATURE = 0x06054b50;
@@ -130,10 +130,6 @@ function readCentralDirectory(zip: ZipView, limits: ArchiveLimits): CentralRecor
   return records;
 }
 
-function isFolder(name: string): boolean {
-  return name.endsWith("/") || name.endsWith("\\");
-}
-
 function compressedData(zip: ZipView, record: CentralRecord): Uint8Array {
   const at = record.localOffset;
   if (zip.u32(at) !== LOCAL_SIGNATURE) throw new Error(`Invalid ZIP file: bad local header of ${record.name}.`);
@@ -167,21 +163,14 @@ function entryData(zip: ZipView, record: CentralRecord): Uint8Array {
   throw new Error(`Unsupported ZIP compression method ${record.method} for ${record.name}`);
 }
 
-/** The files of a ZIP in directory order; a repeated name keeps its first place and its last data. */
+/** The entries of a ZIP in directory order, names as written (see `normaliseEntries`). */
 export function readZipEntries(bytes: Uint8Array, limits: ArchiveLimits): ArchiveEntry[] {
   const zip = new ZipView(bytes);
   const entries: ArchiveEntry[] = [];
-  const byName = new Map<string, ArchiveEntry>();
   for (const record of readCentralDirectory(zip, limits)) {
-    if (isFolder(record.name)) continue;
-    const entry: ArchiveEntry = { path: cleanArchivePath(record.name), data: entryData(zip, record) };
-    const earlier = byName.get(record.name);
-    if (earlier) {
-      earlier.data = entry.data;
-      continue;
-    }
-    byName.set(record.name, entry);
-    entries.push(entry);
+    // A folder holds no data to inflate; the normalising step drops it by its final "/".
+    const folder = record.name.endsWith("/") || record.name.endsWith("\\");
+    entries.push({ path: record.name, data: folder ? new Uint8Array(0) : entryData(zip, record) });
   }
   return entries;
 }

@@ -2,7 +2,7 @@
 // entries in memory, and a list of entries becomes an archive of the kind its name asks for.
 
 import { Gunzip, Unzlib, Zip, ZipPassThrough, gzipSync } from "fflate";
-import type { ArchiveEntry, StageCallback } from "./archiveEntry";
+import { normaliseEntries, type ArchiveEntry, type StageCallback } from "./archiveEntry";
 import { ByteBudget, resolveArchiveLimits, type ArchiveLimits } from "./archiveLimits";
 import { scanTar, writeTar } from "./tar";
 import { readZipEntries } from "./zipReader";
@@ -20,6 +20,7 @@ export interface ReadArchiveOptions {
 export type ArchiveKind = "zip" | "tgz";
 
 const PUSH_CHUNK = 64 * 1024;
+const GZIP_HEADER_BYTES = 10;
 
 /** The kind an archive name stands for, by its ending in any letter case; null for others. */
 export function archiveKindOf(fileName: string): ArchiveKind | null {
@@ -42,8 +43,10 @@ export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uin
     chunks.push(chunk);
   };
   // Anything without a zlib header goes to gunzip, whose header check names the fault.
-  const stream = isZlibHeader(bytes) && !(bytes[0] === 0x1f && bytes[1] === 0x8b) ? new Unzlib(collect) : new Gunzip(collect);
-  if (bytes.length === 0) stream.push(bytes, true);
+  const zlib = isZlibHeader(bytes) && !(bytes[0] === 0x1f && bytes[1] === 0x8b);
+  // The codec takes a stream too short for its header as an empty one; it is a broken one.
+  if (!zlib && bytes.length <= GZIP_HEADER_BYTES) throw new Error(`invalid gzip data: ${bytes.length} bytes end inside the ${GZIP_HEADER_BYTES}-byte header`);
+  const stream = zlib ? new Unzlib(collect) : new Gunzip(collect);
   for (let at = 0; at < bytes.length; at += PUSH_CHUNK) {
     stream.push(bytes.subarray(at, at + PUSH_CHUNK), at + PUSH_CHUNK >= bytes.length);
   }
@@ -58,15 +61,19 @@ export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uin
 
 /** The files of a chosen archive, in the archive's order. Fails with a message. */
 export async function readArchive(file: ArchiveSource, options: ReadArchiveOptions = {}): Promise<ArchiveEntry[]> {
+  options.onStage?.("read-bytes", "Reading file bytes...", 5);
+  return readArchiveBytes(file.name, new Uint8Array(await file.arrayBuffer()), options);
+}
+
+/** `readArchive` of bytes already in memory, from the "bytes-loaded" stage on. */
+export function readArchiveBytes(fileName: string, bytes: Uint8Array, options: ReadArchiveOptions = {}): ArchiveEntry[] {
   const { onStage } = options;
   const limits = resolveArchiveLimits(options.limits);
-  onStage?.("read-bytes", "Reading file bytes...", 5);
-  const bytes = new Uint8Array(await file.arrayBuffer());
   onStage?.("bytes-loaded", `File bytes loaded (${bytes.length.toLocaleString()} bytes).`, 10);
-  const kind = archiveKindOf(file.name);
+  const kind = archiveKindOf(fileName);
   if (kind === "zip") {
     onStage?.("zip-start", "Inflating ZIP entries...", 15);
-    const entries = readZipEntries(bytes, limits);
+    const entries = normaliseEntries(readZipEntries(bytes, limits));
     onStage?.("zip-done", `ZIP entries loaded (${entries.length.toLocaleString()}).`, 55);
     return entries;
   }
@@ -75,11 +82,11 @@ export async function readArchive(file: ArchiveSource, options: ReadArchiveOptio
     onStage?.("gzip-start", "Starting gzip decompression...", 15);
     const tar = decompressCounted(bytes, limits);
     onStage?.("gzip-done", `Gzip decompression finished (${tar.length.toLocaleString()} bytes).`, 35);
-    const entries = scanTar(tar, { onStage, limits });
+    const entries = normaliseEntries(scanTar(tar, { onStage, limits }));
     onStage?.("tgz-done", `TGZ entries loaded (${entries.length.toLocaleString()}).`, 56);
     return entries;
   }
-  throw new Error(`Unsupported archive format: ${file.name}`);
+  throw new Error(`Unsupported archive format: ${fileName}`);
 }
 
 function parentFolders(path: string): string[] {

@@ -2,7 +2,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { gunzipSync, gzipSync, zipSync, zlibSync } from "fflate";
+import { Zip, ZipPassThrough, gunzipSync, gzipSync, zipSync, zlibSync } from "fflate";
 import { afterAll, describe, expect, it } from "vitest";
 import { archiveKindOf, readArchive, writeArchive } from "./archive";
 import { encodeText, entryText, type ArchiveEntry } from "./archiveEntry";
@@ -66,6 +66,47 @@ describe("readArchive", () => {
     const tar = writeTar([{ path: "a/b", data: encodeText("1") }]);
     expect((await readArchive(fileOf(zlibSync(tar), "a.tgz"))).map((e) => e.path)).toEqual(["a/b"]);
     await expect(readArchive(fileOf(tar, "a.tgz"))).rejects.toThrow(/invalid gzip data/);
+  });
+
+  it("fails on a gzip stream too short for its header, as on any broken one", async () => {
+    const whole = gzipSync(writeTar([{ path: "a/b", data: encodeText("1") }]));
+    for (const length of [0, 1, 2, 9, 10]) {
+      await expect(readArchive(fileOf(whole.subarray(0, length), "a.tgz")), `${length} bytes`).rejects.toThrow(/invalid gzip data/);
+    }
+    await expect(readArchive(fileOf(whole.subarray(0, 11), "a.tgz"))).rejects.toThrow();
+  });
+
+  it("normalises both containers the same way: paths cleaned, folders dropped, a repeated path kept once", async () => {
+    // As written by various packers: "./" and doubled slashes, backslashes, a folder stored
+    // as a plain entry, and one file written twice (the later copy is the one unpacking leaves).
+    const written: Array<[string, string]> = [
+      ["./job//misc/info", "UNITS=MM"],
+      ["job\\steps\\pcb\\profile", "OB 0 0 I"],
+      ["job/steps/", ""],
+      ["/job/steps/pcb/eda/data", "old"],
+      ["job/./steps/pcb/eda/data", "new"],
+    ];
+    const tgz = gzipSync(writeTar(written.map(([path, text]) => ({ path, data: encodeText(text) }))));
+    const chunks: Uint8Array[] = [];
+    const zip = new Zip((error, chunk) => {
+      if (error) throw error;
+      chunks.push(chunk);
+    });
+    for (const [path, text] of written) {
+      const file = new ZipPassThrough(path);
+      zip.add(file);
+      file.push(encodeText(text), true);
+    }
+    zip.end();
+    const zipBytes = new Uint8Array(chunks.flatMap((chunk) => [...chunk]));
+    const expected = [
+      ["job/misc/info", "UNITS=MM"],
+      ["job/steps/pcb/profile", "OB 0 0 I"],
+      ["job/steps/pcb/eda/data", "new"],
+    ];
+    const asRead = (entries: ArchiveEntry[]) => entries.map((e) => [e.path, entryText(e)]);
+    expect(asRead(await readArchive(fileOf(tgz, "job.tgz")))).toEqual(expected);
+    expect(asRead(await readArchive(fileOf(zipBytes, "job.zip")))).toEqual(expected);
   });
 
   it("honours GNU long names and pax paths", async () => {

@@ -1,7 +1,7 @@
 // Our tar layer: a scanner of ustar/GNU/pax tars into entries, and a ustar writer whose
 // output is byte-for-byte fixed (headers, checksum, padding, closing blocks).
 
-import { cleanArchivePath, type ArchiveEntry, type StageCallback } from "./archiveEntry";
+import type { ArchiveEntry, StageCallback } from "./archiveEntry";
 import { tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
 
 const BLOCK = 512;
@@ -70,7 +70,7 @@ export interface TarScanOptions {
   nowSeconds?: number;
 }
 
-/** The regular files of a tar; GNU long names and pax paths name the entry that follows them. */
+/** The regular files of a tar, paths as written; GNU long names and pax paths name the entry that follows them. */
 export function scanTar(tar: Uint8Array, options: TarScanOptions): ArchiveEntry[] {
   const { onStage, limits } = options;
   const now = options.nowSeconds ?? Math.floor(Date.now() / 1000);
@@ -103,7 +103,7 @@ export function scanTar(tar: Uint8Array, options: TarScanOptions): ArchiveEntry[
       const mtime = octalField(header.subarray(136, 148)).value;
       if (entries.length >= limits.maxEntries) throw new Error(tooManyEntriesMessage(limits));
       entries.push({
-        path: cleanArchivePath(pendingPath ?? (prefix ? `${prefix}/${name}` : name)),
+        path: pendingPath ?? (prefix ? `${prefix}/${name}` : name),
         data: data.slice(),
         mode: mode > 0 ? mode : DEFAULT_MODE,
         mtime: mtime > 0 ? mtime : now,

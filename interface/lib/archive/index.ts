@@ -1,0 +1,7 @@
+// Archive files: ZIP and gzip-compressed tar read into one normalised list of entries, and
+// entries written back into an archive of the kind a name asks for.
+
+export * from "./archiveEntry";
+export * from "./archiveLimits";
+export * from "./archive";
+export * from "./tar";
