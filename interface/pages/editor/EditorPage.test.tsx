@@ -62,6 +62,11 @@ function installHost() {
       case "fs_read_text_file":
         if (!(String(args.path) in files)) throw "No such file or directory (os error 2)";
         return files[String(args.path)];
+      case "fs_read_binary_file": {
+        if (!(String(args.path) in files)) throw "No such file or directory (os error 2)";
+        const bytes = new TextEncoder().encode(files[String(args.path)]);
+        return btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join(""));
+      }
       case "fs_path_exists":
         return String(args.path) in files;
       case "fs_write_text_file":
