@@ -148,7 +148,7 @@ export function buildXlsx(sheet: XlsxSheet): Uint8Array {
     else out.push(data);
   });
   const addFile = (name: string, write: (emit: (text: string) => void) => void) => {
-    const file = new ZipDeflate(name, { level: 6 });
+    const file = new ZipDeflate(name, { level: 3 });
     zip.add(file);
     let pending: string | null = null;
     write((text) => {

@@ -1,0 +1,115 @@
+// The benchmark page: the part-library page's own work for a workbook export and import of
+// 100,000 parts, with the workbook written and read in the page's real worker. Meanwhile a
+// probe asks the page's thread every 20 ms; how late it answers is how late a click would be.
+
+import type { PartRecord } from "../../lib/bridge";
+import { encodeBase64 } from "../../lib/bridge/base64";
+import { partLibraryExportRows, rowPartNumbers, withStoredRja } from "../../lib/library";
+import { defaultPartWorkbookClient } from "../../pages/library/partWorkbookClient";
+
+const PROBE_MS = 20;
+
+function machineReference(): number {
+  const begin = performance.now();
+  let sum = 0;
+  for (let i = 0; i < 10_000_000; i += 1) sum += i;
+  return sum > 0 ? performance.now() - begin : 0;
+}
+
+function libraryRecord(i: number): PartRecord {
+  return {
+    id: i + 1,
+    partNumber: `PN-${1_000_000 + i}`,
+    vendorCode: `VC${i % 977}`,
+    description: `${i % 3 === 0 ? "Resistor 0402" : "Capacitor 0603"} ${i}`,
+    power: 0.05 * (i % 20),
+    rja: 120,
+    rjb: 40,
+    rjc: 20,
+    tjLimit: 125,
+    tcLimit: null,
+    packageType: i % 2 ? "0402" : "0603",
+    footprint: null,
+    height: 0.5,
+    thermalModelPath: null,
+    materialName: "Typical Plastic Package",
+    createdAt: "2026-12-16 12:00:00",
+    updatedAt: "2026-12-16 12:00:00",
+  };
+}
+
+/** Runs `work` while probing the thread; answers its time and the probe's lateness. */
+async function probed<T>(work: () => Promise<T>) {
+  const late: number[] = [];
+  let expected = performance.now() + PROBE_MS;
+  let running = true;
+  const tick = () => {
+    const now = performance.now();
+    late.push(Math.max(0, now - expected));
+    expected = now + PROBE_MS;
+    if (running) setTimeout(tick, PROBE_MS);
+  };
+  setTimeout(tick, PROBE_MS);
+  const begin = performance.now();
+  const value = await work();
+  const ms = performance.now() - begin;
+  running = false;
+  late.sort((a, b) => a - b);
+  return { value, ms, worstLate: late.at(-1) ?? 0, p95Late: late[Math.floor(late.length * 0.95)] ?? 0 };
+}
+
+async function run(parts: number) {
+  const reference = machineReference();
+  const client = defaultPartWorkbookClient();
+  // The host's answer to db_get_parts, as the text the page decodes.
+  const listText = JSON.stringify(Array.from({ length: parts }, (_, i) => libraryRecord(i)));
+
+  const stages: Record<string, number> = {};
+  let mark = 0;
+  const stage = (name: string) => {
+    const now = performance.now();
+    stages[name] = now - mark;
+    mark = now;
+  };
+  const exported = await probed(async () => {
+    mark = performance.now();
+    const records = JSON.parse(listText) as PartRecord[];
+    stage("export: list decoded");
+    const { rows } = partLibraryExportRows(records);
+    stage("export: rows");
+    const bytes = await client.build(rows);
+    stage("export: workbook built in the worker");
+    // What writeBinaryFile sends: the path and the bytes as base64 text, in one message.
+    const message = JSON.stringify({ path: "/home/user/Part Library.xlsx", data: encodeBase64(bytes) });
+    stage("export: bytes as base64");
+    return { bytes, messageLength: message.length };
+  });
+
+  const workbook = new File([exported.value.bytes as Uint8Array<ArrayBuffer>], "Part Library.xlsx");
+  const imported = await probed(async () => {
+    mark = performance.now();
+    const rows = await client.read(workbook);
+    stage("import: workbook read in the worker");
+    const lookup = JSON.stringify({ partNumbers: rowPartNumbers(rows) });
+    const stored = JSON.parse(listText) as PartRecord[];
+    stage("import: stored Rja looked up");
+    const sent = JSON.stringify({ rows: withStoredRja(rows, stored) });
+    stage("import: rows sent");
+    // The refreshed list after the import.
+    const listed = (JSON.parse(listText) as PartRecord[]).length;
+    stage("import: list decoded");
+    return { rows: rows.length, messageLength: lookup.length + sent.length, listed };
+  });
+  if (imported.value.rows !== parts) throw new Error(`the workbook read back ${imported.value.rows} of ${parts} rows`);
+
+  return {
+    parts,
+    reference,
+    stages,
+    workbookBytes: exported.value.bytes.byteLength,
+    export: { ms: exported.ms, worstLate: exported.worstLate, p95Late: exported.p95Late, messageBytes: exported.value.messageLength },
+    import: { ms: imported.ms, worstLate: imported.worstLate, p95Late: imported.p95Late, messageBytes: imported.value.messageLength },
+  };
+}
+
+Object.assign(window, { __workbookBench: { run } });
