@@ -3,8 +3,8 @@
 // probe asks the page's thread every 20 ms; how late it answers is how late a click would be.
 
 import type { PartRecord } from "../../lib/bridge";
-import { encodeBase64 } from "../../lib/bridge/base64";
-import { partLibraryExportRows, rowPartNumbers, withStoredRja } from "../../lib/library";
+import { decodeBase64 } from "../../lib/bridge/base64";
+import { rowPartNumbers, withStoredRja } from "../../lib/library";
 import { defaultPartWorkbookClient } from "../../pages/library/partWorkbookClient";
 
 const PROBE_MS = 20;
@@ -75,17 +75,16 @@ async function run(parts: number) {
     mark = performance.now();
     const records = JSON.parse(listText) as PartRecord[];
     stage("export: list decoded");
-    const { rows } = partLibraryExportRows(records);
-    stage("export: rows");
-    const bytes = await client.build(rows);
+    const built = await client.build(records);
     stage("export: workbook built in the worker");
-    // What writeBinaryFile sends: the path and the bytes as base64 text, in one message.
-    const message = JSON.stringify({ path: "/home/user/Part Library.xlsx", data: encodeBase64(bytes) });
-    stage("export: bytes as base64");
-    return { bytes, messageLength: message.length };
+    // What writeBase64File sends: the path and the bytes as base64 text, in one message.
+    const message = JSON.stringify({ path: "/home/user/Part Library.xlsx", data: built.base64 });
+    stage("export: message written");
+    return { base64: built.base64, messageLength: message.length };
   });
 
-  const workbook = new File([exported.value.bytes as Uint8Array<ArrayBuffer>], "Part Library.xlsx");
+  const workbookBytes = decodeBase64(exported.value.base64);
+  const workbook = new File([workbookBytes as Uint8Array<ArrayBuffer>], "Part Library.xlsx");
   const imported = await probed(async () => {
     mark = performance.now();
     const rows = await client.read(workbook);
@@ -106,7 +105,7 @@ async function run(parts: number) {
     parts,
     reference,
     stages,
-    workbookBytes: exported.value.bytes.byteLength,
+    workbookBytes: workbookBytes.byteLength,
     export: { ms: exported.ms, worstLate: exported.worstLate, p95Late: exported.p95Late, messageBytes: exported.value.messageLength },
     import: { ms: imported.ms, worstLate: imported.worstLate, p95Late: imported.p95Late, messageBytes: imported.value.messageLength },
   };

@@ -250,6 +250,11 @@ export function writeBinaryFile(path: string, data: Uint8Array | number[]): Prom
   return hostInvoke("fs_write_binary_file", { path, data: data instanceof Uint8Array ? encodeBase64(data) : data });
 }
 
+/** Writes bytes the page already holds as standard base64 text (a workbook built in a worker). */
+export function writeBase64File(path: string, base64: string): Promise<null> {
+  return hostInvoke("fs_write_binary_file", { path, data: base64 });
+}
+
 export function copyFile(sourcePath: string, destPath: string): Promise<null> {
   return hostInvoke("fs_copy_file", { sourcePath, destPath });
 }

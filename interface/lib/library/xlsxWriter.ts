@@ -3,7 +3,7 @@
 // workbook library: a library of 100,000 parts is written in well under a second, and each
 // text is escaped so that every reader gives it back as it was.
 
-import { Zip, ZipDeflate, strToU8 } from "fflate";
+import { Zip, ZipDeflate } from "fflate";
 import { MAX_WORKBOOK_CELL_TEXT } from "./partWorkbookColumns";
 
 
@@ -20,6 +20,19 @@ export interface XlsxSheet {
 // A column of w characters is w plus this padding wide (the default font's margin), which is
 // the width spreadsheet programs write and read back as w characters.
 const WIDTH_PADDING = 0.83203125;
+
+const UTF8 = new TextEncoder();
+
+/** UTF-8 of a text; pieces that are all ASCII (nearly all of a sheet) are copied byte for byte, which is far quicker. */
+function strToU8(text: string): Uint8Array {
+  const out = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (code >= 0x80) return UTF8.encode(text);
+    out[i] = code;
+  }
+  return out;
+}
 
 const XML_HEAD = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
 const MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -107,30 +120,30 @@ function writeSheetXml(sheet: XlsxSheet, emit: (text: string) => void): void {
     head += "</cols>";
   }
   emit(`${head}<sheetData>`);
-  let piece = "";
+  let piece: string[] = [];
   sheet.rows.forEach((row, r) => {
     const line = r + 1;
-    piece += `<row r="${line}">`;
+    piece.push(`<row r="${line}">`);
     row.forEach((cell, c) => {
       if (cell === null) return;
       const ref = `${columns[c]}${line}`;
       if (typeof cell === "number") {
-        if (Number.isFinite(cell)) piece += `<c r="${ref}"><v>${cell}</v></c>`;
+        if (Number.isFinite(cell)) piece.push(`<c r="${ref}"><v>${cell}</v></c>`);
         return;
       }
       if (cell.length > MAX_WORKBOOK_CELL_TEXT) {
         throw new Error(`The text of cell ${ref} is ${cell.length} characters long; a cell holds at most ${MAX_WORKBOOK_CELL_TEXT}.`);
       }
       const space = hasEdgeSpace(cell) ? ' xml:space="preserve"' : "";
-      piece += `<c r="${ref}" t="inlineStr"><is><t${space}>${xlsxText(cell)}</t></is></c>`;
+      piece.push(`<c r="${ref}" t="inlineStr"><is><t${space}>${xlsxText(cell)}</t></is></c>`);
     });
-    piece += "</row>";
+    piece.push("</row>");
     if (line % ROWS_PER_PIECE === 0) {
-      emit(piece);
-      piece = "";
+      emit(piece.join(""));
+      piece = [];
     }
   });
-  emit(`${piece}</sheetData></worksheet>`);
+  emit(`${piece.join("")}</sheetData></worksheet>`);
 }
 
 /**
