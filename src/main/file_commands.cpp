@@ -21,7 +21,7 @@ namespace {
 
 Result<std::string> read_file_bytes(const std::string& path) {
   auto bytes = read_whole_file(path);
-  if (!bytes) return fail(os_error_text(bytes.error()));
+  if (!bytes) return fail(std::move(bytes.error().message));
   return std::move(*bytes);
 }
 

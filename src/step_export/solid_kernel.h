@@ -54,7 +54,7 @@ struct PlacedBody {
   std::string name;
 };
 
-// The parts' bodies, each built once and named by its part key, and the components.
+// The parts' bodies, each built once, and the components that place them.
 struct ComponentSet {
   std::vector<NamedSolid> bodies;
   std::vector<PlacedBody> components;
@@ -64,10 +64,11 @@ struct ComponentSet {
 ComponentSet build_component_solids(const project::ProjectPayload& project, double board_thickness,
                                     const ExportLog& log);
 
-// Writes the board and the components as one assembly, `assembly_name`, to a STEP file at
-// `path` through a temporary file beside it: each part body once (grey), the board green,
-// and one named instance per component. The path is not checked here.
-Status<> write_step_file(const std::string& assembly_name, const NamedSolid& board, const ComponentSet& components,
+// Writes the board and the components to a STEP file at `path` through a temporary file
+// beside it: one product, `product_name`, whose shape representation lists the board and
+// then each component solid in order, each solid named (the board green, the components
+// grey). The path is not checked here.
+Status<> write_step_file(const std::string& product_name, const NamedSolid& board, const ComponentSet& components,
                          const std::string& path);
 
 // The solid passes the kernel's own validity check.

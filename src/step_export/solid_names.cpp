@@ -45,7 +45,7 @@ std::string board_solid_name(const std::optional<std::string>& source_file_name)
   return step_item_name(file_stem(source_file_name) + "_PCB");
 }
 
-std::string assembly_name(const std::optional<std::string>& source_file_name) {
+std::string product_name(const std::optional<std::string>& source_file_name) {
   return step_item_name(file_stem(source_file_name));
 }
 

@@ -17,7 +17,7 @@ bool name_less_ci(std::string_view a, std::string_view b);
 // stop; "project" without a name) followed by "_PCB", as one item name.
 std::string board_solid_name(const std::optional<std::string>& source_file_name);
 
-// The assembly that holds the board and the components: the same stem, "MODEL" when empty.
-std::string assembly_name(const std::optional<std::string>& source_file_name);
+// The product that holds the board and the components: the same stem, "MODEL" when empty.
+std::string product_name(const std::optional<std::string>& source_file_name);
 
 }  // namespace ov::step_export

@@ -44,7 +44,7 @@ Status<> export_step_solid(const project::ProjectPayload& project, const std::st
   if (auto folders = create_parent_folders(output_path); !folders) {
     return fail("Failed to create output directory: " + folders.error());
   }
-  if (auto written = write_step_file(assembly_name(source_file_name), board_solid, components, output_path); !written) {
+  if (auto written = write_step_file(product_name(source_file_name), board_solid, components, output_path); !written) {
     return fail("Failed to write STEP file: " + written.error());
   }
   return kDone;

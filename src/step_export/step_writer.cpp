@@ -1,44 +1,37 @@
-// STEP text through the kernel's document writer: one assembly holding the board and one
-// named instance per component, the board green and the components grey, and the file
-// header of this program.
+// STEP text through the kernel's writer: one product whose shape representation lists the
+// board and then every component solid, the file header of this program, and then the
+// names and colours written into that text (step_text.h).
 #include <APIHeaderSection_MakeHeader.hxx>
 #include <Interface_Static.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRep_Builder.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
-#include <Quantity_Color.hxx>
-#include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
 #include <Standard_Failure.hxx>
-#include <TDataStd_Name.hxx>
-#include <TDocStd_Document.hxx>
-#include <XCAFApp_Application.hxx>
-#include <XCAFDoc_ColorTool.hxx>
-#include <XCAFDoc_DocumentTool.hxx>
-#include <XCAFDoc_ShapeTool.hxx>
-#include <TopLoc_Location.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 
 #include "core/atomic_file.h"
+#include "core/os_error.h"
+#include "core/whole_file.h"
 #include "step_export/solid_kernel.h"
+#include "step_export/step_text.h"
 
 namespace ov::step_export {
 namespace {
 
 constexpr const char* kOrganization = "Pelliform Bridge";
 constexpr const char* kOriginatingSystem = "Pelliform Bridge";
+constexpr const char* kSchema = "ISO-10303-042";
 // Written as the file's distance uncertainty (mm).
 constexpr double kUncertaintyMm = 1e-6;
-
-struct Rgb {
-  double red, green, blue;
-};
-constexpr Rgb kBoardColour{0.1, 0.48, 0.24};
-constexpr Rgb kComponentColour{0.76, 0.76, 0.76};
 
 // The kernel's translators keep their parameters process-wide and print their statistics
 // to the terminal; one export at a time sets them, and the printing is switched off once.
@@ -86,78 +79,69 @@ void set_header(STEPControl_Writer& writer) {
   header.SetOrganization(organizations);
   header.SetOriginatingSystem(ascii(kOriginatingSystem));
   header.SetAuthorisation(ascii(""));
+  auto schemas = new Interface_HArray1OfHAsciiString(1, 1);
+  schemas->SetValue(1, ascii(kSchema));
+  header.SetSchemaIdentifiers(schemas);
 }
 
-void set_writer_parameters() {
+void set_writer_parameters(const std::string& product_name) {
   // Edges as 3D curves only: readers rebuild the curves on faces, and the file is half as big.
   Interface_Static::SetIVal("write.surfacecurve.mode", 0);
   Interface_Static::SetIVal("write.precision.mode", 2);
   Interface_Static::SetRVal("write.precision.val", kUncertaintyMm);
   Interface_Static::SetCVal("write.step.unit", "MM");
-  Interface_Static::SetIVal("write.stepcaf.subshapes.name", 0);
+  // A compound is one product whose representation lists its solids, not an assembly.
+  Interface_Static::SetIVal("write.step.assembly", 0);
+  Interface_Static::SetCVal("write.step.product.name", product_name.c_str());
 }
 
-// Closes the document whatever happens, so its shapes are freed.
-struct OpenDocument {
-  Handle(TDocStd_Document) document;
-  OpenDocument() { XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document); }
-  ~OpenDocument() {
-    if (!document.IsNull()) XCAFApp_Application::GetApplication()->Close(document);
-  }
-  OpenDocument(const OpenDocument&) = delete;
-  OpenDocument& operator=(const OpenDocument&) = delete;
-};
-
-// Each body once, as a shape of its own; the board and the components as instances of
-// them in one assembly, so a part used a thousand times is written once.
-void add_model(const Handle(TDocStd_Document) & document, const std::string& assembly_name, const NamedSolid& board,
-               const ComponentSet& set) {
-  auto shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
-  auto colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
-  // The file's own colour values are these (sRGB), not the kernel's linear ones.
-  Quantity_Color board_colour(kBoardColour.red, kBoardColour.green, kBoardColour.blue, Quantity_TOC_sRGB);
-  Quantity_Color component_colour(kComponentColour.red, kComponentColour.green, kComponentColour.blue,
-                                  Quantity_TOC_sRGB);
-  auto name = [](const TDF_Label& label, const std::string& text) {
-    TDataStd_Name::Set(label, TCollection_ExtendedString(text.c_str(), Standard_True));
-  };
-  TDF_Label root = shapes->NewShape();
-  name(root, assembly_name);
-  TDF_Label board_label = shapes->AddShape(board.shape, Standard_False, Standard_False);
-  name(board_label, board.name);
-  colours->SetColor(board_label, board_colour, XCAFDoc_ColorSurf);
-  name(shapes->AddComponent(root, board_label, TopLoc_Location()), board.name);
-  std::vector<TDF_Label> bodies;
-  bodies.reserve(set.bodies.size());
-  for (const auto& body : set.bodies) {
-    TDF_Label label = shapes->AddShape(body.shape, Standard_False, Standard_False);
-    name(label, body.name);
-    colours->SetColor(label, component_colour, XCAFDoc_ColorSurf);
-    bodies.push_back(label);
-  }
+// The board first, then every component in order, each a copy of its part's body moved
+// into place: one compound, which the writer lays out as one shape representation listing
+// one solid after another. Copies, not located instances of one body: the writer's
+// bookkeeping of many locations of one shape takes time that grows far faster than their
+// number when it is freed (minutes for a few thousand components).
+TopoDS_Compound model_compound(const NamedSolid& board, const ComponentSet& set) {
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  builder.Add(compound, board.shape);
   for (const auto& component : set.components) {
-    name(shapes->AddComponent(root, bodies[component.body], TopLoc_Location(component.placement)), component.name);
+    builder.Add(compound, BRepBuilderAPI_Transform(set.bodies[component.body].shape, component.placement, Standard_True).Shape());
   }
-  shapes->UpdateAssemblies();
+  return compound;
+}
+
+std::vector<std::string> solid_names(const NamedSolid& board, const ComponentSet& set) {
+  std::vector<std::string> names;
+  names.reserve(set.components.size() + 1);
+  names.push_back(board.name);
+  for (const auto& component : set.components) names.push_back(component.name);
+  return names;
 }
 
 }  // namespace
 
-Status<> write_step_file(const std::string& assembly_name, const NamedSolid& board, const ComponentSet& components,
+Status<> write_step_file(const std::string& product_name, const NamedSolid& board, const ComponentSet& components,
                          const std::string& path) {
   std::lock_guard lock(writer_mutex());
   silence_kernel_messages();
   try {
-    OpenDocument open;
-    add_model(open.document, assembly_name, board, components);
-    STEPCAFControl_Writer writer;
-    set_writer_parameters();
-    writer.SetNameMode(Standard_True);
-    writer.SetColorMode(Standard_True);
-    if (!writer.Transfer(open.document, STEPControl_AsIs)) return fail("the solids could not be translated to STEP");
-    set_header(writer.ChangeWriter());
+    STEPControl_Writer writer;
+    set_writer_parameters(product_name);
+    if (writer.Transfer(model_compound(board, components), STEPControl_ManifoldSolidBrep) != IFSelect_RetDone) {
+      return fail("the solids could not be translated to STEP");
+    }
+    set_header(writer);
+    auto names = solid_names(board, components);
     return replace_file_atomically_by(path, [&](const std::string& temporary) -> Status<> {
       if (writer.Write(temporary.c_str()) != IFSelect_RetDone) return fail("the STEP writer failed");
+      auto text = read_whole_file(temporary);
+      if (!text) return fail(text.error().message);
+      std::string finished = finish_step_text(*text, names);
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out.write(finished.data(), static_cast<std::streamsize>(finished.size()));
+      out.close();
+      if (!out) return fail("the finished STEP text could not be written");
       return kDone;
     });
   } catch (const Standard_Failure& failure) {

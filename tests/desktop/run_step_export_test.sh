@@ -2,7 +2,8 @@
 # The STEP export in the real program under Xvfb: a board is imported through File >
 # "Import IDF...", Tool > "Export STEP Solid" opens the export dialog, "Export" opens the
 # native "Save STEP Solid" dialog, and the written file, read back with the kernel's STEP
-# reader, holds the board and every component, named, valid and in place. FreeCAD opens it
+# reader, holds the board and every component, named, coloured, valid and in place; the
+# plain reader finds every solid's name and colour on the solid itself. FreeCAD opens it
 # too when it is installed. Screenshots go to the test artefacts.
 set -uo pipefail
 # shellcheck source=lib.sh
@@ -62,18 +63,27 @@ echo "ok    Tool > Export STEP Solid wrote $(stat -c %s "$target") bytes through
 [[ -z "$(find "$work/out" -name '.*tmp*')" ]] || fail "a temporary file was left beside the output"
 
 "$summary" "$target" >"$work/solids.tsv" || fail "the STEP reader cannot read the file"
+"$summary" --plain "$target" >"$work/plain.tsv" || fail "the plain STEP reader cannot read the file"
 project="$HOME/.ostravane/StickHub_mm.ovproj"
 wait_for 15 test -s "$project" || fail "the project was not autosaved to $project"
-python3 - "$work/solids.tsv" "$project" <<'PY' || fail "the solids read back are not the board and its 86 components in place"
+python3 - "$work/solids.tsv" "$project" "$work/plain.tsv" <<'PY' || fail "the solids read back are not the board and its 86 components, named, coloured and in place"
 import json, sys
-rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1], encoding="utf-8")]
+def read(path):
+    return [line.rstrip("\n").split("\t") for line in open(path, encoding="utf-8")]
+rows = read(sys.argv[1])
 instances = json.load(open(sys.argv[2], encoding="utf-8"))["project"]["instances"]
-names = [row[0] for row in rows]
-assert names[0] == "StickHub_mm_PCB", names[0]
-assert sorted(names[1:]) == sorted(instances), "the component names are not the reference designators"
+green, grey = "0.100 0.480 0.240", "0.760 0.760 0.760"
+# Both readers: the board first, then every designator in order, each with its colour.
+for which, table in (("document", rows), ("plain", read(sys.argv[3]))):
+    names = [row[0] for row in table]
+    assert names[0] == "StickHub_mm_PCB", (which, names[0])
+    assert sorted(names[1:]) == sorted(instances), (which, "the component names are not the reference designators")
+    assert table[0][4] == green, (which, "board colour", table[0][4])
+    assert all(row[4] == grey for row in table[1:]), (which, [row[0] for row in table[1:] if row[4] != grey])
+assert [row[0] for row in rows] == [row[0] for row in read(sys.argv[3])], "the readers list the solids in different orders"
 assert all(row[1] == "1" and row[2] == "1" for row in rows), [row[0] for row in rows if row[1:3] != ["1", "1"]]
 board = [float(v) for v in rows[0][3].split()]
-for name, _, _, extent in rows[1:]:
+for name, _, _, extent, _ in rows[1:]:
     x0, y0, z0, x1, y1, z1 = (float(v) for v in extent.split())
     instance = instances[name]
     # Each body stands on the top face or hangs under the bottom face, over its position.
@@ -82,7 +92,7 @@ for name, _, _, extent in rows[1:]:
     else:
         assert abs(z0 - board[5]) < 1e-3 and z1 > z0, (name, "top", z0, z1)
     assert x0 <= instance["x"] <= x1 and y0 <= instance["y"] <= y1, (name, instance["x"], instance["y"], extent)
-print(f"ok    read back: the board ({board[5] - board[2]:.2f} mm) and its {len(rows) - 1} components, named, valid and in place")
+print(f"ok    read back by both readers: the board ({board[5] - board[2]:.2f} mm) and its {len(rows) - 1} components, named, coloured, valid and in place")
 PY
 
 if command -v freecadcmd >/dev/null 2>&1; then

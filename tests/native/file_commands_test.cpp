@@ -34,7 +34,8 @@ TEST(FsReadTextFile, ChecksUtf8AndKeepsTheByteOrderMark) {
   EXPECT_EQ(*fs_read_text_file(dir / "bom.txt"), "\xEF\xBB\xBFhello");
   EXPECT_EQ(fs_read_text_file(dir / "latin1.txt").error(), "stream did not contain valid UTF-8");
   EXPECT_EQ(fs_read_text_file(dir / "missing").error(), "No such file or directory (os error 2)");
-  EXPECT_EQ(fs_read_text_file(dir.path().string()).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(fs_read_text_file(dir.path().string()).error(),
+            "Cannot read \"" + dir.path().string() + "\": it is a folder, not a regular file");
 }
 
 TEST(FsWriteTextFile, CreatesFoldersAndReplacesWholeFiles) {

@@ -79,33 +79,53 @@ void expect_box(const ReadSolid& solid, std::array<double, 6> box) {
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(solid.box[i], box[i], 1e-4) << solid.name << " box " << i;
 }
 
-TEST(ExportStepSolid, WritesTheBoardAndEveryKnownComponentNamedAndColoured) {
+void expect_colour(const ReadSolid& solid, std::array<double, 3> rgb) {
+  ASSERT_TRUE(solid.colour) << solid.name;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR((*solid.colour)[i], rgb[i], 1e-3) << solid.name << " channel " << i;
+}
+
+const std::vector<std::string> kBoardProjectNames{"demo.board_PCB", "B1", "R1", "R2", "u1"};
+
+// Both of the kernel's readers, the document one (as CAD programs read names and colours)
+// and the plain one (names from each solid's own entity), find every solid named and coloured.
+TEST(ExportStepSolid, NamesAndColoursEverySolidForBothReaders) {
+  TempDir dir;
+  export_and_read(board_project(), dir);
+  for (const auto& solids : {ov::testing::read_step_solids(dir / "out.step"),
+                             ov::testing::read_step_solids_plain(dir / "out.step")}) {
+    std::vector<std::string> names;
+    for (const auto& solid : solids) names.push_back(solid.name);
+    EXPECT_EQ(names, kBoardProjectNames);
+    ASSERT_EQ(solids.size(), 5u);
+    expect_colour(solids[0], {0.1, 0.48, 0.24});
+    for (std::size_t i = 1; i < solids.size(); ++i) expect_colour(solids[i], {0.76, 0.76, 0.76});
+  }
+  // In the text: one shape representation, each solid's top entity carrying its name, in order.
+  std::string text = ov::testing::read_file(dir / "out.step");
+  std::vector<std::string> named;
+  for (auto at = text.find("MANIFOLD_SOLID_BREP('"); at != std::string::npos; at = text.find("MANIFOLD_SOLID_BREP('", at + 1)) {
+    auto start = at + 21;
+    named.push_back(text.substr(start, text.find('\'', start) - start));
+  }
+  EXPECT_EQ(named, kBoardProjectNames);
+  EXPECT_EQ(text.find("SHAPE_REPRESENTATION("), text.rfind("SHAPE_REPRESENTATION("));
+  EXPECT_NE(text.find("COLOUR_RGB('PCB_GREEN', 0.100000, 0.480000, 0.240000);"), std::string::npos);
+  EXPECT_NE(text.find("COLOUR_RGB('COMPONENT_GRAY', 0.760000, 0.760000, 0.760000);"), std::string::npos);
+  EXPECT_NE(text.find("FILE_SCHEMA(('ISO-10303-042'));"), std::string::npos);
+}
+
+TEST(ExportStepSolid, WritesTheBoardAndEveryKnownComponentInPlace) {
   TempDir dir;
   Logged logged;
   auto solids = export_and_read(board_project(), dir, &logged);
   ASSERT_EQ(solids.size(), 5u);
-  std::vector<std::string> names;
-  for (const auto& solid : solids) names.push_back(solid.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"demo.board_PCB", "B1", "R1", "R2", "u1"}));
   for (const auto& solid : solids) {
     EXPECT_EQ(solid.solid_count, 1) << solid.name;
     EXPECT_TRUE(solid.valid) << solid.name;
-    ASSERT_TRUE(solid.colour) << solid.name;
   }
-  // Each part body is written once, however many components use it.
-  std::string text = ov::testing::read_file(dir / "out.step");
-  std::size_t bodies = 0;
-  for (auto at = text.find("MANIFOLD_SOLID_BREP("); at != std::string::npos; at = text.find("MANIFOLD_SOLID_BREP(", at + 1)) ++bodies;
-  EXPECT_EQ(bodies, 4u);
   // Board: the cut-out and three holes (one duplicate, one without diameter).
   EXPECT_NEAR(solids[0].volume, (8000 - 100 - 3 * kPi) * 1.6, 1e-3);
   expect_box(solids[0], {0, 0, 0, 100, 80, 1.6});
-  EXPECT_NEAR((*solids[0].colour)[0], 0.1, 1e-3);
-  EXPECT_NEAR((*solids[0].colour)[1], 0.48, 1e-3);
-  EXPECT_NEAR((*solids[0].colour)[2], 0.24, 1e-3);
-  for (std::size_t i = 1; i < solids.size(); ++i) {
-    for (double channel : *solids[i].colour) EXPECT_NEAR(channel, 0.76, 1e-3) << solids[i].name;
-  }
   // The crossing outline gives its box, logged; its length runs along x.
   expect_box(solids[1], {68.5, 19, 1.6, 71.5, 21, 3.6});
   EXPECT_TRUE(logged.mentions("part BOWTIE"));
@@ -324,9 +344,10 @@ TEST(ExportStepSolidFromProject, EscapesNamesAndWritesTheHeader) {
   EXPECT_NE(text.find("('Pelliform Bridge')"), std::string::npos);
   EXPECT_NE(text.find("'Pelliform Bridge',''"), std::string::npos);
   EXPECT_NE(text.find("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-06)"), std::string::npos);
-  auto solids = ov::testing::read_step_solids(path);
-  ASSERT_EQ(solids.size(), 2u);
-  EXPECT_EQ(solids[1].name, "Q\\1 \"x\" it_s 電");
+  for (const auto& solids : {ov::testing::read_step_solids(path), ov::testing::read_step_solids_plain(path)}) {
+    ASSERT_EQ(solids.size(), 2u);
+    EXPECT_EQ(solids[1].name, "Q\\1 \"x\" it_s 電");
+  }
 }
 
 // A second reader: FreeCAD opens the file and finds every solid. Skipped without FreeCAD.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
+#include "core/json.h"
 #include "step_export/placement.h"
 #include "step_export/solid_names.h"
 
@@ -180,37 +182,26 @@ TEST(IsTopBoardSide, OnlyBottomAndBotAreBottom) {
   for (const char* side : {"BOTTOM", "bottom", " Bot ", "BOT"}) EXPECT_FALSE(is_top_board_side(side)) << side;
 }
 
-struct PlacementCase {
-  const char* name;
-  const char* side;
-  const char* format;
-  std::array<double, 3> local;
-  std::array<double, 3> board;
-};
-
-class ComponentPlacement : public ::testing::TestWithParam<PlacementCase> {};
-
-// Part at (10, 20) turned 90 degrees on a 1.6 mm board: where the 2D and 3D views put it.
-TEST_P(ComponentPlacement, PutsLocalPointsWhereTheViewsDrawThem) {
-  const auto& c = GetParam();
-  std::optional<std::string> format;
-  if (c.format[0] != '\0') format = c.format;
-  auto placement = component_placement({10, 20, 90, c.side}, 1.6, format);
-  auto at = place_point(placement, c.local);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[i], c.board[i], 1e-12) << i;
+// The table the interface's placement tests read too: where the 2D and 3D views put a
+// part at (10, 20) turned 90 degrees on a 1.6 mm board.
+TEST(ComponentPlacement, PutsLocalPointsWhereTheViewsDrawThem) {
+  std::ifstream file(OV_TEST_FIXTURES "/cases/placement_cases.json");
+  ASSERT_TRUE(file) << "no placement table";
+  Json table = Json::parse(file);
+  const Json& at = table["instance"];
+  double thickness = table["boardThicknessMm"].get<double>();
+  ASSERT_FALSE(table["cases"].empty());
+  for (const Json& c : table["cases"]) {
+    std::optional<std::string> format;
+    if (!c["sourceFormat"].is_null()) format = c["sourceFormat"].get<std::string>();
+    std::string side = c["side"].get<std::string>();
+    auto placement = component_placement(
+        {at["x"].get<double>(), at["y"].get<double>(), at["rotation"].get<double>(), side}, thickness, format);
+    auto board = place_point(placement, c["local"].get<std::array<double, 3>>());
+    auto expected = c["board"].get<std::array<double, 3>>();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(board[i], expected[i], 1e-12) << c["name"].get<std::string>() << " axis " << i;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ComponentPlacement,
-    ::testing::Values(PlacementCase{"idf_top_x", "TOP", "idf", {1, 0, 0}, {10, 21, 1.6}},
-                      PlacementCase{"idf_top_height", "TOP", "", {0, 0, 2}, {10, 20, 3.6}},
-                      PlacementCase{"idf_bottom_x", "BOTTOM", "idf", {1, 0, 0}, {10, 21, 0}},
-                      PlacementCase{"idf_bottom_y", "BOTTOM", "idf", {0, 1, 0}, {11, 20, 0}},
-                      PlacementCase{"idf_bottom_hangs_down", "BOTTOM", "idf", {0, 0, 2}, {10, 20, -2}},
-                      PlacementCase{"odb_top_x", "TOP", "odb", {1, 0, 0}, {10, 19, 1.6}},
-                      PlacementCase{"odb_bottom_x", "BOT", " ODB ", {1, 0, 0}, {10, 19, 0}},
-                      PlacementCase{"odb_bottom_y", "BOT", "odb", {0, 1, 0}, {9, 20, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ov::step_export

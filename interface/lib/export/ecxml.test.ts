@@ -54,6 +54,30 @@ describe("exportCleanedEcxmlFromCanonicalProject", () => {
     expect(firstBlock(xml)).toMatchObject({ location, size });
   });
 
+  /** The board block's location and size, as written. */
+  function boardBlock(xml: string) {
+    const block = xml.slice(xml.indexOf("<printedCircuitBoard>"), xml.indexOf("</printedCircuitBoard>"));
+    return [...block.matchAll(/<[xyz]>([^<]+)<\/[xyz]>/g)].map((m) => m[1]);
+  }
+
+  it.each([
+    // Its centre (10, 5), then a point on it with a full-circle angle.
+    ["one circle has its true box", [[{ x: 10, y: 5, id: 0 }, { x: 15, y: 5, angle: 360, id: 0 }]], ["0.005", "0", "0", "0.01", "0.01", "0.0016"]],
+    // A half disc over (0, 0)-(20, 0) bulging below, and a cut-out that widens nothing.
+    [
+      "arcs count by their extremes, cut-outs not at all",
+      [
+        [{ x: 0, y: 0, id: 0 }, { x: 20, y: 0, angle: 180, id: 0 }],
+        [{ x: 10, y: -5, id: 1 }, { x: 11, y: -5, angle: 360, id: 1 }],
+      ],
+      ["0", "-0.01", "0", "0.02", "0.01", "0.0016"],
+    ],
+  ])("gives the board block the box of the board's material: %s", (_label, outlineLoops, expected) => {
+    const project = oneComponent({}, {}, 1.6);
+    project.board = { ...project.board, outlineLoops };
+    expect(boardBlock(buildCleanedEcxmlText({ project })).map(Number)).toEqual(expected.map(Number));
+  });
+
   it("writes a negative power as zero", () => {
     const xml = buildCleanedEcxmlText({ project: oneComponent({}, { powerDissipationW: -2 }) });
     expect(firstBlock(xml).power).toBe("0.000000000000");

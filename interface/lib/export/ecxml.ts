@@ -1,6 +1,7 @@
 // The three ECXML models: the cleaned board with its components as solid blocks, thermal
 // vias through the board under each footprint, and thermal pads on each component's outer
 // face. Lengths are written in metres; every text is escaped.
+import { planBoard, plannedBoardBox } from "../model/boardPlan";
 import { loopFullCircle } from "../model/geometry";
 import { isTopBoardSide, localToBoardOffset, resolveComponent3dPlacement, resolveComponentPlanarSize } from "../model/placement";
 import type { ProjectPayload } from "../model/types";
@@ -204,7 +205,13 @@ function boardThickness(project: ProjectPayload, overrideMm: number | null | und
   return typeof overrideMm === "number" && Number.isFinite(overrideMm) ? overrideMm : readExportNumber(project.board.thicknessMm);
 }
 
+/**
+ * The board box: that of the board plan's outer loops, arcs and circles counted; a board
+ * whose loops make no shape falls back to the box of every finite vertex.
+ */
 function outlineBox(project: ProjectPayload): FootprintBox | null {
+  const planned = plannedBoardBox(project.board, planBoard(project.board));
+  if (planned) return { x: planned.minX, y: planned.minY, width: planned.maxX - planned.minX, height: planned.maxY - planned.minY };
   const points: { x: number; y: number }[] = [];
   for (const loop of project.board.outlineLoops ?? []) {
     for (const point of loop ?? []) {

@@ -5,15 +5,9 @@ import { readArchive, type ArchiveSource } from "../archive/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { fileStem, type ExportFileResult } from "./common";
 import { csvText, formatMapNumber } from "./csvText";
-import {
-  boardPolygon,
-  gridOver,
-  mapHoles,
-  polygonBox,
-  type MapGrid,
-} from "./layerMapGrid";
+import { boardRegion, gridOver, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type CellMask, type MapLayer } from "./layerMask";
-import { readOdbLayerFeatures, type LayerFeatures } from "./odbLayerFeatures";
+import { readOdbLayerFeatures, type LayerFeatures } from "../odb/layerFeatures";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
 
@@ -105,9 +99,9 @@ async function archiveFeatures(odbFile: ArchiveSource | null | undefined): Promi
 export async function exportMaterialMapFromCanonicalProject({ project, sourceFileName, odbFile }: MaterialMapInput): Promise<ExportFileResult> {
   const features = await archiveFeatures(odbFile);
   const layers = mapLayersOf(project.board.stackup?.layers);
-  const polygon = boardPolygon(project.board);
-  const grid = gridOver(polygonBox(polygon));
-  const board = boardCells(grid, polygon, mapHoles(project.board.drilledHoles));
+  const region = boardRegion(project.board);
+  const grid = gridOver(region.box);
+  const board = boardCells(grid, region.rings, region.holes);
   const box = [grid.box.minX, grid.box.maxX, grid.box.minY, grid.box.maxY].map(formatMapNumber);
   const names = maskFileNames(layers);
   const files: Record<string, Uint8Array> = {};

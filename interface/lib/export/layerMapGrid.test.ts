@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { pt } from "../model/testProjects";
-import { boardPolygon, cellCentreX, cellCentreY, expandLoop, forCellsInsidePolygon, gridOver, insidePolygon, polygonBox, type XY } from "./layerMapGrid";
+import { boardRegion, cellCentreX, cellCentreY, expandLoop, forCellsInsidePolygon, gridOver, insidePolygon, polygonBox, type XY } from "./layerMapGrid";
 
 describe("gridOver", () => {
   it.each([
@@ -32,21 +32,38 @@ describe("expandLoop", () => {
   });
 });
 
-describe("boardPolygon", () => {
-  it("uses a circular outline as its circle", () => {
-    const polygon = boardPolygon({ outlineLoops: [[pt(0, 0), pt(10, 0, { angle: 360 })]], stats: { width: 20, height: 20 } });
-    expect(polygonBox(polygon).minX).toBeCloseTo(-10, 9);
+describe("boardRegion", () => {
+  const stats = { width: 20, height: 20 };
+  it("uses a circular outline as its circle, with its true box", () => {
+    const region = boardRegion({ outlineLoops: [[pt(0, 0), pt(10, 0, { angle: 360 })]], drilledHoles: [], stats });
+    expect(region.rings).toHaveLength(1);
+    expect(region.box).toEqual({ minX: -10, minY: -10, maxX: 10, maxY: 10 });
+  });
+
+  it("takes every shape and cut-out of the plan and the holes it keeps", () => {
+    const rect = (x0: number, y0: number, x1: number, y1: number) => [pt(x0, y0), pt(x1, y0), pt(x1, y1), pt(x0, y1)];
+    const hole = (x: number, y: number) => ({ x, y, dia: 0.1, plating: "", assoc: "", type: "", owner: "" });
+    const region = boardRegion({
+      outlineLoops: [rect(10, 10, 20, 20), rect(0, 0, 40, 30), rect(50, 0, 60, 10)],
+      drilledHoles: [hole(5, 5), hole(15, 15), hole(55, 5)],
+      stats,
+    });
+    expect(region.rings.map((ring) => polygonBox(ring).minX)).toEqual([0, 10, 50]);
+    expect(region.holes).toEqual([{ x: 5, y: 5, radius: 0.1 }, { x: 55, y: 5, radius: 0.1 }]);
+    expect(region.box).toEqual({ minX: 0, minY: 0, maxX: 60, maxY: 30 });
   });
 
   it.each([
     [{ width: 30, height: 12 }, 30, 12],
     [{ width: 0, height: Number.NaN }, 1, 1],
-  ])("falls back to the stats rectangle %o without a usable loop", (stats, w, h) => {
-    expect(boardPolygon({ outlineLoops: [[pt(0, 0), pt(1, 1)]], stats })).toEqual([
-      { x: 0, y: 0 },
-      { x: w, y: 0 },
-      { x: w, y: h },
-      { x: 0, y: h },
+  ])("falls back to the stats rectangle %o without a usable loop", (fallback, w, h) => {
+    expect(boardRegion({ outlineLoops: [[pt(0, 0), pt(1, 1)]], drilledHoles: [], stats: fallback }).rings).toEqual([
+      [
+        { x: 0, y: 0 },
+        { x: w, y: 0 },
+        { x: w, y: h },
+        { x: 0, y: h },
+      ],
     ]);
   });
 });

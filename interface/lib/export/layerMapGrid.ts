@@ -1,5 +1,6 @@
-// The board as the layer map sees it: its polygon (arcs and circles expanded), its box,
-// its holes and the grid of cells laid over it.
+// The board as the layer map sees it: the board plan's loops (arcs and circles expanded),
+// its box, its holes and the grid of cells laid over it.
+import { planBoard, plannedBoardBox } from "../model/boardPlan";
 import { arcSegment, isArcEndPoint, loopFullCircle } from "../model/geometry";
 import type { BoardHole, GeoPoint, PcbBoard } from "../model/types";
 
@@ -82,12 +83,7 @@ function statsSide(value: unknown): number {
   return Number.isFinite(number) && number !== 0 ? number : 1;
 }
 
-/** The first outline loop of at least three expanded points, else the stats rectangle from the origin. */
-export function boardPolygon(board: Pick<PcbBoard, "outlineLoops" | "stats">): XY[] {
-  for (const loop of board.outlineLoops ?? []) {
-    const points = expandLoop(loop);
-    if (points.length >= 3) return points;
-  }
+function statsRectangle(board: Pick<PcbBoard, "stats">): XY[] {
   const w = statsSide(board.stats?.width);
   const h = statsSide(board.stats?.height);
   return [
@@ -96,6 +92,34 @@ export function boardPolygon(board: Pick<PcbBoard, "outlineLoops" | "stats">): X
     { x: w, y: h },
     { x: 0, y: h },
   ];
+}
+
+/** Where the board's material is, as the layer map tests cells against it. */
+export interface BoardRegion {
+  /** Rings whose even-odd union is the material: each planned shape's outer loop and its cut-outs. */
+  rings: XY[][];
+  holes: MapHole[];
+  box: MapBox;
+}
+
+/**
+ * The board plan's shapes as expanded rings, the holes it keeps and the exact box of its
+ * outer loops. A board whose loops make no shape is the stats rectangle from the origin,
+ * with every finite hole.
+ */
+export function boardRegion(board: Pick<PcbBoard, "outlineLoops" | "drilledHoles" | "stats">): BoardRegion {
+  const plan = planBoard(board);
+  const box = plannedBoardBox(board, plan);
+  const rings = plan.shapes
+    .flatMap((shape) => [shape.outer, ...shape.cutouts])
+    .map((index) => expandLoop(board.outlineLoops[index]))
+    .filter((ring) => ring.length >= 3);
+  if (!box || rings.length === 0) {
+    const rectangle = statsRectangle(board);
+    return { rings: [rectangle], holes: mapHoles(board.drilledHoles), box: polygonBox(rectangle) };
+  }
+  const kept = plan.shapes.flatMap((shape) => shape.holes).map((index) => board.drilledHoles[index]);
+  return { rings, holes: mapHoles(kept), box };
 }
 
 export function polygonBox(points: readonly XY[]): MapBox {

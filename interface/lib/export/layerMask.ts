@@ -8,7 +8,7 @@ import {
   type MapHole,
   type XY,
 } from "./layerMapGrid";
-import { hasFeatures, type LayerFeatures } from "./odbLayerFeatures";
+import { hasFeatures, type LayerFeatures } from "../odb/layerFeatures";
 
 export interface MapLayer {
   name: string;
@@ -40,12 +40,14 @@ export function findLayerFeatures(layerName: string, features: ReadonlyMap<strin
   );
 }
 
-/** Cells whose centres lie inside the board polygon and outside every hole. */
-export function boardCells(grid: MapGrid, polygon: readonly XY[], holes: readonly MapHole[]): CellMask {
+/** Cells whose centres lie in the board's material (inside an odd number of its rings) and outside every hole. */
+export function boardCells(grid: MapGrid, rings: readonly (readonly XY[])[], holes: readonly MapHole[]): CellMask {
   const mask = new Uint8Array(grid.columns * grid.rows);
-  forCellsInsidePolygon(grid, polygon, (index) => {
-    mask[index] = 1;
-  });
+  for (const ring of rings) {
+    forCellsInsidePolygon(grid, ring, (index) => {
+      mask[index] ^= 1;
+    });
+  }
   for (const hole of holes) {
     forCellsIn(grid, hole.x - hole.radius, hole.y - hole.radius, hole.x + hole.radius, hole.y + hole.radius, (index, x, y) => {
       if (Math.hypot(x - hole.x, y - hole.y) <= hole.radius) mask[index] = 0;

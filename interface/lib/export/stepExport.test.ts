@@ -1,49 +1,13 @@
 import { describe, expect, it } from "vitest";
-import type { ComponentInstance } from "../model";
-import { testInstance, testProject } from "../model/testProjects";
-import {
-  countCanvasInstances,
-  isCanvasInstance,
-  nextStepProgress,
-  stepExportProject,
-  stepOutputFolder,
-  type CanvasVisibility,
-} from "./stepExport";
+import type { CanvasFilter } from "../model";
+import { pt, testProject } from "../model/testProjects";
+import { nextStepProgress, stepExportBoard, stepExportProject, stepOutputFolder } from "./stepExport";
 
-const canvas = (extra: Partial<CanvasVisibility> = {}): CanvasVisibility => ({
+const canvas = (extra: Partial<CanvasFilter> = {}): CanvasFilter => ({
   showActiveOnly: false,
   viewMode: "2d",
   sideFilter: "all",
   ...extra,
-});
-
-describe("isCanvasInstance", () => {
-  const top = testInstance("A", "P");
-  const bottom = testInstance("B", "P", { side: "bottom" });
-  const inactive = testInstance("C", "P", { active: false });
-  const hidden = testInstance("D", "P", { visible: false });
-  const noActiveFlag = { ...testInstance("E", "P") } as Partial<ComponentInstance>;
-  delete noActiveFlag.active;
-
-  it.each([
-    ["top, filter top", top, canvas({ sideFilter: "top" }), true],
-    ["bottom, filter top", bottom, canvas({ sideFilter: "top" }), false],
-    ["bottom in any case, filter bottom", bottom, canvas({ sideFilter: "bottom" }), true],
-    ["inactive while only active ones show", inactive, canvas({ showActiveOnly: true }), false],
-    ["inactive while all show", inactive, canvas(), true],
-    ["without an active flag", noActiveFlag as ComponentInstance, canvas({ showActiveOnly: true }), true],
-    ["hidden in 2D", hidden, canvas(), false],
-    ["hidden and bottom in 3D: only the active test applies", { ...hidden, side: "BOTTOM" }, canvas({ viewMode: "3d", sideFilter: "top" }), true],
-    ["inactive in 3D", inactive, canvas({ viewMode: "3d", showActiveOnly: true }), false],
-  ])("%s", (_name, instance, view, expected) => {
-    expect(isCanvasInstance(instance, view)).toBe(expected);
-  });
-});
-
-describe("countCanvasInstances", () => {
-  it("counts the top side of the test board", () => {
-    expect(countCanvasInstances(testProject(), canvas({ sideFilter: "top" }))).toBe(2);
-  });
 });
 
 describe("stepExportProject", () => {
@@ -54,6 +18,32 @@ describe("stepExportProject", () => {
     expect(Object.keys(sent.instances)).toEqual(["R3"]);
     expect(sent.parts).toBe(project.parts);
     expect(Object.keys(project.instances)).toHaveLength(3);
+  });
+});
+
+describe("stepExportBoard", () => {
+  const rect = (x0: number, y0: number, x1: number, y1: number, id: number) => [pt(x0, y0, { id }), pt(x1, y0, { id }), pt(x1, y1, { id }), pt(x0, y1, { id })];
+  const hole = (x: number, y: number, dia: number) => ({ x, y, dia, plating: "NPTH", assoc: "BOARD", type: "MTG", owner: "UNOWNED" });
+
+  it("sends the plan's loops outer first and only the holes it keeps", () => {
+    const board = testProject().board;
+    // A cut-out listed first with id 0, a line, then the board; holes in the cut-out, across the edge, kept.
+    board.outlineLoops = [rect(10, 10, 20, 20, 0), [pt(0, 0, { id: 2 }), pt(5, 0, { id: 2 })], rect(0, 0, 40, 30, 1)];
+    board.outlineLoops[0][2] = pt(20, 20, { id: 0, angle: 30 });
+    board.drilledHoles = [hole(15, 15, 1), hole(39.8, 10, 1), hole(30, 25, 1), hole(5, 5, 2)];
+    const sent = stepExportBoard(board);
+    expect(sent.outlineLoops.map((loop) => [loop[0].x, loop[0].y, loop[0].id])).toEqual([
+      [0, 0, 0],
+      [10, 10, 1],
+    ]);
+    // Each point as it was but for its id, arcs included.
+    expect(sent.outlineLoops[1][2]).toEqual({ x: 20, y: 20, id: 1, angle: 30 });
+    expect(sent.drilledHoles.map((entry) => [entry.x, entry.y])).toEqual([
+      [30, 25],
+      [5, 5],
+    ]);
+    expect(sent.thicknessMm).toBe(board.thicknessMm);
+    expect(board.outlineLoops[0][0].id).toBe(0);
   });
 });
 

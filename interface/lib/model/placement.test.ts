@@ -1,4 +1,6 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
+import { fixturePath } from "../../fixtures.mjs";
 import {
   boardToLocalOffset,
   countHeightCoverage,
@@ -121,6 +123,25 @@ describe("resolveComponent3dOrientation", () => {
     const y2 = y1 * Math.cos(rotationX);
     const expected = localToBoardOffset(lx, ly, rotation, side, format);
     expectOffset({ x: x1, y: y2 }, expected.x, expected.y);
+  });
+});
+
+interface PlacementTable {
+  instance: { x: number; y: number; rotation: number };
+  boardThicknessMm: number;
+  cases: { name: string; side: string; sourceFormat: string | null; local: [number, number, number]; board: [number, number, number] }[];
+}
+
+// The table the native STEP placement tests read too: the views and the STEP solids agree.
+const placementTable = JSON.parse(readFileSync(fixturePath("cases/placement_cases.json"), "utf8")) as PlacementTable;
+
+describe("component placement shared with the STEP export", () => {
+  const { instance, boardThicknessMm } = placementTable;
+  it.each(placementTable.cases)("$name", ({ side, sourceFormat, local, board }) => {
+    const offset = localToBoardOffset(local[0], local[1], instance.rotation, side, sourceFormat);
+    const { isTop, baseZMm } = resolveComponent3dPlacement(side, 1, boardThicknessMm);
+    expectOffset({ x: instance.x + offset.x, y: instance.y + offset.y }, board[0], board[1]);
+    expect(isTop ? baseZMm + local[2] : baseZMm - local[2]).toBeCloseTo(board[2], 12);
   });
 });
 

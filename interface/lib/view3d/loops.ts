@@ -1,16 +1,11 @@
-// Outline loops as flat point rings for the 3D board: the samples that decide areas and
-// nesting, the paths that are extruded, and the even-odd rule over a ring. A ring holds
+// Outline loops as flat point rings for the 3D board: the paths that are extruded and the
+// measures of a ring (the board plan in lib/model decides areas and nesting). A ring holds
 // x0, y0, x1, y1, ... and is closed implicitly (its last point does not repeat its first).
 import { arcSegment, loopFullCircle } from "../model/geometry";
 import type { GeoPoint } from "../model/types";
 
 export type Ring = Float64Array;
 
-/** Points of a sampled full circle. */
-export const CIRCLE_SAMPLES = 48;
-/** Arc samples: one per this many degrees, at least `ARC_MIN_SAMPLES`. */
-export const ARC_SAMPLE_STEP_DEG = 10;
-export const ARC_MIN_SAMPLES = 4;
 /** Arc pieces of an extruded path: one per this many degrees, at least `ARC_MIN_PIECES`. */
 export const ARC_PIECE_STEP_DEG = 8;
 export const ARC_MIN_PIECES = 2;
@@ -84,20 +79,6 @@ function toRing(values: number[]): Ring {
   return Float64Array.from(values);
 }
 
-/** The points that stand for a loop when its area and its nesting are judged. */
-export function sampleLoop(loop: readonly GeoPoint[]): Ring {
-  const values: number[] = [];
-  walkLoop(
-    loop,
-    CIRCLE_SAMPLES,
-    (angle) => Math.max(ARC_MIN_SAMPLES, Math.ceil(angle / ARC_SAMPLE_STEP_DEG)),
-    (x, y) => {
-      if (Number.isFinite(x) && Number.isFinite(y)) values.push(x, y);
-    },
-  );
-  return toRing(values);
-}
-
 /**
  * The closed path a loop is extruded along: arcs in straight pieces, points that repeat
  * the one before them (or the first, at the end) left out.
@@ -135,32 +116,6 @@ export function signedArea(ring: Ring): number {
   return twice / 2;
 }
 
-/** Mean of the ring's points. */
-export function ringCentroid(ring: Ring): { x: number; y: number } {
-  let x = 0;
-  let y = 0;
-  const count = pointCount(ring);
-  for (let index = 0; index < ring.length; index += 2) {
-    x += ring[index];
-    y += ring[index + 1];
-  }
-  return count === 0 ? { x: 0, y: 0 } : { x: x / count, y: y / count };
-}
-
-/** Even-odd rule over the ring's points. */
-export function ringContains(ring: Ring, x: number, y: number): boolean {
-  let inside = false;
-  const count = ring.length;
-  for (let i = 0, j = count - 2; i < count; j = i, i += 2) {
-    const ax = ring[i];
-    const ay = ring[i + 1];
-    const bx = ring[j];
-    const by = ring[j + 1];
-    if (ay > y !== by > y && x < ((bx - ax) * (y - ay)) / (by - ay) + ax) inside = !inside;
-  }
-  return inside;
-}
-
 /** The same points in the other direction. */
 export function reversedRing(ring: Ring): Ring {
   const out = new Float64Array(ring.length);
@@ -195,24 +150,4 @@ export function ringBox(ring: Ring): RingBox {
     if (y > box.maxY) box.maxY = y;
   }
   return box;
-}
-
-/** Squared distance from (x, y) to the nearest edge of the ring. */
-export function ringDistanceSquared(ring: Ring, x: number, y: number): number {
-  let best = Infinity;
-  const count = ring.length;
-  for (let i = 0, j = count - 2; i < count; j = i, i += 2) {
-    const ax = ring[j];
-    const ay = ring[j + 1];
-    const dx = ring[i] - ax;
-    const dy = ring[i + 1] - ay;
-    const length = dx * dx + dy * dy;
-    let t = length > 0 ? ((x - ax) * dx + (y - ay) * dy) / length : 0;
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    const ex = ax + t * dx - x;
-    const ey = ay + t * dy - y;
-    const distance = ex * ex + ey * ey;
-    if (distance < best) best = distance;
-  }
-  return best;
 }

@@ -12,7 +12,7 @@ import {
   holeRing,
   layoutComponents,
   modelExportItems,
-  planBoard,
+  boardSolids,
   sceneFrame,
   signedArea,
   translationMatrix,
@@ -48,7 +48,7 @@ function plannedArea(shapes: readonly BoardShape[]): number {
 }
 
 function boardStl(outline: readonly (readonly GeoPoint[])[], holes: readonly DrillHole[], thickness: number) {
-  const plan = planBoard(outline, holes);
+  const plan = boardSolids(outline, holes);
   const mesh = buildBoardMesh(plan.shapes, thickness, triangulateWithScene);
   const { triangles } = parseStl(writeStl([{ mesh, matrix: translationMatrix(0, 0, 0) }]).join(""));
   return { plan, mesh, triangles };
@@ -124,7 +124,7 @@ describe("model export of a real board", () => {
   const project = idfProject("StickHub_mm");
   const components = selectResolvedComponents(project);
   const frame = sceneFrame(project.board.outlineLoops, components, project.board.thicknessMm);
-  const board = buildBoardMesh(planBoard(project.board.outlineLoops, []).shapes, frame.thicknessMm, triangulateWithScene);
+  const board = buildBoardMesh(boardSolids(project.board.outlineLoops, []).shapes, frame.thicknessMm, triangulateWithScene);
   const layout = layoutComponents(components, frame.thicknessMm, project.metadata.sourceFormat);
   const groups = layout.groups.map((group) => ({ mesh: groupBaseMesh(group, triangulateWithScene), matrices: group.matrices }));
   const model = translationMatrix(-frame.centerX, -frame.centerY, -frame.thicknessMm / 2);

@@ -1,0 +1,128 @@
+import { describe, expect, it } from "vitest";
+import { loopSegments, planBoard, plannedBoardBox, sampleSegments, samplesArea, segmentsBox, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
+import type { GeoPoint } from "./types";
+
+function rect(x0: number, y0: number, x1: number, y1: number): GeoPoint[] {
+  return [{ x: x0, y: y0 }, { x: x1, y: y0 }, { x: x1, y: y1 }, { x: x0, y: y1 }];
+}
+const hole = (x: number, y: number, dia = 2): BoardHole => ({ x, y, dia });
+/** A full circle: its centre, then a point on it with a full-circle angle. */
+const circle = (cx: number, cy: number, radius: number): GeoPoint[] => [{ x: cx, y: cy }, { x: cx + radius, y: cy, angle: 360 }];
+
+// A 100 × 60 board with a 40 × 40 cut-out holding a 10 × 10 island.
+const board = rect(0, 0, 100, 60);
+const cutout = rect(10, 10, 50, 50);
+const island = rect(25, 25, 35, 35);
+
+describe("planBoard", () => {
+  it.each([
+    ["board, cut-out and island", [board, cutout, island], [{ outer: 0, cutouts: [1] }, { outer: 2, cutouts: [] }]],
+    ["listed inside out", [island, cutout, board], [{ outer: 2, cutouts: [1] }, { outer: 0, cutouts: [] }]],
+    ["two boards side by side", [rect(0, 0, 10, 10), rect(20, 0, 31, 10)], [{ outer: 1, cutouts: [] }, { outer: 0, cutouts: [] }]],
+    ["a circle cut out of a board", [circle(50, 30, 5), board], [{ outer: 1, cutouts: [0] }]],
+    ["a single point, a line and a board", [[{ x: 0, y: 0 }], [{ x: 0, y: 0 }, { x: 5, y: 0 }, { x: 10, y: 0 }], board], [{ outer: 2, cutouts: [] }]],
+  ])("nests %s into shapes, largest first", (_name, loops, shapes) => {
+    const plan = planBoard({ outlineLoops: loops, drilledHoles: [] });
+    expect(plan.shapes.map(({ outer, cutouts }) => ({ outer, cutouts }))).toEqual(shapes);
+  });
+
+  it.each<[string, BoardHole, number | null, HoleDropReason | null]>([
+    ["in the board's material", hole(80, 30), 0, null],
+    ["on the island", hole(30, 30), 1, null],
+    ["outside every shape", hole(150, 30), null, "outside"],
+    ["in the cut-out", hole(15, 30), null, "inCutout"],
+    ["across the board's edge", hole(99.5, 30), null, "crossesEdge"],
+    ["touching the board's edge", hole(99, 30), null, "crossesEdge"],
+    ["across the cut-out's edge", hole(50.5, 30), null, "crossesEdge"],
+    ["across the island's edge", hole(34.5, 30), null, "crossesEdge"],
+    ["without a size", hole(80, 30, 0), null, "badSize"],
+    ["at no finite place", hole(Number.NaN, 30), null, "badSize"],
+  ])("judges a hole %s", (_name, drill, shapeIndex, reason) => {
+    const plan = planBoard({ outlineLoops: [board, cutout, island], drilledHoles: [drill] });
+    const taken = plan.shapes.findIndex((shape) => shape.holes.length > 0);
+    expect(taken === -1 ? null : taken).toBe(shapeIndex);
+    expect(plan.dropped[0]?.reason ?? null).toBe(reason);
+  });
+
+  it("judges larger holes first: a smaller one inside is drilled with it, one across it is left out", () => {
+    const holes = [hole(70, 30, 1), hole(70.5, 30, 4), hole(72, 30, 2), hole(20, 55), hole(20, 55), hole(80, 30)];
+    const plan = planBoard({ outlineLoops: [board], drilledHoles: holes });
+    expect(plan.shapes[0].holes).toEqual([1, 3, 5]);
+    expect(plan.dropped).toEqual([
+      { hole: 0, reason: "insideHole" },
+      { hole: 2, reason: "overlapsHole" },
+      { hole: 4, reason: "insideHole" },
+    ]);
+  });
+
+  it("measures against the true arc, not its samples", () => {
+    // A round board of radius 20: a 2 mm hole 18.8 mm out leaves 0.2 mm of rim, one 19.05 mm
+    // out reaches past it; the circle's sampled polygon is never what is measured.
+    const round = circle(0, 0, 20);
+    const plan = planBoard({ outlineLoops: [round], drilledHoles: [hole(18.8, 0), hole(19.05, 0)] });
+    expect(plan.shapes[0].holes).toEqual([0]);
+    expect(plan.dropped).toEqual([{ hole: 1, reason: "crossesEdge" }]);
+  });
+
+  it("keeps every hole of thousands on a grid", () => {
+    const holes: BoardHole[] = [];
+    for (let i = 0; i < 40; i += 1) for (let j = 0; j < 20; j += 1) holes.push(hole(60 + i * 0.9, 5 + j * 2.5, 0.5));
+    const plan = planBoard({ outlineLoops: [board], drilledHoles: holes });
+    expect(plan.dropped).toEqual([]);
+    expect(plan.shapes[0].holes).toHaveLength(800);
+  });
+
+  it("reads a board without loops or holes as no shape", () => {
+    expect(planBoard({ outlineLoops: [], drilledHoles: null })).toEqual({
+      shapes: [],
+      dropped: [],
+    });
+  });
+});
+
+const square: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }];
+const circleLoop: GeoPoint[] = circle(5, 5, 2);
+// A 10 × 10 square whose right side bulges out by a half circle of radius 5.
+const bulged: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10, angle: 180 }, { x: 0, y: 10 }];
+
+describe("sampleSegments", () => {
+  it.each([
+    ["a straight loop keeps its points", square, 4],
+    ["a full circle becomes 48 points", circleLoop, 48],
+    ["a half circle arc adds 18 samples (one per 10°)", bulged, 4 + 17],
+    ["a 20° arc still gets 4 samples", [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 1, angle: 20 }], 2 + 4],
+  ])("%s", (_name, loop, count) => {
+    expect(sampleSegments(loopSegments(loop as GeoPoint[])).length / 2).toBe(count);
+  });
+
+  it("puts a full circle's points on the circle about the point before it", () => {
+    const ring = sampleSegments(loopSegments(circleLoop));
+    for (let at = 0; at < ring.length; at += 2) expect(Math.hypot(ring[at] - 5, ring[at + 1] - 5)).toBeCloseTo(2, 9);
+  });
+
+  it("bulges a counter-clockwise arc outwards and a clockwise one inwards", () => {
+    expect(Math.abs(samplesArea(sampleSegments(loopSegments(bulged))))).toBeCloseTo(100 + (Math.PI * 25) / 2, 0);
+    const dented = bulged.map((point) => (point.angle ? { ...point, angle: -180 } : point));
+    expect(Math.abs(samplesArea(sampleSegments(loopSegments(dented))))).toBeCloseTo(100 - (Math.PI * 25) / 2, 0);
+  });
+});
+
+describe("segmentsBox", () => {
+  it.each([
+    ["a circle", circle(5, 5, 3), { minX: 2, minY: 2, maxX: 8, maxY: 8 }],
+    // A half disc over the chord (0, 0)-(10, 0), bulging below it.
+    ["a half circle", [{ x: 0, y: 0 }, { x: 10, y: 0, angle: 180 }], { minX: 0, minY: -5, maxX: 10, maxY: 0 }],
+    ["a quarter arc", [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 0, y: 10, angle: 90, arcCenterX: 0, arcCenterY: 0 }], { minX: 0, minY: 0, maxX: 10, maxY: 10 }],
+  ])("holds %s exactly", (_name, loop, box) => {
+    const found = segmentsBox(loopSegments(loop));
+    for (const key of ["minX", "minY", "maxX", "maxY"] as const) expect(found[key]).toBeCloseTo(box[key], 9);
+  });
+});
+
+describe("plannedBoardBox", () => {
+  it("counts the outer loops only, circles whole", () => {
+    const outlineLoops = [circle(2, 2, 3), circle(0, 0, 10)];
+    expect(plannedBoardBox({ outlineLoops }, planBoard({ outlineLoops, drilledHoles: [] }))).toEqual({ minX: -10, minY: -10, maxX: 10, maxY: 10 });
+    expect(plannedBoardBox({ outlineLoops: [] }, planBoard({ outlineLoops: [], drilledHoles: [] }))).toBeNull();
+  });
+});

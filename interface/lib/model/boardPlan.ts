@@ -1,0 +1,389 @@
+// Where the board's material is: the outline loops nested into outer shapes with their
+// cut-outs (an island inside a cut-out is an outer shape again), the drilled holes each
+// shape keeps and the holes left out with their reasons. The plan names loops and holes by
+// their index into the board's own lists, so every reader draws or builds the exact loops,
+// arcs included. The 3D board, the layer material map, the ECXML board box and the STEP
+// request all read the board through this plan.
+import { arcSegment, loopFullCircle } from "./geometry";
+import type { GeoPoint } from "./types";
+
+export type HoleDropReason =
+  /** No finite position, or a diameter that is not a number above 0. */
+  | "badSize"
+  /** The centre lies in no outer shape. */
+  | "outside"
+  /** The centre lies in a cut-out of its shape. */
+  | "inCutout"
+  /** The circle reaches an edge of its shape (outer loop or cut-out). */
+  | "crossesEdge"
+  /** The circle lies inside a larger hole kept before it: that hole drills its material. */
+  | "insideHole"
+  /** The circle meets a hole kept before it without lying inside it. */
+  | "overlapsHole";
+
+export interface PlannedShape {
+  /** Index into the outline loops of the shape's outer loop. */
+  outer: number;
+  /** Indices into the outline loops of its cut-outs. */
+  cutouts: number[];
+  /** Indices into the drilled holes of the holes it keeps, in list order. */
+  holes: number[];
+  /** Area of the outer loop (mm²), arcs sampled as for the orientation rule. */
+  area: number;
+}
+
+export interface DroppedHole {
+  /** Index into the drilled holes. */
+  hole: number;
+  reason: HoleDropReason;
+}
+
+/** What the plan reads of a board: its outline loops and its drilled holes. */
+export interface PlanInput {
+  outlineLoops?: readonly (readonly GeoPoint[])[] | null;
+  drilledHoles?: readonly PlanHole[] | null;
+}
+
+export interface PlanHole {
+  x: number;
+  y: number;
+  dia: number;
+}
+
+export interface BoardPlan {
+  /** Largest first. */
+  shapes: PlannedShape[];
+  /** In list order of the holes. */
+  dropped: DroppedHole[];
+}
+
+/** A kept hole stands at least this far (mm) from every edge and from every other hole. */
+export const HOLE_MARGIN_MM = 1e-4;
+/** Points of a full circle in the samples that judge areas and nesting. */
+export const CIRCLE_SAMPLES = 48;
+/** Arc samples: one per this many degrees, at least `ARC_MIN_SAMPLES` per arc. */
+export const ARC_SAMPLE_STEP_DEG = 10;
+export const ARC_MIN_SAMPLES = 4;
+/**
+ * What a straight piece of at most 15 degrees cuts off an arc, per mm of radius: a hole
+ * keeps this much more room from a curved edge, so no drawing of the edge in such pieces
+ * (the 3D board draws arcs in 8 degree pieces and circles in 24) reaches it.
+ */
+const ARC_PIECE_SAGITTA_PER_MM = 1 - Math.cos((7.5 * Math.PI) / 180);
+
+/** One edge of a loop: a straight line, or an arc (a full circle sweeps 2π). */
+export type LoopSegment =
+  | { kind: "line"; x0: number; y0: number; x1: number; y1: number }
+  | { kind: "arc"; cx: number; cy: number; radius: number; start: number; sweep: number };
+
+/** The sweep (radians) from `start` to `end` in the arc's own direction, never 0. */
+export function arcSweep(start: number, end: number, counterClockwise: boolean): number {
+  let sweep = end - start;
+  if (counterClockwise) {
+    while (sweep <= 0) sweep += Math.PI * 2;
+  } else {
+    while (sweep >= 0) sweep -= Math.PI * 2;
+  }
+  return sweep;
+}
+
+function finite(...values: number[]): boolean {
+  return values.every(Number.isFinite);
+}
+
+/**
+ * The exact edges of a closed loop: a loop holding a full circle is that circle alone;
+ * otherwise each point's segment (a line or its arc), then the closing line back to the
+ * first point. Lines of zero length and non-finite points are left out.
+ */
+export function loopSegments(loop: readonly GeoPoint[]): LoopSegment[] {
+  if (loop.length === 0) return [];
+  const circle = loopFullCircle(loop);
+  if (circle) {
+    if (!(circle.radius > 0) || !finite(circle.cx, circle.cy, circle.radius)) return [];
+    return [{ kind: "arc", cx: circle.cx, cy: circle.cy, radius: circle.radius, start: 0, sweep: Math.PI * 2 }];
+  }
+  const segments: LoopSegment[] = [];
+  const line = (a: GeoPoint, b: GeoPoint) => {
+    if (!finite(a.x, a.y, b.x, b.y) || (a.x === b.x && a.y === b.y)) return;
+    segments.push({ kind: "line", x0: a.x, y0: a.y, x1: b.x, y1: b.y });
+  };
+  for (let index = 1; index < loop.length; index += 1) {
+    const previous = loop[index - 1];
+    const point = loop[index];
+    const arc = arcSegment(previous, point);
+    if (arc && finite(arc.cx, arc.cy, arc.radius)) {
+      const sweep = arcSweep(arc.startAngle, arc.endAngle, arc.counterClockwise);
+      segments.push({ kind: "arc", cx: arc.cx, cy: arc.cy, radius: arc.radius, start: arc.startAngle, sweep });
+    } else {
+      line(previous, point);
+    }
+  }
+  line(loop[loop.length - 1], loop[0]);
+  return segments;
+}
+
+/** Points along the segments (x0, y0, x1, y1, ...), closed implicitly. */
+export function sampleSegments(segments: readonly LoopSegment[]): number[] {
+  const values: number[] = [];
+  for (const segment of segments) {
+    if (segment.kind === "line") {
+      values.push(segment.x0, segment.y0);
+      continue;
+    }
+    const full = Math.abs(segment.sweep) >= Math.PI * 2;
+    const degrees = (Math.abs(segment.sweep) * 180) / Math.PI;
+    const count = full ? CIRCLE_SAMPLES : Math.max(ARC_MIN_SAMPLES, Math.ceil(degrees / ARC_SAMPLE_STEP_DEG));
+    for (let step = 0; step < count; step += 1) {
+      const angle = segment.start + (segment.sweep * step) / count;
+      values.push(segment.cx + segment.radius * Math.cos(angle), segment.cy + segment.radius * Math.sin(angle));
+    }
+  }
+  return values;
+}
+
+/** Shoelace area of a point list, positive counter-clockwise. */
+export function samplesArea(values: readonly number[]): number {
+  let twice = 0;
+  const count = values.length;
+  for (let i = 0, j = count - 2; i < count; j = i, i += 2) twice += values[j] * values[i + 1] - values[i] * values[j + 1];
+  return twice / 2;
+}
+
+/** Even-odd rule over the points. */
+export function samplesContain(values: readonly number[], x: number, y: number): boolean {
+  let inside = false;
+  const count = values.length;
+  for (let i = 0, j = count - 2; i < count; j = i, i += 2) {
+    const ax = values[i];
+    const ay = values[i + 1];
+    const bx = values[j];
+    const by = values[j + 1];
+    if (ay > y !== by > y && x < ((bx - ax) * (y - ay)) / (by - ay) + ax) inside = !inside;
+  }
+  return inside;
+}
+
+function angleWithin(angle: number, start: number, sweep: number): boolean {
+  const full = Math.PI * 2;
+  if (Math.abs(sweep) >= full) return true;
+  let offset = sweep > 0 ? angle - start : start - angle;
+  offset = ((offset % full) + full) % full;
+  return offset <= Math.abs(sweep);
+}
+
+/**
+ * How far a hole's centre must stay from this segment's exact edge: lines exactly, arcs
+ * also by what a piece of at most 15 degrees cuts off them.
+ */
+function segmentClearance(segment: LoopSegment, x: number, y: number): number {
+  if (segment.kind === "line") {
+    const dx = segment.x1 - segment.x0;
+    const dy = segment.y1 - segment.y0;
+    const length = dx * dx + dy * dy;
+    let t = length > 0 ? ((x - segment.x0) * dx + (y - segment.y0) * dy) / length : 0;
+    t = Math.min(1, Math.max(0, t));
+    return Math.hypot(segment.x0 + t * dx - x, segment.y0 + t * dy - y);
+  }
+  const { cx, cy, radius, start, sweep } = segment;
+  const sagitta = radius * ARC_PIECE_SAGITTA_PER_MM;
+  if (angleWithin(Math.atan2(y - cy, x - cx), start, sweep)) return Math.abs(Math.hypot(x - cx, y - cy) - radius) - sagitta;
+  const end = start + sweep;
+  return Math.min(
+    Math.hypot(cx + radius * Math.cos(start) - x, cy + radius * Math.sin(start) - y),
+    Math.hypot(cx + radius * Math.cos(end) - x, cy + radius * Math.sin(end) - y),
+  );
+}
+
+/** Shortest distance from the point to the segments' exact edges (arcs less their piece allowance). */
+export function distanceToSegments(segments: readonly LoopSegment[], x: number, y: number): number {
+  let best = Infinity;
+  for (const segment of segments) best = Math.min(best, segmentClearance(segment, x, y));
+  return best;
+}
+
+export interface PlanBox {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+/** The exact box of the segments: arcs counted by their extreme points, circles whole. */
+export function segmentsBox(segments: readonly LoopSegment[], box: PlanBox = emptyPlanBox()): PlanBox {
+  const add = (x: number, y: number) => {
+    box.minX = Math.min(box.minX, x);
+    box.minY = Math.min(box.minY, y);
+    box.maxX = Math.max(box.maxX, x);
+    box.maxY = Math.max(box.maxY, y);
+  };
+  for (const segment of segments) {
+    if (segment.kind === "line") {
+      add(segment.x0, segment.y0);
+      add(segment.x1, segment.y1);
+      continue;
+    }
+    const { cx, cy, radius, start, sweep } = segment;
+    add(cx + radius * Math.cos(start), cy + radius * Math.sin(start));
+    add(cx + radius * Math.cos(start + sweep), cy + radius * Math.sin(start + sweep));
+    for (let quarter = 0; quarter < 4; quarter += 1) {
+      const angle = (quarter * Math.PI) / 2;
+      if (angleWithin(angle, start, sweep)) add(cx + radius * Math.cos(angle), cy + radius * Math.sin(angle));
+    }
+  }
+  return box;
+}
+
+export function emptyPlanBox(): PlanBox {
+  return { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+}
+
+function boxHolds(box: PlanBox, x: number, y: number): boolean {
+  return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
+}
+
+interface PlannedLoop {
+  index: number;
+  segments: LoopSegment[];
+  samples: number[];
+  box: PlanBox;
+  area: number;
+  parent: number;
+  depth: number;
+}
+
+/** Loops with at least three samples and an area, each with its parent (the smallest loop around it) and depth. */
+function nestLoops(outline: readonly (readonly GeoPoint[] | null | undefined)[]): PlannedLoop[] {
+  const kept: PlannedLoop[] = [];
+  outline.forEach((loop, index) => {
+    const segments = loopSegments(loop ?? []);
+    const samples = sampleSegments(segments);
+    if (samples.length < 6) return;
+    const area = Math.abs(samplesArea(samples));
+    if (!(area > 0)) return;
+    kept.push({ index, segments, samples, box: segmentsBox(segments), area, parent: -1, depth: 0 });
+  });
+  kept.forEach((entry) => {
+    // A loop lies wholly inside or wholly outside another: one of its own points decides.
+    const x = entry.samples[0];
+    const y = entry.samples[1];
+    let best = -1;
+    kept.forEach((other, otherIndex) => {
+      if (other === entry || !(other.area > entry.area) || !boxHolds(other.box, x, y)) return;
+      if (!samplesContain(other.samples, x, y)) return;
+      if (best < 0 || other.area < kept[best].area) best = otherIndex;
+    });
+    entry.parent = best;
+  });
+  for (const entry of kept) {
+    // A parent always has a strictly larger area, so the chain ends.
+    for (let at = entry.parent; at >= 0; at = kept[at].parent) entry.depth += 1;
+  }
+  return kept;
+}
+
+/** Kept holes in square cells of one size, to find near neighbours. */
+class HoleGrid {
+  private readonly cells = new Map<string, { x: number; y: number; radius: number }[]>();
+  constructor(private readonly cellSize: number) {}
+
+  private key(cx: number, cy: number): string {
+    return `${cx},${cy}`;
+  }
+
+  add(x: number, y: number, radius: number): void {
+    const key = this.key(Math.floor(x / this.cellSize), Math.floor(y / this.cellSize));
+    let cell = this.cells.get(key);
+    if (!cell) {
+      cell = [];
+      this.cells.set(key, cell);
+    }
+    cell.push({ x, y, radius });
+  }
+
+  /** What the circle does to the kept holes (each at most one cell across), or null when it stays clear. */
+  conflict(x: number, y: number, radius: number): HoleDropReason | null {
+    const x0 = Math.floor(x / this.cellSize);
+    const y0 = Math.floor(y / this.cellSize);
+    for (let cx = x0 - 1; cx <= x0 + 1; cx += 1) {
+      for (let cy = y0 - 1; cy <= y0 + 1; cy += 1) {
+        for (const other of this.cells.get(this.key(cx, cy)) ?? []) {
+          const distance = Math.hypot(other.x - x, other.y - y);
+          if (distance + radius <= other.radius + HOLE_MARGIN_MM) return "insideHole";
+          if (distance < radius + other.radius + HOLE_MARGIN_MM) return "overlapsHole";
+        }
+      }
+    }
+    return null;
+  }
+}
+
+/** Why a hole whose centre lies in the shape of these loops (outer first) cannot be drilled there, or null. */
+function holeConflict(loops: readonly PlannedLoop[], grid: HoleGrid, x: number, y: number, radius: number): HoleDropReason | null {
+  if (loops.slice(1).some((cutout) => samplesContain(cutout.samples, x, y))) return "inCutout";
+  if (loops.some((loop) => distanceToSegments(loop.segments, x, y) <= radius + HOLE_MARGIN_MM)) return "crossesEdge";
+  return grid.conflict(x, y, radius);
+}
+
+function usableHole(hole: PlanHole | undefined): boolean {
+  return !!hole && Number.isFinite(hole.x) && Number.isFinite(hole.y) && Number.isFinite(hole.dia) && hole.dia > 0;
+}
+
+/**
+ * The board's plan. Loops of even depth are outer shapes, loops of odd depth cut-outs of
+ * the shape around them. Holes are judged largest first (equal sizes in list order): each
+ * is kept by the smallest shape whose material holds its centre when its circle stays
+ * `HOLE_MARGIN_MM` clear of that shape's edges and of every hole kept before it.
+ */
+export function planBoard(board: PlanInput): BoardPlan {
+  const outline = board.outlineLoops ?? [];
+  const holes = board.drilledHoles ?? [];
+  const nested = nestLoops(outline);
+  const shapes = new Map<number, PlannedShape & { loops: PlannedLoop[] }>();
+  nested.forEach((entry, at) => {
+    if (entry.depth % 2 === 0) shapes.set(at, { outer: entry.index, cutouts: [], holes: [], area: entry.area, loops: [entry] });
+  });
+  for (const entry of nested) {
+    const owner = entry.depth % 2 === 1 ? shapes.get(entry.parent) : undefined;
+    if (!owner) continue;
+    owner.cutouts.push(entry.index);
+    owner.loops.push(entry);
+  }
+  const ordered = [...shapes.values()].sort((a, b) => b.area - a.area);
+
+  const dropped: DroppedHole[] = [];
+  const usable: number[] = [];
+  holes.forEach((hole, index) => (usableHole(hole) ? usable.push(index) : dropped.push({ hole: index, reason: "badSize" })));
+  usable.sort((a, b) => holes[b].dia - holes[a].dia || a - b);
+  const grid = new HoleGrid(usable.length > 0 ? holes[usable[0]].dia + HOLE_MARGIN_MM : 1);
+  for (const index of usable) {
+    const { x, y, dia } = holes[index];
+    const radius = dia / 2;
+    let owner: (typeof ordered)[number] | null = null;
+    for (const shape of ordered) {
+      const outer = shape.loops[0];
+      if (!boxHolds(outer.box, x, y) || !samplesContain(outer.samples, x, y)) continue;
+      if (!owner || shape.area < owner.area) owner = shape;
+    }
+    const reason = owner ? holeConflict(owner.loops, grid, x, y, radius) : "outside";
+    if (reason || !owner) {
+      dropped.push({ hole: index, reason: reason ?? "outside" });
+      continue;
+    }
+    grid.add(x, y, radius);
+    owner.holes.push(index);
+  }
+  dropped.sort((a, b) => a.hole - b.hole);
+  return {
+    shapes: ordered.map(({ outer, cutouts, holes: kept, area }) => ({ outer, cutouts, holes: kept.sort((a, b) => a - b), area })),
+    dropped,
+  };
+}
+
+/** The exact box of the shapes' outer loops (arcs and circles counted), or null without a shape. */
+export function plannedBoardBox(board: PlanInput, plan: BoardPlan): PlanBox | null {
+  if (plan.shapes.length === 0) return null;
+  const box = emptyPlanBox();
+  for (const shape of plan.shapes) segmentsBox(loopSegments(board.outlineLoops?.[shape.outer] ?? []), box);
+  return finite(box.minX, box.minY, box.maxX, box.maxY) ? box : null;
+}

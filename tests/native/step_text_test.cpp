@@ -1,0 +1,141 @@
+#include "step_export/step_text.h"
+
+#include <gtest/gtest.h>
+
+namespace ov::step_export {
+namespace {
+
+// The kernel writer's layout: a placement and the solids listed in one representation
+// (the list wrapped over two lines), the solids' entities further down.
+constexpr std::string_view kWriterText =
+    "ISO-10303-21;\n"
+    "HEADER;\n"
+    "FILE_DESCRIPTION(('Model; with a semicolon'),'2;1');\n"
+    "ENDSEC;\n"
+    "DATA;\n"
+    "#1 = APPLICATION_CONTEXT('core data');\n"
+    "#3 = SHAPE_DEFINITION_REPRESENTATION(#4,#10);\n"
+    "#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#16,\n"
+    "  #116,#200),#465);\n"
+    "#11 = AXIS2_PLACEMENT_3D('',#12,#13,#14);\n"
+    "#16 = MANIFOLD_SOLID_BREP('',#17);\n"
+    "#116 = MANIFOLD_SOLID_BREP('',#117);\n"
+    "#200 = BREP_WITH_VOIDS('',#201,(#202));\n"
+    "#465 = ( GEOMETRIC_REPRESENTATION_CONTEXT(3) \n"
+    "REPRESENTATION_CONTEXT('Context #1',\n"
+    "  '3D Context; with UNIT') );\n"
+    "#1000 = CARTESIAN_POINT('',(0.,0.,0.));\n"
+    "#300 = SHELL_BASED_SURFACE_MODEL('',(#301));\n"
+    "ENDSEC;\n"
+    "END-ISO-10303-21;\n";
+
+std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out(text);
+  auto at = out.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) out.replace(at, from.size(), to);
+  return out;
+}
+
+TEST(ParseEntityRef, ReadsNumbersAndSkipsEverythingElse) {
+  struct Case {
+    std::string_view piece;
+    std::optional<std::uint64_t> number;
+  };
+  for (const auto& [piece, number] : {Case{"#16", 16}, Case{" #+16 ", 16}, Case{"\t#007\n", 7},
+                                      Case{"#18446744073709551615", 18446744073709551615ull},
+                                      Case{"#18446744073709551616", std::nullopt}, Case{"#", std::nullopt},
+                                      Case{"#+", std::nullopt}, Case{"#-3", std::nullopt}, Case{"#1a", std::nullopt},
+                                      Case{"#a1", std::nullopt}, Case{"16", std::nullopt}, Case{"", std::nullopt}}) {
+    EXPECT_EQ(parse_entity_ref(piece), number) << piece;
+  }
+}
+
+TEST(ScanEntities, ReadsEntitiesOverLinesAndPastSemicolonsInStrings) {
+  auto entities = scan_entities(kWriterText);
+  ASSERT_TRUE(entities);
+  ASSERT_EQ(entities->size(), 10u);
+  EXPECT_EQ((*entities)[2].number, 10u);
+  EXPECT_EQ((*entities)[2].kind, "ADVANCED_BREP_SHAPE_REPRESENTATION");
+  EXPECT_EQ((*entities)[7].kind, "");  // complex entity
+  EXPECT_EQ((*entities)[7].number, 465u);
+  EXPECT_EQ(kWriterText.substr((*entities)[4].begin, (*entities)[4].end - (*entities)[4].begin),
+            "#16 = MANIFOLD_SOLID_BREP('',#17);");
+  EXPECT_FALSE(scan_entities("ISO-10303-21;\nDATA;\n#1 = A('');\n#2 B();\nENDSEC;\n"));
+  EXPECT_FALSE(scan_entities("ISO-10303-21;\nDATA;\n#1 = A('x);\nENDSEC;\n"));
+  EXPECT_FALSE(scan_entities("ISO-10303-21;\nHEADER;\nENDSEC;\n"));
+}
+
+TEST(ShapeRepresentationItems, ListsTheTopEntitiesOfTheRepresentation) {
+  EXPECT_EQ(shape_representation_items(kWriterText), (std::vector<std::uint64_t>{16, 116, 200}));
+  // Blanks and plus signs around the references, and the list closed by ") ,".
+  std::string spaced = replaced(kWriterText, "(#11,#16,\n  #116,#200),#465", "( #11 , #+16 ,#116, #x, #200) , #465");
+  EXPECT_EQ(shape_representation_items(spaced), (std::vector<std::uint64_t>{16, 116, 200}));
+  // The plain kind the writer uses for other compounds is found as well.
+  std::string plain = replaced(kWriterText, "ADVANCED_BREP_", "");
+  EXPECT_EQ(shape_representation_items(plain), (std::vector<std::uint64_t>{16, 116, 200}));
+  EXPECT_TRUE(shape_representation_items("DATA;\n#1 = SHAPE_REPRESENTATION('',(#2),#3);\n#2 = AXIS2_PLACEMENT_3D('');\nENDSEC;\n").empty());
+}
+
+TEST(NameTopEntities, NamesEachTopEntityAndOnlyIt) {
+  std::string named = name_top_entities(kWriterText, {"demo_PCB", "C\\1 電"});
+  EXPECT_NE(named.find("#16 = MANIFOLD_SOLID_BREP('demo_PCB',#17);"), std::string::npos);
+  EXPECT_NE(named.find("#116 = MANIFOLD_SOLID_BREP('C\\\\1 電',#117);"), std::string::npos);
+  // More solids than names: the third is MODEL_3; entities outside the list keep their empty name.
+  EXPECT_NE(named.find("#200 = BREP_WITH_VOIDS('MODEL_3',#201,(#202));"), std::string::npos);
+  EXPECT_NE(named.find("#300 = SHELL_BASED_SURFACE_MODEL('',(#301));"), std::string::npos);
+  EXPECT_NE(named.find("#11 = AXIS2_PLACEMENT_3D('',#12,#13,#14);"), std::string::npos);
+  EXPECT_EQ(name_top_entities(kWriterText, {}), kWriterText);
+  EXPECT_EQ(name_top_entities("no data section", {"x"}), "no data section");
+}
+
+TEST(AppendColourStyles, NumbersOnFromTheLargestEntityWhereverItStands) {
+  std::string styled = append_colour_styles(kWriterText);
+  std::string block =
+      "#1001 = COLOUR_RGB('PCB_GREEN', 0.100000, 0.480000, 0.240000);\n"
+      "#1002 = FILL_AREA_STYLE_COLOUR('', #1001);\n"
+      "#1003 = FILL_AREA_STYLE('', (#1002));\n"
+      "#1004 = SURFACE_STYLE_FILL_AREA(#1003);\n"
+      "#1005 = SURFACE_SIDE_STYLE('', (#1004));\n"
+      "#1006 = SURFACE_STYLE_USAGE(.BOTH., #1005);\n"
+      "#1007 = PRESENTATION_STYLE_ASSIGNMENT((#1006));\n"
+      "#1008 = STYLED_ITEM('', (#1007), #16);\n"
+      "#1009 = COLOUR_RGB('COMPONENT_GRAY', 0.760000, 0.760000, 0.760000);\n"
+      "#1010 = FILL_AREA_STYLE_COLOUR('', #1009);\n"
+      "#1011 = FILL_AREA_STYLE('', (#1010));\n"
+      "#1012 = SURFACE_STYLE_FILL_AREA(#1011);\n"
+      "#1013 = SURFACE_SIDE_STYLE('', (#1012));\n"
+      "#1014 = SURFACE_STYLE_USAGE(.BOTH., #1013);\n"
+      "#1015 = PRESENTATION_STYLE_ASSIGNMENT((#1014));\n"
+      "#1016 = STYLED_ITEM('', (#1015), #116);\n"
+      "#1017 = STYLED_ITEM('', (#1015), #200);\n"
+      "ENDSEC;\nEND-ISO-10303-21;\n";
+  EXPECT_EQ(styled.substr(styled.size() - block.size()), block);
+  EXPECT_EQ(styled.substr(0, styled.size() - block.size()),
+            kWriterText.substr(0, kWriterText.size() - std::string_view("ENDSEC;\nEND-ISO-10303-21;\n").size()));
+  // Windows line ends give the same numbers.
+  std::string windows;
+  for (char c : kWriterText) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_NE(append_colour_styles(windows).find("#1017 = STYLED_ITEM('', (#1015), #200);"), std::string::npos);
+}
+
+TEST(AppendColourStyles, GivesOneSolidTheGreenStyleAlone) {
+  std::string one = "DATA;\n#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#16),#20);\n#16 = MANIFOLD_SOLID_BREP('',#17);\n"
+                    "ENDSEC;\nEND-ISO-10303-21;\n";
+  std::string styled = append_colour_styles(one);
+  EXPECT_NE(styled.find("#24 = STYLED_ITEM('', (#23), #16);\nENDSEC;"), std::string::npos);
+  EXPECT_EQ(styled.find("COMPONENT_GRAY"), std::string::npos);
+}
+
+TEST(FinishStepText, LeavesTextItCannotReadAsItIs) {
+  std::string no_end(kWriterText.substr(0, kWriterText.find("END-ISO")));
+  std::string finished = finish_step_text(no_end, {"B"});
+  EXPECT_NE(finished.find("MANIFOLD_SOLID_BREP('B',"), std::string::npos);
+  EXPECT_EQ(finished.find("STYLED_ITEM"), std::string::npos);
+  std::string broken = "DATA;\n#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#16),#20);\n#16 MANIFOLD_SOLID_BREP('',#17);\n"
+                       "ENDSEC;\nEND-ISO-10303-21;\n";
+  EXPECT_EQ(finish_step_text(broken, {"B"}), broken);
+}
+
+}  // namespace
+}  // namespace ov::step_export
