@@ -69,27 +69,51 @@ const STYLES =
   '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>' +
   "</styleSheet>";
 
-// Characters XML cannot carry (and the carriage return, which XML readers turn into a line
-// feed), and an underscore that starts what readers would take for an escape.
-const NEEDS_ESCAPE = /[&<>\u0000-\u0008\u000B-\u001F\uFFFE\uFFFF]|_(?=x[0-9A-Fa-f]{4}_)/g;
+/** True for a character XML cannot carry, and for the carriage return, which XML readers turn into a line feed. */
+function isUnwritable(code: number): boolean {
+  return (code < 0x20 && code !== 0x09 && code !== 0x0a) || code === 0xfffe || code === 0xffff;
+}
 
-function escapeChar(char: string): string {
-  if (char === "&") return "&amp;";
-  if (char === "<") return "&lt;";
-  if (char === ">") return "&gt;";
-  // The workbook's own escape: _xHHHH_ stands for the character HHHH, and _x005F_ for "_".
-  return `_x${char.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0")}_`;
+const ESCAPE_LOOKALIKE = /^_x[0-9A-Fa-f]{4}_$/;
+
+/** The workbook's own escape: _xHHHH_ stands for the character HHHH, and _x005F_ for "_". */
+function hexEscape(code: number): string {
+  return `_x${code.toString(16).toUpperCase().padStart(4, "0")}_`;
+}
+
+function markupEscape(code: number): string | null {
+  if (code === 0x26) return "&amp;";
+  if (code === 0x3c) return "&lt;";
+  if (code === 0x3e) return "&gt;";
+  return null;
 }
 
 /** A text as the content of a cell's text element, read back as the same text. */
 export function xlsxText(text: string): string {
-  return text.replace(NEEDS_ESCAPE, escapeChar);
+  let out = "";
+  let from = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    let escaped = markupEscape(code);
+    if (escaped === null && isUnwritable(code)) escaped = hexEscape(code);
+    // An underscore that starts what readers would take for an escape.
+    if (escaped === null && code === 0x5f && ESCAPE_LOOKALIKE.test(text.slice(i, i + 7))) escaped = "_x005F_";
+    if (escaped === null) continue;
+    out += text.slice(from, i) + escaped;
+    from = i + 1;
+  }
+  return from === 0 ? text : out + text.slice(from);
 }
 
+/** A text as an attribute value; characters XML cannot carry are left out. */
 function xmlAttribute(text: string): string {
-  return text.replace(/[&<>"\u0000-\u0008\u000B-\u001F\uFFFE\uFFFF]/g, (char) =>
-    char === '"' ? "&quot;" : char === "&" ? "&amp;" : char === "<" ? "&lt;" : char === ">" ? "&gt;" : "",
-  );
+  let out = "";
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (isUnwritable(code) && code !== 0x0d) continue;
+    out += code === 0x22 ? "&quot;" : (markupEscape(code) ?? text[i]);
+  }
+  return out;
 }
 
 /** The column letters of a zero-based column index: 0 → A, 25 → Z, 26 → AA. */

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { PartRecord } from "../../lib/bridge";
 import { decodeBase64 } from "../../lib/bridge/base64";
-import { createPartWorkbookWorker } from "../../lib/library/partWorkbookWorkerProtocol";
-import type { PartWorkbookRequest } from "../../lib/library/partWorkbookWorkerProtocol";
+import { createPartWorkbookWorker } from "./partWorkbookWorker";
+import type { PartWorkbookRequest } from "./partWorkbookWorker";
 import { WORKBOOK_PIECE } from "../../lib/library/partWorkbookPieces";
 import { WORKBOOK_WORKER_FAILED, createPartWorkbookClient } from "./partWorkbookClient";
 import type { WorkbookWorker } from "./partWorkbookClient";

@@ -6,7 +6,7 @@
 
 import type { PartRecord, PartRecordInput } from "../../lib/bridge";
 import { MAX_WORKBOOK_BYTES, workbookTooLargeText } from "../../lib/library";
-import type { BuiltPartWorkbook, PartWorkbookReply, PartWorkbookRequest } from "../../lib/library/partWorkbookWorkerProtocol";
+import type { BuiltPartWorkbook, PartWorkbookReply, PartWorkbookRequest } from "./partWorkbookWorker";
 // The piece size only; the protocol's code itself loads with the worker.
 import { WORKBOOK_PIECE } from "../../lib/library/partWorkbookPieces";
 
@@ -33,7 +33,7 @@ export interface PartWorkbookClient {
 
 /** The browser's module worker, bundled by Vite as a script of its own. */
 export function createBrowserWorkbookWorker(): WorkbookWorker {
-  return new Worker(new URL("../../lib/library/partWorkbook.worker.ts", import.meta.url), { type: "module" });
+  return new Worker(new URL("./partWorkbook.worker.ts", import.meta.url), { type: "module" });
 }
 
 /** A turn of the page's event loop, so clicks are answered between pieces. */
@@ -88,7 +88,7 @@ function inWorker(createWorker: WorkbookWorkerFactory, onReply: (reply: PartWork
 function onThisThread(onReply: (reply: PartWorkbookReply) => boolean): Conversation {
   let settle!: { resolve: () => void; reject: (error: Error) => void };
   const finished = new Promise<void>((resolve, reject) => (settle = { resolve, reject }));
-  const handler = import("../../lib/library/partWorkbookWorkerProtocol").then(({ createPartWorkbookWorker }) =>
+  const handler = import("./partWorkbookWorker").then(({ createPartWorkbookWorker }) =>
     createPartWorkbookWorker((reply) => {
       if (onReply(reply)) settle.resolve();
     }),

@@ -3,12 +3,12 @@
 // Records and rows cross in pieces: copying 100,000 of them in one message would hold the
 // page's thread for seconds, a piece at a time lets it answer clicks in between.
 
-import { encodeBase64 } from "../bridge/base64";
-import type { PartRecord, PartRecordInput } from "../bridge/types";
-import { buildPartLibraryWorkbook, readPartWorkbook } from "./partWorkbook";
-import { partLibraryExportRows } from "./partWorkbookColumns";
-import type { LeftOutPart } from "./partWorkbookColumns";
-import { WORKBOOK_PIECE } from "./partWorkbookPieces";
+import { encodeBase64 } from "../../lib/bridge/base64";
+import type { PartRecord, PartRecordInput } from "../../lib/bridge/types";
+import { buildPartLibraryWorkbook, readPartWorkbook } from "../../lib/library/partWorkbook";
+import { partLibraryExportRows } from "../../lib/library/partWorkbookColumns";
+import type { LeftOutPart } from "../../lib/library/partWorkbookColumns";
+import { WORKBOOK_PIECE } from "../../lib/library/partWorkbookPieces";
 
 export { WORKBOOK_PIECE };
 
