@@ -4,6 +4,7 @@
 
 import type { PartRecord } from "../../lib/bridge";
 import { decodeBase64 } from "../../lib/bridge/base64";
+import { readRecordLines, writeRecordLines } from "../../lib/bridge/recordLines";
 import { rowPartNumbers, withStoredRja } from "../../lib/library";
 import { defaultPartWorkbookClient } from "../../pages/library/partWorkbookClient";
 
@@ -61,8 +62,9 @@ async function probed<T>(work: () => Promise<T>) {
 async function run(parts: number) {
   const reference = machineReference();
   const client = defaultPartWorkbookClient();
-  // The host's answer to db_get_parts, as the text the page decodes.
-  const listText = JSON.stringify(Array.from({ length: parts }, (_, i) => libraryRecord(i)));
+  // The host's answer to db_get_parts: JSON lines, which the page reads a slice at a time.
+  const listBytes = new TextEncoder().encode(await writeRecordLines(Array.from({ length: parts }, (_, i) => libraryRecord(i))));
+  const listed = async () => (await readRecordLines(listBytes, parts, "The part list")) as PartRecord[];
 
   const stages: Record<string, number> = {};
   let mark = 0;
@@ -73,7 +75,7 @@ async function run(parts: number) {
   };
   const exported = await probed(async () => {
     mark = performance.now();
-    const records = JSON.parse(listText) as PartRecord[];
+    const records = await listed();
     stage("export: list decoded");
     const built = await client.build(records);
     stage("export: workbook built in the worker");
@@ -90,14 +92,15 @@ async function run(parts: number) {
     const rows = await client.read(workbook);
     stage("import: workbook read in the worker");
     const lookup = JSON.stringify({ partNumbers: rowPartNumbers(rows) });
-    const stored = JSON.parse(listText) as PartRecord[];
+    const stored = await listed();
     stage("import: stored Rja looked up");
-    const sent = JSON.stringify({ rows: withStoredRja(rows, stored) });
+    // What importPartRows sends: the rows as JSON lines, written a slice at a time.
+    const sent = JSON.stringify({ rows: await writeRecordLines(withStoredRja(rows, stored)) });
     stage("import: rows sent");
     // The refreshed list after the import.
-    const listed = (JSON.parse(listText) as PartRecord[]).length;
+    const shown = (await listed()).length;
     stage("import: list decoded");
-    return { rows: rows.length, messageLength: lookup.length + sent.length, listed };
+    return { rows: rows.length, messageLength: lookup.length + sent.length, shown };
   });
   if (imported.value.rows !== parts) throw new Error(`the workbook read back ${imported.value.rows} of ${parts} rows`);
 

@@ -42,7 +42,7 @@ const CASES: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ["upsertPart", () => commands.upsertPart({ partNumber: "PN1", power: 1.5 }), "db_upsert_part", { part: { partNumber: "PN1", power: 1.5 } }],
   ["deletePart", () => commands.deletePart("PN1"), "db_delete_part", { partNumber: "PN1" }],
   ["batchGetParts", () => commands.batchGetParts(["A", "B"]), "db_batch_get_parts", { partNumbers: ["A", "B"] }],
-  ["importPartRows", () => commands.importPartRows([{ partNumber: "A" }]), "db_import_rows", { rows: [{ partNumber: "A" }] }],
+  ["importPartRows", () => commands.importPartRows([{ partNumber: "A" }, { partNumber: "B\nC" }]), "db_import_rows", { rows: '{"partNumber":"A"}\n{"partNumber":"B\\nC"}\n' }],
   ["getMaterials()", () => commands.getMaterials(), "db_get_materials", { q: null }],
   ["getMaterials('cu')", () => commands.getMaterials("cu"), "db_get_materials", { q: "cu" }],
   [
