@@ -1,19 +1,22 @@
 // The part-library page's workbook import and export of 100,000 parts, native half: what the
 // host does between the page's requests. Import: the stored-Rja lookup of every part number
-// (db_batch_get_parts), the rows (db_import_rows) into an empty library, and the refreshed
-// list answered as JSON text. Export: the whole list answered as JSON text, then the
-// workbook's bytes arriving as base64 text and written (fs_write_binary_file). Each command
+// (db_batch_get_parts), the rows (db_import_rows, as JSON lines) into an empty library, and
+// the refreshed list answered as JSON text. Export: the whole list answered as JSON text, then the
+// workbook's bytes arriving as base64 text and written (fs_write_binary_file). Lists are
+// answered as the window answers them: JSON lines held for one transfer. Each command
 // is parsed from the JSON text the page sends. The page's half (reading and writing the
 // workbook in its worker) is interface/bench/workbook100k; the two together aim at under
 // 10 s each.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "byte_transfers.h"
 #include "db/db_state.h"
 #include "db/library_store.h"
 #include "dispatcher.h"
@@ -83,8 +86,12 @@ void BM_PageWorkbookImport100k(benchmark::State& bench) {
   Json numbers = Json::array();
   for (const auto& row : rows) numbers.push_back(row["partNumber"]);
   const std::string lookup_text = Json{{"partNumbers", numbers}}.dump();
-  const std::string import_text = Json{{"rows", rows}}.dump();
+  // The rows as the page sends them: JSON lines, one row per line.
+  std::string lines;
+  for (const auto& row : rows) lines += row.dump() + "\n";
+  const std::string import_text = Json{{"rows", lines}}.dump();
   NoHost host;
+  ByteTransfers transfers;
   for (auto _ : bench) {
     bench.PauseTiming();
     auto folder = std::make_unique<Scratch>();
@@ -92,6 +99,7 @@ void BM_PageWorkbookImport100k(benchmark::State& bench) {
     if (!state->ensure_connection()) bench.SkipWithError("open failed");
     CommandContext context{host};
     context.db = state.get();
+    context.transfers = &transfers;
     bench.ResumeTiming();
     std::string stored = must(bench, dispatch_command("db_batch_get_parts", Json::parse(lookup_text), context)).text();
     std::string imported = must(bench, dispatch_command("db_import_rows", Json::parse(import_text), context)).text();
@@ -100,6 +108,7 @@ void BM_PageWorkbookImport100k(benchmark::State& bench) {
     benchmark::DoNotOptimize(imported);
     benchmark::DoNotOptimize(listed);
     bench.PauseTiming();
+    transfers.drop_lapsed(ByteTransfers::Clock::now() + std::chrono::hours(1));
     state.reset();
     folder.reset();
     bench.ResumeTiming();
@@ -115,6 +124,8 @@ void BM_PageWorkbookExport100k(benchmark::State& bench) {
   CommandContext context{host};
   context.db = &state;
   if (!dispatch_command("db_import_rows", Json{{"rows", page_rows()}}, context).ok) bench.SkipWithError("import failed");
+  ByteTransfers transfers;
+  context.transfers = &transfers;
   std::string workbook(kWorkbookBytes, '\0');
   for (std::size_t i = 0; i < workbook.size(); ++i) workbook[i] = static_cast<char>((i * 7919) % 251);
   const std::string write_text = Json{{"path", folder.file("Part Library.xlsx")}, {"data", update::encode_base64(workbook)}}.dump();
@@ -122,6 +133,7 @@ void BM_PageWorkbookExport100k(benchmark::State& bench) {
     std::string listed = must(bench, dispatch_command("db_get_parts", Json{{"q", nullptr}}, context)).text();
     benchmark::DoNotOptimize(listed);
     must(bench, dispatch_command("fs_write_binary_file", Json::parse(write_text), context));
+    transfers.drop_lapsed(ByteTransfers::Clock::now() + std::chrono::hours(1));
   }
   bench.SetItemsProcessed(bench.iterations() * static_cast<std::int64_t>(kParts));
 }
