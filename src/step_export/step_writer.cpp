@@ -133,7 +133,7 @@ Status<> write_step_file(const std::string& product_name, const NamedSolid& boar
     return replace_file_atomically_by(path, [&](const std::string& temporary) -> Status<> {
       if (writer.Write(temporary.c_str()) != IFSelect_RetDone) return fail("the STEP writer failed");
       auto text = read_whole_file(temporary);
-      if (!text) return fail(os_error_text(text.error()));
+      if (!text) return fail(text.error().message);
       std::string finished = finish_step_text(*text, names);
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
       out.write(finished.data(), static_cast<std::streamsize>(finished.size()));
