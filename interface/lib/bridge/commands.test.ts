@@ -281,6 +281,19 @@ describe("readBinaryFile", () => {
   });
 });
 
+describe("readUtf8File", () => {
+  it("reads the file's bytes as UTF-8, keeping a byte-order mark", async () => {
+    reply = btoa("\xEF\xBB\xBF{\"a\":\"\xC3\xA4\"}");
+    await expect(commands.readUtf8File("/p.ovproj")).resolves.toBe('\uFEFF{"a":"ä"}');
+    expect(calls).toEqual([{ command: "fs_read_binary_file", args: { path: "/p.ovproj" } }]);
+  });
+
+  it("refuses bytes that are not UTF-8 with the host's text for them", async () => {
+    reply = btoa("\xFF\xFE");
+    await expect(commands.readUtf8File("/p.ovproj")).rejects.toBe("stream did not contain valid UTF-8");
+  });
+});
+
 describe("saveThermalModel", () => {
   it("sends the file's name and all its bytes as a plain number list", async () => {
     reply = "/home/u/.ostravane/thermal-models/model.ctm";

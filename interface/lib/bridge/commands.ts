@@ -281,6 +281,20 @@ export async function readBinaryFile(path: string): Promise<Uint8Array> {
   throw new Error(`The host's answer for ${path} holds no file contents.`);
 }
 
+/**
+ * The text of a UTF-8 file, read as bytes through `readBinaryFile` (off the host's main loop,
+ * outside the bridge's messages) rather than as one text in a reply: for files of many
+ * megabytes. Refuses what `readTextFile` refuses, with the host's text; a byte-order mark stays.
+ */
+export async function readUtf8File(path: string): Promise<string> {
+  const bytes = await readBinaryFile(path);
+  try {
+    return new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(bytes);
+  } catch {
+    throw "stream did not contain valid UTF-8";
+  }
+}
+
 export function writeTextFile(path: string, content: string): Promise<null> {
   return hostInvoke("fs_write_text_file", { path, content });
 }

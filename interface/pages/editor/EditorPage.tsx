@@ -45,6 +45,7 @@ import { canExportOdb, runOdbExport } from "../../components/export/odbExport";
 import { handleImportIdfClick, type IdfImportDeps } from "./idfImportFlow";
 import { runOdbImport, type OdbImportDeps } from "./odbImportFlow";
 import { createBrowserPreviewWorker, createOdbPreviewClient, type OdbPreviewClient } from "./odbPreviewClient";
+import { createBrowserIdfBuildWorker, createIdfBuilder } from "./idfBuildClient";
 import { ODB_ROTATION_STORAGE_KEY } from "../settings/settingsFields";
 import { lifecycleErrorText } from "./projectLifecycle";
 import { useComponentPanel } from "./useComponentPanel";
@@ -134,9 +135,11 @@ export function EditorPage() {
     void librarySync.syncProjectWithLibrary();
   }, [librarySync, pcbProject, importedFileName]);
 
+  const buildIdfProjectOffPage = useMemo(() => createIdfBuilder(typeof Worker === "undefined" ? null : createBrowserIdfBuildWorker), []);
   const importDeps: IdfImportDeps = useMemo(
     () => ({
       getStore: useWorkspaceStore.getState,
+      buildProject: buildIdfProjectOffPage,
       addLog,
       toast,
       flushPendingAutosave: lifecycle.flushPendingAutosave,

@@ -305,4 +305,18 @@ describe("runIdfImport", () => {
     expect(useWorkspaceStore.getState().isProcessing).toBe(false);
     expect(h.deps.resetProjectLifecycleState).not.toHaveBeenCalled();
   });
+
+  it("builds through the page's builder when it has one, and keeps the open project when that fails", async () => {
+    const before = testProject();
+    useWorkspaceStore.getState().setPcbProject(before);
+    const pair = { emnFileName: "b.emn", emnText: fixture("StickHub_mm.emn"), empFileName: null, empText: null, empPath: "b.emp", empFound: false, emnEncoding: "utf-8", empEncoding: "utf-8" } as IdfFilePair;
+    const h = deps();
+    const buildProject = vi.fn(async () => {
+      throw new Error("The IDF import worker stopped before it answered");
+    });
+    await runIdfImport(pair, { ...h.deps, buildProject });
+    expect(buildProject).toHaveBeenCalledWith(expect.objectContaining({ emnText: pair.emnText, emnFileName: "b.emn", empText: null }));
+    expect(h.log.at(-1)).toBe("[error] Processing Error: Error: The IDF import worker stopped before it answered");
+    expect(useWorkspaceStore.getState().pcbProject).toBe(before);
+  });
 });

@@ -14,6 +14,8 @@ import {
   resolveEmpPath,
   typedThicknessForImport,
   withBoardThickness,
+  type IdfImportBuild,
+  type IdfImportInput,
   type IdfTextEncoding,
 } from "../../lib/idf";
 import { matchProjectWithLibrary, summarizeMatches } from "../../lib/matching";
@@ -48,6 +50,8 @@ export interface IdfImportDeps {
   /** Forgets the open project file, so the new project never overwrites it. */
   resetProjectLifecycleState: () => Promise<void>;
   reportError?: (error: unknown) => void;
+  /** Builds the project from the two texts (the page's IDF worker); on this thread when absent. */
+  buildProject?: (input: IdfImportInput) => Promise<IdfImportBuild>;
 }
 
 /**
@@ -147,13 +151,14 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     store().setProgress(10);
     addLog("Parsing IDF files...", "info");
     await nextPaint();
-    const built = buildIdfProject({
+    const input: IdfImportInput = {
       emnText: pair.emnText,
       emnFileName: pair.emnFileName,
       empText: pair.empText,
       emnEncoding: pair.emnEncoding,
       empEncoding: pair.empEncoding,
-    });
+    };
+    const built = deps.buildProject ? await deps.buildProject(input) : buildIdfProject(input);
     const files = { emnFileName: pair.emnFileName, emn: built.emn, empFileName: pair.empFileName, emp: built.emp };
     // The thickness field shows this file's thickness; only an edit made from here on is
     // the user's thickness for this board.

@@ -7,7 +7,7 @@ import {
   pathExists,
   pickOvprojFile,
   pickOvprojSavePath,
-  readTextFile,
+  readUtf8File,
   setActiveProjectPath,
   touchRecentProject,
   touchWorkspaceProject,
@@ -19,7 +19,8 @@ import { projectSignature, useWorkspaceStore, type LoadedOvproj } from "../../li
 import { createProjectLifecycle, reloadWithoutProject, type ProjectLifecycle } from "./projectLifecycle";
 
 const HOST = {
-  readTextFile,
+  // A project of a million placements is hundreds of megabytes of text.
+  readTextFile: readUtf8File,
   writeTextFile,
   pathExists,
   pickOvprojFile,

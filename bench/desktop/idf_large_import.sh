@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Benchmark of a large IDF import in the real program under Xvfb (not a test): File >
+# "Import IDF...", the board's path typed into the native dialog, then Return, and while the
+# import runs the File menu is clicked about every second: each click's time until the menu
+# is drawn is its answer. Prints the import's time (Return to "Processing complete!"), the
+# clicks' median and longest answer, and the peak resident memory of the program and its web
+# process together, with a machine reference measured in the same run. The board is made up
+# here (COUNT placements, a drilled hole per 4).
+#
+#   bench/desktop/idf_large_import.sh [BUILD_DIR]   (COUNT=1000000, PROGRAM=path to time another build)
+set -uo pipefail
+root=$(cd "${BASH_SOURCE[0]%/*}/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+if [[ -z "${OV_IN_XVFB:-}" ]]; then
+  cmake --build "$build" --target ostravane ov_x_close_window ov_x_region_watch >/dev/null || exit 1
+  export OV_IN_XVFB=1
+  exec timeout 1200 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$build"
+fi
+program=${PROGRAM:-$build/ostravane} closer=$build/tests/desktop/ov_x_close_window watcher=$build/tests/desktop/ov_x_region_watch
+count=${COUNT:-1000000}
+out=${OUT:-$root/bench-artifacts/idf-large-import}
+artifacts=$out
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0 G_MESSAGES_DEBUG=Ostravane
+export WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/boards" "$out" && chmod 700 "$XDG_RUNTIME_DIR"
+log="$HOME/.ostravane/ostravane.log"
+pid=""
+fail() {
+  echo "FAIL  $*" >&2
+  [[ -f "$work/err" ]] && tail -20 "$work/err" >&2
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  exit 1
+}
+# shellcheck source=../../tests/desktop/lib.sh
+source "$root/tests/desktop/lib.sh"
+
+reference_ms() {
+  node -e 'const s=performance.now(); let x=0; for (let i=0;i<1e7;i+=1) x+=i; console.log((performance.now()-s).toFixed(1), x>0?"":"")'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+lines_with() {
+  [[ -f "$log" ]] || { echo 0; return; }
+  grep -cF -- "$1" "$log"
+  return 0
+}
+log_time() { grep -F -- "$1" "$log" | tail -1 | sed -E 's/^\[([0-9]+)\].*/\1/'; }
+# Resident memory (kB) of a process and all its descendants.
+tree_rss() {
+  local total=0 child p
+  local queue=("$1")
+  while ((${#queue[@]})); do
+    p=${queue[0]}
+    queue=("${queue[@]:1}")
+    total=$((total + $(awk '/^VmRSS/ { print $2 }' "/proc/$p/status" 2>/dev/null || echo 0)))
+    for child in $(cat /proc/"$p"/task/*/children 2>/dev/null); do queue+=("$child"); done
+  done
+  echo "$total"
+}
+sample_peak() {
+  local peak=0 now
+  while kill -0 "$1" 2>/dev/null && [[ ! -e "$2" ]]; do
+    now=$(tree_rss "$1")
+    ((now > peak)) && peak=$now
+    echo "$peak" >"$3"
+    sleep 0.2
+  done
+}
+dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
+
+node "$root/interface/bench/idfImport/syntheticIdf.mjs" "$count" $((count / 4)) "$work/boards" board >/dev/null
+size=$(($(stat -c %s "$work/boards/board.emn") + $(stat -c %s "$work/boards/board.emp")))
+start_program
+sleep 2
+sample_peak "$pid" "$work/stop" "$work/peak" &
+sampler=$!
+
+open_menu_entry 57 "Import I"
+dialog=""
+wait_for 15 dialog_shown || fail "no file dialog"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key ctrl+l ctrl+a
+sleep 0.3
+xdotool type --delay 15 "$work/boards/board.emn"
+sleep 0.5
+stamp=$(date +%s%3N)
+xdotool key Return
+menu_region="200x80+17+34"
+: >"$work/clicks"
+sleep 1
+while (($(lines_with "Processing complete!") == 0)) && (($(lines_with "Processing Error") == 0)); do
+  (($(date +%s%3N) - stamp > 600000)) && fail "the import did not end within 10 minutes"
+  xdotool mousemove --window "$window" 57 16
+  "$watcher" "$menu_region" 60 300 >"$work/menu-watch" &
+  watch=$!
+  sleep 0.1
+  clicked=$(date +%s%3N)
+  xdotool click 1
+  wait "$watch"
+  first=$(awk '{ print $2 }' "$work/menu-watch")
+  ((first > 0)) && echo "$((first - clicked))" >>"$work/clicks"
+  xdotool key Escape
+  sleep 1
+done
+complete=$(log_time "Processing complete!")
+[[ -n "$complete" ]] || fail "the import failed: $(grep -F 'Processing Error' "$log" | tail -1)"
+sleep 3
+touch "$work/stop"
+wait "$sampler"
+peak=$(cat "$work/peak")
+shot imported
+cp "$log" "$out/ostravane.log"
+cp "$work/program.out" "$out/program-debug.txt"
+cp "$work/clicks" "$out/clicks.txt"
+stop_program
+clicks=$(wc -l <"$work/clicks")
+echo "IDF import of $count placements in the program under Xvfb, from Return in the file dialog"
+echo ""
+echo "| placements | files (MB) | import (ms) | clicks | click answered, median (ms) | longest (ms) | peak memory, program + web process (MB) | machine reference (10^7 additions, node, ms) |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| $count | $((size / 1048576)) | $((complete - stamp)) | $clicks | $(median <"$work/clicks") | $(sort -n "$work/clicks" | tail -1) | $((peak / 1024)) | $(reference_ms) |"

@@ -1,0 +1,66 @@
+// The editor page's side of the IDF build worker: each import's project is built there, so
+// the page keeps drawing and answering clicks while a board of a million placements is read.
+// Each request gets a worker of its own, ended with the answer; a worker that fails or cannot
+// start ends its request with an error. Where no worker can be made (tests outside a
+// browser), the same code runs on the page's thread.
+
+import type { IdfImportBuild, IdfImportInput } from "../../lib/idf";
+import { answerIdfBuildRequest, type IdfBuildReply } from "../../lib/idf/idfBuildWorkerProtocol";
+
+/** What the client needs of a worker; the browser's Worker fits. */
+export interface IdfBuildWorker {
+  postMessage(message: unknown): void;
+  terminate(): void;
+  addEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
+}
+
+export type IdfBuildWorkerFactory = () => IdfBuildWorker;
+
+export const IDF_BUILD_WORKER_FAILED = "The IDF import worker stopped before it answered";
+
+/** The browser's module worker, bundled by Vite as a script of its own. */
+export function createBrowserIdfBuildWorker(): IdfBuildWorker {
+  return new Worker(new URL("../../lib/idf/idfBuild.worker.ts", import.meta.url), { type: "module" });
+}
+
+function answerInWorker(createWorker: IdfBuildWorkerFactory, id: number, input: IdfImportInput): Promise<IdfBuildReply> {
+  return new Promise((resolve, reject) => {
+    let worker: IdfBuildWorker;
+    try {
+      worker = createWorker();
+    } catch (error) {
+      reject(error instanceof Error ? error : new Error(String(error)));
+      return;
+    }
+    const finish = (outcome: () => void) => {
+      worker.terminate();
+      outcome();
+    };
+    worker.addEventListener("message", (event) => {
+      const reply = (event as MessageEvent).data as IdfBuildReply | null;
+      if (reply && reply.id === id) finish(() => resolve(reply));
+    });
+    const crash = (event: Event) => {
+      const message = (event as ErrorEvent).message;
+      finish(() => reject(new Error(message ? `${IDF_BUILD_WORKER_FAILED}: ${message}` : IDF_BUILD_WORKER_FAILED)));
+    };
+    worker.addEventListener("error", crash);
+    worker.addEventListener("messageerror", crash);
+    try {
+      worker.postMessage({ id, input });
+    } catch (error) {
+      finish(() => reject(error instanceof Error ? error : new Error(String(error))));
+    }
+  });
+}
+
+/** Builds the project of an import; rejects with the build's own failure text. */
+export function createIdfBuilder(createWorker: IdfBuildWorkerFactory | null): (input: IdfImportInput) => Promise<IdfImportBuild> {
+  let nextId = 1;
+  return async (input) => {
+    const id = nextId++;
+    const reply = createWorker ? await answerInWorker(createWorker, id, input) : answerIdfBuildRequest({ id, input });
+    if (!reply.ok) throw new Error(reply.error);
+    return reply.built;
+  };
+}
