@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "byte_transfers.h"
 #include "db/db_path_change.h"
 #include "db/db_state.h"
 #include "db/library_store.h"
@@ -31,12 +32,26 @@ CommandReply with_db(Ctx& context, Body&& body) {
   return answer(body(*context.db));
 }
 
+// The part list as one line of JSON text per record, held for one transfer: the page
+// takes the bytes and reads them a few thousand lines at a time, so neither the bridge's
+// message nor the page's script thread carries the whole list as one value.
+Result<Json> part_list_transfer(db::DbState& state, const std::optional<std::string>& q, ByteTransfers& transfers) {
+  std::string lines;
+  auto count = db::list_parts_json_lines(state, q, lines);
+  if (!count) return fail(count.error());
+  const auto size = lines.size();
+  auto token = transfers.offer(std::move(lines));
+  if (!token) return fail(token.error());
+  return Json{{"url", transfer_address(*token)}, {"byteLength", size}, {"recordLines", *count}};
+}
+
 constexpr CommandEntry kCommands[] = {
     // Library database (src/db).
     {"db_get_parts",
      [](const Args& a, Ctx& c) {
        auto q = a.optional_text("q");
-       return with_db(c, [&](db::DbState& s) { return db::list_parts(s, q); });
+       if (c.transfers == nullptr) return with_db(c, [&](db::DbState& s) { return db::list_parts(s, q); });
+       return with_db(c, [&](db::DbState& s) { return part_list_transfer(s, q, *c.transfers); });
      },
      kOffMainLoop},
     {"db_upsert_part",

@@ -3,13 +3,13 @@
 // names and colours written into that text (step_text.h).
 #include <APIHeaderSection_MakeHeader.hxx>
 #include <Interface_Static.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRep_Builder.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
 #include <STEPControl_Writer.hxx>
 #include <Standard_Failure.hxx>
-#include <TopLoc_Location.hxx>
 #include <TopoDS_Compound.hxx>
 
 #include <chrono>
@@ -95,15 +95,18 @@ void set_writer_parameters(const std::string& product_name) {
   Interface_Static::SetCVal("write.step.product.name", product_name.c_str());
 }
 
-// The board first, then every component in order, each moved into place: one compound,
-// which the writer lays out as one shape representation listing one solid after another.
+// The board first, then every component in order, each a copy of its part's body moved
+// into place: one compound, which the writer lays out as one shape representation listing
+// one solid after another. Copies, not located instances of one body: the writer's
+// bookkeeping of many locations of one shape takes time that grows far faster than their
+// number when it is freed (minutes for a few thousand components).
 TopoDS_Compound model_compound(const NamedSolid& board, const ComponentSet& set) {
   TopoDS_Compound compound;
   BRep_Builder builder;
   builder.MakeCompound(compound);
   builder.Add(compound, board.shape);
   for (const auto& component : set.components) {
-    builder.Add(compound, set.bodies[component.body].shape.Moved(TopLoc_Location(component.placement)));
+    builder.Add(compound, BRepBuilderAPI_Transform(set.bodies[component.body].shape, component.placement, Standard_True).Shape());
   }
   return compound;
 }
@@ -133,7 +136,7 @@ Status<> write_step_file(const std::string& product_name, const NamedSolid& boar
     return replace_file_atomically_by(path, [&](const std::string& temporary) -> Status<> {
       if (writer.Write(temporary.c_str()) != IFSelect_RetDone) return fail("the STEP writer failed");
       auto text = read_whole_file(temporary);
-      if (!text) return fail(os_error_text(text.error()));
+      if (!text) return fail(text.error().message);
       std::string finished = finish_step_text(*text, names);
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
       out.write(finished.data(), static_cast<std::streamsize>(finished.size()));

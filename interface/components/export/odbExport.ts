@@ -4,7 +4,7 @@ import { batchGetParts } from "../../lib/bridge";
 import { exportErrorText } from "../../lib/export/common";
 import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { FloefdExportResult } from "../../lib/export/floefdOdb";
-import type { BoardStackup, ProjectPayload } from "../../lib/model";
+import { isInstanceActive, type BoardStackup, type ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
 import { downloadExportFile, notifyDownloadStarted, reportNothingToExport } from "./exportNotices";
 import { ARCHIVE_HOST } from "./materialMapExport";
@@ -51,7 +51,7 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
     setProgress(10);
     addLog(`Exporting ODB++: ${archive.name}`, "info");
     const activeRefDes = Object.values(project.instances)
-      .filter((instance) => instance && instance.active !== false)
+      .filter((instance) => instance && isInstanceActive(instance))
       .map((instance) => instance.refDes);
     // The archive writer comes with its first use; a chunk that fails to load fails the export.
     const { exportFloefdOdbArchive } = await import("../../lib/export/floefdOdb");

@@ -4,6 +4,7 @@
 // always sent, as null when not given, because JSON drops undefined keys.
 
 import { decodeBase64, encodeBase64 } from "./base64";
+import { readRecordLines } from "./recordLines";
 import { hostInvoke } from "./host";
 import type { TakeTransfer } from "./host";
 import type {
@@ -25,6 +26,26 @@ const orNull = <T>(value: T | null | undefined): T | null => (value === undefine
 
 // Library database
 
+/** The host's answer that holds a record list as JSON lines for one transfer. */
+interface RecordLinesTransfer extends ByteTransfer {
+  recordLines: number;
+}
+
+function isRecordLinesTransfer(answer: unknown): answer is RecordLinesTransfer {
+  return isByteTransfer(answer) && typeof (answer as Partial<RecordLinesTransfer>).recordLines === "number";
+}
+
+async function askParts(q: string | null): Promise<PartRecord[]> {
+  const answer = await hostInvoke<unknown>("db_get_parts", { q });
+  if (!isRecordLinesTransfer(answer)) return answer as PartRecord[];
+  const bytes = await fetchTransfer(answer, "the part list");
+  return (await readRecordLines(bytes, answer.recordLines, "The part list")) as PartRecord[];
+}
+
+// The whole library being read: callers that ask meanwhile (the status bar and the library
+// sync at start) share that read instead of reading 100,000 parts twice.
+let wholeLibraryRead: Promise<PartRecord[]> | null = null;
+
 const partLibraryListeners = new Set<() => void>();
 
 /**
@@ -38,7 +59,10 @@ export function onPartLibraryChange(listener: () => void): () => void {
 }
 
 function changesPartLibrary<T>(answer: Promise<T>): Promise<T> {
+  // A whole-library read that started before the change is not shared after it.
+  wholeLibraryRead = null;
   const tell = () => {
+    wholeLibraryRead = null;
     for (const listener of [...partLibraryListeners]) {
       try {
         listener();
@@ -59,8 +83,22 @@ function changesPartLibrary<T>(answer: Promise<T>): Promise<T> {
   );
 }
 
+/**
+ * The host answers a short list as it is and a long one as JSON lines to take as bytes; the
+ * caller gets the records either way, in a list of its own.
+ */
 export function getParts(q?: string | null): Promise<PartRecord[]> {
-  return hostInvoke("db_get_parts", { q: orNull(q) });
+  const search = orNull(q);
+  if (search !== null && search !== "") return askParts(search);
+  if (wholeLibraryRead === null) {
+    const read = askParts(search);
+    wholeLibraryRead = read;
+    const forget = () => {
+      if (wholeLibraryRead === read) wholeLibraryRead = null;
+    };
+    read.then(forget, forget);
+  }
+  return wholeLibraryRead.then((records) => (Array.isArray(records) ? records.slice() : records));
 }
 
 export function upsertPart(part: PartRecordInput): Promise<PartRecord> {

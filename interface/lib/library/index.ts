@@ -1,6 +1,7 @@
 // Library pages' pure helpers. The workbook reader and writer (partWorkbook.ts) is left out on
 // purpose: it pulls in the workbook library and is imported where it is used.
-export { numberText, readNumberText, readOptionalNumberText } from "./numberText";
+// The number rule the library pages read and write their fields by is the interface's own.
+export { numberText, readNumberText, readOptionalNumberText } from "../core/numberText";
 export {
   PART_FIELD_ALIASES,
   PART_WORKBOOK_COLUMNS,

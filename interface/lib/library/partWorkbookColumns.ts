@@ -3,7 +3,7 @@
 // Nothing here loads the workbook library; partWorkbook.ts does the file work.
 
 import type { PartRecord, PartRecordInput } from "../bridge/types";
-import { readNumberText } from "./numberText";
+import { readNumberText } from "../core/numberText";
 
 /** Largest workbook file read; a part library of 100k rows stays far below it. */
 export const MAX_WORKBOOK_BYTES = 20 * 1024 * 1024;

@@ -17,8 +17,7 @@ import type {
 } from "./types";
 import { getOwn, hasOwn } from "./types";
 
-export type ViewMode = "2d" | "3d";
-export type SideFilter = "all" | "top" | "bottom";
+import type { SideFilter, ViewMode } from "./canvas";
 
 export interface ViewerCoords {
   x: number;

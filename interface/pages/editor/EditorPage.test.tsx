@@ -62,6 +62,11 @@ function installHost() {
       case "fs_read_text_file":
         if (!(String(args.path) in files)) throw "No such file or directory (os error 2)";
         return files[String(args.path)];
+      case "fs_read_binary_file": {
+        if (!(String(args.path) in files)) throw "No such file or directory (os error 2)";
+        const bytes = new TextEncoder().encode(files[String(args.path)]);
+        return btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join(""));
+      }
       case "fs_path_exists":
         return String(args.path) in files;
       case "fs_write_text_file":
@@ -301,6 +306,40 @@ describe("EditorPage", () => {
     expect(Object.keys(sent.project.instances).sort()).toEqual(bottom.sort());
     expect(host.log).toContain(`[info] [STEP] Generating STEP solid model (${bottom.length} components, mode=canvas)...`);
     expect(host.log).toContain("[success] [STEP] STEP solid exported: /out/StickHub_mm.step");
+  });
+
+  it("with Show active only on, the 3D view, its overlay and the STEP dialog's count hold only the active components", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await importStickHub(user);
+    const store = useWorkspaceStore.getState();
+    const project = store.pcbProject!;
+    const keys = Object.keys(project.instances);
+    const inactive = new Set(keys.slice(0, 10));
+    // A hidden component stays in 3D: the 3D view applies only the active rule.
+    const hidden = keys[20];
+    const instances = Object.fromEntries(
+      keys.map((key) => [key, { ...project.instances[key], active: !inactive.has(key), visible: key !== hidden }]),
+    );
+    store.setPcbProject({ ...project, instances });
+    const shownCount = keys.length - inactive.size;
+
+    screen.getByTitle("Show active only").focus();
+    await user.keyboard("{Enter}");
+    await screen.findByTitle("Show all components");
+    useWorkspaceStore.getState().setViewMode("3d");
+    const overlay = await screen.findByLabelText("3D view overlay", {}, { timeout: 10_000 });
+    expect(within(overlay).getByText(`Components: ${shownCount}`)).toBeInTheDocument();
+
+    await choose(user, "Tool", "Export STEP Solid");
+    const dialog = await screen.findByRole("dialog");
+    await user.click(within(dialog).getByLabelText(`Current canvas visible components (${shownCount})`));
+    await user.click(within(dialog).getByRole("button", { name: "Export" }));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("STEP export complete", expect.anything()));
+    const call = host.invoke.mock.calls.find(([command]) => command === "export_step_solid_from_project");
+    const sent = (call?.[1] as { project: { instances: Record<string, unknown> } }).project;
+    expect(Object.keys(sent.instances)).toEqual(keys.filter((key) => !inactive.has(key)));
   });
 
   it("runs Tool > Export Layer Material Map through the shared export handlers once a board is imported", async () => {

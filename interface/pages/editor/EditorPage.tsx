@@ -13,14 +13,16 @@ import {
   type DiagnosticsViewData,
 } from "../../lib/idf";
 import { createLibrarySync } from "../../lib/matching";
-import { countCanvasInstances, type CanvasVisibility, type StepExportMode } from "../../lib/export/stepExport";
+import type { StepExportMode } from "../../lib/export/stepExport";
 import {
+  countCanvasInstances,
   selectIdfFiles,
   selectLoadedOdbArchive,
   selectOdbSession,
   selectSourceStackup,
   useWorkspaceStore,
   type BoardStackup,
+  type CanvasFilter,
   type LoadedOvproj,
 } from "../../lib/model";
 import { buildOdbDiagnosticsView } from "../../lib/odb/diagnosticsView";
@@ -258,7 +260,7 @@ export function EditorPage() {
   );
 
   const showActiveOnly = componentPanel.panelProps.showActiveOnly ?? false;
-  const canvas: CanvasVisibility = useMemo(
+  const canvas: CanvasFilter = useMemo(
     () => ({ showActiveOnly, viewMode, sideFilter: currentSide }),
     [showActiveOnly, viewMode, currentSide],
   );
@@ -324,7 +326,7 @@ export function EditorPage() {
                   <BoardView2d resolvedComponents={componentPanel.shownComponents} />
                 ) : (
                   <Suspense fallback={<div className="p-4 text-sm text-muted-foreground">Loading 3D view…</div>}>
-                    <BoardView3d />
+                    <BoardView3d resolvedComponents={componentPanel.shownComponents} />
                   </Suspense>
                 )}
               </div>

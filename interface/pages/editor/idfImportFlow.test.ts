@@ -98,6 +98,16 @@ describe("loadIdfFilePairFromEmnPath", () => {
     });
   });
 
+  it("reads both files as bytes, never as one text in a bridge message", async () => {
+    const bridge = await import("../../lib/bridge");
+    vi.mocked(bridge.readTextFile).mockClear();
+    host.files.set("/b/big.emn", "\uFEFFboard");
+    host.files.set("/b/big.emp", "library");
+    expect(await loadIdfFilePairFromEmnPath("/b/big.emn")).toMatchObject({ emnText: "board", empText: "library" });
+    expect(bridge.readTextFile).not.toHaveBeenCalled();
+    expect(bridge.readBinaryFile).toHaveBeenCalledWith("/b/big.emn");
+  });
+
   it("answers the derived name when there is no library file", async () => {
     host.files.set("C:\\x\\BOARD.EMN", "board");
     expect(await loadIdfFilePairFromEmnPath("C:\\x\\BOARD.EMN")).toMatchObject({ empFileName: null, empText: null, empFound: false, empPath: "C:\\x\\BOARD.emp" });

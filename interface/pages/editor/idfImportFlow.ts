@@ -2,7 +2,7 @@
 // library file, build the project, match it against the part library and put it into the
 // store. The old project stays until the new one is complete.
 
-import { getParts, pathExists, pickEmnFile, readBinaryFile, readTextFile } from "../../lib/bridge";
+import { getParts, pathExists, pickEmnFile, readBinaryFile } from "../../lib/bridge";
 import { basename } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
@@ -51,22 +51,12 @@ export interface IdfImportDeps {
 }
 
 /**
- * The text of an IDF file. A file the host refuses as text is read as bytes: one that is not
- * valid UTF-8 is decoded as Windows-1252; when the bytes cannot be read either, the host's
- * first answer stands.
+ * The text of an IDF file: UTF-8, or Windows-1252 when the bytes are not valid UTF-8. The
+ * bytes come as bytes (a transfer, read off the host's main loop) rather than as one text in
+ * a bridge message: a board of a million placements is 64 MB.
  */
 export async function readIdfTextFile(path: string): Promise<{ text: string; encoding: IdfTextEncoding }> {
-  try {
-    return { text: await readTextFile(path), encoding: "utf-8" };
-  } catch (textError) {
-    let bytes: Uint8Array;
-    try {
-      bytes = await readBinaryFile(path);
-    } catch {
-      throw textError;
-    }
-    return decodeIdfText(bytes);
-  }
+  return decodeIdfText(await readBinaryFile(path));
 }
 
 /** Reads a board file and its library file, found beside it in whatever letter case. */
