@@ -26,10 +26,11 @@ test-native: native
 test-interface: setup
 	@cd interface && npx vitest run
 
-# The built interface in headless Chromium, in plain-browser mode, the 2D and 3D views on test
-# pages, the library pages against an in-memory host and the ODB++ import through its worker.
+# The built interface in headless Chromium, in plain-browser mode, the 2D and 3D views and the
+# component list on test pages, the library pages against an in-memory host and the ODB++
+# import through its worker.
 test-browser: interface
-	@cd interface && npm run --silent test:browser && npm run --silent test:view2d-browser && npm run --silent test:view3d-browser && npm run --silent test:library-browser && npm run --silent test:odb-browser
+	@cd interface && npm run --silent test:browser && npm run --silent test:view2d-browser && npm run --silent test:view3d-browser && npm run --silent test:component-list-browser && npm run --silent test:library-browser && npm run --silent test:odb-browser
 
 # ESLint over the interface's TypeScript (interface/lint holds its own install).
 lint: setup

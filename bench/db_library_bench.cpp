@@ -157,6 +157,44 @@ void BM_SearchParts100k(benchmark::State& bench) {
 }
 BENCHMARK(BM_SearchParts100k)->Unit(benchmark::kMillisecond);
 
+// The whole library as the status bar and the library sync ask for it at start: the rows
+// read, then the answer as the bridge sends it.
+void BM_ListAllParts100k(benchmark::State& bench) {
+  DbState& state = big_library().state;
+  for (auto _ : bench) {
+    auto found = list_parts(state, std::nullopt);
+    if (!found) bench.SkipWithError(found.error().c_str());
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_ListAllParts100k)->Unit(benchmark::kMillisecond);
+
+void BM_GetPartsAnswer100k(benchmark::State& bench) {
+  DbState& state = big_library().state;
+  NoHost host;
+  CommandContext context{host};
+  context.db = &state;
+  for (auto _ : bench) {
+    CommandReply listed = dispatch_command("db_get_parts", Json{{"q", nullptr}}, context);
+    if (!listed.ok) bench.SkipWithError(listed.text().c_str());
+    std::string answer = listed.value.dump();
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_GetPartsAnswer100k)->Unit(benchmark::kMillisecond);
+
+// What the window's db_get_parts does instead: one JSON line per row, straight from the rows.
+void BM_ListAllPartsJsonLines100k(benchmark::State& bench) {
+  DbState& state = big_library().state;
+  for (auto _ : bench) {
+    std::string lines;
+    auto count = list_parts_json_lines(state, std::nullopt, lines);
+    if (!count) bench.SkipWithError(count.error().c_str());
+    benchmark::DoNotOptimize(lines);
+  }
+}
+BENCHMARK(BM_ListAllPartsJsonLines100k)->Unit(benchmark::kMillisecond);
+
 void BM_BatchGetParts30k(benchmark::State& bench) {
   DbState& state = big_library().state;
   // Two in three are in the library, one in three are not, in no particular order.

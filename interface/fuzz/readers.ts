@@ -1,10 +1,14 @@
-// The interface's readers of outside input, each as one function of the file's text, for
-// the fuzzer. Each adapter runs the reader as the program does (the IDF import builds the
-// project; an opened project file is normalised and signed) and returns what it gave.
+// The interface's readers of outside input, each as one function of the file's text or
+// bytes, for the fuzzer. Each adapter runs the reader as the program does (the IDF import
+// builds the project; an opened project file is normalised and signed; an ODB++ archive is
+// read, previewed and built into a project) and returns what it gave.
 
+import { readArchiveBytes } from "../lib/archive/archive";
 import { buildIdfProject } from "../lib/idf/importProject";
 import { normalizePcbProject } from "../lib/model/normalize";
 import { projectSignature, readOvprojText } from "../lib/model/projectFile";
+import { buildOdbProject } from "../lib/odb/odbProject";
+import { previewFromEntries } from "../lib/odb/preview";
 
 const SMALL_BOARD = `.HEADER
 BOARD_FILE 3.0 "fuzz" 2024/01/01.12:00:00 1
@@ -36,4 +40,34 @@ export function projectFile(text: string): unknown {
   if (!reading.ok) return reading;
   const project = normalizePcbProject(reading.document.project);
   return { project, signature: projectSignature(project) };
+}
+
+/** A ZIP by its signature, else a gzip tar: the container the bytes claim to be. */
+const archiveName = (bytes: Uint8Array) => (bytes[0] === 0x50 && bytes[1] === 0x4b ? "fuzz.zip" : "fuzz.tgz");
+
+/** Small caps, so that one mutant that claims gigabytes does not time the run out. */
+const FUZZ_LIMITS = { maxTotalBytes: 64 * 1024 * 1024, maxEntries: 20_000 };
+
+/**
+ * A broken archive fails with a message: that is the reader's answer, not a fault. Faults of
+ * the code itself (a TypeError, a RangeError) still go to the fuzzer.
+ */
+function failedWithMessage<T>(read: () => T): T | { failed: string } {
+  try {
+    return read();
+  } catch (error) {
+    if (error instanceof TypeError || error instanceof RangeError || error instanceof ReferenceError || !(error instanceof Error)) throw error;
+    return { failed: error.message };
+  }
+}
+
+export function odbArchive(bytes: Uint8Array): unknown {
+  return failedWithMessage(() => readArchiveBytes(archiveName(bytes), bytes, { limits: FUZZ_LIMITS }).map((entry) => [entry.path, entry.data.length]));
+}
+
+export function odbPreview(bytes: Uint8Array): unknown {
+  return failedWithMessage(() => {
+    const preview = previewFromEntries(readArchiveBytes(archiveName(bytes), bytes, { limits: FUZZ_LIMITS }), "auto");
+    return { preview, project: buildOdbProject(preview, "fuzz.tgz").project };
+  });
 }

@@ -4,4 +4,6 @@ export const targets = [
   { name: "idf_board", reader: "fuzz/readers.ts#idfBoard", input: "text" },
   { name: "idf_library", reader: "fuzz/readers.ts#idfLibrary", input: "text" },
   { name: "project_file", reader: "fuzz/readers.ts#projectFile", input: "text" },
+  { name: "odb_archive", reader: "fuzz/readers.ts#odbArchive", input: "bytes" },
+  { name: "odb_preview", reader: "fuzz/readers.ts#odbPreview", input: "bytes" },
 ];

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "core/os_error.h"
+#include "core/whole_file.h"
 
 namespace ov {
 namespace fs = std::filesystem;
@@ -293,8 +294,9 @@ Status<> copy_file_atomically(const std::string& source, const std::string& dest
   std::error_code error;
   if (fs::exists(dest, error) && fs::equivalent(source, dest, error)) return kDone;
   if (auto created = create_parent_folders(dest); !created) return created;
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(os_error_text(errno));
+  auto opened = open_regular_file(source);
+  if (!opened) return fail(std::move(opened.error().message));
+  const int in = *opened;
   FileSource bytes(in);
   Status<> outcome = replace_with(dest, bytes);
   ::close(in);

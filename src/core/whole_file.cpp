@@ -6,16 +6,77 @@
 
 #include <cerrno>
 
-namespace ov {
+#include "core/os_error.h"
 
-Result<std::string, int> read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail<int>{errno};
-  std::string bytes;
-  // Sized once for a regular file, so a large archive is not copied while it grows.
+namespace ov {
+namespace {
+
+constexpr std::string_view kTooLargeText = "the file is larger than 1 GiB, the most a file read takes";
+
+std::string_view kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+std::string cannot_read(const std::string& path, std::string_view why) {
+  return "Cannot read \"" + path + "\": " + std::string(why);
+}
+
+Fail<FileReadError> os_failure(int code) { return {{code, os_error_text(code)}}; }
+
+}  // namespace
+
+std::string not_a_regular_file_text(const std::string& path, mode_t mode) {
+  return cannot_read(path, "it is " + std::string(kind_of(mode)) + ", not a regular file");
+}
+
+Result<int, FileReadError> open_regular_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int code = errno;
+    // A socket cannot be opened at all (ENXIO); it is named like the others.
+    struct stat info {};
+    if (code == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      return Fail<FileReadError>{{0, not_a_regular_file_text(path, info.st_mode)}};
+    return os_failure(code);
+  }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  if (::fstat(fd, &info) != 0) {
+    int code = errno;
+    ::close(fd);
+    return os_failure(code);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Fail<FileReadError>{{0, not_a_regular_file_text(path, info.st_mode)}};
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+Result<std::string, FileReadError> read_whole_file(const std::string& path) {
+  auto opened = open_regular_file(path);
+  if (!opened) return Fail<FileReadError>{std::move(opened.error())};
+  const int fd = *opened;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int code = errno;
+    ::close(fd);
+    return os_failure(code);
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > kMaxWholeFileBytes) {
+    ::close(fd);
+    return Fail<FileReadError>{{0, cannot_read(path, kTooLargeText)}};
+  }
+  std::string bytes;
+  // Sized once, so a large archive is not copied while it grows.
+  bytes.reserve(static_cast<std::size_t>(size));
   char buffer[1 << 16];
   while (true) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -23,9 +84,14 @@ Result<std::string, int> read_whole_file(const std::string& path) {
     if (got < 0) {
       int code = errno;
       ::close(fd);
-      return Fail<int>{code};
+      return os_failure(code);
     }
     if (got == 0) break;
+    // A file that grows while it is read still stops at the bound.
+    if (bytes.size() + static_cast<std::size_t>(got) > kMaxWholeFileBytes) {
+      ::close(fd);
+      return Fail<FileReadError>{{0, cannot_read(path, kTooLargeText)}};
+    }
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fd);

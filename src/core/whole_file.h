@@ -1,13 +1,35 @@
-// Reading a whole file into memory, for the commands and the record files alike.
+// Reading a whole file into memory, for the commands and the record files alike. Only a
+// regular file is read: a named pipe, a device, a socket or a folder is refused at once,
+// without waiting for a writer, and a file above kMaxWholeFileBytes is refused unread.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 
 #include "core/result.h"
 
 namespace ov {
 
-// The file's bytes, or the errno of the open or read that failed.
-Result<std::string, int> read_whole_file(const std::string& path);
+// The largest file a whole-file read takes into memory (1 GiB).
+inline constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{1} << 30;
+
+struct FileReadError {
+  int os_error = 0;     // the errno of the open or read that failed; 0 for a refusal of ours
+  std::string message;  // the text a command answers
+};
+
+// The file's bytes, or why they were not read.
+Result<std::string, FileReadError> read_whole_file(const std::string& path);
+
+// Opens `path` for reading when it is a regular file: opened without blocking (a named
+// pipe with no writer would hold the open forever), then the opened file itself checked.
+// The descriptor is blocking again when returned; the caller closes it.
+Result<int, FileReadError> open_regular_file(const std::string& path);
+
+// "Cannot read "{path}": it is {kind}, not a regular file" for a mode that is not a
+// regular file's ("a folder", "a named pipe (FIFO)", "a character device", ...).
+std::string not_a_regular_file_text(const std::string& path, mode_t mode);
 
 }  // namespace ov

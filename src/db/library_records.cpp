@@ -1,6 +1,8 @@
 #include "db/library_records.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <span>
 #include <string_view>
 
@@ -164,6 +166,101 @@ void to_json(Json& json, const PartRecord& r) {
   json["materialName"] = r.material_name;
   json["createdAt"] = r.created_at;
   json["updatedAt"] = r.updated_at;
+}
+
+namespace {
+
+void append_json_text(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xf]);
+    }
+  }
+  out.append(text.substr(plain));
+  out.push_back('"');
+}
+
+void append_json_text(std::string& out, const std::optional<std::string>& text) {
+  if (text) append_json_text(out, std::string_view(*text));
+  else out += "null";
+}
+
+// Shortest text that reads back as the same double; not finite is null, as in Json.
+void append_json_number(std::string& out, const std::optional<double>& number) {
+  if (!number || !std::isfinite(*number)) {
+    out += "null";
+    return;
+  }
+  char buffer[32];
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, *number);
+  out.append(buffer, written.ptr);
+}
+
+void append_key(std::string& out, std::string_view key) {
+  if (out.back() != '{') out.push_back(',');
+  out.push_back('"');
+  out.append(key);
+  out += "\":";
+}
+
+}  // namespace
+
+void append_part_record_json(std::string& out, const PartRecord& r) {
+  out.push_back('{');
+  char id[24];
+  auto id_end = std::to_chars(id, id + sizeof id, r.id).ptr;
+  append_key(out, "id");
+  out.append(id, id_end);
+  append_key(out, "partNumber");
+  append_json_text(out, std::string_view(r.part_number));
+  append_key(out, "vendorCode");
+  append_json_text(out, r.vendor_code);
+  append_key(out, "description");
+  append_json_text(out, r.description);
+  append_key(out, "power");
+  append_json_number(out, r.power);
+  append_key(out, "rja");
+  append_json_number(out, r.rja);
+  append_key(out, "rjb");
+  append_json_number(out, r.rjb);
+  append_key(out, "rjc");
+  append_json_number(out, r.rjc);
+  append_key(out, "tjLimit");
+  append_json_number(out, r.tj_limit);
+  append_key(out, "tcLimit");
+  append_json_number(out, r.tc_limit);
+  append_key(out, "packageType");
+  append_json_text(out, r.package_type);
+  append_key(out, "footprint");
+  append_json_text(out, r.footprint);
+  append_key(out, "height");
+  append_json_number(out, r.height);
+  append_key(out, "thermalModelPath");
+  append_json_text(out, r.thermal_model_path);
+  append_key(out, "materialName");
+  append_json_text(out, r.material_name);
+  append_key(out, "createdAt");
+  append_json_text(out, std::string_view(r.created_at));
+  append_key(out, "updatedAt");
+  append_json_text(out, std::string_view(r.updated_at));
+  out.push_back('}');
 }
 
 void to_json(Json& json, const MaterialRecord& r) {

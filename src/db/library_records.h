@@ -92,6 +92,9 @@ Result<MaterialInput> read_material_input(const Json& value);
 Result<std::vector<PartRecordInput>> read_part_record_inputs(const Json& value);
 
 void to_json(Json& json, const PartRecord& record);
+// The same object as to_json's, written straight onto the end of `out` as compact JSON text
+// (no line feed): a list of many records is written without a JSON value per record.
+void append_part_record_json(std::string& out, const PartRecord& record);
 void to_json(Json& json, const MaterialRecord& record);
 void to_json(Json& json, const ImportResult& result);
 

@@ -196,6 +196,25 @@ Result<std::vector<PartRecord>> list_parts(sqlite3* connection, const std::strin
   return query_all<PartRecord>(connection, kAllPartsSql, kSearchPartsSql, q, map_part_row);
 }
 
+Result<std::size_t> list_parts_json_lines(sqlite3* connection, const std::string& q, std::string& out) {
+  auto statement = Statement::prepare(connection, q.empty() ? kAllPartsSql : kSearchPartsSql);
+  if (!statement) return fail(statement.error());
+  if (!q.empty()) {
+    if (auto bound = statement->bind(1, "%" + q + "%"); !bound) return fail(bound.error());
+  }
+  std::size_t count = 0;
+  for (;;) {
+    auto more = statement->step();
+    if (!more) return fail(more.error());
+    if (!*more) return count;
+    auto record = map_part_row(*statement);
+    if (!record) return fail(record.error());
+    append_part_record_json(out, *record);
+    out.push_back('\n');
+    ++count;
+  }
+}
+
 Status<> write_part(sqlite3* connection, const PartRecordInput& part) {
   auto statement = Statement::prepare(connection, kUpsertPartSql);
   if (!statement) return fail(statement.error());
@@ -255,6 +274,12 @@ Result<std::vector<PartRecord>> list_parts(DbState& state, const std::optional<s
   auto connection = state.connect();
   if (!connection) return fail(connection.error());
   return list_parts(connection->get(), q.value_or(""));
+}
+
+Result<std::size_t> list_parts_json_lines(DbState& state, const std::optional<std::string>& q, std::string& out) {
+  auto connection = state.connect();
+  if (!connection) return fail(connection.error());
+  return list_parts_json_lines(connection->get(), q.value_or(""), out);
 }
 
 Result<PartRecord> upsert_part(DbState& state, const PartRecordInput& part) {

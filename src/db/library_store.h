@@ -18,6 +18,9 @@ inline constexpr std::string_view kEmptyMaterialNameText = "Material name cannot
 
 // Parts: the `parts` table, keyed by part number (byte for byte).
 Result<std::vector<PartRecord>> list_parts(DbState& state, const std::optional<std::string>& q);
+// The same rows as list_parts, each written onto `out` as one line of JSON text (the
+// record's object, then a line feed); answers how many. A failing row fails the whole read.
+Result<std::size_t> list_parts_json_lines(DbState& state, const std::optional<std::string>& q, std::string& out);
 Result<PartRecord> upsert_part(DbState& state, const PartRecordInput& part);
 Status<> delete_part(DbState& state, const std::string& part_number);
 // Any number of part numbers; each stored part once, in part-number order.
@@ -32,6 +35,7 @@ Status<> delete_material(DbState& state, std::int64_t id);
 
 // Connection-level forms, used by the bodies above and by the benchmark.
 Result<std::vector<PartRecord>> list_parts(sqlite3* connection, const std::string& q);
+Result<std::size_t> list_parts_json_lines(sqlite3* connection, const std::string& q, std::string& out);
 Status<> write_part(sqlite3* connection, const PartRecordInput& part);
 Result<std::vector<PartRecord>> batch_get_parts(sqlite3* connection, const std::vector<std::string>& part_numbers);
 Result<ImportResult> import_rows(sqlite3* connection, const std::vector<PartRecordInput>& rows);

@@ -3,9 +3,12 @@
 // closes. Every start-up failure prints its message and ends the process with 101.
 #include <pthread.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "app_context.h"
@@ -41,6 +44,8 @@ namespace {
 
 constexpr int kStartupFailureExit = 101;
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+// How long the closing program waits for the commands still running.
+constexpr auto kExitPatience = std::chrono::milliseconds(800);
 
 [[noreturn]] void fail_start(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -81,8 +86,11 @@ ov::AppContext build_context_on_thread(const ov::AssetTable& assets) {
 
 int main() {
   // A second start hands over to the running program, which brings its window forward.
-  auto instance = ov::SingleInstance::claim(ov::resolve_data_dir());
-  if (instance && instance->role() == ov::SingleInstance::Role::kAnotherIsRunning) return 0;
+  std::optional<ov::SingleInstance> instance;
+  if (auto claimed = ov::SingleInstance::claim(ov::resolve_data_dir())) {
+    if (claimed->role() == ov::SingleInstance::Role::kAnotherIsRunning) return 0;
+    instance.emplace(std::move(*claimed));
+  }
   // Temporary files that a save cut short (a crash, a kill) left in the data folder.
   ov::sweep_stale_temporary_files(ov::resolve_data_dir());
   ov::sweep_stale_temporary_files(ov::resolve_data_dir() / std::string(ov::kThermalModelsFolderName));
@@ -105,14 +113,39 @@ int main() {
   const ov::update::UpdateSettings update_settings{OV_UPDATE_HOST, OV_UPDATE_PUBLIC_KEY, OV_UPDATE_WEB_DOMAIN,
                                                    OV_UPDATE_TRUSTED_CA_FILE};
   commands.update = &update_settings;
-  ov::CommandWorker worker(*services);
-  commands.worker = &worker;
+  std::stop_source closing;
+  commands.closing = closing.get_token();
+  // Two queues: a check waiting on the network holds no library command, and the other way round.
+  ov::CommandWorker disk_worker(*services);
+  ov::CommandWorker network_worker(*services);
+  commands.worker = &disk_worker;
+  commands.network_worker = &network_worker;
 
   auto ran = ov::platform::run_desktop(app, commands, instance ? &*instance : nullptr);
+
+  // The window is gone. First the lock and the socket, so that a start from now on opens
+  // its own window; then a request under way is cancelled and the workers get a moment
+  // to end. A job that does not end in that moment (a disk that does not answer) does
+  // not hold the process: it ends without waiting for it. The library and every saved
+  // file are written so that an end at any point leaves them whole.
+  instance.reset();
+  closing.request_stop();
+  const auto deadline = std::chrono::steady_clock::now() + kExitPatience;
+  auto patience_left = [&] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+  };
+  const bool network_ended = network_worker.stop(patience_left());
+  const bool disk_ended = disk_worker.stop(patience_left());
+
   if (!ran) {
     const auto& error = ran.error();
     if (error.stage == ov::platform::DesktopFailure::kWindow) fail_start("Failed to setup app: " + error.text);
     fail_start("error while running the application: " + error.text);
+  }
+  if (!network_ended || !disk_ended) {
+    std::fflush(nullptr);
+    std::_Exit(0);
   }
   return 0;
 }

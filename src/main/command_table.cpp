@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "byte_transfers.h"
 #include "db/db_path_change.h"
 #include "db/db_state.h"
 #include "db/library_store.h"
@@ -31,12 +32,26 @@ CommandReply with_db(Ctx& context, Body&& body) {
   return answer(body(*context.db));
 }
 
+// The part list as one line of JSON text per record, held for one transfer: the page
+// takes the bytes and reads them a few thousand lines at a time, so neither the bridge's
+// message nor the page's script thread carries the whole list as one value.
+Result<Json> part_list_transfer(db::DbState& state, const std::optional<std::string>& q, ByteTransfers& transfers) {
+  std::string lines;
+  auto count = db::list_parts_json_lines(state, q, lines);
+  if (!count) return fail(count.error());
+  const auto size = lines.size();
+  auto token = transfers.offer(std::move(lines));
+  if (!token) return fail(token.error());
+  return Json{{"url", transfer_address(*token)}, {"byteLength", size}, {"recordLines", *count}};
+}
+
 constexpr CommandEntry kCommands[] = {
     // Library database (src/db).
     {"db_get_parts",
      [](const Args& a, Ctx& c) {
        auto q = a.optional_text("q");
-       return with_db(c, [&](db::DbState& s) { return db::list_parts(s, q); });
+       if (c.transfers == nullptr) return with_db(c, [&](db::DbState& s) { return db::list_parts(s, q); });
+       return with_db(c, [&](db::DbState& s) { return part_list_transfer(s, q, *c.transfers); });
      },
      kOffMainLoop},
     {"db_upsert_part",
@@ -149,7 +164,7 @@ constexpr CommandEntry kCommands[] = {
     {"fs_write_binary_file",
      [](const Args& a, Ctx&) {
        auto path = a.text("path");
-       auto data = a.bytes("data");
+       auto data = a.custom<std::vector<std::uint8_t>>("data", read_file_bytes_argument);
        return answer(fs_write_binary_file(path, data));
      }},
     {"fs_copy_file",
@@ -207,12 +222,13 @@ constexpr CommandEntry kCommands[] = {
      [](const Args& a, Ctx& c) -> CommandReply {
        auto channel = a.optional_text("channel");
        static const update::UpdateSettings kNoSettings;
-       auto outcome = update::update_check_latest(channel, kProductVersion, c.update ? *c.update : kNoSettings);
+       auto outcome =
+           update::update_check_latest(channel, kProductVersion, c.update ? *c.update : kNoSettings, c.closing);
        // Its failure is the {code, message} object itself, not a text.
        if (!outcome) return {false, update::to_json(outcome.error())};
        return {true, update::to_json(*outcome)};
      },
-     kOffMainLoop},
+     kNetwork},
 };
 
 }  // namespace

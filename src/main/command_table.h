@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,12 @@ struct CommandContext {
   // Where the update check asks and which key it trusts; without them it has no host
   // and no key.
   const update::UpdateSettings* update = nullptr;
-  // Where the commands marked kOffMainLoop run; without one they run in place.
+  // Where the commands marked kOffMainLoop run, and those marked kNetwork; without a
+  // worker they run in place (kNetwork ones on `worker` when there is no network worker).
   CommandWorker* worker = nullptr;
+  CommandWorker* network_worker = nullptr;
+  // Asked to stop when the program closes: a network request under way gives up.
+  std::stop_token closing{};
   // Where file contents wait for the page to fetch them from the host's own scheme;
   // without it fs_read_binary_file answers the bytes as base64 text.
   ByteTransfers* transfers = nullptr;
@@ -48,10 +53,12 @@ struct CommandReply {
 template <class Context>
 using TableHandler = CommandReply (*)(const CommandArgs& args, Context& context);
 
-// Where a command's body runs. Work that can take long (a database another program
-// holds, a long export, the network) runs off the main loop, one command at a time.
-enum class CommandThread { kMainLoop, kOffMainLoop };
+// Where a command's body runs. Work that can take long runs off the main loop, one
+// command at a time per queue: kOffMainLoop for the disk (a database another program
+// holds, a long export), kNetwork for the network, so that neither waits for the other.
+enum class CommandThread { kMainLoop, kOffMainLoop, kNetwork };
 inline constexpr CommandThread kOffMainLoop = CommandThread::kOffMainLoop;
+inline constexpr CommandThread kNetwork = CommandThread::kNetwork;
 
 template <class Context>
 struct TableEntry {

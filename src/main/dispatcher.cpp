@@ -20,10 +20,12 @@ std::optional<std::string> validate_command_table() {
   return std::nullopt;
 }
 
-bool runs_off_main_loop(std::string_view name) {
+CommandThread command_thread(std::string_view name) {
   const CommandEntry* entry = command_index().find(name);
-  return entry != nullptr && entry->thread == CommandThread::kOffMainLoop;
+  return entry == nullptr ? CommandThread::kMainLoop : entry->thread;
 }
+
+bool runs_off_main_loop(std::string_view name) { return command_thread(name) != CommandThread::kMainLoop; }
 
 CommandReply dispatch_command(std::string_view name, const Json& args, CommandContext& context) {
   if (auto reply = dispatch_in(command_index(), name, args, context)) return std::move(*reply);

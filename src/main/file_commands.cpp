@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/atomic_file.h"
+#include "core/command_args.h"
 #include "core/os_error.h"
 #include "core/text.h"
 #include "core/user_dirs.h"
@@ -20,7 +21,7 @@ namespace {
 
 Result<std::string> read_file_bytes(const std::string& path) {
   auto bytes = read_whole_file(path);
-  if (!bytes) return fail(os_error_text(bytes.error()));
+  if (!bytes) return fail(std::move(bytes.error().message));
   return std::move(*bytes);
 }
 
@@ -64,6 +65,13 @@ Result<std::string> fs_read_binary_file_base64(const std::string& path) {
 
 Status<> fs_write_text_file(const std::string& path, const std::string& content) {
   return replace_file_atomically(path, content);
+}
+
+Result<std::vector<std::uint8_t>> read_file_bytes_argument(const Json& value) {
+  if (!value.is_string()) return read_byte_list(value);
+  auto decoded = update::decode_strict_base64(value.get_ref<const std::string&>());
+  if (!decoded) return fail(std::string("invalid value: a text that is not base64, expected base64 text or a sequence of u8"));
+  return std::move(*decoded);
 }
 
 Status<> fs_write_binary_file(const std::string& path, const std::vector<std::uint8_t>& data) {

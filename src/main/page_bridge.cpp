@@ -310,11 +310,18 @@ void answer_page_message_later(const Json& message, std::string_view page_addres
   auto& page_call = std::get<PageCall>(call);
   if (starts_with(page_call.name, kPluginPrefix))
     return reply(answer_builtin(page_call.name, page_call.args, session, window));
-  if (context.worker == nullptr || !runs_off_main_loop(page_call.name))
+  const CommandThread thread = command_thread(page_call.name);
+  CommandWorker* worker = thread == CommandThread::kNetwork && context.network_worker ? context.network_worker
+                                                                                      : context.worker;
+  if (worker == nullptr || thread == CommandThread::kMainLoop)
     return reply(dispatch_command(page_call.name, page_call.args, context));
-  context.worker->submit(
-      [call = std::move(page_call), &context] { return dispatch_command(call.name, call.args, context); },
-      std::move(reply));
+  // A network call asked again while the same one is under way (the update dialog opened
+  // twice) waits for that one instead of queueing another.
+  std::string shared_key;
+  if (thread == CommandThread::kNetwork) shared_key = page_call.name + " " + to_compact_text(page_call.args);
+  auto work = [call = std::move(page_call), &context] { return dispatch_command(call.name, call.args, context); };
+  if (!shared_key.empty()) return worker->submit_shared(std::move(shared_key), std::move(work), std::move(reply));
+  worker->submit(std::move(work), std::move(reply));
 }
 
 NavigationVerdict navigation_verdict(std::string_view address, bool user_gesture) {

@@ -25,6 +25,10 @@ inline constexpr std::string_view kMainWindowLabel = "main";
 // The name under which the page reaches the host: window.webkit.messageHandlers.<name>.
 inline constexpr std::string_view kMessageHandlerName = "ostravane";
 inline constexpr std::string_view kWindowResizedEvent = "window-resized";
+// Once the host has chosen where a download of the page goes: {"suggestedName", "path"}. The
+// path may differ from the suggested name (" (1)" when the name is taken), so the page's
+// notice names the file actually written.
+inline constexpr std::string_view kDownloadDestinationEvent = "download-destination";
 inline constexpr std::size_t kBridgeKeyBytes = 32;
 inline constexpr std::size_t kMaxEventNameLength = 256;
 
@@ -99,7 +103,8 @@ CommandReply answer_page_message(const Json& message, std::string_view page_addr
                                  WindowOperations& window, CommandContext& context);
 
 // The same checks, with the answer handed to `reply`: at once, or for the commands the
-// table runs off the main loop (when the context has a worker), later on the main loop.
+// table runs off the main loop (when the context has a worker), later on the main loop,
+// from the disk worker or the network worker as the table says.
 using ReplySink = std::function<void(CommandReply)>;
 void answer_page_message_later(const Json& message, std::string_view page_address, BridgeSession& session,
                                WindowOperations& window, CommandContext& context, ReplySink reply);

@@ -56,7 +56,8 @@ void send_present_request(const std::filesystem::path& path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      (void)!::write(fd, kPresentRequest.data(), kPresentRequest.size());
+      // A program that drops the connection costs this start no signal.
+      (void)!::send(fd, kPresentRequest.data(), kPresentRequest.size(), MSG_NOSIGNAL);
       ::close(fd);
       return;
     }
@@ -108,19 +109,32 @@ SingleInstance::~SingleInstance() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-bool SingleInstance::take_request() const {
-  if (listen_fd_ < 0) return false;
-  int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return false;
+std::unique_ptr<InstanceRequest> SingleInstance::accept_request() const {
+  if (listen_fd_ < 0) return nullptr;
+  int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) return nullptr;
   ucred peer{};
   socklen_t size = sizeof peer;
   const bool same_user = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
-  timeval wait{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  char buffer[16] = {};
-  ssize_t got = ::recv(fd, buffer, sizeof buffer - 1, 0);
-  ::close(fd);
-  return same_user && got > 0 && std::string_view(buffer, static_cast<std::size_t>(got)) == kPresentRequest;
+  return std::make_unique<InstanceRequest>(fd, same_user);
+}
+
+InstanceRequest::~InstanceRequest() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+InstanceRequest::State InstanceRequest::read_available() {
+  if (!same_user_) return State::kRefused;
+  char buffer[16];
+  for (;;) {
+    ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? State::kWaiting : State::kRefused;
+    if (got == 0) return State::kRefused;  // ended before the whole request
+    received_.append(buffer, static_cast<std::size_t>(got));
+    if (!kPresentRequest.starts_with(received_)) return State::kRefused;
+    if (received_ == kPresentRequest) return State::kPresent;
+  }
 }
 
 }  // namespace ov

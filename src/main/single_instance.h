@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/result.h"
@@ -13,6 +15,28 @@ namespace ov {
 
 inline constexpr std::string_view kInstanceLockFileName = "instance.lock";
 inline constexpr std::string_view kInstanceSocketName = "instance.sock";
+
+// One connection of a later start, read as its bytes arrive and never waited for, so an
+// idle connection holds nothing. Closed when destroyed.
+class InstanceRequest {
+ public:
+  enum class State { kWaiting, kPresent, kRefused };
+  InstanceRequest(int fd, bool same_user) : fd_(fd), same_user_(same_user) {}
+  InstanceRequest(const InstanceRequest&) = delete;
+  InstanceRequest& operator=(const InstanceRequest&) = delete;
+  ~InstanceRequest();
+
+  // Readable when more bytes (or the end) arrived.
+  int fd() const { return fd_; }
+  // Takes what has arrived, without waiting: kPresent once the whole request from this
+  // user is in, kRefused for anything else, kWaiting while it may still come.
+  State read_available();
+
+ private:
+  int fd_;
+  bool same_user_;
+  std::string received_;
+};
 
 class SingleInstance {
  public:
@@ -32,8 +56,8 @@ class SingleInstance {
   // The listening socket of the first start (-1 when none could be made); readable when
   // a later start asks for the window.
   int request_fd() const { return listen_fd_; }
-  // Takes one waiting request; true when it came from this user and asks for the window.
-  bool take_request() const;
+  // Takes one waiting connection without waiting; null when none is there.
+  std::unique_ptr<InstanceRequest> accept_request() const;
 
  private:
   SingleInstance(Role role, int lock_fd, int listen_fd, std::filesystem::path socket_path);

@@ -3,6 +3,8 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <list>
+#include <memory>
 #include <optional>
 
 #include "desktop_services.h"
@@ -11,6 +13,19 @@
 
 namespace ov::platform {
 namespace {
+
+// A later start's connection while its request is still on the way. An idle one is
+// dropped after kRequestPatience; beyond kMaxPendingRequests the oldest is dropped.
+constexpr guint kRequestPatienceSeconds = 2;
+constexpr std::size_t kMaxPendingRequests = 16;
+
+struct Run;
+struct PendingRequest {
+  Run* run = nullptr;
+  std::unique_ptr<InstanceRequest> request;
+  SourceOwner readable;
+  SourceOwner expiry;
+};
 
 struct Run {
   const AppContext* app;
@@ -21,12 +36,56 @@ struct Run {
   SourceOwner setup;
   const SingleInstance* instance = nullptr;
   SourceOwner requests;
+  std::list<PendingRequest> pending;
 };
 
-// A later start asked for the window: bring it forward.
+void forget(PendingRequest* pending) {
+  auto& list = pending->run->pending;
+  list.remove_if([pending](const PendingRequest& entry) { return &entry == pending; });
+}
+
+// Reads what a connection has sent so far; false once it is done with (answered or refused).
+bool read_request(Run* run, InstanceRequest& request) {
+  switch (request.read_available()) {
+    case InstanceRequest::State::kWaiting: return true;
+    case InstanceRequest::State::kPresent:
+      if (run->window) gtk_window_present(run->window->window());
+      return false;
+    case InstanceRequest::State::kRefused: return false;
+  }
+  return false;
+}
+
+gboolean on_request_readable(gint, GIOCondition, gpointer data) {
+  auto* pending = static_cast<PendingRequest*>(data);
+  if (read_request(pending->run, *pending->request)) return G_SOURCE_CONTINUE;
+  pending->readable.ran();
+  forget(pending);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_request_expired(gpointer data) {
+  auto* pending = static_cast<PendingRequest*>(data);
+  pending->expiry.ran();
+  forget(pending);
+  return G_SOURCE_REMOVE;
+}
+
+// Later starts connected: each connection is read as its bytes come, on the main loop
+// but never waiting there, and a complete request brings the window forward.
 gboolean on_present_request(gint, GIOCondition, gpointer data) {
   auto* run = static_cast<Run*>(data);
-  if (run->instance->take_request() && run->window) gtk_window_present(run->window->window());
+  while (auto request = run->instance->accept_request()) {
+    if (!read_request(run, *request)) continue;
+    // The oldest is the likeliest to be idle; a new one may be a start about to ask.
+    if (run->pending.size() >= kMaxPendingRequests) run->pending.pop_front();
+    auto& pending = run->pending.emplace_back();
+    pending.run = run;
+    pending.request = std::move(request);
+    pending.readable.set(g_unix_fd_add(pending.request->fd(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                       on_request_readable, &pending));
+    pending.expiry.set(g_timeout_add_seconds(kRequestPatienceSeconds, on_request_expired, &pending));
+  }
   return G_SOURCE_CONTINUE;
 }
 
@@ -69,11 +128,12 @@ Status<DesktopError> run_desktop(const AppContext& app, CommandContext& commands
   g_set_application_name(std::string(app.configuration.product_name).c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return Fail<DesktopError>{{DesktopFailure::kToolkit, "cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"}};
-  Run run{&app, &commands, nullptr, nullptr, std::nullopt, {}, instance, {}};
+  Run run{&app, &commands, nullptr, nullptr, std::nullopt, {}, instance, {}, {}};
   run.setup.set(g_idle_add(setup_main_window, &run));
   if (instance && instance->request_fd() >= 0)
     run.requests.set(g_unix_fd_add(instance->request_fd(), G_IO_IN, on_present_request, &run));
   gtk_main();
+  run.pending.clear();
   run.requests.cancel();
   run.setup.cancel();
   run.window.reset();

@@ -93,6 +93,9 @@ Status<> MainWindow::build() {
     add_resize_edge(GTK_OVERLAY(overlay), edge);
 
   file_chooser_ = std::make_unique<PageFileChooser>(web_view());
+  options_.web->watch_download_destinations(web_view(), [this](const std::string& suggested, const std::string& path) {
+    emit(kDownloadDestinationEvent, {{"suggestedName", suggested}, {"path", path}});
+  });
   connections_.push_back(connect_signal(view, "decide-policy", on_decide_policy, this));
   connections_.push_back(connect_signal(view, "load-changed", on_load_changed, this));
   connections_.push_back(connect_signal(view, "user-message-received", on_user_message, this));
@@ -127,6 +130,7 @@ void MainWindow::add_resize_edge(GtkOverlay* overlay, GdkWindowEdge edge) {
 
 MainWindow::~MainWindow() {
   close_source_.cancel();
+  if (options_.web && web_view_) options_.web->forget_download_destinations(web_view());
   connections_.clear();
   file_chooser_.reset();
   if (!destroyed_ && window_) gtk_widget_destroy(window_.get());

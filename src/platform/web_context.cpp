@@ -252,8 +252,17 @@ gboolean WebContext::on_decide_destination(WebKitDownload* download, const gchar
   found->second->path = path;
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri.get());
+  if (auto listener = owner->destination_listeners_.find(webkit_download_get_web_view(download));
+      listener != owner->destination_listeners_.end() && listener->second)
+    listener->second(suggested ? suggested : "", path);
   return TRUE;
 }
+
+void WebContext::watch_download_destinations(WebKitWebView* view, DownloadDestination on_destination) {
+  destination_listeners_[view] = std::move(on_destination);
+}
+
+void WebContext::forget_download_destinations(WebKitWebView* view) { destination_listeners_.erase(view); }
 
 void WebContext::on_download_ended(WebKitDownload* download, gpointer self) {
   static_cast<WebContext*>(self)->forget(download);

@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,6 +36,11 @@ class WebContext {
   // Answers the web process extension's claim of a transfer for `view`'s page: its bytes
   // in a sealed memory file, or the reason there are none. False for other messages.
   bool answer_transfer_message(WebKitWebView* view, WebKitUserMessage* message);
+  // `on_destination` hears, for each download `view` starts, the name the page suggested and
+  // the path chosen for it. One listener per view; `forget_download_destinations` ends it.
+  using DownloadDestination = std::function<void(const std::string& suggested, const std::string& path)>;
+  void watch_download_destinations(WebKitWebView* view, DownloadDestination on_destination);
+  void forget_download_destinations(WebKitWebView* view);
 
  private:
   struct Download;
@@ -53,6 +59,7 @@ class WebContext {
   // Names chosen for downloads still running, so two at once never pick the same one.
   std::set<std::string> reserved_paths_;
   std::map<WebKitDownload*, std::unique_ptr<Download>> downloads_;
+  std::map<WebKitWebView*, DownloadDestination> destination_listeners_;
   SignalConnection download_started_;
   SourceOwner transfer_sweep_;
 };

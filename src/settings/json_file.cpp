@@ -65,7 +65,8 @@ std::string pretty_json_text(const Json& value) {
 std::optional<std::string> read_file_text(const std::string& path, ReadState& state) {
   auto bytes = read_whole_file(path);
   if (!bytes) {
-    state = bytes.error() == ENOENT || bytes.error() == ENOTDIR ? ReadState::missing : ReadState::unreadable;
+    const int code = bytes.error().os_error;
+    state = code == ENOENT || code == ENOTDIR ? ReadState::missing : ReadState::unreadable;
     return std::nullopt;
   }
   state = ReadState::read;

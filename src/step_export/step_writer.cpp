@@ -19,7 +19,6 @@
 #include <mutex>
 
 #include "core/atomic_file.h"
-#include "core/os_error.h"
 #include "core/whole_file.h"
 #include "step_export/solid_kernel.h"
 #include "step_export/step_text.h"
@@ -137,7 +136,7 @@ Result<std::string> kernel_text(const std::string& product_name, const NamedSoli
   set_header(writer);
   if (writer.Write(path.c_str()) != IFSelect_RetDone) return fail("the STEP writer failed");
   auto text = read_whole_file(path);
-  if (!text) return fail(os_error_text(text.error()));
+  if (!text) return fail(text.error().message);
   return std::move(*text);
 }
 

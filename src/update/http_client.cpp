@@ -54,6 +54,11 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
+// Called by libcurl several times a second while the transfer waits or moves.
+int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 std::string charset_of(std::string_view content_type) {
   std::string lower = to_ascii_lower(content_type);
   std::size_t at = lower.find("charset=");
@@ -96,6 +101,7 @@ std::string response_text(const std::string& body, const std::string& content_ty
 
 Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
   if (!curl_ready()) return fail("the HTTP client could not be initialised");
+  if (options_.cancel.stop_requested()) return fail(std::string(kCancelledText));
   std::unique_ptr<CURL, CurlEasyDeleter> handle(curl_easy_init());
   if (!handle) return fail("the HTTP client could not be created");
   CURL* curl = handle.get();
@@ -126,11 +132,15 @@ Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancel);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &options_.cancel);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
   const CURLcode code = curl_easy_perform(curl);
   HttpResponse response;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   if (transfer.too_large) return fail(std::string(kBodyTooLarge));
+  if (code == CURLE_ABORTED_BY_CALLBACK) return fail(std::string(kCancelledText));
   const bool stopped_on_status =
       code == CURLE_WRITE_ERROR && (response.status < 200 || response.status > 299);
   if (code != CURLE_OK && !stopped_on_status) {

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,7 +43,12 @@ struct HttpClientOptions {
   // it at the test authority of their loopback server; the shipped build leaves it
   // empty and trusts the system's store.
   std::string trusted_ca_file;
+  // When asked to stop, a request under way gives up within a fraction of a second
+  // (kCancelledText) and a new one is not sent.
+  std::stop_token cancel;
 };
+
+inline constexpr std::string_view kCancelledText = "the request was cancelled: the program is closing";
 
 // libcurl, one easy handle per request.
 class CurlHttpClient : public HttpClient {

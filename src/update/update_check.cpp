@@ -161,8 +161,8 @@ Result<UpdateCheckResult, ServiceError> check_latest_release(const UpdateCheckIn
 
 Result<UpdateCheckResult, ServiceError> update_check_latest(
     const std::optional<std::string>& channel, std::string_view current_version,
-    const UpdateSettings& settings) {
-  CurlHttpClient client(HttpClientOptions{settings.trusted_ca_file});
+    const UpdateSettings& settings, std::stop_token cancel) {
+  CurlHttpClient client(HttpClientOptions{settings.trusted_ca_file, std::move(cancel)});
   UpdateCheckInput input{channel, std::string(current_version), now_millis()};
   return check_latest_release(input, settings, client);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -66,9 +67,10 @@ Result<UpdateCheckResult, ServiceError> check_latest_release(const UpdateCheckIn
                                                              const UpdateSettings& settings,
                                                              HttpClient& client);
 
-// The command body: the real HTTP client, the clock, the settings given.
+// The command body: the real HTTP client, the clock, the settings given. A stop asked
+// of `cancel` (the program closing) ends the request under way as a NETWORK_ERROR.
 Result<UpdateCheckResult, ServiceError> update_check_latest(
     const std::optional<std::string>& channel, std::string_view current_version,
-    const UpdateSettings& settings);
+    const UpdateSettings& settings, std::stop_token cancel = {});
 
 }  // namespace ov::update

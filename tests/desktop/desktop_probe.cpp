@@ -426,6 +426,10 @@ int main(int argc, char** argv) {
   check(probe.downloads_finished > 0 && read_file(downloads + "/probe (1).json") == "{\"probe\":true}" &&
             read_file(downloads + "/probe.json") == "taken",
         "a download lands in Downloads under a free name");
+  if (probe.done)
+    check(probe.results["downloadDestinations"] ==
+              Json::array({Json{{"suggestedName", "probe.json"}, {"path", downloads + "/probe (1).json"}}}),
+          "the page hears where its download went, under the free name", probe.results["downloadDestinations"]);
   const std::string profile = ov::platform::web_profile_dir(app->configuration.identifier);
   check(file_exists(profile), "the web view profile folder exists", Json(profile));
   if (!probe.stored.empty() && probe.done) std::cout << "storage-before=" << probe.results["storageBefore"].dump() << "\n";

@@ -108,6 +108,8 @@ async function run() {
     results.exactDeclined = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "exists", initialDir: params.dialogs }));
   }
 
+  const destinations = [];
+  const unlistenDownloads = await host.listen("download-destination", (destination) => destinations.push(destination));
   const blob = new Blob(['{"probe":true}'], { type: "application/json" });
   const link = document.createElement("a");
   link.href = URL.createObjectURL(blob);
@@ -115,6 +117,9 @@ async function run() {
   document.body.appendChild(link);
   link.click();
   await ask("download");
+  await waitFor(() => destinations.length > 0, 5000);
+  results.downloadDestinations = destinations;
+  await unlistenDownloads();
 
   await waitFor(() => "foreign" in results && "child" in results, 5000);
   results.stillHere = location.href;

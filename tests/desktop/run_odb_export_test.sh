@@ -59,8 +59,8 @@ tool_entry() {
 }
 tool_entry "Export O"
 wait_for 40 log_has "ODB++ exported and downloaded (0 thermal injections)." || { shot odb-export-missing; fail "Tool > Export ODB++ logged no success"; }
-# The import leaves parts without a library match inactive: their records are dropped.
-log_has "No component record received rjb or rjc: 0 of 94 records were written without thermal data." ||
+# The import leaves parts without a library match inactive; with no instance active every record stays.
+log_has "No component record received rjb or rjc: 94 of 94 records were written without thermal data." ||
   fail "the export without library data gave no warning"
 odb_out="$downloads/altium_stage_floefd_odbpp.tgz"
 wait_for 20 test -s "$odb_out" || fail "no $odb_out in the Downloads folder"
@@ -72,7 +72,7 @@ for path in altium_stage/matrix/matrix altium_stage/steps/pcb/layers/top_layer/f
 done
 grep -qE '/(fonts|netlists|top_overlay|top_paste)/' <<<"$listing" && fail "the re-export kept entries it drops: $(grep -E '/(fonts|netlists|top_overlay|top_paste)/' <<<"$listing" | head -3)"
 records=$(tar -xzOf "$odb_out" altium_stage/steps/pcb/layers/comp_+_top/components | grep -c '^CMP ')
-[[ "$records" == 0 ]] || fail "the top component layer holds $records records of inactive parts"
+[[ "$records" == 93 ]] || fail "the top component layer holds $records of its 93 records"
 echo "ok    Tool > Export ODB++ writes $odb_out ($(wc -l <<<"$listing") entries, $records top records)"
 
 tool_entry "Export L"

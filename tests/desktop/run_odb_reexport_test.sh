@@ -31,9 +31,9 @@ check_archive() {
     grep -qxF "$path" <<<"$listing" || fail "$1 lacks $path"
   done
   mkdir -p "$work/$2" && tar -xzf "$1" -C "$work/$2" || fail "tar cannot unpack $1"
-  # The import leaves parts without a library match inactive: their records are dropped.
+  # The import leaves parts without a library match inactive; with no instance active every record stays.
   records=$(grep -c '^CMP ' "$work/$2/altium_stage/steps/pcb/layers/comp_+_top/components")
-  [[ "$records" == 0 ]] || fail "the top component layer of $1 holds $records records of inactive parts"
+  [[ "$records" == 93 ]] || fail "the top component layer of $1 holds $records of its 93 records"
   echo "ok    $1 holds $(wc -l <<<"$listing") entries"
 }
 

@@ -27,6 +27,26 @@ window=$(main_windows | head -n1)
 [[ -n "$window" ]] || fail "no window \"main\""
 echo "ok    the first start shows its window"
 
+# Twenty connections to the program's socket that never send anything, held open for the
+# rest of the test. More than the socket's backlog, so the last connect only succeeds once
+# the program has taken the earlier ones: all must be taken within 5 s (read one by one to
+# a time-out, they would hold the window some 12 s), and the window is not held by them.
+python3 - "$HOME/.ostravane/instance.sock" >"$work/idle" 2>&1 <<'IDLE' &
+import socket, sys, time
+held = []
+for _ in range(20):
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(sys.argv[1])
+    held.append(s)
+print("ready", flush=True)
+time.sleep(60)
+IDLE
+idle_pid=$!
+trap 'kill "$idle_pid" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 25); do grep -q ready "$work/idle" && break; sleep 0.2; done
+grep -q ready "$work/idle" || fail "the idle connections were not all taken: $(cat "$work/idle")"
+echo "ok    twenty idle connections to the socket are taken"
+
 # The first window is put out of sight, so the second start has something to bring back.
 xdotool windowminimize "$window" 2>/dev/null || xdotool windowunmap "$window"
 timeout 20 "$program" >"$work/out2" 2>"$work/err2"

@@ -128,3 +128,25 @@ echo "ok    the tampered manifest is refused: no 前往下载 (screenshot: $arti
 
 stop_program
 echo "ok    the program ends with 0 after closing"
+
+# --- closing while the host holds a check unanswered ---------------------------------------
+# The start-up check of a new start is held by the host; the window is closed meanwhile.
+echo stall >"$mode"
+start_program
+wait_for 20 requests_reach 4 || fail "no start-up check reached the test host"
+sleep 1
+"$closer" "$window" || fail "cannot send the close request"
+closed_at=$SECONDS
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+held_pid=$pid pid=""
+wait_for 10 ended || { kill "$held_pid"; fail "the program still ran 10 s after closing during a held check"; }
+wait "$held_pid"
+code=$?
+((code == 0)) || fail "exit code $code after closing during a held check"
+[[ "$(cat "$mode")" == stall ]] || fail "the held request was let go before the program ended"
+echo "ok    closing during a held check ends the program in $((SECONDS - closed_at)) s with 0, the check cancelled"
+# The lock and the socket are gone with it: a start right away opens its own window.
+start_program
+echo "ok    a start right after that opens its window"
+echo signed >"$mode"
+stop_program

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The 3D board view in the real program under Xvfb: a real board imported through File >
-# "Import IDF..." shows in 3D (WebGL in WebKitGTK), turns with a drag, looks straight down
-# with key F, picks a part with a click (it turns amber), and exports STL and OBJ into the
+# "Import IDF..." shows in 3D (WebGL in WebKitGTK) without any input, shows each camera key's
+# view after one press, turns with a drag, looks straight down with key F, picks a part with
+# a click (it turns amber), and exports STL and OBJ into the
 # Downloads folder, which a plain reader and assimp open: triangles, box and outward facing. Where
 # WebGL cannot start, the test says so and checks the view's notice instead. Screenshots go
 # to the test artefacts.
@@ -57,7 +58,7 @@ sleep 1
 xdotool mousemove --window "$window" 520 54 click 1
 # The 3D view's backdrop fills most of the region (the 2D view's is white), with the board on it.
 board_drawn() { kinds 3d-default && (($(kind backdrop) > 100000 && $(kind board) >= 500)); }
-# Software GL compiles the first shaders slowly.
+# Software GL compiles the first shaders slowly; the first frame comes with no input.
 if ! wait_for 40 board_drawn; then
   # No WebGL: the view says so in place of the scene.
   shot 3d-unavailable
@@ -66,6 +67,22 @@ if ! wait_for 40 board_drawn; then
 fi
 echo "ok    the 3D view draws the board ($(kind board) board, $(kind top) top-part pixels): $artifacts/3d-default.png"
 
+# One press of each camera key shows its view, with no other input after it: WebKitGTK puts
+# a WebGL frame on screen only when the next one is drawn, so a view drawn once would stay
+# behind until the next key.
+xdotool key shift+z
+from_below() { kinds 3d-below && (($(kind bottom) > 2 * $(kind top) && $(kind bottom) > 2000)); }
+wait_for 10 from_below || fail "Shift+Z did not show the board from below (bottom $(kind bottom), top $(kind top) pixels)"
+echo "ok    Shift+Z shows the board from below at once: $artifacts/3d-below.png"
+xdotool key z
+from_top() { kinds 3d-above && (($(kind top) > 5 * $(kind bottom) && $(kind top) > 2000)); }
+wait_for 10 from_top || fail "Z did not show the board from above (top $(kind top), bottom $(kind bottom) pixels)"
+echo "ok    Z shows the board from above at once: $artifacts/3d-above.png"
+xdotool key x
+side_on() { kinds 3d-side && (($(kind board) < 3000)); }
+wait_for 10 side_on || fail "X did not show the board edge-on (board $(kind board) pixels)"
+echo "ok    X shows the board edge-on at once: $artifacts/3d-side.png"
+
 xdotool mousemove --window "$window" 900 600 mousedown 1
 for step in 1 2 3 4 5 6; do xdotool mousemove --window "$window" $((900 + step * 15)) $((600 - step * 10)); sleep 0.05; done
 xdotool mouseup 1
@@ -73,13 +90,9 @@ sleep 1
 shot 3d-turned
 echo "ok    a drag turns the view: $artifacts/3d-turned.png"
 
-# Under Xvfb without a window manager the web view may miss the first key after a drag;
-# the reset view is the same however often it is asked for.
-xdotool key f
-sleep 0.5
 xdotool key f
 from_above() { kinds 3d-reset && (($(kind top) > 5000)); }
-wait_for 15 from_above || fail "key F did not show the board from above (top-part pixels $(kind top))"
+wait_for 10 from_above || fail "key F did not show the board from above (top-part pixels $(kind top))"
 read -r px py <<<"$(kind_at top)"
 py=$((py + 6)) # below the run's row, inside the part
 xdotool mousemove --window "$window" "$px" "$py"

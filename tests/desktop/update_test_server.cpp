@@ -6,15 +6,18 @@
 //
 // Writes the authority's certificate to <ca-file>. Each request reads <mode-file>:
 // "signed" serves the signed manifest, "tampered" the same manifest with a member added
-// after signing. Every request target is appended to <request-log>. Runs until killed.
+// after signing, "stall" holds the request unanswered until the mode changes. Every
+// request target is appended to <request-log>. Runs until killed.
 #include <signal.h>
 #include <sodium.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "core/json.h"
 #include "loopback_https.h"
@@ -88,6 +91,9 @@ int main(int argc, char** argv) {
           answer.status = 404;
           return answer;
         }
+        // "stall": the request is held, unanswered, while the mode stays so (30 s at most).
+        for (int tenth = 0; tenth < 300 && !stop && read_mode(mode_file) == "stall"; ++tenth)
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
         answer.body = read_mode(mode_file) == "tampered" ? bad : good;
         return answer;
       },

@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 
 #include "db/db_state.h"
 #include "db/library_store.h"
 #include "db_fixture.h"
 #include "dispatcher.h"
 #include "fake_host.h"
+#include "loopback_https.h"
 #include "page_bridge.h"
+#include "update/update_check.h"
 #include "window_grants.h"
 
 namespace ov {
@@ -111,12 +118,153 @@ TEST_F(CommandWorkerTest, RefusalsAndMainLoopCommandsAreAnsweredAtOnce) {
   EXPECT_EQ(host.posted_count(), 0u);
 }
 
+TEST_F(CommandWorkerTest, AtStopEveryCallIsAnsweredOnce) {
+  // A job that holds the worker until the test lets it go.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false, release = false;
+  std::vector<std::string> answers;
+  auto record = [&answers](CommandReply reply) { answers.push_back(reply.value.get<std::string>()); };
+  worker.submit(
+      [&] {
+        std::unique_lock lock(mutex);
+        started = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        return CommandReply{true, Json("ran")};
+      },
+      record);
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return started; });
+  }
+  worker.submit([] { return CommandReply{true, Json("queued")}; }, record);
+  worker.submit([] { return CommandReply{true, Json("queued")}; }, record);
+
+  // The running job does not end in time: the queued calls are answered all the same.
+  EXPECT_FALSE(worker.stop(std::chrono::milliseconds(50)));
+  EXPECT_EQ(answers, (std::vector<std::string>(2, std::string(kProgramClosingText))));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  // Once it ends, its answer comes from stop() itself: the main loop runs no more.
+  EXPECT_TRUE(worker.stop(std::chrono::seconds(30)));
+  EXPECT_EQ(answers.back(), "ran");
+  EXPECT_EQ(answers.size(), 3u);
+  host.run_posted();
+  EXPECT_EQ(answers.size(), 3u) << "an answer was delivered twice";
+  // A call after the end is answered at once.
+  worker.submit([] { return CommandReply{true, Json("late")}; }, record);
+  EXPECT_EQ(answers.back(), kProgramClosingText);
+}
+
+// The update check against a loopback host that holds every request until released.
+class StalledCheckTest : public CommandWorkerTest {
+ protected:
+  void SetUp() override {
+    CommandWorkerTest::SetUp();
+    testing::write_file(dir / "ca.pem", certificates.ca_pem);
+    settings = {server.host(), "MCowBQYDK2VwAyEAGX9rI+FshTLGq8g4+s1ep4m+DHaykgM0A5v6iz02jWE=", "www.dravonk.cn",
+                dir / "ca.pem"};
+    context.update = &settings;
+    context.network_worker = &network_worker;
+    context.closing = closing.get_token();
+  }
+  void TearDown() override { release_server(); }
+  void release_server() {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+  }
+  void wait_for_requests(int count) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return requests >= count; });
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int requests = 0;
+  bool released = false;
+  testing::TestCertificates certificates = testing::make_test_certificates();
+  testing::LoopbackHttpsServer server{certificates, [this](const testing::SeenRequest&) {
+                                        std::unique_lock lock(mutex);
+                                        ++requests;
+                                        changed.notify_all();
+                                        changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+                                        return testing::HttpAnswer{404, {}, ""};
+                                      }};
+  update::UpdateSettings settings;
+  std::stop_source closing;
+  CommandWorker network_worker{host};
+};
+
+TEST_F(StalledCheckTest, LibraryCommandsAreAnsweredWhileACheckWaits) {
+  auto check = send("update_check_latest");
+  wait_for_requests(1);
+  auto parts = send("db_get_parts");
+  host.wait_for_posted(1);
+  host.run_posted();
+  ASSERT_TRUE(parts->has_value()) << "the library command waited for the network";
+  EXPECT_TRUE((*parts)->ok) << (*parts)->text();
+  EXPECT_FALSE(check->has_value());
+
+  release_server();
+  host.wait_for_posted(1);
+  host.run_posted();
+  ASSERT_TRUE(check->has_value());
+  EXPECT_EQ((*check)->value["code"], "RELEASE_NOT_FOUND");
+}
+
+TEST_F(StalledCheckTest, ACheckAskedAgainWhileOneWaitsJoinsIt) {
+  auto first = send("update_check_latest", {{"channel", nullptr}});
+  wait_for_requests(1);
+  auto second = send("update_check_latest", {{"channel", nullptr}});
+  auto third = send("update_check_latest", {{"channel", nullptr}});
+  release_server();
+  host.wait_for_posted(1);
+  host.run_posted();
+  for (const auto& reply : {first, second, third}) {
+    ASSERT_TRUE(reply->has_value());
+    EXPECT_EQ((*reply)->value["code"], "RELEASE_NOT_FOUND");
+  }
+  EXPECT_EQ(server.requests().size(), 1u);
+
+  // Once answered, the next check asks the host again.
+  auto later = send("update_check_latest", {{"channel", nullptr}});
+  host.wait_for_posted(1);
+  host.run_posted();
+  ASSERT_TRUE(later->has_value());
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(StalledCheckTest, ClosingCancelsTheRequestUnderWay) {
+  auto check = send("update_check_latest");
+  auto queued = send("update_check_latest", {{"channel", "beta"}});
+  wait_for_requests(1);
+  closing.request_stop();
+  // Well within the check's own 20 s: cancelled, not timed out.
+  EXPECT_TRUE(network_worker.stop(std::chrono::seconds(10)));
+  ASSERT_TRUE(check->has_value());
+  EXPECT_EQ((*check)->value["code"], "NETWORK_ERROR");
+  EXPECT_NE((*check)->value["message"].get<std::string>().find(update::kCancelledText), std::string::npos)
+      << (*check)->text();
+  ASSERT_TRUE(queued->has_value());
+  EXPECT_EQ((*queued)->value, kProgramClosingText);
+}
+
 TEST(CommandTable, LongCommandsRunOffTheMainLoop) {
   for (const auto& entry : command_table()) {
     const bool long_running = entry.name.starts_with("db_") || entry.name == "settings_set_db_path" ||
                               entry.name == "export_step_solid_from_project" || entry.name == "update_check_latest" ||
                               entry.name == "fs_read_binary_file";
     EXPECT_EQ(runs_off_main_loop(entry.name), long_running) << entry.name;
+    // The network has a queue of its own.
+    EXPECT_EQ(command_thread(entry.name) == CommandThread::kNetwork, entry.name == "update_check_latest")
+        << entry.name;
   }
   EXPECT_FALSE(runs_off_main_loop("no_such_command"));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_transfers.h"
 #include "db/db_state.h"
 #include "db_fixture.h"
 #include "dispatcher.h"
@@ -109,6 +110,37 @@ TEST_F(DbCommandTest, GetPartsSearchesWithLikeAndOrdersByPartNumber) {
     EXPECT_EQ(part_numbers(ok("db_get_parts", args)), c.expected) << c.q.dump();
   }
   EXPECT_EQ(part_numbers(ok("db_get_parts", {{"q", nullptr}})).size(), 4u);
+}
+
+// In the window the list goes out as one JSON line per record held for a transfer; the
+// lines read back as the very records of the plain answer, searches included.
+TEST_F(DbCommandTest, GetPartsThroughATransferAnswersTheSameRecordsOnePerLine) {
+  add_parts(Json::parse(R"([
+    {"partNumber":"b-100","description":"Resistor \"10k\"\n2nd line\ttab \\ end","power":0.1},
+    {"partNumber":"A_200","vendorCode":"VX-1","height":1e300,"rjb":-0.0,"tjLimit":125},
+    {"partNumber":"Ωmega","description":"\u0001 ä \u001f","materialName":"Typical Plastic Package"}])"));
+  ByteTransfers transfers;
+  for (const Json& q : {Json(nullptr), Json("resistor"), Json("zzz")}) {
+    Json plain = ok("db_get_parts", {{"q", q}});
+    CommandContext context{host_};
+    context.db = &state_;
+    context.transfers = &transfers;
+    CommandReply reply = dispatch_command("db_get_parts", {{"q", q}}, context);
+    ASSERT_TRUE(reply.ok) << reply.text();
+    ASSERT_EQ(reply.value["recordLines"], plain.size()) << reply.text();
+    auto token = transfer_token_of_address(reply.value["url"].get<std::string>());
+    ASSERT_TRUE(token && !token->empty()) << reply.text();
+    auto bytes = transfers.take(*token);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(reply.value["byteLength"], bytes->size());
+    Json lines = Json::array();
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes->find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(Json::parse(bytes->substr(start, end - start)));
+    EXPECT_EQ(start, bytes->size()) << "every line ends in a line feed";
+    EXPECT_EQ(lines, plain) << q.dump();
+  }
+  EXPECT_EQ(transfers.held(), 0u);
 }
 
 TEST_F(DbCommandTest, UpsertPartReplacesEveryValueAndKeepsIdentity) {

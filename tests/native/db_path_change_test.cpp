@@ -121,7 +121,7 @@ TEST_F(DbPathChangeTest, SettingsThatCannotBeSavedKeepTheOldConnection) {
 
   CommandReply reply = call("settings_set_db_path", {{"path", home("second/lib")}});
   EXPECT_FALSE(reply.ok);
-  EXPECT_NE(reply.text().find("(os error "), std::string::npos) << reply.text();
+  EXPECT_NE(reply.text().find("it is a folder, not a regular file"), std::string::npos) << reply.text();
   EXPECT_EQ(*state_->path(), old_path);
   EXPECT_EQ(ok("db_get_parts", Json::object()).size(), 1u);
   // The open in the new folder made its folders and file; the failed change took them back.

@@ -34,7 +34,8 @@ TEST(FsReadTextFile, ChecksUtf8AndKeepsTheByteOrderMark) {
   EXPECT_EQ(*fs_read_text_file(dir / "bom.txt"), "\xEF\xBB\xBFhello");
   EXPECT_EQ(fs_read_text_file(dir / "latin1.txt").error(), "stream did not contain valid UTF-8");
   EXPECT_EQ(fs_read_text_file(dir / "missing").error(), "No such file or directory (os error 2)");
-  EXPECT_EQ(fs_read_text_file(dir.path().string()).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(fs_read_text_file(dir.path().string()).error(),
+            "Cannot read \"" + dir.path().string() + "\": it is a folder, not a regular file");
 }
 
 TEST(FsWriteTextFile, CreatesFoldersAndReplacesWholeFiles) {
@@ -79,6 +80,15 @@ TEST(FsWriteBinaryFile, WritesTheBytesUnchanged) {
   ASSERT_TRUE(fs_write_binary_file(dir / "b.bin", {0, 255, 10, 13}));
   EXPECT_EQ(read_file(dir / "b.bin"), std::string("\0\xFF\n\r", 4));
   EXPECT_EQ(*fs_read_binary_file(dir / "b.bin"), (std::vector<std::uint8_t>{0, 255, 10, 13}));
+}
+
+TEST(ReadFileBytesArgument, ReadsBase64TextOrAListOfBytes) {
+  EXPECT_EQ(read_file_bytes_argument(Json("AP8KDQ==")).value(), (std::vector<std::uint8_t>{0, 255, 10, 13}));
+  EXPECT_EQ(read_file_bytes_argument(Json("")).value(), std::vector<std::uint8_t>{});
+  EXPECT_EQ(read_file_bytes_argument(Json::parse("[0,255]")).value(), (std::vector<std::uint8_t>{0, 255}));
+  EXPECT_FALSE(read_file_bytes_argument(Json("AP8")));
+  EXPECT_FALSE(read_file_bytes_argument(Json("AP8K DQ=*")));
+  EXPECT_FALSE(read_file_bytes_argument(Json::parse("[256]")));
 }
 
 TEST(FsReadBinaryFileBase64, AnswersTheBytesAsBase64OrTheReadError) {

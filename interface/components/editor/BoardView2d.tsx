@@ -5,8 +5,9 @@
 // Props: every one is optional; what is left out is read from, or written to, the project
 // store, so `<BoardView2d />` alone is a working view of the open project.
 // - `resolvedComponents`: the components to draw ({instance, part}, in instance order);
-//   default `selectResolvedComponents(pcbProject)`. The editor passes the active ones only
-//   while its "Show active only" toggle is on.
+//   default `selectResolvedComponents(pcbProject)`. The editor passes `selectViewComponents`
+//   (the active ones only while its "Show active only" toggle is on); of these the view draws
+//   those `isShownIn2d` lets through (visible, on the filtered side), both of lib/model/canvas.
 // - `boardOutline`: outline loops; default the project's.
 // - `drillHoles`: holes as {x, y, dia}; default `selectDrillHoles(pcbProject)`.
 // - `selectedComponent`: the primary selected component (focused by key V); default the

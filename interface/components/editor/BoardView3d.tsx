@@ -6,7 +6,9 @@
 //
 // Props: every one is optional; what is left out is read from, or written to, the store.
 // - `resolvedComponents`: the components shown; default `selectResolvedComponents(pcbProject)`.
-//   Every one is drawn: the 3D view applies neither the visible flags nor the side filter.
+//   The editor passes the 2D view's list (`selectViewComponents`: the active ones only while
+//   "Show active only" is on). Every one is drawn, counted and exported: the 3D view applies
+//   neither the visible flags nor the side filter.
 // - `boardOutline`, `drillHoles`: default the project's.
 // - `pcbThicknessMm`: default the board's `thicknessMm` (1.6 when not positive).
 // - `selectedComponent`: the primary selected component; default the store's primary, else
@@ -102,6 +104,8 @@ interface Engine {
   height: number;
   sceneRadius: number;
   needsRender: boolean;
+  /** The last change's picture is drawn once more on the next frame (see the frame loop). */
+  repeatRender: boolean;
   frame: number | null;
 }
 
@@ -143,6 +147,7 @@ function createEngine(container: HTMLElement): Engine {
     height: 0,
     sceneRadius: 0,
     needsRender: true,
+    repeatRender: false,
     frame: null,
   };
 }
@@ -269,8 +274,17 @@ export function BoardView3d(props: BoardView3dProps) {
     const tick = () => {
       engine.frame = requestAnimationFrame(tick);
       engine.controls.update();
-      if (!engine.needsRender) return;
-      engine.needsRender = false;
+      // WebKitGTK puts a WebGL canvas's frame on screen only when the canvas draws its next
+      // one: a picture drawn once stayed behind the camera (after a key, or the first frame of
+      // a scene) until some input drew again. So each change is drawn on two frames in a row.
+      if (engine.needsRender) {
+        engine.needsRender = false;
+        engine.repeatRender = true;
+      } else if (engine.repeatRender) {
+        engine.repeatRender = false;
+      } else {
+        return;
+      }
       const { near, far } = depthRange(engine.sceneRadius, engine.camera.position.length());
       if (near !== engine.camera.near || far !== engine.camera.far) {
         engine.camera.near = near;

@@ -4,7 +4,7 @@ import { exportErrorText } from "../../lib/export/common";
 import { darFileName, darRowsOf, exportComponentsExcel, XLSX_MEDIA_TYPE } from "../../lib/export/darWorkbook";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
-import { downloadExportFile, notifyDownloadStarted } from "./exportNotices";
+import { downloadExportFile, notifyDownloadStarted, reportNothingToExport } from "./exportNotices";
 
 export interface ExcelExportInput {
   project: ProjectPayload | null;
@@ -16,13 +16,13 @@ export interface ExcelExportInput {
 export async function runActiveComponentsExcelExport({ project, sourceFileName, addLog }: ExcelExportInput): Promise<void> {
   addLog("Exporting FloEFD DAR Ovirez Excel...", "info");
   if (!project) {
-    addLog("No project data available for Excel export.", "error");
+    reportNothingToExport(addLog, "No project data available for Excel export.");
     return;
   }
   try {
     const rows = darRowsOf(project);
     if (rows.length === 0) {
-      addLog("No active components available for Excel export.", "error");
+      reportNothingToExport(addLog, "No active components available for Excel export.");
       return;
     }
     const bytes = await exportComponentsExcel(rows);

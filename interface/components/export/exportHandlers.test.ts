@@ -1,4 +1,4 @@
-import { zipSync } from "fflate";
+import { unzipSync, zipSync } from "fflate";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { testProject } from "../../lib/model/testProjects";
 import { encodeText } from "../../lib/archive/archiveEntry";
@@ -16,6 +16,10 @@ const { runActiveComponentsExcelExport } = await import("./excelExport");
 
 const odbFile = (name = "job.zip") =>
   new File([zipSync({ "job/steps/pcb/eda/data": encodeText("CMP REFDES=R1 PKG=R0603\nCMP REFDES=R2 PKG=R0603\n") }) as BlobPart], name);
+
+async function readArchiveText(blob: Blob, path: string): Promise<string> {
+  return new TextDecoder().decode(unzipSync(new Uint8Array(await blob.arrayBuffer()))[path]);
+}
 
 function harness() {
   const log: [string, string | undefined][] = [];
@@ -49,11 +53,25 @@ describe("runOdbExport", () => {
   it.each([
     [null, "No project data available for ODB++ export."],
     [testProject(), "Please import an ODB++ archive first, or reopen a project with a saved ODB source path."],
-  ])("stops with a log line when something is missing (%#)", async (project, line) => {
+  ])("stops with a log line and a notice when something is missing (%#)", async (project, line) => {
     const h = harness();
     await runOdbExport({ project, loadedOdbFile: null, odbStackup: null, ...h });
     expect(h.log).toEqual([[line, "error"]]);
+    expect(toast.error.mock.calls).toEqual([["Nothing to export", { description: line }]]);
     expect(h.setIsProcessing).not.toHaveBeenCalled();
+  });
+
+  it("says that a project's saved archive cannot be read, rather than asking for an import", async () => {
+    const project = { ...testProject(), metadata: { odbSourcePath: "/data/job.tgz" } };
+    const h = harness();
+    await runOdbExport({ project, loadedOdbFile: null, odbStackup: null, ...h });
+    const problem = "The project's ODB++ archive /data/job.tgz can be read only by the desktop program.";
+    expect(h.log).toEqual([[`ODB++ export error: ${problem}`, "error"]]);
+    expect(toast.error).toHaveBeenCalledWith("ODB++ export failed", { description: problem });
+    expect(h.setIsProcessing).not.toHaveBeenCalled();
+
+    await runMaterialMapExport({ project, importedFileName: "job.tgz", ...h });
+    expect(h.log).toContainEqual([`${problem} The layer map is written without the product's layer features.`, "warning"]);
   });
 
   it("downloads the rewritten archive, drops inactive records and announces it", async () => {
@@ -67,17 +85,21 @@ describe("runOdbExport", () => {
       ["Exporting ODB++: job.zip", "info"],
       ["ODB++ exported and downloaded (1 thermal injections).", "success"],
     ]);
-    expect(h.notify).toHaveBeenCalledWith("ODB++ export complete", "job_floefd_odbpp.zip");
+    expect(h.notify).toHaveBeenCalledWith("ODB++ export complete: 1 of 2 component records written, 1 with rjb/rjc", "job_floefd_odbpp.zip");
     expect(h.setIsProcessing.mock.calls).toEqual([[true], [false]]);
   });
 
-  it("warns when no record received thermal data", async () => {
+  it("keeps every record when no instance is active, and warns when none received thermal data", async () => {
     bridge.batchGetParts.mockResolvedValue([]);
+    const project = testProject();
+    for (const refDes of Object.keys(project.instances)) project.instances[refDes] = { ...project.instances[refDes], active: false };
     const h = harness();
-    await runOdbExport({ project: testProject(), loadedOdbFile: odbFile(), odbStackup: null, ...h });
+    await runOdbExport({ project, loadedOdbFile: odbFile(), odbStackup: null, ...h });
+    const data = await readArchiveText(downloads[0].blob, "job/steps/pcb/eda/data");
+    expect(data).toBe("CMP REFDES=R1 PKG=R0603\nCMP REFDES=R2 PKG=R0603\n");
     expect(h.log.at(-1)).toEqual(["No component record received rjb or rjc: 2 of 2 records were written without thermal data.", "warning"]);
     expect(toast.warning).toHaveBeenCalledOnce();
-    expect(h.notify).toHaveBeenCalledOnce();
+    expect(h.notify).toHaveBeenCalledWith("ODB++ export complete: 2 of 2 component records written, 0 with rjb/rjc", "job_floefd_odbpp.zip");
   });
 
   it("reports a failed library lookup as a notice and downloads nothing", async () => {
@@ -114,6 +136,7 @@ describe("runMaterialMapExport", () => {
     const h = harness();
     await runMaterialMapExport({ project: null, importedFileName: null, ...h });
     expect(h.log).toEqual([["No project data available for layer material map export.", "error"]]);
+    expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: "No project data available for layer material map export." });
   });
 });
 
@@ -130,9 +153,10 @@ describe("runActiveComponentsExcelExport", () => {
   it.each([
     [null, "No project data available for Excel export."],
     [{ ...testProject(), instances: {} }, "No active components available for Excel export."],
-  ])("stops with a log line (%#)", async (project, line) => {
+  ])("stops with a log line and a notice (%#)", async (project, line) => {
     const h = harness();
     await runActiveComponentsExcelExport({ project, addLog: h.addLog });
     expect(h.log).toEqual([["Exporting FloEFD DAR Ovirez Excel...", "info"], [line, "error"]]);
+    expect(toast.error.mock.calls).toEqual([["Nothing to export", { description: line }]]);
   });
 });

@@ -1,9 +1,9 @@
 // Tool > "Export Layer Material Map": the masks and tables of every stackup layer as a ZIP download.
 import { isDesktopHost, pathExists, readBinaryFile } from "../../lib/bridge";
-import { resolveOdbArchiveForExport } from "../../lib/export/odbArchive";
+import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
-import { downloadExportFile } from "./exportNotices";
+import { downloadExportFile, reportNothingToExport } from "./exportNotices";
 import { runExportAction } from "./runExportAction";
 
 export interface MaterialMapExportInput {
@@ -21,7 +21,7 @@ export const ARCHIVE_HOST = { isDesktopHost, pathExists, readBinaryFile };
 export async function runMaterialMapExport(input: MaterialMapExportInput): Promise<void> {
   const { project, importedFileName, loadedOdbFile, setIsProcessing, setProgress, addLog } = input;
   if (!project) {
-    addLog("No project data available for layer material map export.", "error");
+    reportNothingToExport(addLog, "No project data available for layer material map export.");
     return;
   }
   setIsProcessing(true);
@@ -33,7 +33,8 @@ export async function runMaterialMapExport(input: MaterialMapExportInput): Promi
     ...(input.notify ? { notify: input.notify } : {}),
     work: async () => {
       addLog(`Exporting layer material map: ${importedFileName || project.metadata?.sourceFileName || "project"}`, "info");
-      const odbFile = await resolveOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
+      const { archive: odbFile, problem } = await findOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
+      if (problem) addLog(`${problem} The layer map is written without the product's layer features.`, "warning");
       // The map writer comes with its first use; a chunk that fails to load fails the export.
       const { exportMaterialMapFromCanonicalProject } = await import("../../lib/export/layerMap");
       const result = await exportMaterialMapFromCanonicalProject({ project, sourceFileName: importedFileName, odbFile });

@@ -2,10 +2,11 @@
 import { toast } from "sonner";
 import { batchGetParts } from "../../lib/bridge";
 import { exportErrorText } from "../../lib/export/common";
-import { resolveOdbArchiveForExport } from "../../lib/export/odbArchive";
-import type { BoardStackup, ProjectPayload } from "../../lib/model";
+import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
+import type { FloefdExportResult } from "../../lib/export/floefdOdb";
+import { isInstanceActive, type BoardStackup, type ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
-import { downloadExportFile, notifyDownloadStarted } from "./exportNotices";
+import { downloadExportFile, notifyDownloadStarted, reportNothingToExport } from "./exportNotices";
 import { ARCHIVE_HOST } from "./materialMapExport";
 
 export interface OdbExportInput {
@@ -23,15 +24,26 @@ export function canExportOdb(project: ProjectPayload | null, loadedOdbFile: File
   return Boolean(project && (loadedOdbFile || String(project.metadata?.odbSourcePath ?? "").trim()));
 }
 
+/** The notice's title: what was written, so an archive without records or thermal data is not announced as a plain success. */
+export function odbExportNoticeTitle(result: Pick<FloefdExportResult, "cmpCount" | "keptCmpCount" | "injectedCount">): string {
+  return `ODB++ export complete: ${result.keptCmpCount} of ${result.cmpCount} component records written, ${result.injectedCount} with rjb/rjc`;
+}
+
 export async function runOdbExport(input: OdbExportInput): Promise<void> {
   const { project, loadedOdbFile, odbStackup, setIsProcessing, setProgress, addLog, notify = notifyDownloadStarted } = input;
   if (!project) {
-    addLog("No project data available for ODB++ export.", "error");
+    reportNothingToExport(addLog, "No project data available for ODB++ export.");
     return;
   }
-  const archive = await resolveOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
+  const { archive, problem } = await findOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
   if (!archive) {
-    addLog("Please import an ODB++ archive first, or reopen a project with a saved ODB source path.", "error");
+    if (problem) {
+      // The project names its archive, but it cannot be had: say so, not "import one".
+      addLog(`ODB++ export error: ${problem}`, "error");
+      toast.error("ODB++ export failed", { description: problem });
+    } else {
+      reportNothingToExport(addLog, "Please import an ODB++ archive first, or reopen a project with a saved ODB source path.");
+    }
     return;
   }
   setIsProcessing(true);
@@ -39,7 +51,7 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
     setProgress(10);
     addLog(`Exporting ODB++: ${archive.name}`, "info");
     const activeRefDes = Object.values(project.instances)
-      .filter((instance) => instance && instance.active !== false)
+      .filter((instance) => instance && isInstanceActive(instance))
       .map((instance) => instance.refDes);
     // The archive writer comes with its first use; a chunk that fails to load fails the export.
     const { exportFloefdOdbArchive } = await import("../../lib/export/floefdOdb");
@@ -58,7 +70,7 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
       addLog(warning, "warning");
       toast.warning("ODB++ export has no thermal data", { description: warning });
     }
-    await notify("ODB++ export complete", result.filename);
+    await notify(odbExportNoticeTitle(result), result.filename);
   } catch (error) {
     console.error(error);
     const text = exportErrorText(error);

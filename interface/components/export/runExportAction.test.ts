@@ -63,3 +63,19 @@ describe("notifyDownloadStarted", () => {
     expect(toast.success).toHaveBeenCalledWith("Done", { description: "a.zip download started." });
   });
 });
+
+describe("notifyDownloadStarted with the host's answer", () => {
+  it("names the file the host actually wrote and its folder", async () => {
+    const getFolder = vi.fn(async () => "/elsewhere");
+    const savedAs = vi.fn(async () => ({ suggestedName: "job_floefd_odbpp.tgz", path: "/home/u/Downloads/job_floefd_odbpp (1).tgz" }));
+    await notifyDownloadStarted("ODB++ export complete", "job_floefd_odbpp.tgz", getFolder, savedAs);
+    expect(savedAs).toHaveBeenCalledWith("job_floefd_odbpp.tgz");
+    expect(toast.success.mock.calls[0][1].description).toBe("job_floefd_odbpp (1).tgz download started. Path: /home/u/Downloads");
+    expect(getFolder).not.toHaveBeenCalled();
+  });
+
+  it("names the suggested file when the host did not answer", async () => {
+    await notifyDownloadStarted("Done", "a.zip", async () => "/home/u/Downloads", async () => null);
+    expect(toast.success.mock.calls[0][1].description).toBe("a.zip download started. Path: /home/u/Downloads");
+  });
+});

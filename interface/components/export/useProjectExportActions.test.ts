@@ -45,7 +45,7 @@ describe("createProjectExportHandlers", () => {
     ["thermal via", null, "No project data available for ECXML export."],
     ["thermal pad", null, "No project data available for thermal pad ECXML export."],
     ["layer material map", null, "No project data available for layer material map export."],
-  ])("stops the %s export with a log line when there is nothing to export", async (which, project, line) => {
+  ])("stops the %s export with a log line and a notice when there is nothing to export", async (which, project, line) => {
     const { handlers, calls } = setup(project);
     const run = {
       IDF: () => handlers.handleExportIdf(),
@@ -56,7 +56,7 @@ describe("createProjectExportHandlers", () => {
     }[which]!;
     await run();
     expect(calls).toEqual([`error: ${line}`]);
-    expect(toast.error).not.toHaveBeenCalled();
+    expect(toast.error.mock.calls).toEqual([["Nothing to export", { description: line }]]);
     expect(downloads.downloadBlob).not.toHaveBeenCalled();
   });
 

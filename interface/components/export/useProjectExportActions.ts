@@ -5,7 +5,7 @@ import { EXPORT_FAILURE, readExportNumber } from "../../lib/export/common";
 import type { ExportMaterial } from "../../lib/export";
 import type { ProjectPayload } from "../../lib/model";
 import type { ProjectExportActionsInput } from "../shell/shellServices";
-import { downloadExportFile } from "./exportNotices";
+import { downloadExportFile, reportNothingToExport } from "./exportNotices";
 import { runMaterialMapExport } from "./materialMapExport";
 import { runExportAction } from "./runExportAction";
 
@@ -49,7 +49,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
 
   const handleExportIdf = async () => {
     if (!hasBoardData(project)) {
-      addLog("No project data available for FloTHERM export.", "error");
+      reportNothingToExport(addLog, "No project data available for FloTHERM export.");
       return;
     }
     await runExportAction({
@@ -75,7 +75,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
 
   const handleExportCleanedEcxml = async () => {
     if (!hasBoardData(project)) {
-      addLog("No project data available for cleaned ECXML export.", "error");
+      reportNothingToExport(addLog, "No project data available for cleaned ECXML export.");
       return;
     }
     await runExportAction({
@@ -93,7 +93,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
 
   const handleExportEcxml = async ({ sideFilter, material, thicknessMm }: ThermalViaExportOptions) => {
     if (!project) {
-      addLog("No project data available for ECXML export.", "error");
+      reportNothingToExport(addLog, "No project data available for ECXML export.");
       return;
     }
     await runExportAction({
@@ -118,7 +118,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
 
   const handleExportThermalPadEcxml = async (options: ThermalPadExportOptions) => {
     if (!project) {
-      addLog("No project data available for thermal pad ECXML export.", "error");
+      reportNothingToExport(addLog, "No project data available for thermal pad ECXML export.");
       return;
     }
     await runExportAction({

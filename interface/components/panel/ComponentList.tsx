@@ -11,6 +11,7 @@ import {
   contextMenuTargets,
   displayedRefDes,
   followPrimary,
+  rowsInView,
   groupClickSelection,
   hideOthersChanges,
   indexComponentItems,
@@ -67,6 +68,9 @@ export function ComponentList(props: ComponentListProps) {
   const [menu, setMenu] = useState<MenuState | null>(null);
   const anchorRef = useRef<string | null>(null);
   const notedGroupRef = useRef<string | null>(null);
+  // The primary this list chose last, and the primary the follow check saw last.
+  const chosenHereRef = useRef<string | null | undefined>(undefined);
+  const followedPrimaryRef = useRef<string | null>(null);
   const activeOnly = props.showActiveOnly ?? localActiveOnly;
 
   // The previous index lends its text ranks when an edit changed only power or flags.
@@ -103,8 +107,14 @@ export function ComponentList(props: ComponentListProps) {
     if (primaryRefDes !== null && itemsByRefDes.has(primaryRefDes)) anchorRef.current = primaryRefDes;
   }, [primaryRefDes, itemsByRefDes]);
 
-  // Keep the primary in view: open its group, else centre its row.
+  // Keep the primary in view: open its group, else bring its row into sight, centred. A
+  // primary chosen in this list leaves the list where it is.
   useEffect(() => {
+    const changed = primaryRefDes !== followedPrimaryRef.current;
+    followedPrimaryRef.current = primaryRefDes;
+    const chosenInList = changed && chosenHereRef.current === primaryRefDes;
+    chosenHereRef.current = undefined;
+    const scroller = scrollRef.current;
     const { step, noted } = followPrimary({
       primary: primaryRefDes,
       itemsByRefDes,
@@ -112,6 +122,8 @@ export function ComponentList(props: ComponentListProps) {
       search,
       expanded,
       rowIndexByRefDes,
+      chosenInList,
+      ...(scroller ? { rowsInView: rowsInView(scroller.scrollTop, scroller.clientHeight, ROW_HEIGHT) } : {}),
     });
     notedGroupRef.current = noted;
     if (step.kind === "expand") setExpanded((current) => new Set(current).add(step.group));
@@ -120,6 +132,7 @@ export function ComponentList(props: ComponentListProps) {
 
   const select = useCallback(
     (selection: ListSelection) => {
+      chosenHereRef.current = selection.primaryRefDes;
       if (props.onSelectRefDesList) props.onSelectRefDesList(selection.selectedRefDes, selection.primaryRefDes);
       else props.onSelectRefDes?.(selection.primaryRefDes);
     },

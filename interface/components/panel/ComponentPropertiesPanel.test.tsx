@@ -76,8 +76,11 @@ describe("ComponentPropertiesPanel", () => {
     expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { powerDissipationW: 3 });
     fireEvent.change(power, { target: { value: "abc" } });
     expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { powerDissipationW: undefined });
-    fireEvent.change(power, { target: { value: "  " } });
+    fireEvent.change(power, { target: { value: "0" } });
     expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { powerDissipationW: 0 });
+    // Blanks clear the power, as an empty field does.
+    fireEvent.change(power, { target: { value: "  " } });
+    expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { powerDissipationW: undefined });
     fireEvent.click(screen.getByLabelText("Visible"));
     expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { visible: false });
   });

@@ -1,7 +1,7 @@
 import * as Menubar from "@radix-ui/react-menubar";
 import { useCallback, useMemo, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
-import { useWorkspaceStore } from "../../lib/model";
+import { selectIdfFiles, selectLoadedOdbArchive, useWorkspaceStore } from "../../lib/model";
 import { AboutDialog } from "./AboutDialog";
 import { createAddLog, runBuiltinDiagnostics, runBuiltinStepExport } from "./menuActions";
 import { buildMenuTree } from "./menuTree";
@@ -27,7 +27,8 @@ export function AppMenubar(props: AppMenubarProps) {
   const pcbProject = useWorkspaceStore((state) => state.pcbProject);
   const importedFileName = useWorkspaceStore((state) => state.importedFileName);
   const includeHoles = useWorkspaceStore((state) => state.includeHoles);
-  const idfFiles = useWorkspaceStore((state) => state.idfFiles);
+  const idfFiles = useWorkspaceStore(selectIdfFiles);
+  const loadedOdbFile = useWorkspaceStore(selectLoadedOdbArchive);
   const setIsProcessing = useWorkspaceStore((state) => state.setIsProcessing);
   const setProgress = useWorkspaceStore((state) => state.setProgress);
 
@@ -41,6 +42,7 @@ export function AppMenubar(props: AppMenubarProps) {
     setIsProcessing,
     setProgress,
     addLog,
+    loadedOdbFile,
   });
 
   const openUpdateDialog = useCallback(() => setUpdateOpen(true), []);

@@ -5,7 +5,9 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createEmptyProject, INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
 import type { ProjectPayload } from "../../lib/model";
+import { importPartRows, upsertPart } from "../../lib/bridge";
 import { StatusBar } from "./StatusBar";
+import { LIBRARY_COUNT_BUSY_RETRY_MS } from "./useLibraryCount";
 
 function boardProject(thicknessMm: number): ProjectPayload {
   const project = createEmptyProject();
@@ -26,7 +28,7 @@ function boardProject(thicknessMm: number): ProjectPayload {
   return project;
 }
 
-function fakeHost(answer: () => Promise<unknown>) {
+function fakeHost(answer: (...call: unknown[]) => Promise<unknown>) {
   const invoke = vi.fn(answer);
   vi.stubGlobal("__OSTRAVANE_INTERNALS__", { invoke, listen: vi.fn() });
   return invoke;
@@ -38,6 +40,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.unstubAllGlobals();
+  vi.useRealTimers();
 });
 
 describe("StatusBar", () => {
@@ -65,6 +68,44 @@ describe("StatusBar", () => {
     unmount();
     await act(async () => answer([{}, {}]));
     expect(useWorkspaceStore.getState().libraryCount).toBeNull();
+  });
+
+  it("counts the library again after each change this page makes to it, the latest answer winning", async () => {
+    const library: unknown[] = [];
+    fakeHost(async (...call: unknown[]) => {
+      const [command, args] = call as [string, { part?: unknown; rows?: unknown[] }];
+      if (command === "db_upsert_part") library.push(args.part);
+      if (command === "db_import_rows") library.push(...(args.rows ?? []));
+      if (command === "db_import_rows") throw new Error("disk full");
+      return command === "db_get_parts" ? [...library] : null;
+    });
+    render(<StatusBar />);
+    const bar = screen.getByRole("status");
+    await waitFor(() => expect(bar).toHaveTextContent("Library empty"));
+    await act(async () => void (await upsertPart({ partNumber: "A" })));
+    await waitFor(() => expect(bar).toHaveTextContent("Library: 1 parts"));
+    // A failed import may still have written rows: counted as well.
+    await act(async () => void (await importPartRows([{ partNumber: "B" }, { partNumber: "C" }]).catch(() => null)));
+    await waitFor(() => expect(bar).toHaveTextContent("Library: 3 parts"));
+  });
+
+  it("keeps the count while the library is busy and asks again until it answers", async () => {
+    vi.useFakeTimers();
+    let busy = true;
+    const invoke = fakeHost(async () => {
+      if (busy) throw "database is locked";
+      return [{}, {}];
+    });
+    useWorkspaceStore.setState({ libraryCount: 5 });
+    render(<StatusBar />);
+    await act(() => vi.advanceTimersByTimeAsync(LIBRARY_COUNT_BUSY_RETRY_MS));
+    expect(invoke).toHaveBeenCalledTimes(2);
+    expect(screen.getByRole("status")).toHaveTextContent("Library: 5 parts");
+    busy = false;
+    await act(() => vi.advanceTimersByTimeAsync(LIBRARY_COUNT_BUSY_RETRY_MS));
+    expect(screen.getByRole("status")).toHaveTextContent("Library: 2 parts");
+    await act(() => vi.advanceTimersByTimeAsync(10 * LIBRARY_COUNT_BUSY_RETRY_MS));
+    expect(invoke).toHaveBeenCalledTimes(3);
   });
 
   it("shows the board size and the effective thickness", () => {

@@ -1,6 +1,5 @@
 import { Fragment, useEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent, ReactNode } from "react";
-import { getParts } from "../../lib/bridge";
 import { selectPcbStats, useWorkspaceStore } from "../../lib/model";
 import {
   cursorText,
@@ -15,6 +14,7 @@ import {
   sourceLabel,
   totalHeatText,
 } from "./statusBarText";
+import { useLibraryCount } from "./useLibraryCount";
 
 function FieldRow({ fields }: { fields: (ReactNode | null)[] }) {
   const shown = fields.filter((field) => field != null && field !== "");
@@ -98,23 +98,9 @@ export function StatusBar() {
   const viewerCoords = useWorkspaceStore((state) => state.viewerCoords);
   const libraryCount = useWorkspaceStore((state) => state.libraryCount);
   const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
-  const setLibraryCount = useWorkspaceStore((state) => state.setLibraryCount);
   const setUserThicknessMm = useWorkspaceStore((state) => state.setUserThicknessMm);
 
-  useEffect(() => {
-    let cancelled = false;
-    getParts().then(
-      (parts) => {
-        if (!cancelled) setLibraryCount(parts.length);
-      },
-      () => {
-        if (!cancelled) setLibraryCount(null);
-      },
-    );
-    return () => {
-      cancelled = true;
-    };
-  }, [setLibraryCount]);
+  useLibraryCount();
 
   const derived = useMemo(() => {
     const instances = pcbProject ? Object.values(pcbProject.instances) : [];

@@ -117,6 +117,7 @@ describe("runBuiltinStepExport", () => {
     const run = input(null);
     await runBuiltinStepExport(run);
     expect(run.addLog).toHaveBeenCalledWith("No project data available for STEP export.", "error");
+    expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: "No project data available for STEP export." });
     expect(invoke).not.toHaveBeenCalled();
   });
 
@@ -156,8 +157,19 @@ describe("runBuiltinStepExport", () => {
     expect(run.setIsProcessing).toHaveBeenLastCalledWith(false);
   });
 
-  it("lets a failing save dialog reach the caller (a plain browser)", async () => {
-    await expect(runBuiltinStepExport(input(projectWith(1)))).rejects.toBeInstanceOf(Error);
+  it("reports a failing save dialog as a notice and exports nothing", async () => {
+    const invoke = fakeHost(async () => Promise.reject("The file dialog could not be opened"));
+    const run = input(projectWith(1));
+    await runBuiltinStepExport(run);
+    expect(invoke).toHaveBeenCalledTimes(1);
+    expect(run.addLog).toHaveBeenCalledWith("[STEP] Export failed: The file dialog could not be opened", "error");
+    expect(toast.error).toHaveBeenCalledWith("STEP export failed", { description: "The file dialog could not be opened" });
+    expect(run.setIsProcessing).not.toHaveBeenCalled();
+  });
+
+  it("reports the missing save dialog of a plain browser as a notice", async () => {
+    await runBuiltinStepExport(input(projectWith(1)));
+    expect(toast.error).toHaveBeenCalledWith("STEP export failed", expect.objectContaining({ description: expect.any(String) }));
   });
 });
 

@@ -7,6 +7,7 @@ import type { LogLevel } from "../../lib/bridge";
 import type { ParsedIdfPair } from "../../lib/idf";
 import type { ProjectPayload } from "../../lib/model";
 import { downloadText } from "./download";
+import { reportNothingToExport } from "./downloadNotice";
 import { notAvailable, shellServices } from "./shellServices";
 import type { AddLog, MenuHandler } from "./shellServices";
 
@@ -85,7 +86,26 @@ export interface StepExportInput {
   addLog: AddLog;
 }
 
-/** Built-in "Export STEP Solid". Only a failing save dialog reaches the caller. */
+/**
+ * Asks for the STEP file's path. A save dialog that fails (no desktop host, a host error) is
+ * reported like a failed export, in the log and as a notice, and gives null as a cancel does.
+ */
+export async function pickStepOutputPath(
+  defaultFileName: string,
+  addLog: AddLog,
+  notices: { error(title: string, options?: { description?: string }): unknown } = toast,
+): Promise<string | null> {
+  try {
+    return await pickStepSavePath(defaultFileName);
+  } catch (error) {
+    console.error("STEP save dialog failed:", error);
+    addLog(`[STEP] Export failed: ${errorText(error)}`, "error");
+    notices.error("STEP export failed", { description: errorText(error) });
+    return null;
+  }
+}
+
+/** Built-in "Export STEP Solid": the whole project, reported in the log and by notices. */
 export async function runBuiltinStepExport({
   project,
   importedFileName,
@@ -94,10 +114,10 @@ export async function runBuiltinStepExport({
   addLog,
 }: StepExportInput): Promise<void> {
   if (!project) {
-    addLog("No project data available for STEP export.", "error");
+    reportNothingToExport(addLog, "No project data available for STEP export.");
     return;
   }
-  const outputPath = await pickStepSavePath(`${stepBaseName(importedFileName, project)}.step`);
+  const outputPath = await pickStepOutputPath(`${stepBaseName(importedFileName, project)}.step`, addLog);
   if (outputPath == null) return;
   setIsProcessing(true);
   setProgress(10);

@@ -1,6 +1,6 @@
 // The status bar's derived texts, as pure functions of the store's values.
 
-import { getOwn } from "../../lib/model";
+import { getOwn, isInstanceActive } from "../../lib/model";
 import type { ComponentInstance, ProjectPayload } from "../../lib/model";
 import type { SideFilter, ViewerCoords, ViewMode } from "../../lib/model";
 
@@ -54,7 +54,7 @@ export function mappingTexts({ total, mapped, unmapped }: MappingCounts): string
 export function totalHeatText(instances: readonly ComponentInstance[]): string {
   let sum = 0;
   for (const instance of instances) {
-    if (instance.active === false) continue;
+    if (!isInstanceActive(instance)) continue;
     const power = instance.powerDissipationW;
     if (typeof power === "number" && Number.isFinite(power)) sum += power;
   }

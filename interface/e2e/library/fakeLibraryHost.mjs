@@ -92,7 +92,8 @@ export function installFakeLibraryHost(target, seed = {}) {
     },
     fs_pick_excel_save_path: () => state.savePath,
     fs_write_binary_file: ({ path, data }) => {
-      state.files.set(path, data);
+      // Bytes arrive as base64 text (or, from older callers, as a list of numbers).
+      state.files.set(path, typeof data === "string" ? Array.from(atob(data), (char) => char.charCodeAt(0)) : data);
       return null;
     },
     fs_read_binary_file: ({ path }) => {

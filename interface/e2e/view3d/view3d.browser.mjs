@@ -43,6 +43,9 @@ try {
     await page.getByRole("tab", { name: "3D" }).click();
     await page.locator("[data-testid=board-view-3d] canvas").waitFor();
     await rested();
+    // The first picture comes when the scene is ready, with no input, and is drawn twice.
+    const drawn = await page.evaluate(() => window.__view3d.frames.filter((frame) => frame.draws > 0).length);
+    expect(drawn >= 2, `frames drawn before any input: ${drawn}`);
     const counts = await colours();
     expect(counts.board.count > 2000 && counts.top.count > 500, `pixels ${JSON.stringify(counts)}`);
     expect(await page.getByText("Components: 86").isVisible(), "overlay counts the components");
@@ -56,6 +59,21 @@ try {
     const side = (await colours()).board.count;
     expect(side > 0 && side < before / 2, `board pixels ${before} then ${side}`);
     await page.screenshot({ path: join(artifacts, "side-view.png") });
+  });
+
+  await check("each camera key is drawn at once, on two frames in a row, and then the view rests", async () => {
+    const drawnAfter = (since) =>
+      page.evaluate((after) => window.__view3d.frames.filter((frame) => frame.end > after).map((frame) => frame.draws), since);
+    for (const key of ["z", "Shift+Z", "y"]) {
+      const since = await page.evaluate(() => performance.now());
+      await page.keyboard.press(key);
+      await rested();
+      const draws = await drawnAfter(since);
+      const first = draws.findIndex((count) => count > 0);
+      // WebKitGTK shows a WebGL frame only once the next one is drawn: the same picture is drawn again.
+      expect(first >= 0 && draws[first + 1] > 0, `${key}: draws per frame ${JSON.stringify(draws)}`);
+      expect(draws.slice(first + 2).every((count) => count === 0), `${key}: the view kept drawing ${JSON.stringify(draws)}`);
+    }
   });
 
   await check("key f looks straight down on the whole board; a click selects a part, which turns amber with its label", async () => {
@@ -142,6 +160,20 @@ try {
     await page.evaluate(() => window.__view3d.store.getState().setSelectedRefDes(["J6"]));
     await page.keyboard.press("Escape");
     expect((await state()).selected.length === 1, "Escape no longer reaches the 3D view");
+  });
+
+  await check("switching to 3D on a large product draws its first picture when the scene is ready, with no input", async () => {
+    await page.evaluate(() => window.__view3d.loadSynthetic(700, 2000, "odb"));
+    const since = await page.evaluate(() => performance.now());
+    await page.getByRole("tab", { name: "3D" }).click();
+    await page.waitForFunction((after) => window.__view3d.frames.filter((frame) => frame.end > after && frame.draws > 0).length >= 2, since, {
+      timeout: 60_000,
+    });
+    await rested();
+    const counts = await colours();
+    expect(counts.board.count > 2000, `board pixels ${counts.board.count}`);
+    expect(await page.getByText("Components: 700").isVisible(), "overlay counts the components");
+    await page.screenshot({ path: join(artifacts, "large-first-frame.png") });
   });
 
   await check("no page errors", async () => {

@@ -61,12 +61,16 @@ export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uin
 
 /** The files of a chosen archive, in the archive's order. Fails with a message. */
 export async function readArchive(file: ArchiveSource, options: ReadArchiveOptions = {}): Promise<ArchiveEntry[]> {
+  options.onStage?.("read-bytes", "Reading file bytes...", 5);
+  return readArchiveBytes(file.name, new Uint8Array(await file.arrayBuffer()), options);
+}
+
+/** `readArchive` of bytes already in memory, from the "bytes-loaded" stage on. */
+export function readArchiveBytes(fileName: string, bytes: Uint8Array, options: ReadArchiveOptions = {}): ArchiveEntry[] {
   const { onStage } = options;
   const limits = resolveArchiveLimits(options.limits);
-  onStage?.("read-bytes", "Reading file bytes...", 5);
-  const bytes = new Uint8Array(await file.arrayBuffer());
   onStage?.("bytes-loaded", `File bytes loaded (${bytes.length.toLocaleString()} bytes).`, 10);
-  const kind = archiveKindOf(file.name);
+  const kind = archiveKindOf(fileName);
   if (kind === "zip") {
     onStage?.("zip-start", "Inflating ZIP entries...", 15);
     const entries = normaliseEntries(readZipEntries(bytes, limits));
@@ -82,7 +86,7 @@ export async function readArchive(file: ArchiveSource, options: ReadArchiveOptio
     onStage?.("tgz-done", `TGZ entries loaded (${entries.length.toLocaleString()}).`, 56);
     return entries;
   }
-  throw new Error(`Unsupported archive format: ${file.name}`);
+  throw new Error(`Unsupported archive format: ${fileName}`);
 }
 
 function parentFolders(path: string): string[] {

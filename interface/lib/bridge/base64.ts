@@ -40,3 +40,15 @@ export function decodeBase64(text: string): Uint8Array {
   if (invalid & ~0x3f) throw new Error("Invalid base64 character");
   return out;
 }
+
+/** Bytes per piece handed to the text conversion: far below any argument-count limit. */
+const ENCODE_PIECE = 0x8000;
+
+/** Padded standard base64 of the bytes, for file contents the page sends to the host. */
+export function encodeBase64(bytes: Uint8Array): string {
+  const pieces: string[] = [];
+  for (let start = 0; start < bytes.length; start += ENCODE_PIECE) {
+    pieces.push(String.fromCharCode(...bytes.subarray(start, start + ENCODE_PIECE)));
+  }
+  return btoa(pieces.join(""));
+}

@@ -88,6 +88,7 @@ const CASES: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ["readTextFile", () => commands.readTextFile("/tmp/x"), "fs_read_text_file", { path: "/tmp/x" }],
   ["writeTextFile", () => commands.writeTextFile("/tmp/x", "hi"), "fs_write_text_file", { path: "/tmp/x", content: "hi" }],
   ["writeBinaryFile", () => commands.writeBinaryFile("/tmp/x", [0, 255]), "fs_write_binary_file", { path: "/tmp/x", data: [0, 255] }],
+  ["writeBinaryFile", () => commands.writeBinaryFile("/tmp/x", Uint8Array.of(0, 255, 10)), "fs_write_binary_file", { path: "/tmp/x", data: "AP8K" }],
   ["copyFile", () => commands.copyFile("/a", "/b"), "fs_copy_file", { sourcePath: "/a", destPath: "/b" }],
   ["moveFile", () => commands.moveFile("/a", "/b"), "fs_move_file", { sourcePath: "/a", destPath: "/b" }],
   ["deleteFile", () => commands.deleteFile("/a"), "fs_delete_file", { path: "/a" }],
@@ -147,6 +148,53 @@ describe("command wrappers", () => {
     await expect(commands.checkLatestRelease()).rejects.toBe(failing);
     window.__OSTRAVANE_INTERNALS__!.invoke = async () => Promise.reject("File does not exist");
     await expect(commands.deleteFile("/nope")).rejects.toBe("File does not exist");
+  });
+});
+
+describe("getParts", () => {
+  const TRANSFER_URL = "ostravane://localhost/.transfer/" + "cd".repeat(32);
+  const RECORDS = [{ id: 1, partNumber: "A" }, { id: 2, partNumber: "B", description: "x\ny" }];
+  const LINES = new TextEncoder().encode(RECORDS.map((record) => JSON.stringify(record) + "\n").join(""));
+
+  function offerRoad(bytes: Uint8Array) {
+    const take = vi.fn((_token: string, done: (buffer: ArrayBuffer | null, failure: string | null) => void) => done(bytes.slice().buffer, null));
+    Object.assign(window, { __OSTRAVANE_TAKE_TRANSFER__: take });
+    return take;
+  }
+
+  it("takes a long list as JSON lines through a transfer", async () => {
+    reply = { url: TRANSFER_URL, byteLength: LINES.length, recordLines: 2 };
+    const take = offerRoad(LINES);
+    await expect(commands.getParts("R")).resolves.toEqual(RECORDS);
+    expect(take).toHaveBeenCalledWith("cd".repeat(32), expect.any(Function));
+  });
+
+  it("rejects a list that arrived in part", async () => {
+    reply = { url: TRANSFER_URL, byteLength: LINES.length, recordLines: 3 };
+    offerRoad(LINES);
+    await expect(commands.getParts()).rejects.toThrow("The part list arrived incomplete (2 of 3 records).");
+  });
+
+  it("shares one read of the whole library among the callers that ask meanwhile, each with a list of its own", async () => {
+    reply = [{ id: 1, partNumber: "A" }];
+    const [first, second] = await Promise.all([commands.getParts(), commands.getParts(null)]);
+    expect(calls).toHaveLength(1);
+    expect(first).toEqual(reply);
+    expect(second).toEqual(reply);
+    expect(first).not.toBe(second);
+    // A search is its own read, and a later whole-library read asks again.
+    await Promise.all([commands.getParts("A"), commands.getParts("A")]);
+    await commands.getParts();
+    expect(calls).toHaveLength(4);
+  });
+
+  it("does not share a read that started before a change of the library", async () => {
+    reply = [];
+    const before = commands.getParts();
+    const saved = commands.upsertPart({ partNumber: "N" });
+    const after = commands.getParts();
+    await Promise.all([before, saved, after]);
+    expect(calls.map((call) => call.command)).toEqual(["db_get_parts", "db_upsert_part", "db_get_parts"]);
   });
 });
 

@@ -3,7 +3,8 @@
 // host's promise; rejections pass through unchanged. Optional arguments are
 // always sent, as null when not given, because JSON drops undefined keys.
 
-import { decodeBase64 } from "./base64";
+import { decodeBase64, encodeBase64 } from "./base64";
+import { readRecordLines } from "./recordLines";
 import { hostInvoke } from "./host";
 import type { TakeTransfer } from "./host";
 import type {
@@ -25,16 +26,87 @@ const orNull = <T>(value: T | null | undefined): T | null => (value === undefine
 
 // Library database
 
+/** The host's answer that holds a record list as JSON lines for one transfer. */
+interface RecordLinesTransfer extends ByteTransfer {
+  recordLines: number;
+}
+
+function isRecordLinesTransfer(answer: unknown): answer is RecordLinesTransfer {
+  return isByteTransfer(answer) && typeof (answer as Partial<RecordLinesTransfer>).recordLines === "number";
+}
+
+async function askParts(q: string | null): Promise<PartRecord[]> {
+  const answer = await hostInvoke<unknown>("db_get_parts", { q });
+  if (!isRecordLinesTransfer(answer)) return answer as PartRecord[];
+  const bytes = await fetchTransfer(answer, "the part list");
+  return (await readRecordLines(bytes, answer.recordLines, "The part list")) as PartRecord[];
+}
+
+// The whole library being read: callers that ask meanwhile (the status bar and the library
+// sync at start) share that read instead of reading 100,000 parts twice.
+let wholeLibraryRead: Promise<PartRecord[]> | null = null;
+
+const partLibraryListeners = new Set<() => void>();
+
+/**
+ * Calls `listener` after every command of this page that may have changed the part library
+ * (a save, a delete, a workbook import, a move to another database folder), whether it
+ * succeeded or failed; answers the function that ends the subscription.
+ */
+export function onPartLibraryChange(listener: () => void): () => void {
+  partLibraryListeners.add(listener);
+  return () => partLibraryListeners.delete(listener);
+}
+
+function changesPartLibrary<T>(answer: Promise<T>): Promise<T> {
+  // A whole-library read that started before the change is not shared after it.
+  wholeLibraryRead = null;
+  const tell = () => {
+    wholeLibraryRead = null;
+    for (const listener of [...partLibraryListeners]) {
+      try {
+        listener();
+      } catch (error) {
+        console.error("A part library listener failed", error);
+      }
+    }
+  };
+  return answer.then(
+    (value) => {
+      tell();
+      return value;
+    },
+    (error: unknown) => {
+      tell();
+      throw error;
+    },
+  );
+}
+
+/**
+ * The host answers a short list as it is and a long one as JSON lines to take as bytes; the
+ * caller gets the records either way, in a list of its own.
+ */
 export function getParts(q?: string | null): Promise<PartRecord[]> {
-  return hostInvoke("db_get_parts", { q: orNull(q) });
+  const search = orNull(q);
+  if (search !== null && search !== "") return askParts(search);
+  if (wholeLibraryRead === null) {
+    const read = askParts(search);
+    wholeLibraryRead = read;
+    const forget = () => {
+      if (wholeLibraryRead === read) wholeLibraryRead = null;
+    };
+    read.then(forget, forget);
+  }
+  return wholeLibraryRead.then((records) => (Array.isArray(records) ? records.slice() : records));
 }
 
 export function upsertPart(part: PartRecordInput): Promise<PartRecord> {
-  return hostInvoke("db_upsert_part", { part });
+  return changesPartLibrary(hostInvoke("db_upsert_part", { part }));
 }
 
 export function deletePart(partNumber: string): Promise<null> {
-  return hostInvoke("db_delete_part", { partNumber });
+  return changesPartLibrary(hostInvoke("db_delete_part", { partNumber }));
 }
 
 /** An empty list answers at once, without asking the host. */
@@ -44,7 +116,7 @@ export function batchGetParts(partNumbers: string[]): Promise<PartRecord[]> {
 }
 
 export function importPartRows(rows: PartRecordInput[]): Promise<ImportResult> {
-  return hostInvoke("db_import_rows", { rows });
+  return changesPartLibrary(hostInvoke("db_import_rows", { rows }));
 }
 
 export function getMaterials(q?: string | null): Promise<MaterialRecord[]> {
@@ -67,7 +139,7 @@ export function getDbSettings(): Promise<SettingsView> {
 
 /** Without a folder the database goes back to the default folder. */
 export function setDbPath(path?: string | null): Promise<DbPathUpdate> {
-  return hostInvoke("settings_set_db_path", { path: orNull(path) });
+  return changesPartLibrary(hostInvoke("settings_set_db_path", { path: orNull(path) }));
 }
 
 export function touchRecentProject(path: string): Promise<RecentProjectEntry[]> {
@@ -211,9 +283,9 @@ export function writeTextFile(path: string, content: string): Promise<null> {
   return hostInvoke("fs_write_text_file", { path, content });
 }
 
-/** `data` must be a plain number array: a typed array would not arrive as a list. */
-export function writeBinaryFile(path: string, data: number[]): Promise<null> {
-  return hostInvoke("fs_write_binary_file", { path, data });
+/** Bytes go as base64 text (a third of the list's size, read at once by the host); a plain number list is sent as it is. */
+export function writeBinaryFile(path: string, data: Uint8Array | number[]): Promise<null> {
+  return hostInvoke("fs_write_binary_file", { path, data: data instanceof Uint8Array ? encodeBase64(data) : data });
 }
 
 export function copyFile(sourcePath: string, destPath: string): Promise<null> {

@@ -30,6 +30,12 @@ export const HOST_MISSING_MESSAGE = "The desktop host is not available: native c
 /** The host's event that follows every size change of the main window. */
 export const WINDOW_RESIZED_EVENT = "window-resized";
 
+/**
+ * The host's event once it has chosen where a download goes: { suggestedName, path }, the
+ * path's name free in the Downloads folder (" (1)" when the suggested one was taken).
+ */
+export const DOWNLOAD_DESTINATION_EVENT = "download-destination";
+
 /** True inside the desktop host. Reads the globals on every call, caches nothing. */
 export function isDesktopHost(): boolean {
   if (typeof window === "undefined") return false;

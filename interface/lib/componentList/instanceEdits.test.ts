@@ -29,7 +29,8 @@ describe("updateInstances", () => {
   it("changes only the fields the patch carries, so a flag toggle keeps the power", () => {
     const after = updateInstances(project(), ["R1", "R3"], { active: true, visible: false });
     expect(after.instances.R1).toEqual({ ...project().instances.R1, visible: false });
-    expect(after.instances.R3).toEqual({ ...project().instances.R3, active: true, visible: false });
+    // A flag that changes is marked as set by hand, for the library sync to keep.
+    expect(after.instances.R3).toEqual({ ...project().instances.R3, active: true, activeSetByHand: true, visible: false });
   });
 
   it("keeps unchanged instances, and the project itself when nothing changes", () => {

@@ -27,7 +27,12 @@ function patched(instance: ComponentInstance, patch: InstancePatch): ComponentIn
       copy().powerDissipationW = power;
     }
   }
-  if (patch.active !== undefined && instance.active !== patch.active) copy().active = patch.active;
+  if (patch.active !== undefined && instance.active !== patch.active) {
+    // Set by hand: the library sync keeps it from now on.
+    const next = copy();
+    next.active = patch.active;
+    next.activeSetByHand = true;
+  }
   if (patch.visible !== undefined && instance.visible !== patch.visible) copy().visible = patch.visible;
   return next;
 }

@@ -1,37 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { testInstance, testPart, testProject } from "../model/testProjects";
-import type { ResolvedComponent } from "../model/types";
-import {
-  buildComponentListItems,
-  filterShownComponents,
-  formatPower,
-  groupKeyOf,
-  isItemShown,
-  powerValue,
-  readFlag,
-} from "./items";
+import { buildComponentListItems, formatPower, groupKeyOf, isItemShown, powerValue } from "./items";
 import { item } from "./testItems";
-
-describe("readFlag", () => {
-  it.each<[unknown, boolean]>([
-    [true, true],
-    [false, false],
-    [0, false],
-    [2, true],
-    [Number.NaN, true],
-    [" No ", false],
-    ["FALSE", false],
-    ["0", false],
-    ["yes", true],
-    ["1", true],
-    ["maybe", true],
-    ["", true],
-    [undefined, true],
-    [null, true],
-  ])("%j reads %j", (value, expected) => {
-    expect(readFlag(value)).toBe(expected);
-  });
-});
 
 describe("buildComponentListItems", () => {
   it("lists every instance in map order, with its part's texts; a missing part gives an empty part number", () => {
@@ -81,18 +51,5 @@ describe("powerValue and formatPower", () => {
   ])("%j sums as %j and shows %j", (power, value, text) => {
     expect(powerValue(power)).toBe(value);
     expect(formatPower(power)).toBe(text);
-  });
-});
-
-describe("filterShownComponents", () => {
-  const resolved = (refDes: string, active: unknown): ResolvedComponent => ({
-    instance: testInstance(refDes, "P", { active: active as boolean }),
-    part: testPart("P"),
-  });
-
-  it("keeps every component while the switch is off and only active ones while it is on", () => {
-    const all = [resolved("A", true), resolved("B", "No"), resolved("C", undefined), resolved("D", 0)];
-    expect(filterShownComponents(all, false)).toBe(all);
-    expect(filterShownComponents(all, true).map((c) => c.instance.refDes)).toEqual(["A", "C"]);
   });
 });

@@ -1,6 +1,7 @@
 // The component list's items: one per placed instance, read from the open project, and the
-// flag, power and visibility rules every row, sum and view filter uses.
-import type { ProjectPayload, ResolvedComponent } from "../model/types";
+// power rules every row and sum uses; flags are read by the canvas's rules (lib/model/canvas).
+import { isInstanceActive, isInstanceVisible, isViewInstance, readFlag } from "../model/canvas";
+import type { ProjectPayload } from "../model/types";
 import { getOwn } from "../model/types";
 
 /** One instance as the component list shows it. */
@@ -45,28 +46,16 @@ export function groupKeyOf(item: Pick<ComponentListItem, "partNumber">): string 
   return item.partNumber === "" ? UNKNOWN_GROUP : item.partNumber;
 }
 
-/**
- * A flag as stored: a boolean is itself, a number is true unless 0, the texts "false", "0"
- * and "no" (trimmed, any case) are false, "true", "1" and "yes" true; anything else,
- * absent included, is true.
- */
-export function readFlag(value: unknown): boolean {
-  if (typeof value === "boolean") return value;
-  if (typeof value === "number") return value !== 0;
-  if (typeof value === "string") {
-    const text = value.trim().toLowerCase();
-    return !(text === "false" || text === "0" || text === "no");
-  }
-  return true;
-}
+/** Flags are read by the canvas's one rule (`readFlag`), so the list and the views agree. */
+export { readFlag };
 
 export function isItemActive(item: Pick<ComponentListItem, "active">): boolean {
-  return readFlag(item.active);
+  return isInstanceActive(item);
 }
 
 /** Visible and, while the active-only switch is on, active too. */
 export function isItemShown(item: Pick<ComponentListItem, "active" | "visible">, activeOnly: boolean): boolean {
-  return readFlag(item.visible) && (!activeOnly || readFlag(item.active));
+  return isInstanceVisible(item) && isViewInstance(item, activeOnly);
 }
 
 /** The power that sums and sorts: a finite number, else 0. */
@@ -77,10 +66,4 @@ export function powerValue(power: unknown): number {
 /** The power as a row shows it: 3 decimals, "-" when absent or not finite. */
 export function formatPower(power: unknown): string {
   return typeof power === "number" && Number.isFinite(power) ? power.toFixed(3) : "-";
-}
-
-/** What the board views draw: every component, or with the switch on the active ones. */
-export function filterShownComponents(components: readonly ResolvedComponent[], activeOnly: boolean): readonly ResolvedComponent[] {
-  if (!activeOnly) return components;
-  return components.filter((component) => readFlag(component.instance.active));
 }

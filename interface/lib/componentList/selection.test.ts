@@ -7,6 +7,7 @@ import {
   followPrimary,
   groupClickSelection,
   nextSortState,
+  rowsInView,
   selectSamePartNumberInList,
   type RowClick,
 } from "./selection";
@@ -129,6 +130,17 @@ describe("nextSortState", () => {
   });
 });
 
+describe("rowsInView", () => {
+  it.each([
+    [0, 320, { first: 0, last: 9 }],
+    [10, 320, { first: 1, last: 9 }],
+    [64, 100, { first: 2, last: 4 }],
+    [0, 0, { first: 0, last: -1 }],
+  ])("scrolled %j with a view %j px high, rows of 32 px", (top, height, expected) => {
+    expect(rowsInView(top, height, 32)).toEqual(expected);
+  });
+});
+
 describe("followPrimary", () => {
   const items = [item("R1", "res"), item("C1", "cap")];
   const base = {
@@ -147,6 +159,15 @@ describe("followPrimary", () => {
     const rows = new Map([["R1", 4]]);
     expect(followPrimary({ ...base, primary: "R1", notedGroup: "res", rowIndexByRefDes: rows })).toEqual({ step: { kind: "scroll", index: 4 }, noted: "res" });
     expect(followPrimary({ ...base, primary: "R1", expanded: new Set(["res"]), rowIndexByRefDes: rows }).step).toEqual({ kind: "scroll", index: 4 });
+  });
+
+  it("keeps the list where it is for a primary chosen in the list, and for a row already in view", () => {
+    const rows = new Map([["R1", 4]]);
+    const chosen = { ...base, primary: "R1", expanded: new Set(["res"]), rowIndexByRefDes: rows };
+    expect(followPrimary({ ...chosen, chosenInList: true })).toEqual({ step: { kind: "none" }, noted: "res" });
+    expect(followPrimary({ ...chosen, rowsInView: { first: 2, last: 9 } }).step).toEqual({ kind: "none" });
+    expect(followPrimary({ ...chosen, rowsInView: { first: 5, last: 12 } }).step).toEqual({ kind: "scroll", index: 4 });
+    expect(followPrimary({ ...chosen, rowsInView: { first: 0, last: 3 } }).step).toEqual({ kind: "scroll", index: 4 });
   });
 
   it("leaves a collapsed group alone while a search runs, and the user's collapse of the noted group", () => {

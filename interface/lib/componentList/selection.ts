@@ -146,11 +146,20 @@ export interface FollowInput {
   expanded: ReadonlySet<string>;
   /** Row index of each displayed component row. */
   rowIndexByRefDes: ReadonlyMap<string, number>;
+  /**
+   * The primary was just chosen in this list (a click, a group, the context menu): the list
+   * stays where it is, so the next click lands on the row the user aims at.
+   */
+  chosenInList?: boolean;
+  /** The rows wholly in view, first to last; absent when not known. */
+  rowsInView?: { first: number; last: number };
 }
 
 /**
  * What the list does to keep the primary in view, and the group to note for the next check
  * (null when the primary is not an item: nothing is checked then and the old note stays).
+ * It scrolls only to bring a row that is out of view into sight (centred), and never for a
+ * primary just chosen in the list itself.
  */
 export function followPrimary(input: FollowInput): { step: FollowStep; noted: string | null } {
   const item = input.primary === null ? undefined : input.itemsByRefDes.get(input.primary);
@@ -160,5 +169,13 @@ export function followPrimary(input: FollowInput): { step: FollowStep; noted: st
     return { step: { kind: "expand", group }, noted: group };
   }
   const index = input.rowIndexByRefDes.get(item.refDes);
-  return { step: index === undefined ? { kind: "none" } : { kind: "scroll", index }, noted: group };
+  if (index === undefined || input.chosenInList) return { step: { kind: "none" }, noted: group };
+  const view = input.rowsInView;
+  if (view && index >= view.first && index <= view.last) return { step: { kind: "none" }, noted: group };
+  return { step: { kind: "scroll", index }, noted: group };
+}
+
+/** The rows wholly inside a scrolled view of fixed-height rows (last below first when none is). */
+export function rowsInView(scrollTop: number, viewHeight: number, rowHeight: number): { first: number; last: number } {
+  return { first: Math.ceil(scrollTop / rowHeight), last: Math.floor((scrollTop + viewHeight) / rowHeight) - 1 };
 }

@@ -1,3 +1,4 @@
 // Leaf helpers that every part of the interface may use, the pure modules included.
 export * from "./basename";
 export * from "./errorText";
+export * from "./numberText";

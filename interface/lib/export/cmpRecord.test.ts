@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { readCmpRecord, rewriteComponentRecords, type RewriteCounts } from "./cmpRecord";
+import { readCmpRecord, rewriteComponentRecordBytes, rewriteComponentRecords, type RewriteCounts } from "./cmpRecord";
 
 describe("readCmpRecord", () => {
   it.each([
@@ -45,5 +45,15 @@ describe("rewriteComponentRecords", () => {
     expect(rewriteComponentRecords("A\nCMP REFDES=R1\nB", { keep: new Set(), thermalOf: () => undefined }, tally)).toBe("A");
     expect(rewriteComponentRecords("CMP REFDES=R1\nB", { keep: null, thermalOf: () => undefined }, tally)).toBe("CMP REFDES=R1\nB");
     expect(tally).toEqual({ read: 2, written: 1, injected: 0 });
+  });
+
+  it("keeps the bytes of every copied line: Latin-1 text and broken UTF-8 stay as they were", () => {
+    const latin1 = (text: string) => Uint8Array.from(text, (char) => char.charCodeAt(0));
+    // 0xB0 is a Latin-1 degree sign (not UTF-8); 0xC3 0xA9 is a UTF-8 "é"; 0xFF is never UTF-8.
+    const source = latin1("# caf\xC3\xA9\r\nCMP REFDES=U1 PKG=QFN\r\nPRP TEMP '85\xB0C'\nATT rjb=1\nCMP REFDES=U2 PKG=X\nPRP N '\xFF'\n");
+    const tally = counts();
+    const out = rewriteComponentRecordBytes(source, { keep: new Set(["U1"]), thermalOf: () => ({ rjb: 2, rjc: 3 }) }, tally);
+    expect(out).toEqual(latin1("# caf\xC3\xA9\nCMP REFDES=U1 PKG=QFN\nATT rjb=2\nATT rjc=3\nPRP TEMP '85\xB0C'\n"));
+    expect(tally).toEqual({ read: 2, written: 1, injected: 1 });
   });
 });

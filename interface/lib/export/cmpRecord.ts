@@ -79,46 +79,91 @@ function finite(value: number | null | undefined): value is number {
   return typeof value === "number" && Number.isFinite(value);
 }
 
+const UTF8 = new TextDecoder("utf-8");
+const ENCODER = new TextEncoder();
+const LINE_FEED = 0x0a;
+const CARRIAGE_RETURN = 0x0d;
+
+/** The byte ranges of the lines of `data`, split at line feeds, a carriage return before one left out. */
+function lineRanges(data: Uint8Array): [number, number][] {
+  const ranges: [number, number][] = [];
+  let start = 0;
+  for (;;) {
+    const feed = data.indexOf(LINE_FEED, start);
+    const end = feed < 0 ? data.length : feed;
+    ranges.push([start, end > start && feed >= 0 && data[end - 1] === CARRIAGE_RETURN ? end - 1 : end]);
+    if (feed < 0) return ranges;
+    start = feed + 1;
+  }
+}
+
 /**
- * The text with the records of `keep` only, each given "ATT rjb=" and "ATT rjc=" lines
- * from its part in place of any thermal attribute lines it had. Adds to `counts`.
+ * The bytes with the records of `keep` only, each given "ATT rjb=" and "ATT rjc=" lines
+ * from its part in place of any thermal attribute lines it had. Every line that is copied
+ * keeps its bytes as they were (a Latin-1 degree sign stays one byte 0xB0); the lines are
+ * read as UTF-8 only to find the records. Adds to `counts`.
  */
-export function rewriteComponentRecords(text: string, options: RewriteOptions, counts: RewriteCounts): string {
-  const lines = text.split("\n").map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line));
+export function rewriteComponentRecordBytes(data: Uint8Array, options: RewriteOptions, counts: RewriteCounts): Uint8Array {
+  // A line feed is one byte in UTF-8 and never part of a broken sequence, so the decoded
+  // text has the same lines as the bytes.
+  const texts = UTF8.decode(data).split("\n").map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line));
+  const ranges = lineRanges(data);
   // The source's final line feed stays even when the last record is dropped.
-  const finalLineFeed = lines.length > 1 && lines[lines.length - 1] === "";
-  if (finalLineFeed) lines.pop();
-  const out: string[] = [];
+  const finalLineFeed = ranges.length > 1 && texts[texts.length - 1] === "";
+  if (finalLineFeed) {
+    texts.pop();
+    ranges.pop();
+  }
+  const out: Uint8Array[] = [];
+  const copy = (index: number) => out.push(data.subarray(ranges[index][0], ranges[index][1]));
   let index = 0;
-  while (index < lines.length) {
-    const record = readCmpRecord(lines[index]);
+  while (index < texts.length) {
+    const record = readCmpRecord(texts[index]);
     if (!record) {
-      out.push(lines[index]);
+      copy(index);
       index += 1;
       continue;
     }
     let end = index + 1;
-    while (end < lines.length && !CMP_START.test(lines[end])) end += 1;
+    while (end < texts.length && !CMP_START.test(texts[end])) end += 1;
     counts.read += 1;
     if (!options.keep || options.keep.has(record.refDes.toUpperCase())) {
       counts.written += 1;
-      out.push(lines[index]);
+      copy(index);
       const thermal = options.thermalOf(record);
       let injected = false;
       if (thermal && finite(thermal.rjb)) {
-        out.push(`ATT rjb=${thermal.rjb}`);
+        out.push(ENCODER.encode(`ATT rjb=${thermal.rjb}`));
         injected = true;
       }
       if (thermal && finite(thermal.rjc)) {
-        out.push(`ATT rjc=${thermal.rjc}`);
+        out.push(ENCODER.encode(`ATT rjc=${thermal.rjc}`));
         injected = true;
       }
       if (injected) counts.injected += 1;
       for (let inner = index + 1; inner < end; inner += 1) {
-        if (!isThermalAttributeLine(lines[inner])) out.push(lines[inner]);
+        if (!isThermalAttributeLine(texts[inner])) copy(inner);
       }
     }
     index = end;
   }
-  return out.join("\n") + (finalLineFeed ? "\n" : "");
+  return joinLines(out, finalLineFeed);
+}
+
+function joinLines(lines: readonly Uint8Array[], finalLineFeed: boolean): Uint8Array {
+  const separators = Math.max(lines.length - 1, 0) + (finalLineFeed ? 1 : 0);
+  const joined = new Uint8Array(lines.reduce((sum, line) => sum + line.length, 0) + separators);
+  let at = 0;
+  lines.forEach((line, index) => {
+    if (index > 0) joined[at++] = LINE_FEED;
+    joined.set(line, at);
+    at += line.length;
+  });
+  if (finalLineFeed) joined[at] = LINE_FEED;
+  return joined;
+}
+
+/** `rewriteComponentRecordBytes` over a text. */
+export function rewriteComponentRecords(text: string, options: RewriteOptions, counts: RewriteCounts): string {
+  return UTF8.decode(rewriteComponentRecordBytes(ENCODER.encode(text), options, counts));
 }

@@ -2,6 +2,7 @@
 // exported components, the side test of the ECXML models and the number and time forms.
 // Every builder is a pure function of the project; only the page-side handlers show notices.
 import type { ComponentInstance, PartDefinition, ProjectPayload } from "../model/types";
+import { isInstanceActive } from "../model/canvas";
 import { isTopBoardSide } from "../model/placement";
 import { getOwn } from "../model/types";
 
@@ -101,13 +102,13 @@ export function fileStem(name: string): string {
 }
 
 /**
- * Every instance whose `active` is not false, in the instance map's order, with the part
- * stored under its `partId` (none when that part is missing).
+ * Every active instance (`isInstanceActive`, the views' rule), in the instance map's order,
+ * with the part stored under its `partId` (none when that part is missing).
  */
 export function collectActiveComponents(project: ProjectPayload): ExportedComponent[] {
   const components: ExportedComponent[] = [];
   for (const instance of Object.values(project.instances ?? {})) {
-    if (!instance || instance.active === false) continue;
+    if (!instance || !isInstanceActive(instance)) continue;
     components.push({ instance, part: getOwn(project.parts, instance.partId) });
   }
   return components;

@@ -59,6 +59,7 @@ async function entriesOfResult(blob: Blob, name: string) {
 
 describe("keepsThermalLayer", () => {
   const types = new Map([["top", "SIGNAL"], ["smt", "SOLDER_MASK"]]);
+  const product = { layerType: (name: string) => types.get(name.toLowerCase()) };
   it.each([
     ["TOP", true],
     ["smt", false],
@@ -70,7 +71,7 @@ describe("keepsThermalLayer", () => {
     ["mystery", false],
   ])("%s stays: %s", (name, stays) => {
     const stackup: BoardStackup = { source: "user", layers: [{ id: "a", name: "Inner_Signal", order: 0, type: "signal" }], warnings: [] };
-    expect(keepsThermalLayer(name, types, stackup)).toBe(stays);
+    expect(keepsThermalLayer(name, product, stackup)).toBe(stays);
   });
 });
 
@@ -124,7 +125,8 @@ describe("exportFloefdOdbArchive", () => {
 
   it.each([
     ["R12 inactive", ["U1"], 4, 2],
-    ["every instance inactive", [], 4, 0],
+    ["every instance inactive", [], 4, 4],
+    ["only blank designators", [" ", ""], 4, 4],
     ["no active list", undefined, 4, 4],
   ])("%s: %s records read, %s written", async (_label, activeRefDes, cmpCount, keptCmpCount) => {
     const result = await exportFloefdOdbArchive(archiveOf(product(), "job.tgz"), {
@@ -135,7 +137,19 @@ describe("exportFloefdOdbArchive", () => {
     expect(result).toMatchObject({ cmpCount, keptCmpCount, injectedCount: 0 });
     const data = entryText((await entriesOfResult(result.blob, "out.tgz")).find((entry) => entry.path.endsWith("eda/data"))!);
     expect(data.includes("R12")).toBe(keptCmpCount === 4);
-    if (keptCmpCount === 0) expect(data).toBe("HDR test\n");
+  });
+
+  it("keeps the bytes of what it does not change: a Latin-1 PRP line and the entries it does not rewrite", async () => {
+    const latin1 = (text: string) => Uint8Array.from(text, (char) => char.charCodeAt(0));
+    const eda = latin1("CMP REFDES=U1 PKG=QFN32\nPRP TJ_MAX '85\xB0C'\n");
+    const info = latin1("JOB_NAME=caf\xE9\n");
+    const source = writeArchive([{ path: "job/steps/pcb/eda/data", data: eda }, { path: "job/misc/info", data: info }], "job.tgz");
+    const result = await exportFloefdOdbArchive(new File([source as BlobPart], "job.tgz"), {
+      batchGetParts: async () => [libraryPart("QFN32", 8.5, null)],
+    });
+    const entries = await entriesOfResult(result.blob, "out.tgz");
+    expect(entries.find((entry) => entry.path.endsWith("eda/data"))!.data).toEqual(latin1("CMP REFDES=U1 PKG=QFN32\nATT rjb=8.5\nPRP TJ_MAX '85\xB0C'\n"));
+    expect(entries.find((entry) => entry.path.endsWith("misc/info"))!.data).toEqual(info);
   });
 
   it("keeps every entry in full mode and adds no stackup text beside the product's own", async () => {

@@ -4,14 +4,14 @@
 import type { PartRecord } from "../bridge/types";
 import type { BoardStackup, StackupLayer } from "../model/types";
 import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
-import { readMatrixBlocks } from "../odb/stackup";
-import { readComponentRecords, rewriteComponentRecords, type CmpRecordRef, type RewriteCounts, type ThermalValues } from "./cmpRecord";
+import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, type OdbProduct } from "../odb/product";
+import { readComponentRecords, rewriteComponentRecordBytes, type CmpRecordRef, type RewriteCounts, type ThermalValues } from "./cmpRecord";
 
 export type FloefdExportMode = "full" | "thermal-layers" | "thermal-minimal";
 
 export interface FloefdExportOptions {
   exportMode?: FloefdExportMode | string;
-  /** Reference designators of the active instances; absent keeps every record. */
+  /** Reference designators of the active instances; absent or empty keeps every record. */
   activeRefDes?: readonly string[];
   stackup?: BoardStackup | null;
   /** The part library lookup by part number (the host's db_batch_get_parts). */
@@ -33,43 +33,20 @@ const DROPPED_NAME =
   /silk|legend|assembly|document|fab|comp|wheel|netlist|paste|stencil|print|drawing|gm\d|soldermask|solder_mask|solder_paste|sm_top|sm_bottom|sm_|mask_top|mask_bottom|(?:^|[^a-z0-9])mask(?:$|[^a-z0-9])/;
 const OUTSIDE_PRODUCT = new Set(["symbols", "fonts", "wizards", "input", "output"]);
 const PRODUCT_FOLDERS = new Set(["matrix", "misc", "steps"]);
-const LAYER_FOLDER = /(?:^|\/)steps\/[^/]+\/layers\/([^/]+)\//i;
-const EDA_DATA = /(?:^|\/)steps\/[^/]+\/eda\/data$/i;
-const LAYER_COMPONENTS = /(?:^|\/)steps\/[^/]+\/layers\/[^/]+\/components$/i;
-const STACKUP_TEXT = /(?:^|\/)(?:matrix|misc)\/stackup$/i;
-const MATRIX_FILE = /(?:^|\/)matrix\/matrix$/i;
-
-/** Lower-cased layer name to upper-cased TYPE, from the product's matrix (board layers only). */
-export function matrixLayerTypes(entries: readonly ArchiveEntry[]): Map<string, string> {
-  const types = new Map<string, string>();
-  const matrix = entries.find((entry) => MATRIX_FILE.test(entry.path));
-  if (!matrix) return types;
-  for (const block of readMatrixBlocks(entryText(matrix))) {
-    const name = block.get("NAME") ?? "";
-    if (name === "" || (block.get("CONTEXT") ?? "").toUpperCase() !== "BOARD") continue;
-    types.set(name.toLowerCase(), (block.get("TYPE") ?? "").toUpperCase());
-  }
-  return types;
-}
-
 /** A layer that holds component records: TYPE COMPONENT in the matrix, or a comp_ folder the matrix does not list. */
-export function isComponentLayer(name: string, types: ReadonlyMap<string, string>): boolean {
-  const type = types.get(name.toLowerCase());
+export function isComponentLayer(name: string, product: Pick<OdbProduct, "layerType">): boolean {
+  const type = product.layerType(name);
   return type === undefined ? /^comp_/i.test(name) : type === "COMPONENT";
 }
 
 /** Whether a layer folder stays in the "thermal-layers" mode. */
-export function keepsThermalLayer(name: string, types: ReadonlyMap<string, string>, stackup: BoardStackup | null | undefined): boolean {
+export function keepsThermalLayer(name: string, product: Pick<OdbProduct, "layerType">, stackup: BoardStackup | null | undefined): boolean {
   const lower = name.toLowerCase();
-  const type = types.get(lower);
+  const type = product.layerType(name);
   if (type !== undefined) return STAYING_TYPES.has(type);
   if (STAYING_NAMES.has(lower)) return true;
   if (DROPPED_NAME.test(lower)) return false;
   return (stackup?.layers ?? []).some((layer) => layer.name.toLowerCase() === lower && STACKUP_TYPES.has(layer.type));
-}
-
-function layerOf(path: string): string | undefined {
-  return LAYER_FOLDER.exec(path)?.[1];
 }
 
 function keepsEntry(path: string, mode: string, thermalLayers: ReadonlySet<string>, componentLayers: ReadonlySet<string>): boolean {
@@ -79,7 +56,7 @@ function keepsEntry(path: string, mode: string, thermalLayers: ReadonlySet<strin
   if (!lower.some((part) => PRODUCT_FOLDERS.has(part)) || lower.some((part) => OUTSIDE_PRODUCT.has(part))) return false;
   if (mode === "thermal-minimal") return true;
   if (lower.includes("netlists") || lower.includes("wheel")) return false;
-  const layer = layerOf(path)?.toLowerCase();
+  const layer = layerOfPath(path)?.toLowerCase();
   if (layer === undefined) return true;
   // Component layers carry records that receive attributes; they stay in every mode.
   if (componentLayers.has(layer)) return true;
@@ -108,9 +85,9 @@ export function stackupText(stackup: BoardStackup): string {
 
 /** Where component records are read and rewritten: eda/data, and the component layers' components files. */
 function holdsComponentRecords(path: string, componentLayers: ReadonlySet<string>): boolean {
-  if (EDA_DATA.test(path)) return true;
-  const layer = layerOf(path)?.toLowerCase();
-  return layer !== undefined && componentLayers.has(layer) && LAYER_COMPONENTS.test(path);
+  if (ODB_PATHS.edaData.test(path)) return true;
+  const layer = layerOfPath(path)?.toLowerCase();
+  return layer !== undefined && componentLayers.has(layer) && ODB_PATHS.layerComponents.test(path);
 }
 
 function libraryLookupKeys(records: readonly CmpRecordRef[]): string[] {
@@ -147,24 +124,29 @@ export function floefdFileName(sourceName: string): string {
   return `${sourceName}_floefd_odbpp.tgz`;
 }
 
+/** The upper-cased reference designators to keep; none given, or an empty list, keeps every record. */
+function activeSet(activeRefDes: readonly string[] | undefined): Set<string> | null {
+  const keep = new Set((activeRefDes ?? []).map((ref) => ref.trim().toUpperCase()).filter((ref) => ref !== ""));
+  return keep.size > 0 ? keep : null;
+}
+
 /**
- * The rewritten archive. With `activeRefDes` given (even empty) only those records stay,
- * so a project whose instances are all inactive keeps none.
+ * The rewritten archive. With active reference designators given only their records stay;
+ * without any (a project none of whose instances is active, as after an import that met no
+ * library part) every record stays.
  */
 export async function exportFloefdOdbArchive(source: ArchiveSource, options: FloefdExportOptions): Promise<FloefdExportResult> {
   const mode = options.exportMode ?? "full";
-  const keep = options.activeRefDes
-    ? new Set(options.activeRefDes.map((ref) => ref.trim().toUpperCase()).filter((ref) => ref !== ""))
-    : null;
+  const keep = activeSet(options.activeRefDes);
   const entries = await readArchive(source);
-  const types = matrixLayerTypes(entries);
-  const layerNames = new Set(entries.map((entry) => layerOf(entry.path)?.toLowerCase()).filter((name): name is string => !!name));
-  const componentLayers = new Set([...layerNames].filter((name) => isComponentLayer(name, types)));
+  const product = openOdbProduct(entries);
+  const layerNames = new Set(entries.map((entry) => layerOfPath(entry.path)?.toLowerCase()).filter((name): name is string => !!name));
+  const componentLayers = new Set([...layerNames].filter((name) => isComponentLayer(name, product)));
   const thermalLayers =
-    mode === "thermal-layers" ? new Set([...layerNames].filter((name) => keepsThermalLayer(name, types, options.stackup))) : new Set<string>();
+    mode === "thermal-layers" ? new Set([...layerNames].filter((name) => keepsThermalLayer(name, product, options.stackup))) : new Set<string>();
   const kept: ArchiveEntry[] = entries.filter((entry) => keepsEntry(entry.path, mode, thermalLayers, componentLayers));
   const stackup = options.stackup;
-  if (stackup && stackup.layers.length > 0 && !kept.some((entry) => STACKUP_TEXT.test(entry.path))) {
+  if (stackup && stackup.layers.length > 0 && !kept.some((entry) => isStackupTextPath(entry.path))) {
     kept.push({ path: "misc/stackup", data: encodeText(stackupText(stackup)) });
   }
 
@@ -174,7 +156,7 @@ export async function exportFloefdOdbArchive(source: ArchiveSource, options: Flo
   const thermalOf = thermalLookup(keys.length > 0 ? await options.batchGetParts(keys) : []);
   const counts: RewriteCounts = { read: 0, written: 0, injected: 0 };
   const written = kept.map((entry) =>
-    recordTexts.includes(entry) ? { ...entry, data: encodeText(rewriteComponentRecords(entryText(entry), { keep, thermalOf }, counts)) } : entry,
+    recordTexts.includes(entry) ? { ...entry, data: rewriteComponentRecordBytes(entry.data, { keep, thermalOf }, counts) } : entry,
   );
   const bytes = writeArchive(written, source.name);
   const isZip = source.name.toLowerCase().endsWith(".zip");

@@ -7,7 +7,10 @@ import { describe, expect, it } from "vitest";
 import { buildIdfProject } from "../idf/importProject";
 import { normalizeBoardOutlineLoops } from "../model/normalize";
 import type { BoardSection, ProjectPayload } from "../model/types";
-import { closeIdfLoop, exportIdfFromCanonicalProject } from "./idfPair";
+import { buildOdbProject } from "../odb/odbProject";
+import { parseOdbPreview } from "../odb/preview";
+import { fixturePath } from "../../fixtures.mjs";
+import { closeIdfLoop, exportIdfFromCanonicalProject, idfBoardLoops, idfPartOutline } from "./idfPair";
 import type { IdfPairExportInput } from "./idfPair";
 import { exportInstance, exportPart, FIXED_TIME, smallExportProject } from "./testProject";
 
@@ -178,27 +181,110 @@ describe("closeIdfLoop", () => {
   });
 });
 
+/** Shoelace area of the written points (arcs as chords), positive counter-clockwise. */
+function writtenArea(loop: readonly { x: number; y: number }[]): number {
+  let twice = 0;
+  for (let i = 0, j = loop.length - 1; i < loop.length; j = i++) twice += loop[j].x * loop[i].y - loop[i].x * loop[j].y;
+  return twice / 2;
+}
+
+const square = (x: number, y: number, side: number) => [
+  { x, y },
+  { x: x + side, y },
+  { x: x + side, y: y + side },
+  { x, y: y + side },
+];
+const clockwise = <P,>(loop: P[]) => [...loop].reverse();
+
+/**
+ * A board as ODB++ products give it: a clockwise outline with a counter-clockwise cut-out,
+ * and a connector package of two loops (a shell and its latch beside it), as IDF 3.0 readers
+ * refuse them unless the writer turns and picks the loops.
+ */
+function twoLoopProject(): ProjectPayload {
+  const project = smallExportProject();
+  project.board.outlineLoops = [clockwise(square(0, 0, 40)).map((p) => ({ ...p, id: 0 })), square(10, 10, 5).map((p) => ({ ...p, id: 1 }))];
+  project.parts["R0603::RC0603"].geometry = [
+    square(-1, -1, 1),
+    // The shell, clockwise, with one rounded corner: a clockwise quarter arc ends at (3, 1).
+    [{ x: -2, y: -2 }, { x: -2, y: 2 }, { x: 2, y: 2 }, { x: 3, y: 1, angle: -90 }, { x: 3, y: -2 }],
+  ];
+  return project;
+}
+
+describe("the loops of the cleaned pair", () => {
+  it("turns the board outline counter-clockwise and its cut-outs clockwise, circles as they are", () => {
+    const loops = idfBoardLoops([...twoLoopProject().board.outlineLoops, [{ x: 30, y: 30 }, { x: 31, y: 30, angle: 360 }]]);
+    expect(loops.map((loop) => Math.sign(writtenArea(loop)))).toEqual([1, -1, 0]);
+    for (const loop of loops.slice(0, 2)) expect(loop.at(-1)).toMatchObject({ x: loop[0].x, y: loop[0].y });
+    expect(loops[2]).toEqual([{ x: 30, y: 30 }, { x: 31, y: 30, angle: 360 }]);
+  });
+
+  it("writes the outer loop of a part, counter-clockwise, its arc turned with it", () => {
+    const outline = idfPartOutline(twoLoopProject().parts["R0603::RC0603"].geometry!)!;
+    expect(outline.map(({ x, y, angle }) => [x, y, angle ?? 0])).toEqual([
+      [-2, -2, 0],
+      [3, -2, 0],
+      [3, 1, 0],
+      [2, 2, 90],
+      [-2, 2, 0],
+      [-2, -2, 0],
+    ]);
+    expect(idfPartOutline([[{ x: 0, y: 0 }]])).toBeNull();
+    expect(idfPartOutline([[{ x: 0, y: 0 }, { x: 0.5, y: 0, angle: 360 }], square(0, 0, 0.5)])).toEqual([
+      { x: 0, y: 0 },
+      { x: 0.5, y: 0, angle: 360 },
+    ]);
+  });
+
+  it("gives each electrical block one outline", async () => {
+    const { emp } = await exportPair({ project: twoLoopProject() });
+    const block = emp.split(".ELECTRICAL\n")[1].split(".END_ELECTRICAL")[0];
+    const loopNumbers = block.split("\n").filter((line) => /^\d+ /.test(line)).map((line) => line.split(" ")[0]);
+    expect(new Set(loopNumbers)).toEqual(new Set(["0"]));
+  });
+});
+
 const hasIdf2vrml = spawnSync("sh", ["-c", "command -v idf2vrml"]).status === 0;
 
+/** Writes the pair into a scratch folder and runs idf2vrml over it: its exit status and output. */
+async function readByIdf2vrml(result: { blob: Blob }, emnName: string): Promise<{ status: number | null; output: string; vrml: string | null }> {
+  const dir = mkdtempSync(join(tmpdir(), "ov-idf-"));
+  try {
+    const entries = unzipSync(new Uint8Array(await result.blob.arrayBuffer()));
+    for (const [name, bytes] of Object.entries(entries)) writeFileSync(join(dir, name), bytes);
+    const run = spawnSync("idf2vrml", ["-f", emnName, "-k", "-m"], { cwd: dir, encoding: "utf8", timeout: 60_000 });
+    const vrml = readdirSync(dir).find((name) => name.endsWith(".wrl"));
+    return { status: run.status, output: run.stdout + run.stderr, vrml: vrml ? readFileSync(join(dir, vrml), "utf8") : null };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 describe.skipIf(!hasIdf2vrml)("exportIdfFromCanonicalProject read by idf2vrml", () => {
-  it("reads the pair into a model with the library's outlines", async () => {
-    const { result } = await exportPair({ project: smallExportProject() });
-    const dir = mkdtempSync(join(tmpdir(), "ov-idf-"));
-    try {
-      const entries = unzipSync(new Uint8Array(await result.blob.arrayBuffer()));
-      for (const [name, bytes] of Object.entries(entries)) writeFileSync(join(dir, name), bytes);
-      const run = spawnSync("idf2vrml", ["-f", "small_board_cleaned.emn", "-k", "-m"], { cwd: dir, encoding: "utf8", timeout: 60_000 });
-      expect(run.status).toBe(0);
-      const output = run.stdout + run.stderr;
-      expect(output).not.toMatch(/error|failed|invalid/i);
-      expect(output).toContain("'R0603_RC0603'");
-      const vrml = readdirSync(dir).find((name) => name.endsWith(".wrl"));
-      expect(vrml).toBeDefined();
-      const text = readFileSync(join(dir, vrml!), "utf8");
-      expect(text).toContain("Transform");
-    } finally {
-      rmSync(dir, { recursive: true, force: true });
-    }
+  it.each([
+    ["the small board", smallExportProject],
+    ["a clockwise board with a cut-out and a part of two loops", twoLoopProject],
+  ])("reads the pair of %s into a model with the library's outlines", async (_label, project) => {
+    const { result } = await exportPair({ project: project() });
+    const { status, output, vrml } = await readByIdf2vrml(result, "small_board_cleaned.emn");
+    expect(status).toBe(0);
+    expect(output).not.toMatch(/error|failed|invalid|warning/i);
+    expect(output).toContain("'R0603_RC0603'");
+    expect(vrml).toContain("Transform");
   });
+
+  it("reads the cleaned pair of the Altium ODB++ product", async () => {
+    const name = "altium_stage.tgz";
+    const preview = await parseOdbPreview(new File([readFileSync(fixturePath(`odb/${name}`))], name), { rotationMode: "auto" });
+    const { project } = buildOdbProject(preview, name);
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: name, includeHoles: true });
+    expect(result.exportedComponentCount).toBe(94);
+    const { status, output, vrml } = await readByIdf2vrml(result, "altium_stage_cleaned.emn");
+    expect(status).toBe(0);
+    expect(output).not.toMatch(/error|failed|invalid|warning/i);
+    expect(output).toMatch(/_61300411821'/);
+    expect(vrml).toContain("Transform");
+  }, 60_000);
 });
 if (!hasIdf2vrml) console.warn("idf2vrml (Debian package kicad) is not installed: the cleaned IDF pair is not checked by it");

@@ -1,13 +1,16 @@
 // The cleaned IDF 3.0 pair: the board file (outline, kept keep-outs and regions, holes and
 // the placement of the exported components) and the library file (one electrical outline
-// per part with its height and thermal properties), both in millimetres, in one ZIP.
+// per part with its height and thermal properties), both in millimetres, in one ZIP. Loops
+// are written as IDF 3.0 readers take them: closed, the board's outline counter-clockwise
+// and its cut-outs clockwise, and one outline per part.
 import { strToU8, zipSync } from "fflate";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
 import { formatIdfNumber } from "../idf/numbers";
-import { isFullCirclePoint, isPositive, pointsCoincide } from "../model/geometry";
+import { isFullCirclePoint, isPositive, loopFullCircle, pointsCoincide } from "../model/geometry";
 import { filterPersistedBoardSections } from "../model/normalize";
 import { isTopBoardSide, resolveComponent3dPlacement, usesIdfFootprintPlacement } from "../model/placement";
 import type { BoardHole, BoardSection, GeoPoint, ProjectPayload } from "../model/types";
+import { expandLoop } from "./layerMapGrid";
 import { cleanExportName, collectActiveComponents, fileStem, formatIdfTimestamp, readExportNumber } from "./common";
 import type { ExportedComponent, ExportFileResult } from "./common";
 
@@ -43,6 +46,74 @@ export function closeIdfLoop<P extends GeoPoint>(loop: readonly P[]): P[] {
   const last = loop[loop.length - 1];
   if (loop.slice(1).some(isFullCirclePoint) || pointsCoincide(first, last)) return [...loop];
   return [...loop, { ...first, angle: 0 }];
+}
+
+/** Shoelace area of the loop with its arcs expanded: positive counter-clockwise, 0 for a circle loop. */
+function signedLoopArea(loop: readonly GeoPoint[]): number {
+  if (loopFullCircle(loop)) return 0;
+  const points = expandLoop(loop);
+  let twice = 0;
+  for (let i = 0, j = points.length - 1; i < points.length; j = i++) twice += points[j].x * points[i].y - points[i].x * points[j].y;
+  return twice / 2;
+}
+
+function enclosedArea(loop: readonly GeoPoint[]): number {
+  const circle = loopFullCircle(loop);
+  return circle ? Math.PI * circle.radius * circle.radius : Math.abs(signedLoopArea(loop));
+}
+
+/**
+ * A closed loop run the other way: the same points in reverse order, each arc's angle
+ * (held by the point that ends it) moved to its new end point with the opposite sign.
+ */
+function reversedIdfLoop<P extends GeoPoint>(loop: readonly P[]): P[] {
+  return loop.map((_, index) => {
+    const point = loop[loop.length - 1 - index];
+    if (index === 0) return { ...point, angle: 0 };
+    const { angle, arcCenterX, arcCenterY } = loop[loop.length - index];
+    const turned: P = { ...point, angle: angle ? -angle : 0 };
+    delete turned.arcCenterX;
+    delete turned.arcCenterY;
+    if (arcCenterX !== undefined) turned.arcCenterX = arcCenterX;
+    if (arcCenterY !== undefined) turned.arcCenterY = arcCenterY;
+    return turned;
+  });
+}
+
+/**
+ * The closed loop turned to run counter-clockwise (`ccw`) or clockwise. A circle loop has
+ * no direction in IDF and stays as it is.
+ */
+export function orientIdfLoop<P extends GeoPoint>(loop: readonly P[], ccw: boolean): P[] {
+  const area = signedLoopArea(loop);
+  return area === 0 || area > 0 === ccw ? [...loop] : reversedIdfLoop(loop);
+}
+
+/**
+ * The board's loops as IDF 3.0 wants them: each closed, the first (the outline) counter-
+ * clockwise and every further one (a cut-out) clockwise. Readers refuse other orders.
+ */
+export function idfBoardLoops(loops: readonly (readonly GeoPoint[])[]): GeoPoint[][] {
+  return loops.map((loop, index) => orientIdfLoop(closeIdfLoop(loop), index === 0));
+}
+
+/**
+ * The one outline an IDF 3.0 electrical block may hold: of a part's loops (an ODB++ package
+ * may have several) the outer one, the loop that encloses the largest area, the first of
+ * equal ones; closed and counter-clockwise. Null without a loop of two points or more.
+ */
+export function idfPartOutline(loops: readonly (readonly GeoPoint[])[]): GeoPoint[] | null {
+  let outer: readonly GeoPoint[] | null = null;
+  let outerArea = -1;
+  for (const loop of loops) {
+    if (!Array.isArray(loop) || loop.length < 2) continue;
+    const area = enclosedArea(loop);
+    if (area > outerArea) {
+      outer = loop;
+      outerArea = area;
+    }
+  }
+  return outer ? orientIdfLoop(closeIdfLoop(outer), true) : null;
 }
 
 function sectionOwner(owner: unknown): string {
@@ -111,7 +182,7 @@ function placementLines(components: readonly ExportedComponent[], sourceFormat: 
 export function buildCleanedEmnText(input: IdfPairExportInput, components: readonly ExportedComponent[], time: Date): string {
   const { project } = input;
   const boardName = cleanExportName(fileStem(input.sourceFileName ?? ""), "Ostravane_Project");
-  const loops = (project.board.outlineLoops ?? []).map(closeIdfLoop);
+  const loops = idfBoardLoops(project.board.outlineLoops ?? []);
   const lines = [
     ".HEADER",
     `BOARD_FILE 3.0 ${quoted(PRODUCT_NAME)} ${formatIdfTimestamp(time)} 1`,
@@ -149,13 +220,13 @@ function propertyLines(component: ExportedComponent): string[] {
 
 function electricalBlock(component: ExportedComponent): string[] {
   const part = component.part;
-  const loops = part?.geometry;
-  if (!part || !Array.isArray(loops) || loops.length === 0) return [];
+  const outline = part && Array.isArray(part.geometry) ? idfPartOutline(part.geometry) : null;
+  if (!part || !outline) return [];
   const height = resolveComponent3dPlacement(component.instance.side, part.heightMm, 0).heightMm;
   return [
     ".ELECTRICAL",
     `${quoted(packageName(component))} ${quoted(partNumberName(component))} MM ${formatIdfNumber(height)}`,
-    ...outlineLoopsToIdfLines(loops.map(closeIdfLoop)),
+    ...outlineLoopsToIdfLines([outline]),
     ...propertyLines(component),
     ".END_ELECTRICAL",
   ];

@@ -6,7 +6,6 @@ export * from "./stepExport";
 export * from "./png";
 export * from "./csvText";
 export * from "./layerMapGrid";
-export * from "./odbLayerFeatures";
 export * from "./layerMask";
 export * from "./layerMap";
 export * from "./cmpRecord";

@@ -6,6 +6,10 @@ import { describe, expect, it } from "vitest";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { pt, testProject } from "../model/testProjects";
 import { encodeText } from "../archive/archiveEntry";
+import { writeArchive } from "../archive/archive";
+import { buildOdbProject } from "../odb/odbProject";
+import { previewFromEntries } from "../odb/preview";
+import { entriesOf } from "../odb/testEntries";
 import { exportMaterialMapFromCanonicalProject, layerColour, mapLayersOf, maskFileNames } from "./layerMap";
 import { decodePng, zipEntries } from "./testPng";
 
@@ -184,5 +188,33 @@ describe("exportMaterialMapFromCanonicalProject", () => {
   it("fails with the reader's message on an archive it cannot read", async () => {
     const odbFile = new File([new Uint8Array(8)], "board.rar");
     await expect(exportMaterialMapFromCanonicalProject({ project: smallProject(), odbFile })).rejects.toThrow("Unsupported archive format: board.rar");
+  });
+});
+
+describe("a product whose files name no unit", () => {
+  // Everything in inches, as the format reads files without UNITS line when no file names a
+  // unit: a 10 × 5 inch board whose top copper is one surface over all of it.
+  const product = entriesOf({
+    "job/matrix/matrix": "LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n",
+    "job/steps/pcb/profile": "OB 0 0 I\nOS 10 0\nOS 10 5\nOS 0 5\nOE\n",
+    "job/steps/pcb/layers/top/features": "S P 0\nOB 0 0 I\nOS 10 0\nOS 10 5\nOS 0 5\nOE\nSE\n",
+    "job/steps/pcb/layers/comp_+_top/components": "CMP 0 5 2.5 0 N R1 RES\n",
+  });
+
+  it("is imported in inches and says so in the project's metadata", () => {
+    const { project } = buildOdbProject(previewFromEntries(product, "raw"), "job.tgz");
+    expect(project.metadata.units).toBe("INCH");
+    expect(project.board.stats).toEqual({ width: 254, height: 127 });
+    expect(project.instances.R1).toMatchObject({ x: 127, y: 63.5 });
+  });
+
+  it("gives a layer map whose copper lies where the board is drawn", async () => {
+    const { project } = buildOdbProject(previewFromEntries(product, "raw"), "job.tgz");
+    const odbFile = new File([writeArchive(product, "job.tgz") as BlobPart], "job.tgz");
+    const files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project, sourceFileName: "job.tgz", odbFile })).blob);
+    const [, top] = new TextDecoder().decode(files["layer_map.csv"]).split("\n");
+    const [name, xMin, xMax, yMin, yMax, , , , ratio, source] = top.split(",");
+    expect([name, xMin, xMax, yMin, yMax, source]).toEqual(["top", "0", "254", "0", "127", "odb_geometry"]);
+    expect(Number(ratio)).toBeGreaterThan(0.95);
   });
 });

@@ -7,7 +7,7 @@ import { fileStem, type ExportFileResult } from "./common";
 import { csvText, formatMapNumber } from "./csvText";
 import { boardRegion, gridOver, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type CellMask, type MapLayer } from "./layerMask";
-import { readOdbLayerFeatures, type LayerFeatures } from "./odbLayerFeatures";
+import { readOdbLayerFeatures, type LayerFeatures } from "../odb/layerFeatures";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
 

@@ -8,7 +8,7 @@ import {
   type MapHole,
   type XY,
 } from "./layerMapGrid";
-import { hasFeatures, type LayerFeatures } from "./odbLayerFeatures";
+import { hasFeatures, type LayerFeatures } from "../odb/layerFeatures";
 
 export interface MapLayer {
   name: string;

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { createEmptyProject } from "../model/types";
 import type { ProjectMetadata } from "../model/types";
-import { resolveOdbArchiveForExport } from "./odbArchive";
+import { findOdbArchiveForExport, resolveOdbArchiveForExport } from "./odbArchive";
 import type { OdbArchiveHost } from "./odbArchive";
 
 function projectWith(metadata: ProjectMetadata) {
@@ -39,11 +39,12 @@ describe("resolveOdbArchiveForExport", () => {
   });
 
   it.each([
-    ["no stored path", { odbSourcePath: "  " }, host()],
-    ["outside the desktop host", { odbSourcePath: "/a.tgz" }, host({ isDesktopHost: () => false })],
-    ["a deleted archive", { odbSourcePath: "/a.tgz" }, host({ pathExists: async () => false })],
-    ["a failing read", { odbSourcePath: "/a.tgz" }, host({ readBinaryFile: async () => Promise.reject(new Error("EIO")) })],
-  ])("gives none for %s", async (_label, metadata, h) => {
+    ["no stored path", { odbSourcePath: "  " }, host(), null],
+    ["outside the desktop host", { odbSourcePath: "/a.tgz" }, host({ isDesktopHost: () => false }), "The project's ODB++ archive /a.tgz can be read only by the desktop program."],
+    ["a deleted archive", { odbSourcePath: "/a.tgz" }, host({ pathExists: async () => false }), "The project's ODB++ archive cannot be found: /a.tgz"],
+    ["a failing read", { odbSourcePath: "/a.tgz" }, host({ readBinaryFile: async () => Promise.reject("Permission denied (os error 13)") }), "The project's ODB++ archive cannot be read: /a.tgz (Permission denied (os error 13))"],
+  ])("gives none for %s, and says why when the project names one", async (_label, metadata, h, problem) => {
+    expect(await findOdbArchiveForExport(projectWith(metadata), null, h)).toEqual({ archive: null, problem });
     expect(await resolveOdbArchiveForExport(projectWith(metadata), null, h)).toBeNull();
   });
 });

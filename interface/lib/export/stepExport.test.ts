@@ -1,50 +1,13 @@
 import { describe, expect, it } from "vitest";
-import type { ComponentInstance } from "../model";
-import { pt, testInstance, testProject } from "../model/testProjects";
-import {
-  countCanvasInstances,
-  isCanvasInstance,
-  nextStepProgress,
-  stepExportBoard,
-  stepExportProject,
-  stepOutputFolder,
-  type CanvasVisibility,
-} from "./stepExport";
+import type { CanvasFilter } from "../model";
+import { pt, testProject } from "../model/testProjects";
+import { nextStepProgress, stepExportBoard, stepExportProject, stepOutputFolder } from "./stepExport";
 
-const canvas = (extra: Partial<CanvasVisibility> = {}): CanvasVisibility => ({
+const canvas = (extra: Partial<CanvasFilter> = {}): CanvasFilter => ({
   showActiveOnly: false,
   viewMode: "2d",
   sideFilter: "all",
   ...extra,
-});
-
-describe("isCanvasInstance", () => {
-  const top = testInstance("A", "P");
-  const bottom = testInstance("B", "P", { side: "bottom" });
-  const inactive = testInstance("C", "P", { active: false });
-  const hidden = testInstance("D", "P", { visible: false });
-  const noActiveFlag = { ...testInstance("E", "P") } as Partial<ComponentInstance>;
-  delete noActiveFlag.active;
-
-  it.each([
-    ["top, filter top", top, canvas({ sideFilter: "top" }), true],
-    ["bottom, filter top", bottom, canvas({ sideFilter: "top" }), false],
-    ["bottom in any case, filter bottom", bottom, canvas({ sideFilter: "bottom" }), true],
-    ["inactive while only active ones show", inactive, canvas({ showActiveOnly: true }), false],
-    ["inactive while all show", inactive, canvas(), true],
-    ["without an active flag", noActiveFlag as ComponentInstance, canvas({ showActiveOnly: true }), true],
-    ["hidden in 2D", hidden, canvas(), false],
-    ["hidden and bottom in 3D: only the active test applies", { ...hidden, side: "BOTTOM" }, canvas({ viewMode: "3d", sideFilter: "top" }), true],
-    ["inactive in 3D", inactive, canvas({ viewMode: "3d", showActiveOnly: true }), false],
-  ])("%s", (_name, instance, view, expected) => {
-    expect(isCanvasInstance(instance, view)).toBe(expected);
-  });
-});
-
-describe("countCanvasInstances", () => {
-  it("counts the top side of the test board", () => {
-    expect(countCanvasInstances(testProject(), canvas({ sideFilter: "top" }))).toBe(2);
-  });
 });
 
 describe("stepExportProject", () => {

@@ -1,42 +1,15 @@
-// The STEP export's choices on the editor page: which instances go to the native export,
-// the board as the board plan has it, the progress shown while it runs, and where the
-// written file lies.
+// The STEP export's choices on the editor page: which instances go to the native export (in
+// mode "canvas" those the canvas shows, by lib/model/canvas), the board as the board plan
+// has it, the progress shown while it runs, and where the written file lies.
 import { planBoard } from "../model/boardPlan";
-import type { BoardOutlinePoint, ComponentInstance, PcbBoard, ProjectPayload } from "../model";
+import { selectCanvasInstances, type BoardOutlinePoint, type CanvasFilter, type PcbBoard, type ProjectPayload } from "../model";
 
 export type StepExportMode = "all" | "canvas";
 
-/** What the board view shows at the moment of the export. */
-export interface CanvasVisibility {
-  showActiveOnly: boolean;
-  viewMode: "2d" | "3d";
-  /** The 2D side filter; null counts as "all". */
-  sideFilter: "all" | "top" | "bottom" | null;
-}
-
-/** Shown on the canvas: active (when only active ones are listed) and, in 2D, visible and on the filtered side. */
-export function isCanvasInstance(instance: ComponentInstance, canvas: CanvasVisibility): boolean {
-  if (canvas.showActiveOnly && instance.active === false) return false;
-  if (canvas.viewMode !== "2d") return true;
-  if (instance.visible === false) return false;
-  const side = String(instance.side ?? "").toUpperCase();
-  if (canvas.sideFilter === "top") return side === "TOP";
-  if (canvas.sideFilter === "bottom") return side !== "TOP";
-  return true;
-}
-
-export function countCanvasInstances(project: ProjectPayload, canvas: CanvasVisibility): number {
-  return Object.values(project.instances).filter((instance) => isCanvasInstance(instance, canvas)).length;
-}
-
 /** The project as sent: unchanged for "all", else a copy holding only the canvas's instances. */
-export function stepExportProject(project: ProjectPayload, mode: StepExportMode, canvas: CanvasVisibility): ProjectPayload {
+export function stepExportProject(project: ProjectPayload, mode: StepExportMode, canvas: CanvasFilter): ProjectPayload {
   if (mode === "all") return project;
-  const instances: Record<string, ComponentInstance> = {};
-  for (const [refDes, instance] of Object.entries(project.instances)) {
-    if (isCanvasInstance(instance, canvas)) instances[refDes] = instance;
-  }
-  return { ...project, instances };
+  return { ...project, instances: selectCanvasInstances(project, canvas) };
 }
 
 export const STEP_PROGRESS_START = 5;

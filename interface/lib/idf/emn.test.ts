@@ -224,12 +224,16 @@ describe("parseBoardOutlineSectionDetailed", () => {
   });
 
   it.each([
-    ["abc", "BOARD_THICKNESS_INVALID", "warning", "Invalid board thickness", 0],
+    ["abc", "BOARD_THICKNESS_INVALID", "warning", "Invalid board thickness: abc is not a number; read as 1.6", 0],
+    // A value replaced because it is too large or not finite is named with its reason.
+    ["1e308", "BOARD_THICKNESS_INVALID", "warning", "Invalid board thickness: 1e308 is larger than 1e15 in magnitude; read as 1.6", 0],
+    ["0 1e308 2", "BOARD_COORDINATE_INVALID", "error", "Invalid board outline coordinates: x 1e308 is larger than 1e15 in magnitude; point dropped", 0],
+    ["0 1e999 -1e999", "BOARD_COORDINATE_INVALID", "error", "Invalid board outline coordinates: x 1e999 is not a finite number; y -1e999 is not a finite number; point dropped", 0],
     ["0 1", "BOARD_OUTLINE_FIELDS_SHORT", "warning", "Board outline has fewer than 3 fields", 0],
     ["-1 0 0", "BOARD_LOOP_ID_INVALID", "warning", "Invalid loop id: -1", 0],
     ["x 0 0", "BOARD_LOOP_ID_INVALID", "warning", "Invalid loop id: x", 0],
-    ["1 a 2", "BOARD_COORDINATE_INVALID", "error", "Invalid board outline coordinates", 0],
-    ["0 1 2 zz", "BOARD_ANGLE_INVALID", "warning", "Invalid board angle; defaulted to 0", 1],
+    ["1 a 2", "BOARD_COORDINATE_INVALID", "error", "Invalid board outline coordinates: x a is not a number; point dropped", 0],
+    ["0 1 2 zz", "BOARD_ANGLE_INVALID", "warning", "Invalid board angle: zz is not a number; defaulted to 0", 1],
   ])("reports %j as %s", (row, code, level, message, keptPoints) => {
     const { result, issues } = parseBoardOutlineSectionDetailed(["1.6", row]);
     expect(issues).toEqual([{ level, code, message, lineNumber: 2, section: "boardOutline", line: row }]);
@@ -266,11 +270,19 @@ describe("parseDrilledHoleLine", () => {
 
 describe("parseDrilledHolesSectionDetailed", () => {
   it("reads holes as records and reports unreadable lines by section line", () => {
-    const { holes, issues } = parseDrilledHolesSectionDetailed(["3.2 5 5 PTH U1 PIN ECAD", "", "1 2", "x 1 2"]);
+    const { holes, issues } = parseDrilledHolesSectionDetailed(["3.2 5 5 PTH U1 PIN ECAD", "", "1 2", "x 1 2", "1 1e308 2"]);
     expect(holes).toEqual([{ dia: 3.2, x: 5, y: 5, plating: "PTH", assoc: "U1", type: "PIN", owner: "ECAD" }]);
     expect(issues).toEqual([
       { level: "warning", code: "HOLE_FIELDS_SHORT", message: "Drilled hole has fewer than 3 fields", lineNumber: 3, section: "drilledHoles", line: "1 2" },
-      { level: "error", code: "HOLE_VALUE_INVALID", message: "Invalid drilled hole values (dia/x/y)", lineNumber: 4, section: "drilledHoles", line: "x 1 2" },
+      { level: "error", code: "HOLE_VALUE_INVALID", message: "Invalid drilled hole values (dia/x/y): dia x is not a number; hole dropped", lineNumber: 4, section: "drilledHoles", line: "x 1 2" },
+      {
+        level: "error",
+        code: "HOLE_VALUE_INVALID",
+        message: "Invalid drilled hole values (dia/x/y): x 1e308 is larger than 1e15 in magnitude; hole dropped",
+        lineNumber: 5,
+        section: "drilledHoles",
+        line: "1 1e308 2",
+      },
     ]);
   });
 });
@@ -283,10 +295,13 @@ describe("parsePlacementLocation", () => {
     ["10 20 TOP", { rotation: 0, z: 0, side: "TOP", sideFound: true }],
     ["1 2 0 0 top unplaced", { side: "TOP", placementStatus: "UNPLACED" }],
     ["1 2 0 0 BOTTOM PLACED ECAD", { placementStatus: "ECAD" }],
-    ["1 2 x y TOP", { z: 0, rotation: 0 }],
+    ["1 2 x y TOP", { z: 0, rotation: 0, unread: ["mounting offset x is not a number", "rotation y is not a number"] }],
+    ["1 2 0 1e308 TOP", { rotation: 0, unread: ["rotation 1e308 is larger than 1e15 in magnitude"] }],
+    ["1 2 1e999 TOP", { rotation: 0, unread: ["rotation 1e999 is not a finite number"] }],
     ["1 2 0x10 0 TOP", { z: 16 }],
     ["abc 20 TOP", { x: 0, y: 0, z: 0, rotation: 0, side: "TOP", placementStatus: "PLACED", valid: false, sideFound: false }],
-    ["10", { x: 0, y: 0, valid: false }],
+    ["10", { x: 0, y: 0, valid: false, unread: ["y the field is missing"] }],
+    ["1e308 5 0 0 TOP", { x: 0, y: 0, valid: false, unread: ["x 1e308 is larger than 1e15 in magnitude"] }],
   ])("reads %j", (line, expected) => {
     expect(parsePlacementLocation(line)).toMatchObject(expected);
   });
@@ -346,11 +361,36 @@ describe("parsePlacementSection", () => {
   it("reports a location line that does not read, and a missing side, and still keeps the record", () => {
     const { components, issues } = parsePlacementSection(['"P" "N" R1', "abc 20 TOP"]);
     expect(issues).toEqual([
-      { level: "error", code: "PLACEMENT_COORDINATE_INVALID", message: "Invalid placement coordinates for R1", lineNumber: 2, section: "placementRaw", line: "abc 20 TOP" },
+      {
+        level: "error",
+        code: "PLACEMENT_COORDINATE_INVALID",
+        message: "Invalid placement coordinates for R1: x abc is not a number; placed at 0, 0",
+        lineNumber: 2,
+        section: "placementRaw",
+        line: "abc 20 TOP",
+      },
       { level: "warning", code: "PLACEMENT_SIDE_INVALID", message: "Invalid placement side for R1; defaulted to TOP", lineNumber: 2, section: "placementRaw", line: "abc 20 TOP" },
     ]);
     expect(components).toHaveLength(1);
     expect(components[0]).toMatchObject({ x: 0, y: 0, side: "TOP" });
+  });
+
+  it("names a placement, offset or rotation replaced because it is too large or not finite", () => {
+    const { components, issues } = parsePlacementSection(['"P" "N" R1', "1e308 5 0 0 TOP PLACED", '"P" "N" R2', "5 5 1e999 1e308 TOP PLACED"]);
+    expect(components.map((component) => [component.x, component.y, component.z, component.rotation])).toEqual([
+      [0, 0, 0, 0],
+      [5, 5, 0, 0],
+    ]);
+    expect(issues.map((issue) => [issue.level, issue.code, issue.message, issue.lineNumber])).toEqual([
+      ["error", "PLACEMENT_COORDINATE_INVALID", "Invalid placement coordinates for R1: x 1e308 is larger than 1e15 in magnitude; placed at 0, 0", 2],
+      ["warning", "PLACEMENT_SIDE_INVALID", "Invalid placement side for R1; defaulted to TOP", 2],
+      [
+        "warning",
+        "PLACEMENT_VALUE_INVALID",
+        "Invalid placement values for R2: mounting offset 1e999 is not a finite number; rotation 1e308 is larger than 1e15 in magnitude; read as 0",
+        4,
+      ],
+    ]);
   });
 
   it("reads a definition line followed by another one as its location line", () => {

@@ -5,7 +5,7 @@
 import { linearUnitToMmScale } from "../model/normalize";
 import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
 import { buildIssueReport, type DiagnosticsReport, type ImportIssue } from "./issues";
-import { readLeadingInteger, readLeadingNumber, readWholeNumber } from "./numbers";
+import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "./numbers";
 import { tokenizeLine } from "./tokenize";
 
 export type EmnSectionKey =
@@ -356,18 +356,31 @@ export function readOutlineRow(fields: readonly string[], raw: string, lineNumbe
   const x = readLeadingNumber(fields[1]);
   const y = readLeadingNumber(fields[2]);
   if (!Number.isFinite(x) || !Number.isFinite(y)) {
-    return {
-      issue: { level: "error", code: "BOARD_COORDINATE_INVALID", message: "Invalid board outline coordinates", lineNumber, section, line: raw },
-    };
+    const message = `Invalid board outline coordinates: ${unreadFieldsText([["x", fields[1], x], ["y", fields[2], y]])}; point dropped`;
+    return { issue: { level: "error", code: "BOARD_COORDINATE_INVALID", message, lineNumber, section, line: raw } };
   }
   let angle = 0;
   let issue: ImportIssue | undefined;
   if (fields.length >= 4) {
     const read = readLeadingNumber(fields[3]);
     if (Number.isFinite(read)) angle = read;
-    else issue = { level: "warning", code: "BOARD_ANGLE_INVALID", message: "Invalid board angle; defaulted to 0", lineNumber, section, line: raw };
+    else {
+      const message = `Invalid board angle: ${unreadNumberReason(fields[3])}; defaulted to 0`;
+      issue = { level: "warning", code: "BOARD_ANGLE_INVALID", message, lineNumber, section, line: raw };
+    }
   }
   return { point: { x, y, id: loopId, angle }, issue };
+}
+
+/**
+ * The fields that gave no number, each named with its reason: "x 1e308 is larger than 1e15
+ * in magnitude; y abc is not a number". `whole` as in `unreadNumberReason`.
+ */
+function unreadFieldsText(fields: readonly (readonly [string, string | undefined, number])[], whole = false): string {
+  return fields
+    .filter(([, , value]) => !Number.isFinite(value))
+    .map(([name, field]) => `${name} ${unreadNumberReason(field, whole)}`)
+    .join("; ");
 }
 
 /** Groups points into loops by their `id`, loops in ascending loop number. */
@@ -394,7 +407,10 @@ export function parseBoardOutlineSectionDetailed(lines: readonly string[]): Boar
     if (fields.length === 1) {
       const value = readLeadingNumber(fields[0]);
       if (Number.isFinite(value)) thickness = value;
-      else issues.push({ level: "warning", code: "BOARD_THICKNESS_INVALID", message: "Invalid board thickness", lineNumber, section, line: raw });
+      else {
+        const message = `Invalid board thickness: ${unreadNumberReason(fields[0])}; read as ${thickness}`;
+        issues.push({ level: "warning", code: "BOARD_THICKNESS_INVALID", message, lineNumber, section, line: raw });
+      }
       return;
     }
     if (fields.length === 2) {
@@ -481,7 +497,11 @@ export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { ho
       if (tokenizeLine(trimmed).length < 3) {
         issues.push({ level: "warning", code: "HOLE_FIELDS_SHORT", message: "Drilled hole has fewer than 3 fields", lineNumber, section, line: raw });
       } else {
-        issues.push({ level: "error", code: "HOLE_VALUE_INVALID", message: "Invalid drilled hole values (dia/x/y)", lineNumber, section, line: raw });
+        const [dia, x, y] = tokenizeLine(trimmed);
+        const values = [dia, x, y].map((field) => readLeadingNumber(field));
+        const reasons = unreadFieldsText([["dia", dia, values[0]], ["x", x, values[1]], ["y", y, values[2]]]);
+        const message = `Invalid drilled hole values (dia/x/y): ${reasons}; hole dropped`;
+        issues.push({ level: "error", code: "HOLE_VALUE_INVALID", message, lineNumber, section, line: raw });
       }
       return;
     }
@@ -501,12 +521,20 @@ export interface PlacementLocation {
   valid: boolean;
   /** True when a TOP or BOTTOM word was found. */
   sideFound: boolean;
+  /**
+   * What gave no number, each named with its reason: x and y of an invalid location (placed
+   * at 0, 0), or a mounting offset or rotation that was read as 0 instead.
+   */
+  unread?: string[];
 }
 
-function wholeOrZero(field: string | undefined): number {
+/** A whole-number field, 0 when it is missing or gives no number; `unread` hears the latter. */
+function wholeOrZero(field: string | undefined, name: string, unread: string[]): number {
   if (field === undefined) return 0;
   const value = readWholeNumber(field);
-  return Number.isFinite(value) ? value : 0;
+  if (Number.isFinite(value)) return value;
+  unread.push(`${name} ${unreadNumberReason(field, true)}`);
+  return 0;
 }
 
 /** Reads a placement location line: x, y, mounting offset, rotation, side and status. */
@@ -514,24 +542,27 @@ export function parsePlacementLocation(line: string): PlacementLocation {
   const fields = splitWords(line.trim());
   const x = readLeadingNumber(fields[0]);
   const y = readLeadingNumber(fields[1]);
+  const unread: string[] = [];
   if (fields.length < 2 || !Number.isFinite(x) || !Number.isFinite(y)) {
-    return { x: 0, y: 0, z: 0, rotation: 0, side: "TOP", placementStatus: "PLACED", valid: false, sideFound: false };
+    const reasons = unreadFieldsText([["x", fields[0], x], ["y", fields[1], y]]);
+    return { x: 0, y: 0, z: 0, rotation: 0, side: "TOP", placementStatus: "PLACED", valid: false, sideFound: false, unread: [reasons] };
   }
   const sideIndex = fields.findIndex((field) => {
     const word = field.toUpperCase();
     return word === "TOP" || word === "BOTTOM";
   });
   if (sideIndex < 0) {
-    return { x, y, z: 0, rotation: wholeOrZero(fields[2]), side: "TOP", placementStatus: "PLACED", valid: true, sideFound: false };
+    const rotation = wholeOrZero(fields[2], "rotation", unread);
+    return { x, y, z: 0, rotation, side: "TOP", placementStatus: "PLACED", valid: true, sideFound: false, ...(unread.length > 0 ? { unread } : {}) };
   }
   const position = sideIndex + 1;
   let z = 0;
   let rotation = 0;
   if (position >= 5) {
-    z = wholeOrZero(fields[2]);
-    rotation = wholeOrZero(fields[3]);
+    z = wholeOrZero(fields[2], "mounting offset", unread);
+    rotation = wholeOrZero(fields[3], "rotation", unread);
   } else if (position === 4) {
-    rotation = wholeOrZero(fields[2]);
+    rotation = wholeOrZero(fields[2], "rotation", unread);
   }
   // With the side word third (x, y, side) there is no rotation field: it stays 0.
   const after = fields.slice(sideIndex + 1).map((field) => field.toUpperCase());
@@ -548,6 +579,7 @@ export function parsePlacementLocation(line: string): PlacementLocation {
     placementStatus: status as PlacementStatus,
     valid: true,
     sideFound: true,
+    ...(unread.length > 0 ? { unread } : {}),
   };
 }
 
@@ -613,7 +645,16 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
       issues.push({
         level: "error",
         code: "PLACEMENT_COORDINATE_INVALID",
-        message: "Invalid placement coordinates for " + refDes,
+        message: `Invalid placement coordinates for ${refDes}: ${(location.unread ?? []).join("; ")}; placed at 0, 0`,
+        lineNumber,
+        section,
+        line: locationRaw,
+      });
+    } else if (location.unread) {
+      issues.push({
+        level: "warning",
+        code: "PLACEMENT_VALUE_INVALID",
+        message: `Invalid placement values for ${refDes}: ${location.unread.join("; ")}; read as 0`,
         lineNumber,
         section,
         line: locationRaw,

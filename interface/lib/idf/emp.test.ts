@@ -119,6 +119,17 @@ describe("parseEmpDetailed", () => {
     expect(definition.heightMm).toBeUndefined();
   });
 
+  it("names a height and an outline point that are too large or not finite, which the part goes without", () => {
+    const result = parseEmpDetailed(text(".MECHANICAL", '"A" "B" MM 1e308', "0 0 0 0", "0 1e308 5 0", "0 5 -1e999 0", "0 5 5 0", ".END_MECHANICAL"));
+    expect(result.diagnostics.map((issue) => [issue.code, issue.message, issue.lineNumber])).toEqual([
+      ["MECHANICAL_DEF_HEIGHT_INVALID", "Invalid height: 1e308 is larger than 1e15 in magnitude; the part gets no height from the library file.", 2],
+      ["MECHANICAL_OUTLINE_POINT_INVALID", "Invalid outline point: x 1e308 is larger than 1e15 in magnitude; point dropped.", 4],
+      ["MECHANICAL_OUTLINE_POINT_INVALID", "Invalid outline point: y -1e999 is not a finite number; point dropped.", 5],
+    ]);
+    expect(result.components[0].heightMm).toBeUndefined();
+    expect(parseEmpPartGeometry(result.components[0].geometryLines).flat()).toHaveLength(2);
+  });
+
   it("reports an invalid definition line and still returns the block without its names", () => {
     const result = parseEmpDetailed(text(".ELECTRICAL", "   ", "0 1 1 0", ".END_ELECTRICAL"));
     expect(result.diagnostics).toEqual([

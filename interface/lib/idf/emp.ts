@@ -6,7 +6,7 @@ import { computeIdfArcCenter, isArcEndPoint } from "../model/geometry";
 import type { GeoPoint } from "../model/types";
 import { splitTextLines } from "./emn";
 import { buildEmpDiagnosticsReport, type DiagnosticsReport, type ImportIssue } from "./issues";
-import { readLeadingInteger, readLeadingNumber } from "./numbers";
+import { readLeadingInteger, readLeadingNumber, unreadNumberReason } from "./numbers";
 import { tokenizeLine } from "./tokenize";
 
 // The arc rule belongs to the project model; the library reader's interface still offers it.
@@ -105,7 +105,30 @@ function readDefinitionLine(line: string, kind: EmpBlockKind): DefinitionReading
   reading.unit = unitWord;
   const height = readLeadingNumber(fields[3]);
   if (Number.isFinite(height) && height > 0) reading.heightMm = unitWord === "MM" ? height : height * THOU_TO_MM;
+  else if (fields[3] !== undefined && !Number.isFinite(height)) {
+    reading.issue = {
+      level: "warning",
+      code: `${kind}_DEF_HEIGHT_INVALID`,
+      message: `Invalid height: ${unreadNumberReason(fields[3])}; the part gets no height from the library file.`,
+    };
+  }
   return reading;
+}
+
+/**
+ * Why an outline row of a definition loses its point (x or y gives no number), or null when
+ * it keeps it or is skipped for its form (fewer than three fields, a bad loop number).
+ */
+function outlinePointProblem(raw: string): string | null {
+  const fields = raw.trim().split(/\s+/);
+  if (fields.length < 3) return null;
+  const id = readLeadingInteger(fields[0]);
+  if (!Number.isInteger(id) || id < 0) return null;
+  const unread = (["x", "y"] as const)
+    .map((name, index) => [name, fields[index + 1]] as const)
+    .filter(([, field]) => !Number.isFinite(readLeadingNumber(field)))
+    .map(([name, field]) => `${name} ${unreadNumberReason(field)}`);
+  return unread.length > 0 ? unread.join("; ") : null;
 }
 
 function closedDefinition(block: OpenBlock, endLine: string): EmpDefinition {
@@ -216,6 +239,16 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       return;
     }
     block.geometryLines.push(raw);
+    const problem = outlinePointProblem(raw);
+    if (problem !== null) {
+      diagnostics.push({
+        level: "warning",
+        code: `${block.kind}_OUTLINE_POINT_INVALID`,
+        message: `Invalid outline point: ${problem}; point dropped.`,
+        lineNumber,
+        line: raw,
+      });
+    }
   });
 
   if (open) {

@@ -32,6 +32,22 @@ export function readWholeNumber(field: string | number | null | undefined): numb
   return withinRange(typeof field === "number" ? field : Number(field ?? ""));
 }
 
+/**
+ * Why a field gave no number, for the diagnostics to name the value that was dropped or
+ * replaced: "1e308 is larger than 1e15 in magnitude", "1e999 is not a finite number",
+ * "abc is not a number", "the field is missing". `whole` reads the field as
+ * `readWholeNumber` does, else as `readLeadingNumber`.
+ */
+export function unreadNumberReason(field: string | null | undefined, whole = false): string {
+  const text = (field ?? "").trim();
+  if (text.length === 0 && !whole) return "the field is missing";
+  const match = whole ? null : LEADING_DECIMAL.exec(text);
+  const value = whole ? Number(text) : match ? Number(match[0]) : Number.NaN;
+  if (Number.isNaN(value)) return `${text} is not a number`;
+  if (!Number.isFinite(value)) return `${text} is not a finite number`;
+  return `${text} is larger than ${MAX_FIELD_MAGNITUDE.toExponential().replace("+", "")} in magnitude`;
+}
+
 /** Base-10 integer from the field's leading digits ("2.7" reads 2), NaN without digits. */
 export function readLeadingInteger(field: string | null | undefined): number {
   return withinRange(Number.parseInt((field ?? "").trim(), 10));

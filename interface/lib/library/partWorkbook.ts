@@ -4,12 +4,17 @@
 import * as XLSX from "@e965/xlsx";
 import type { CellObject, WorkSheet } from "@e965/xlsx";
 import type { PartRecordInput } from "../bridge/types";
-import { PART_WORKBOOK_TITLES, PART_WORKBOOK_WIDTHS, mapSheetToPartRows } from "./partWorkbookColumns";
+import {
+  MAX_WORKBOOK_BYTES,
+  PART_WORKBOOK_TITLES,
+  PART_WORKBOOK_WIDTHS,
+  mapSheetToPartRows,
+  workbookTooLargeText,
+} from "./partWorkbookColumns";
 import type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
 import { buildXlsx } from "./xlsxWriter";
 
-/** Largest workbook file read; a part library of 100k rows stays far below it. */
-export const MAX_WORKBOOK_BYTES = 20 * 1024 * 1024;
+export { MAX_WORKBOOK_BYTES } from "./partWorkbookColumns";
 /** Most data rows read from one sheet. */
 export const MAX_WORKBOOK_ROWS = 100_000;
 /** Most columns holding values read from one sheet. */
@@ -17,13 +22,9 @@ export const MAX_WORKBOOK_COLUMNS = 1024;
 
 export const PART_LIBRARY_SHEET_NAME = "Part Library";
 
-const MEBIBYTE = 1024 * 1024;
 
 export type PartWorkbookReading = { ok: true; rows: PartRecordInput[] } | { ok: false; error: string };
 
-function tooLargeText(size: number): string {
-  return `The workbook is ${(size / MEBIBYTE).toFixed(1)} MB; at most ${MAX_WORKBOOK_BYTES / MEBIBYTE} MB can be imported.`;
-}
 
 function headerText(cell: CellObject | undefined): string {
   if (!cell || cell.t === "z" || cell.t === "e" || cell.v === undefined) return "";
@@ -132,7 +133,7 @@ function sheetTable(sheet: WorkSheet): SheetTable | string {
  * anything that is not a workbook; it never throws.
  */
 export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
-  if (bytes.byteLength > MAX_WORKBOOK_BYTES) return { ok: false, error: tooLargeText(bytes.byteLength) };
+  if (bytes.byteLength > MAX_WORKBOOK_BYTES) return { ok: false, error: workbookTooLargeText(bytes.byteLength) };
   if (!isWorkbookFile(bytes)) return { ok: false, error: NOT_A_WORKBOOK_TEXT };
   let sheet: WorkSheet | undefined;
   try {
@@ -158,7 +159,7 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
 /** The part rows of a chosen workbook file; a refused file rejects with the reason. */
 export async function parseExcelFile(file: Blob): Promise<PartRecordInput[]> {
   // Refused before its bytes are read into memory.
-  if (file.size > MAX_WORKBOOK_BYTES) throw new Error(tooLargeText(file.size));
+  if (file.size > MAX_WORKBOOK_BYTES) throw new Error(workbookTooLargeText(file.size));
   const reading = readPartWorkbook(new Uint8Array(await file.arrayBuffer()));
   if (!reading.ok) throw new Error(reading.error);
   return reading.rows;

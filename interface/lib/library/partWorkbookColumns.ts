@@ -3,7 +3,17 @@
 // Nothing here loads the workbook library; partWorkbook.ts does the file work.
 
 import type { PartRecord, PartRecordInput } from "../bridge/types";
-import { readNumberText } from "./numberText";
+import { readNumberText } from "../core/numberText";
+
+/** Largest workbook file read; a part library of 100k rows stays far below it. */
+export const MAX_WORKBOOK_BYTES = 20 * 1024 * 1024;
+
+const MEBIBYTE = 1024 * 1024;
+
+/** Why a workbook file of this size is not read. */
+export function workbookTooLargeText(size: number): string {
+  return `The workbook is ${(size / MEBIBYTE).toFixed(1)} MB; at most ${MAX_WORKBOOK_BYTES / MEBIBYTE} MB can be imported.`;
+}
 
 /** A cell's value as the sheet holds it: dates arrive as their serial numbers. */
 export type CellValue = string | number | boolean;

@@ -8,6 +8,8 @@ import {
   matchProjectWithLibrary,
   type LibrarySyncStoreState,
 } from "./librarySync";
+import { updateInstances } from "../componentList/instanceEdits";
+import { findProjectStructureFault, serializeOvprojDocument } from "../model/projectFile";
 import { instance, part, partRecordRow, project } from "./testFixtures";
 
 function row(partNumber: string, power: number | null = null): PartRecord {
@@ -125,6 +127,23 @@ describe("createLibrarySync: syncProjectWithLibrary", () => {
     expect(store.state.libraryCount).toBe(1);
     expect(log).toHaveBeenCalledWith("info", "[Library] Synced 1 records to current project.");
     expect(sync.lastSyncKey()).toBe("board.emn|3");
+  });
+
+  it("keeps active flags the user set by hand through every later sync, also after a save and open", async () => {
+    const { sync, store } = setup();
+    await sync.syncProjectWithLibrary();
+    // The component list switches U1 off and U2 on by hand.
+    store.state.pcbProject = updateInstances(updateInstances(store.state.pcbProject!, ["U1"], { active: false }), ["U2"], { active: true });
+    expect(activeFlags(store.state.pcbProject)).toEqual([false, true, true]);
+    await sync.syncProjectWithLibrary(true);
+    expect(activeFlags(store.state.pcbProject)).toEqual([false, true, true]);
+
+    const reopened = JSON.parse(serializeOvprojDocument(store.state.pcbProject!, new Date(0))).project;
+    expect(findProjectStructureFault(reopened)).toBeNull();
+    store.state.pcbProject = reopened;
+    await sync.syncProjectWithLibrary(true);
+    expect(activeFlags(store.state.pcbProject)).toEqual([false, true, true]);
+    expect(Object.values(store.state.pcbProject!.instances).map((i) => i.activeSetByHand)).toEqual([true, true, undefined]);
   });
 
   it("skips the library while the key is unchanged, unless forced", async () => {

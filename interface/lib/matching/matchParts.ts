@@ -332,7 +332,7 @@ function matchInstances(
         }
       }
 
-      if (setActive) {
+      if (setActive && inst.activeSetByHand !== true) {
         const active = partNumberRecord !== undefined;
         if (next.active !== active) {
           if (next === inst) next = copyObject(inst);
@@ -390,7 +390,8 @@ export function libraryPartNumberSet(records: readonly LibraryPartRecord[]): Set
 
 /**
  * Makes each instance active exactly when its part's number is in the library (an instance
- * without a part is inactive), manual parts included. Only instances whose flag changes are
+ * without a part is inactive), manual parts included; a flag the user set by hand
+ * (`activeSetByHand`) stays as it is. Only instances whose flag changes are
  * replaced; the same project object comes back when none does.
  */
 export function applyActiveByPartNumber(project: ProjectPayload, records: readonly LibraryPartRecord[]): ProjectPayload {
@@ -404,7 +405,7 @@ export function applyActiveByPartNumber(project: ProjectPayload, records: readon
     const refDes = refs[i];
     const inst = instances[refDes];
     let next = inst;
-    if (inst != null) {
+    if (inst != null && inst.activeSetByHand !== true) {
       const part = typeof inst.partId === "string" ? getOwn(parts, inst.partId) : undefined;
       const active = part != null && known.has(normalizeMatchKey(part.partNumber));
       if (inst.active !== active) {

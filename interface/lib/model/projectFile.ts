@@ -168,6 +168,7 @@ function checkInstance(instance: unknown, where: string, parts: Json): Where {
     isBoolean(instance.active) &&
     isBoolean(instance.visible) &&
     optional(instance, "z", isNumber) &&
+    optional(instance, "activeSetByHand", isBoolean) &&
     optional(instance, "powerDissipationW", isNumber);
   return ok ? null : where;
 }

@@ -8,9 +8,13 @@ import {
   selectPrimaryInstance,
   selectResolvedComponents,
   selectSelectedInstances,
+  selectIdfFiles,
+  selectLoadedOdbArchive,
+  selectOdbSession,
+  selectSourceStackup,
   useWorkspaceStore,
 } from "./store";
-import type { WorkspaceState } from "./store";
+import type { OdbSourceSession, WorkspaceState } from "./store";
 import { parseEmn } from "../idf/emn";
 import { pt, testInstance, testPart, testProject } from "./testProjects";
 
@@ -34,9 +38,7 @@ describe("initial state", () => {
 });
 
 describe("plain setters", () => {
-  const idfFiles = { emnFileName: "demo.emn", emn: parseEmn(""), empFileName: null, emp: null };
   it.each<[string, keyof WorkspaceState, unknown]>([
-    ["setIdfFiles", "idfFiles", idfFiles],
     ["setIsProcessing", "isProcessing", true],
     ["setProgress", "progress", 40],
     ["setIncludeHoles", "includeHoles", false],
@@ -116,6 +118,62 @@ describe("setPcbProject", () => {
     store.getState().setPcbProject(testProject());
     expect(store.getState().userThicknessMm).toBeNull();
     expect(store.getState().pcbProject?.board.thicknessMm).toBe(1.6);
+  });
+});
+
+describe("the source session", () => {
+  const idfFiles = { emnFileName: "demo.emn", emn: parseEmn(""), empFileName: null, emp: null };
+  const stackup = { source: "matrix" as const, layers: [{ id: "1", name: "TOP", order: 0, type: "signal" as const }], warnings: [] };
+  const odb: OdbSourceSession = {
+    kind: "odb",
+    archive: new File(["x"], "a.tgz"),
+    stackup,
+    explicitThicknessMm: 1.6,
+    diagnostics: { total: 0, issues: [], warningCount: 0, errorCount: 0 },
+    diagnosticsMetadata: { diagnosticsRunAt: 1 },
+  };
+
+  it("comes and goes with the project that replaceProject puts in", () => {
+    store.getState().replaceProject(testProject(), odb);
+    let state = store.getState();
+    expect(state.pcbProject?.instances.R1).toBeDefined();
+    expect([selectOdbSession(state), selectLoadedOdbArchive(state), selectIdfFiles(state)]).toEqual([odb, odb.archive, null]);
+    // An edit of the open project keeps its source.
+    state.setPcbProject({ ...state.pcbProject!, metadata: { ...state.pcbProject!.metadata, units: "MM" } });
+    expect(selectLoadedOdbArchive(store.getState())).toBe(odb.archive);
+
+    store.getState().replaceProject(testProject(), { kind: "idf", files: idfFiles });
+    state = store.getState();
+    expect([selectOdbSession(state), selectLoadedOdbArchive(state), selectIdfFiles(state)]).toEqual([null, null, idfFiles]);
+
+    store.getState().replaceProject(testProject(), null);
+    expect(selectIdfFiles(store.getState())).toBeNull();
+  });
+
+  it("gives the project's stackup before the import's", () => {
+    const project = testProject();
+    delete project.board.stackup;
+    store.getState().replaceProject(project, odb);
+    expect(selectSourceStackup(store.getState())).toEqual(stackup);
+    const own = { ...stackup, source: "user" as const };
+    store.getState().setPcbProject({ ...project, board: { ...project.board, stackup: own } });
+    expect(selectSourceStackup(store.getState())).toEqual(own);
+  });
+
+  it("is cleared with the project, its name, thickness text and selection by clearProject", () => {
+    store.getState().replaceProject(testProject(), odb);
+    store.getState().setImportedFileName("a.tgz");
+    store.getState().setThickness("1.6");
+    store.getState().setSelectedRefDes(["R1"]);
+    store.getState().clearProject();
+    expect(store.getState()).toMatchObject({
+      pcbProject: null,
+      sourceSession: null,
+      importedFileName: null,
+      thickness: "",
+      selectedRefDes: [],
+      primaryRefDes: null,
+    });
   });
 });
 

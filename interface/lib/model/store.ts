@@ -1,11 +1,15 @@
-// The interface's one application store: the open project, the selection, the view mode,
-// the import inputs and progress, and the values the status bar shows. Components read it
-// through selectors; a project enters only through `setPcbProject` (or the thickness setter)
-// and is never changed in place.
+// The interface's one application store: the open project and the source it was read from,
+// the selection, the view mode, the import progress, and the values the status bar shows.
+// Components read it through selectors; a project enters only through `replaceProject` (a
+// new project with its source) or `setPcbProject` (an edit of the open one, or the thickness
+// setter) and is never changed in place.
 import { create } from "zustand";
 import type { ParsedIdfPair } from "../idf/importProject";
+import type { OdbDiagnostics } from "../idf/issues";
+import type { OdbDiagnosticsMetadata } from "../odb/odbProject";
 import { normalizePcbProject } from "./normalize";
 import type {
+  BoardStackup,
   ComponentInstance,
   PartDefinition,
   ProjectPayload,
@@ -13,17 +17,39 @@ import type {
 } from "./types";
 import { getOwn, hasOwn } from "./types";
 
-export type ViewMode = "2d" | "3d";
-export type SideFilter = "all" | "top" | "bottom";
+import type { SideFilter, ViewMode } from "./canvas";
 
 export interface ViewerCoords {
   x: number;
   y: number;
 }
 
+/** The IDF pair the open project was imported from, as read (the diagnostics read it again). */
+export interface IdfSourceSession {
+  kind: "idf";
+  files: ParsedIdfPair;
+}
+
+/** The ODB++ archive the open project was imported from, and what its import found beside the project. */
+export interface OdbSourceSession {
+  kind: "odb";
+  archive: File;
+  stackup: BoardStackup | null;
+  /** The product's own board thickness in mm, when it names one. */
+  explicitThicknessMm: number | null;
+  diagnostics: OdbDiagnostics;
+  diagnosticsMetadata: OdbDiagnosticsMetadata;
+}
+
+/**
+ * The source files of the open project. It belongs to the project: every action that
+ * replaces the project replaces it too, so no export or view reads the files of another.
+ */
+export type SourceSession = IdfSourceSession | OdbSourceSession;
+
 export interface WorkspaceState {
-  /** The last imported IDF pair as read; null after an open or before any import. */
-  idfFiles: ParsedIdfPair | null;
+  /** What the open project was imported from; null for an opened project, after Clear and before any import. */
+  sourceSession: SourceSession | null;
   isProcessing: boolean;
   /** 0 to 100. */
   progress: number;
@@ -47,7 +73,6 @@ export interface WorkspaceState {
 }
 
 export interface WorkspaceActions {
-  setIdfFiles: (files: ParsedIdfPair | null) => void;
   setIsProcessing: (isProcessing: boolean) => void;
   setProgress: (progress: number) => void;
   setIncludeHoles: (includeHoles: boolean) => void;
@@ -60,6 +85,10 @@ export interface WorkspaceActions {
   setLibraryCount: (count: number | null) => void;
   /** Normalises the project, keeps the selection that still exists, clears the typed thickness. */
   setPcbProject: (project: ProjectPayload | null) => void;
+  /** A new project (an import's or an opened file's) with its source, as `setPcbProject` takes a project. */
+  replaceProject: (project: ProjectPayload | null, sourceSession: SourceSession | null) => void;
+  /** No project, no source, no file name, no thickness text, no selection (File > Clear). */
+  clearProject: () => void;
   /** Drops repeats (first wins); keeps the primary when still selected, else the first entry. */
   setSelectedRefDes: (refDes: readonly string[]) => void;
   /** A positive thickness becomes the board's; anything else only clears the typed value. */
@@ -69,7 +98,7 @@ export interface WorkspaceActions {
 export type WorkspaceStore = WorkspaceState & WorkspaceActions;
 
 export const INITIAL_WORKSPACE_STATE: Readonly<WorkspaceState> = Object.freeze({
-  idfFiles: null,
+  sourceSession: null,
   isProcessing: false,
   progress: 0,
   includeHoles: true,
@@ -94,11 +123,21 @@ function withoutRepeats(list: readonly string[]): string[] {
   return [...new Set(list)];
 }
 
+function withProject(state: WorkspaceState, project: ProjectPayload | null): Partial<WorkspaceState> {
+  const pcbProject = project ? normalizePcbProject(project) : null;
+  const selectedRefDes = pcbProject ? state.selectedRefDes.filter((refDes) => hasOwn(pcbProject.instances, refDes)) : [];
+  return {
+    pcbProject,
+    selectedRefDes,
+    primaryRefDes: keepPrimary(state.primaryRefDes, selectedRefDes),
+    userThicknessMm: null,
+  };
+}
+
 export const useWorkspaceStore = create<WorkspaceStore>()((set) => ({
   ...INITIAL_WORKSPACE_STATE,
   selectedRefDes: [],
 
-  setIdfFiles: (idfFiles) => set({ idfFiles }),
   setIsProcessing: (isProcessing) => set({ isProcessing }),
   setProgress: (progress) => set({ progress }),
   setIncludeHoles: (includeHoles) => set({ includeHoles }),
@@ -110,18 +149,19 @@ export const useWorkspaceStore = create<WorkspaceStore>()((set) => ({
   setImportedFileName: (importedFileName) => set({ importedFileName }),
   setLibraryCount: (libraryCount) => set({ libraryCount }),
 
-  setPcbProject: (project) =>
-    set((state) => {
-      const pcbProject = project ? normalizePcbProject(project) : null;
-      const selectedRefDes = pcbProject
-        ? state.selectedRefDes.filter((refDes) => hasOwn(pcbProject.instances, refDes))
-        : [];
-      return {
-        pcbProject,
-        selectedRefDes,
-        primaryRefDes: keepPrimary(state.primaryRefDes, selectedRefDes),
-        userThicknessMm: null,
-      };
+  setPcbProject: (project) => set((state) => withProject(state, project)),
+
+  replaceProject: (project, sourceSession) => set((state) => ({ ...withProject(state, project), sourceSession })),
+
+  clearProject: () =>
+    set({
+      pcbProject: null,
+      sourceSession: null,
+      importedFileName: null,
+      thickness: "",
+      userThicknessMm: null,
+      selectedRefDes: [],
+      primaryRefDes: null,
     }),
 
   setSelectedRefDes: (refDes) =>
@@ -142,6 +182,26 @@ export const useWorkspaceStore = create<WorkspaceStore>()((set) => ({
       return { userThicknessMm: value, thickness: String(value), pcbProject };
     }),
 }));
+
+// Selectors of the source session: the exports, the diagnostics and the stackup editor read
+// the open project's source only through these.
+export function selectIdfFiles(state: Pick<WorkspaceState, "sourceSession">): ParsedIdfPair | null {
+  return state.sourceSession?.kind === "idf" ? state.sourceSession.files : null;
+}
+
+export function selectOdbSession(state: Pick<WorkspaceState, "sourceSession">): OdbSourceSession | null {
+  return state.sourceSession?.kind === "odb" ? state.sourceSession : null;
+}
+
+/** The ODB++ archive the open project was imported from in this run, or null. */
+export function selectLoadedOdbArchive(state: Pick<WorkspaceState, "sourceSession">): File | null {
+  return selectOdbSession(state)?.archive ?? null;
+}
+
+/** The open project's stackup, else the one its ODB++ import found, else null. */
+export function selectSourceStackup(state: Pick<WorkspaceState, "sourceSession" | "pcbProject">): BoardStackup | null {
+  return state.pcbProject?.board.stackup ?? selectOdbSession(state)?.stackup ?? null;
+}
 
 // Selectors: pure functions of the project, memoised by the page on its identity. Empty
 // answers are one shared frozen list, so a selector never answers a fresh value for the

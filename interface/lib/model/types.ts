@@ -178,6 +178,11 @@ export interface ComponentInstance {
   placementStatus?: PlacementStatus;
   powerDissipationW?: number;
   active: boolean;
+  /**
+   * True once the user set `active` by hand (component list, property editor): the library
+   * sync then leaves the flag as the user set it. Absent in files written before.
+   */
+  activeSetByHand?: boolean;
   visible: boolean;
 }
 

@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { partNumberScore, readComponentFile, readLocationLine, sideHintOfPath } from "./components";
+import { partNumberScore, readCmpRecordNames, readComponentFile, readLocationLine, sideHintOfPath } from "./components";
+import { openOdbProduct, productUnits } from "./product";
+import { entriesOf } from "./testEntries";
 
 const file = (...rows: string[]) => rows.join("\n");
-const read = (text: string, hint?: "TOP" | "BOTTOM", mode: "raw" | "cw" = "raw") => readComponentFile(text, hint, mode, 1);
+const read = (text: string, hint?: "TOP" | "BOTTOM", mode: "raw" | "cw" = "raw") => readComponentFile(text, hint, mode, productUnits("MM"));
 
 describe("readComponentFile", () => {
   const odbRecord = file("@0 .comp_height", "CMP 0 10.0 5.0 90 N R1 RES_0603 ;0=1.2");
@@ -18,7 +20,7 @@ describe("readComponentFile", () => {
   });
 
   it("reads a file without UNITS line in the product's unit", () => {
-    const [record] = readComponentFile(odbRecord, "TOP", "raw", 25.4);
+    const [record] = readComponentFile(odbRecord, "TOP", "raw", productUnits("INCH"));
     expect([record.x, record.y]).toEqual([254, 127]);
   });
 
@@ -96,14 +98,54 @@ describe("readLocationLine", () => {
   });
 });
 
+describe("readCmpRecordNames", () => {
+  it.each([
+    ["CMP 0 10.0 5.0 90 N R1 RES_0603 ;0=1.2", { refDes: "R1", pkg: "RES_0603" }],
+    ["  cmp 3 1 2 0 N B SOIC8 U4", { refDes: "U4", pkg: "SOIC8" }],
+    ["CMP 0 10 5 90 N R1", { refDes: "R1", pkg: "R1" }],
+    ["CMP REFDES=U7 PKG=SOIC8 x=1.5 y=2.5 rot=180 side=bot", { refDes: "U7", pkg: "SOIC8" }],
+    ["CMP REFDES=U9 PKG=QFN32", { refDes: "U9", pkg: "QFN32" }],
+    ["CMP 0 1.5 2.5", { refDes: "CMP_1500_2500", pkg: "CMP_1500_2500" }],
+    ["CMP 1 2", null],
+    ["CMPX 0 1 2 0 N R1 P", null],
+    ["PRP PART_NO 'CMP 0 1 2 0 N R1 P'", null],
+  ])("%s", (line, names) => {
+    expect(readCmpRecordNames(line)).toEqual(names);
+  });
+
+  it("names every record as the import does", () => {
+    const text = file("CMP 0 10 5 90 N R1 RES_0603", "PRP PART_NO 'X'", "CMP 0 10 5 90 N R2", "CMP REFDES=U9 PKG=QFN32", "TOP 12.0 8.0 90");
+    const names = text.split("\n").flatMap((line) => readCmpRecordNames(line) ?? []);
+    expect(names.map((n) => n.refDes)).toEqual(read(text).map((r) => r.refDes));
+  });
+});
+
 describe("sideHintOfPath", () => {
   it.each([
     ["job/steps/pcb/layers/comp_+_top/components", "TOP"],
     ["job/steps/pcb/layers/comp_+_bot/components", "BOTTOM"],
     ["job/steps/pcb/layers/b.fab/top/x", "BOTTOM"],
     ["job/steps/pcb/eda/data", undefined],
+    ["robot_top/steps/pcb/layers/comp_+_bot/components", "BOTTOM"],
+    ["bottom_cover/steps/pcb/layers/comp_+_top/components", "TOP"],
+    ["robot_top/steps/pcb/eda/data", undefined],
+    ["robot_top/steps/pcb/layers/assembly/components", undefined],
   ])("%s: %s", (path, side) => {
     expect(sideHintOfPath(path)).toBe(side);
+  });
+
+  it("takes the side of a layer named neither way from where its matrix row stands", () => {
+    const matrix = [
+      ["1", "COMPONENT", "comp_1"],
+      ["2", "SIGNAL", "l1"],
+      ["3", "SIGNAL", "l2"],
+      ["4", "COMPONENT", "comp_2"],
+    ]
+      .map(([row, type, name]) => `LAYER {\nROW=${row}\nCONTEXT=BOARD\nTYPE=${type}\nNAME=${name}\n}\n`)
+      .join("");
+    const product = openOdbProduct(entriesOf({ "job/matrix/matrix": matrix }));
+    expect(sideHintOfPath("job/steps/pcb/layers/comp_1/components", product)).toBe("TOP");
+    expect(sideHintOfPath("job/steps/pcb/layers/COMP_2/components", product)).toBe("BOTTOM");
   });
 });
 

@@ -4,7 +4,8 @@
 
 import type { GeoPoint } from "../model/types";
 import { applyRotationMode, type EffectiveRotationMode } from "./rotation";
-import { finiteNumber, isPlainDecimal, numbersOf, tokenizeLine, unitsWord, unitWordFactor } from "./odbText";
+import { finiteNumber, isPlainDecimal, numbersOf, tokenizeLine } from "./odbText";
+import { fileUnitOf, layerOfPath, type MatrixRow, type OdbProduct, type ProductUnits } from "./product";
 
 export type OdbSide = "TOP" | "BOTTOM";
 
@@ -57,14 +58,36 @@ export function betterByScore(current: string | undefined, next: string | undefi
 
 export const betterPartNumber = (current: string | undefined, next: string | undefined) => betterByScore(current, next, partNumberScore);
 
-/** TOP or BOTTOM from the folders of a placement file's path; undefined when it shows neither. */
-export function sideHintOfPath(path: string): OdbSide | undefined {
-  const lower = path.toLowerCase();
-  if (/(?:^|\/)steps\/[^/]+\/layers\/f\.fab\//.test(lower)) return "TOP";
-  if (/(?:^|\/)steps\/[^/]+\/layers\/b\.fab\//.test(lower)) return "BOTTOM";
+const COPPER_TYPES = new Set(["SIGNAL", "PLANE", "POWER", "GROUND", "POWER_GROUND", "MIXED"]);
+
+/** TOP or BOTTOM by where a layer's matrix row stands: above the first copper row or below the last. */
+function sideOfMatrixRow(layer: string, product: Pick<OdbProduct, "matrixRow" | "matrixRows">): OdbSide | undefined {
+  const rowOf = (row: MatrixRow) => Number((row.block.get("ROW") ?? "").replace(/[^0-9.+\-eE]/g, "") || Number.NaN);
+  const own = product.matrixRow(layer);
+  const at = own ? rowOf(own) : Number.NaN;
+  if (!Number.isFinite(at)) return undefined;
+  const copper = product.matrixRows.filter((row) => row.context === "BOARD" && COPPER_TYPES.has(row.type)).map(rowOf).filter(Number.isFinite);
+  if (copper.length === 0) return undefined;
+  if (at < Math.min(...copper)) return "TOP";
+  if (at > Math.max(...copper)) return "BOTTOM";
+  return undefined;
+}
+
+/**
+ * TOP or BOTTOM of a placement file from the component layer it lies in: the layer's name
+ * (comp_+_top, comp_+_bot, a fabrication layer f.fab or b.fab), else where the layer's
+ * matrix row stands beside the copper rows. Folders above the layer play no part (a job
+ * folder may be named robot_top). Undefined outside a layer folder or when neither tells.
+ */
+export function sideHintOfPath(path: string, product?: Pick<OdbProduct, "matrixRow" | "matrixRows">): OdbSide | undefined {
+  const layer = layerOfPath(path);
+  if (layer === undefined) return undefined;
+  const lower = layer.toLowerCase();
+  if (lower === "f.fab") return "TOP";
+  if (lower === "b.fab") return "BOTTOM";
   if (lower.includes("top")) return "TOP";
   if (lower.includes("bot")) return "BOTTOM";
-  return undefined;
+  return product ? sideOfMatrixRow(layer, product) : undefined;
 }
 
 const SIDE_WORDS = new Set(["TOP", "BOTTOM", "T", "B", "0", "1"]);
@@ -258,6 +281,44 @@ function readCmpHeader(line: string, afterCmp: string): Header | undefined {
   return { reference: reference || pkg, pkg: pkg || reference };
 }
 
+const CMP_WORD = /^CMP(?:\s|$)/i;
+
+/** Whether a line starts a CMP record (the word CMP after any blanks). */
+export function isCmpLine(line: string): boolean {
+  return CMP_WORD.test(line.trimStart());
+}
+
+type CmpLine = { record: OdbComponentRecord; header?: undefined } | { record?: undefined; header: Header };
+
+/** A trimmed CMP line as a record (named or positional form) or as a header awaiting its location line. */
+function readCmpLine(trimmed: string, context: ReadContext): CmpLine | undefined {
+  if (!CMP_WORD.test(trimmed)) return undefined;
+  const afterCmp = trimmed.slice(3);
+  const record = readNamedCmp(trimmed, context) ?? readPositionalCmp(afterCmp, trimmed, context);
+  if (record) return { record };
+  const header = readCmpHeader(trimmed, afterCmp);
+  return header ? { header } : undefined;
+}
+
+export interface CmpRecordNames {
+  refDes: string;
+  pkg: string;
+}
+
+const NAMES_CONTEXT: ReadContext = { hint: undefined, mode: "raw", factor: 1, names: new Map() };
+
+/**
+ * The reference designator and package of one CMP line, read as the import reads them (a
+ * header line gives the names its record will have); null for a line that is no CMP record.
+ * The re-export finds and names the records it rewrites with this.
+ */
+export function readCmpRecordNames(line: string): CmpRecordNames | null {
+  const read = readCmpLine(line.trim(), NAMES_CONTEXT);
+  if (read?.record) return { refDes: read.record.refDes, pkg: read.record.pkg };
+  if (read?.header) return { refDes: read.header.reference || read.header.pkg, pkg: read.header.pkg || read.header.reference };
+  return null;
+}
+
 function headerRecord(header: Header, location: Location, count: number, factor: number): OdbComponentRecord {
   const name = `CMP_${count + 1}`;
   return {
@@ -343,13 +404,12 @@ function dropRepeats(records: OdbComponentRecord[]): OdbComponentRecord[] {
 }
 
 /**
- * The component records of one placement file. `productFactor` is the product's mm per unit,
- * used when the file has no UNITS line of its own.
+ * The component records of one placement file, its lengths in the file's unit (`units` gives
+ * the product's for a file without UNITS line).
  */
-export function readComponentFile(text: string, hint: OdbSide | undefined, mode: EffectiveRotationMode, productFactor: number): OdbComponentRecord[] {
+export function readComponentFile(text: string, hint: OdbSide | undefined, mode: EffectiveRotationMode, units: ProductUnits): OdbComponentRecord[] {
   const lines = text.split(/\r?\n/);
-  const word = unitsWord(text);
-  const factor = word === undefined ? productFactor : unitWordFactor(word);
+  const { factor } = fileUnitOf(text, units);
   const context: ReadContext = { hint, mode, factor, names: attributeNames(lines) };
   const records: OdbComponentRecord[] = [];
   let current: OdbComponentRecord | undefined;
@@ -371,19 +431,16 @@ export function readComponentFile(text: string, hint: OdbSide | undefined, mode:
       const record = readCRecord(trimmed.slice(1), context);
       if (record) return add(record, true);
     }
-    if (first === 0x63 && /^CMP(?:\s|$)/i.test(trimmed)) {
-      const afterCmp = trimmed.slice(3);
-      const record = readNamedCmp(trimmed, context) ?? readPositionalCmp(afterCmp, trimmed, context);
-      if (record) return add(record, true);
-      const header = readCmpHeader(trimmed, afterCmp);
-      if (header) {
-        for (const next of lines.slice(index + 1, index + 1 + LOOKAHEAD_LINES)) {
-          const location = readLocationLine(next, mode);
-          if (location) return add(headerRecord(header, location, records.length, factor), false);
-        }
-        pending = header;
-        return;
+    const cmp = first === 0x63 ? readCmpLine(trimmed, context) : undefined;
+    if (cmp?.record) return add(cmp.record, true);
+    if (cmp?.header) {
+      const header = cmp.header;
+      for (const next of lines.slice(index + 1, index + 1 + LOOKAHEAD_LINES)) {
+        const location = readLocationLine(next, mode);
+        if (location) return add(headerRecord(header, location, records.length, factor), false);
       }
+      pending = header;
+      return;
     }
     if (pending) {
       const location = readLocationLine(line, mode);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { isDrillLayer, isDrillLayerName, matrixLayerTypes, readDrillPads, readOdbDrillHoles, readRoundSymbolSizes, readToolTable, toolDiameterMm } from "./drill";
+import { isDrillLayer, isDrillLayerName, readDrillPads, readOdbDrillHoles, readRoundSymbolSizes, readToolTable, toolDiameterMm } from "./drill";
 import { entriesOf } from "./testEntries";
+import { openOdbProduct, productUnits } from "./product";
 
 const tool = (num: number, type: string, size: string, finish?: string) =>
   `TOOLS {\nNUM=${num}\nTYPE=${type}\nDRILL_SIZE=${size}\n${finish ? `FINISH_SIZE=${finish}\n` : ""}}\n`;
@@ -24,7 +25,7 @@ const matrixOf = (layers: [string, string][]) =>
   layers.map(([name, type], i) => `LAYER {\nROW=${i + 1}\nCONTEXT=BOARD\nTYPE=${type}\nNAME=${name}\n}\n`).join("\n");
 
 describe("isDrillLayer", () => {
-  const types = matrixLayerTypes(
+  const types = openOdbProduct(
     entriesOf({
       "job/matrix/matrix": matrixOf([
         ["DRILL_PLATED_BOTTOM_LAYER-TOP_LAYER", "DRILL"],
@@ -47,7 +48,7 @@ describe("isDrillLayer", () => {
   });
 
   it("judges by name alone without a matrix", () => {
-    const none = matrixLayerTypes(entriesOf({}));
+    const none = openOdbProduct(entriesOf({}));
     expect([isDrillLayer("drill", none), isDrillLayer("drill_plated_a-b", none)]).toEqual([true, false]);
   });
 });
@@ -84,7 +85,7 @@ describe("toolDiameterMm", () => {
 describe("readToolTable", () => {
   it("reads tools with finish size first, plating and flags, dropping tools without number or size", () => {
     const text = "UNITS=MM\n" + tool(1, "VIA", "300") + tool(2, "NON_PLATED", "3200") + tool(3, "PLATED", "3000", "2.9") + "TOOLS {\nTYPE=PLATED\nDRILL_SIZE=1\n}\n" + tool(4, "PLATED", "0");
-    const table = readToolTable(text, 25.4);
+    const table = readToolTable(text, productUnits("INCH"));
     expect(table.coordinateScaleToMm).toBe(1);
     expect([...table.tools.values()].map((t) => [t.num, t.plating, t.diameterMm, t.isVia, t.isMountHole])).toEqual([
       [1, "PTH", 0.3, true, false],
@@ -94,7 +95,7 @@ describe("readToolTable", () => {
   });
 
   it("reads a tools file without UNITS line in the product's unit", () => {
-    const table = readToolTable(tool(1, "PLATED", "125"), 25.4);
+    const table = readToolTable(tool(1, "PLATED", "125"), productUnits("INCH"));
     expect(table.coordinateScaleToMm).toBe(25.4);
     expect(table.tools.get(1)?.diameterMm).toBeCloseTo(3.175, 9);
   });

@@ -3,8 +3,8 @@
 
 import type { BoardHole } from "../model/types";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { finiteNumber, pathEndingPattern, tokenizeLine, unitWordFactor, unitsWord, productUnitFactor } from "./odbText";
-import { readMatrixBlocks } from "./stackup";
+import { finiteNumber, tokenizeLine, unitWordFactor, unitsWord } from "./odbText";
+import { asProduct, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
 
 export interface DrillTool {
   num: number;
@@ -39,9 +39,8 @@ export interface DrillHolesAnswer {
   viaFiltered: number;
 }
 
-const TOOLS = pathEndingPattern("steps/{step}/layers/{layer}/tools");
-const FEATURES = pathEndingPattern("steps/{step}/layers/{layer}/features");
-const MATRIX = pathEndingPattern("matrix/matrix");
+const TOOLS = ODB_PATHS.layerTools;
+const FEATURES = ODB_PATHS.layerFeatures;
 
 export function isDrillLayerName(name: string): boolean {
   const lower = name.toLowerCase();
@@ -49,24 +48,12 @@ export function isDrillLayerName(name: string): boolean {
   return /^d[0-9_-]/.test(lower) || /^bd[0-9_-]/.test(lower) || lower === "drill";
 }
 
-/** Layer type by lower-cased layer name, as the product's matrix lists them. */
-export function matrixLayerTypes(entries: readonly ArchiveEntry[]): Map<string, string> {
-  const types = new Map<string, string>();
-  const matrix = entries.find((entry) => MATRIX.test(entry.path));
-  if (!matrix) return types;
-  for (const block of readMatrixBlocks(entryText(matrix))) {
-    const name = (block.get("NAME") ?? "").trim().toLowerCase();
-    if (name !== "" && !types.has(name)) types.set(name, (block.get("TYPE") ?? "").trim().toUpperCase());
-  }
-  return types;
-}
-
 /**
  * A layer the matrix lists is a drill layer when its type is DRILL, whatever its name (one
  * writer names them drill_plated_...); a layer the matrix does not list is judged by name.
  */
-export function isDrillLayer(name: string, layerTypes: ReadonlyMap<string, string>): boolean {
-  const type = layerTypes.get(name.toLowerCase());
+export function isDrillLayer(name: string, product: Pick<OdbProduct, "layerType">): boolean {
+  const type = product.layerType(name);
   return type === undefined ? isDrillLayerName(name) : type === "DRILL";
 }
 
@@ -95,15 +82,9 @@ export function toolDiameterMm(size: number, unit: string): number {
   }
 }
 
-function unitOfProductFactor(factor: number): string {
-  if (factor === 25.4) return "INCH";
-  if (factor === 0.0254) return "MIL";
-  return "MM";
-}
-
 /** The tools of one tools file. */
-export function readToolTable(text: string, productFactor: number): ToolTable {
-  const word = unitsWord(text) ?? unitOfProductFactor(productFactor);
+export function readToolTable(text: string, units: ProductUnits): ToolTable {
+  const { word } = fileUnitOf(text, units);
   const table: ToolTable = { coordinateScaleToMm: unitWordFactor(word), unit: word, tools: new Map() };
   let inBlock = false;
   let tool: { num?: number; type?: string; drill?: number; finish?: number } = {};
@@ -327,12 +308,12 @@ function toolOfPad(pad: DrillPad, tools: ReadonlyMap<number, DrillTool>, symbolS
  * positions scale by the features file's own units, else the tools file's, else the product's.
  */
 export function readOdbDrillHoles(
-  entries: readonly ArchiveEntry[],
+  source: OdbProduct | readonly ArchiveEntry[],
   mainStep: string | undefined,
-  options: { mechanicalOnly?: boolean; productFactor?: number } = {},
+  options: { mechanicalOnly?: boolean } = {},
 ): DrillHolesAnswer {
-  const productFactor = options.productFactor ?? productUnitFactor(entries);
-  const layerTypes = matrixLayerTypes(entries);
+  const product = asProduct(source);
+  const { entries } = product;
   const layers = new Map<string, LayerFiles>();
   const order: string[] = [];
   const layerOf = (key: string) => {
@@ -350,24 +331,23 @@ export function readOdbDrillHoles(
     if (!match) continue;
     const [, step, layer] = match;
     if (mainStep !== undefined && step.toLowerCase() !== mainStep.toLowerCase()) continue;
-    if (!isDrillLayer(layer, layerTypes)) continue;
+    if (!isDrillLayer(layer, product)) continue;
     const key = `${step}/${layer}`;
     if (tools) {
-      const table = readToolTable(entryText(entry), productFactor);
+      const table = readToolTable(entryText(entry), product.units);
       if (table.tools.size > 0) layerOf(key).tools = table;
     } else {
       layerOf(key).features = entryText(entry);
       order.push(key);
     }
   }
-  const productUnit = unitOfProductFactor(productFactor);
   const seen = new Set<string>();
   const all: BoardHole[] = [];
   for (const key of order) {
     const files = layers.get(key) as LayerFiles;
     if (files.features === undefined) continue;
     const featureWord = unitsWord(files.features);
-    const unit = featureWord ?? files.tools?.unit ?? productUnit;
+    const unit = featureWord ?? files.tools?.unit ?? product.units.word;
     const scale = unitWordFactor(unit);
     const tools = files.tools?.tools ?? new Map<number, DrillTool>();
     const symbolSizes = readRoundSymbolSizes(files.features, unit);

@@ -26,7 +26,9 @@ export function buildOdbProject(preview: OdbPreviewResult, archiveName: string, 
   const project = createEmptyProject();
   const directKeys = new Set<string>();
   project.metadata.sourceFormat = "odb";
-  if (preview.debug.detectedUnit !== "UNKNOWN") project.metadata.units = preview.debug.detectedUnit;
+  // The unit the placements were read in: their own, else the product's (inches when assumed).
+  const units = preview.debug.detectedUnit !== "UNKNOWN" ? preview.debug.detectedUnit : preview.debug.productUnit;
+  if (units) project.metadata.units = units;
   for (const component of preview.components) {
     const key = component.refDes || component.partNumber;
     if (!key) continue;

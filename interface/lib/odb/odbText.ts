@@ -56,18 +56,6 @@ export function unitWordFactor(word: string): number {
   }
 }
 
-/**
- * Millimetres per unit of a file: its own UNITS line, else the product's unit. The ODB++
- * format reads a file without UNITS line in the product's unit, and in inches when no file
- * of the product names one.
- */
-export function fileUnitFactor(text: string, productUnitFactor: number): number {
-  const word = unitsWord(text);
-  return word === undefined ? productUnitFactor : unitWordFactor(word);
-}
-
-export const DEFAULT_PRODUCT_UNIT_FACTOR = 25.4;
-
 function escapeRegExp(text: string): string {
   return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 }
@@ -91,30 +79,4 @@ const STEP_OF = /(?:^|\/)steps\/([^/]+)/i;
 export function stepOfPath(path: string): string | undefined {
   const match = STEP_OF.exec(path);
   return match ? match[1] : undefined;
-}
-
-/** Entries of one step (by name, ignoring case), or all entries without a step. */
-export function entriesOfStep<E extends { path: string }>(entries: readonly E[], step: string | undefined): E[] {
-  if (step === undefined) return [...entries];
-  const wanted = step.toLowerCase();
-  return entries.filter((entry) => stepOfPath(entry.path)?.toLowerCase() === wanted);
-}
-
-const MISC_INFO = /(?:^|\/)misc\/info$/i;
-const UNITS_PROBE_BYTES = 4096;
-const PROBE_DECODER = new TextDecoder("utf-8");
-
-/**
- * Millimetres per unit of the product: misc/info's UNITS line, else the first file that has
- * one near its start, else inches.
- */
-export function productUnitFactor(entries: readonly { path: string; data: Uint8Array }[]): number {
-  const info = entries.find((entry) => MISC_INFO.test(entry.path));
-  const infoWord = info ? unitsWord(PROBE_DECODER.decode(info.data)) : undefined;
-  if (infoWord !== undefined) return unitWordFactor(infoWord);
-  for (const entry of entries) {
-    const word = unitsWord(PROBE_DECODER.decode(entry.data.subarray(0, UNITS_PROBE_BYTES)));
-    if (word !== undefined) return unitWordFactor(word);
-  }
-  return DEFAULT_PRODUCT_UNIT_FACTOR;
 }

@@ -4,7 +4,8 @@
 import type { BoardOutlinePoint, BoardStats } from "../model/types";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
-import { fileUnitFactor, pathEndingPattern, productUnitFactor } from "./odbText";
+import { pathEndingPattern } from "./odbText";
+import { asProduct, entriesOfStep, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
 
 export type OutlineRole = "profile" | "outline" | "rout";
 
@@ -158,8 +159,8 @@ function scaleLoop(points: readonly BoardOutlinePoint[], factor: number): BoardO
 }
 
 /** The board loops of one file in mm: its contours, nested holes removed. */
-export function boardLoopsOfText(text: string, productFactor: number): BoardOutlinePoint[][] {
-  const factor = fileUnitFactor(text, productFactor);
+export function boardLoopsOfText(text: string, units: ProductUnits): BoardOutlinePoint[][] {
+  const { factor } = fileUnitOf(text, units);
   return removeNestedHoles(readContours(text)).map((contour) => scaleLoop(contour.points, factor));
 }
 
@@ -171,11 +172,10 @@ const PROFILE_PATTERNS = [
   "steps/{step}/eda/profile",
   "steps/{step}/eda/outline",
 ].map(pathEndingPattern);
-const LAYER_FEATURES = pathEndingPattern("steps/{step}/layers/{layer}/features");
 
 function candidateOf(path: string): { priority: number; role: OutlineRole } | null {
   if (PROFILE_PATTERNS.some((pattern) => pattern.test(path))) return { priority: 500, role: "profile" };
-  const layer = LAYER_FEATURES.exec(path)?.[2]?.toLowerCase();
+  const layer = ODB_PATHS.layerFeatures.exec(path)?.[2]?.toLowerCase();
   if (layer === "profile") return { priority: 400, role: "profile" };
   if (layer === "outline") return { priority: 300, role: "outline" };
   if (layer === "rout" || layer === "route" || layer === "routing") return { priority: 200, role: "rout" };
@@ -195,18 +195,13 @@ function score(priority: number, loops: readonly BoardOutlinePoint[][]): number 
 }
 
 /** The board outline of the product (or of one step): the best-scoring outline file's loops. */
-export function extractBoardOutlineFromOdbEntries(
-  entries: readonly ArchiveEntry[],
-  step?: string,
-  productFactor: number = productUnitFactor(entries),
-): BoardOutlineAnswer {
+export function extractBoardOutlineFromOdbEntries(source: OdbProduct | readonly ArchiveEntry[], step?: string): BoardOutlineAnswer {
+  const product = asProduct(source);
   let best: { score: number; answer: BoardOutlineAnswer } | null = null;
-  for (const entry of entries) {
-    const stepMatch = /(?:^|\/)steps\/([^/]+)/i.exec(entry.path);
-    if (step !== undefined && stepMatch?.[1].toLowerCase() !== step.toLowerCase()) continue;
+  for (const entry of entriesOfStep(product.entries, step)) {
     const candidate = candidateOf(entry.path);
     if (!candidate) continue;
-    const loops = boardLoopsOfText(entryText(entry), productFactor);
+    const loops = boardLoopsOfText(entryText(entry), product.units);
     if (loops.length === 0) continue;
     const candidateScore = score(candidate.priority, loops);
     if (best === null || candidateScore > best.score) {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { OdbComponentRecord } from "./components";
 import { buildPackageMap, buildPreviewComponent, enrichRecords, guessSizeFromFootprint, mergeRecords, packageNameScore, readFabricationOutlines } from "./packages";
+import { productUnits } from "./product";
 
 const record = (extra: Partial<OdbComponentRecord> = {}): OdbComponentRecord => ({ refDes: "R1", pkg: "PKG", x: 0, y: 0, rotation: 0, side: "TOP", ...extra });
 
@@ -21,7 +22,7 @@ describe("buildPackageMap", () => {
       "PKG TOO FEW 1",
       "PKG CAP_0402 0.05 -0.5 -0.25 0.5 0.25",
     ].join("\n");
-    const { packages, commentMismatch } = buildPackageMap(text, 25.4);
+    const { packages, commentMismatch } = buildPackageMap(text, productUnits("INCH"));
     expect([...packages.keys()]).toEqual(["0", "2"]);
     expect(packages.get("0")).toMatchObject({ name: "RES_0603", bbox: { minX: -0.8, minY: -0.4, maxX: 0.8, maxY: 0.4 } });
     expect(packages.get("0")?.geometry?.map((loop) => loop.length)).toEqual([3]);
@@ -30,7 +31,7 @@ describe("buildPackageMap", () => {
   });
 
   it("notes when a PKG comment disagrees with the order, and scales by the product's unit without UNITS line", () => {
-    const { packages, commentMismatch } = buildPackageMap("# PKG 5\nPKG A_1 1 -1 -1 1 1", 25.4);
+    const { packages, commentMismatch } = buildPackageMap("# PKG 5\nPKG A_1 1 -1 -1 1 1", productUnits("INCH"));
     expect(packages.get("0")?.bbox?.maxX).toBe(25.4);
     expect(commentMismatch).toBe(true);
   });
@@ -39,7 +40,7 @@ describe("buildPackageMap", () => {
 describe("readFabricationOutlines", () => {
   it("closes chains of L records into polygons and drops open ones", () => {
     const text = ["UNITS=MM", "L 0 0 3 0", "L 3 0 3 2", "L 3 2 0 2", "L 0 2 0 0", "L 5 5 6 6", "L 6 6 7 5", "# end"].join("\n");
-    expect(readFabricationOutlines(text, 1).map((polygon) => polygon.map((p) => [p.x, p.y]))).toEqual([[[0, 0], [3, 0], [3, 2], [0, 2]]]);
+    expect(readFabricationOutlines(text, productUnits("MM")).map((polygon) => polygon.map((p) => [p.x, p.y]))).toEqual([[[0, 0], [3, 0], [3, 2], [0, 2]]]);
   });
 });
 

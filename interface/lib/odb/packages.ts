@@ -6,7 +6,8 @@ import type { BoardOutlinePoint, GeoPoint } from "../model/types";
 import { betterByScore, betterPartNumber, type OdbComponentRecord, type OdbSide } from "./components";
 import { readContours } from "./contours";
 import { pointInPolygon, polygonArea } from "./outline";
-import { fileUnitFactor, numbersOf, tokenizeLine } from "./odbText";
+import { numbersOf, tokenizeLine } from "./odbText";
+import { fileUnitOf, type ProductUnits } from "./product";
 
 export interface OdbPackage {
   name: string;
@@ -75,8 +76,8 @@ function scaleLoops(loops: readonly BoardOutlinePoint[][], factor: number): GeoP
  * The packages of one eda/data text, numbered from 0 in the order of their PKG records;
  * "# PKG n" comments only cross-check that numbering.
  */
-export function buildPackageMap(text: string, productFactor: number): PackageMapReading {
-  const factor = fileUnitFactor(text, productFactor);
+export function buildPackageMap(text: string, units: ProductUnits): PackageMapReading {
+  const { factor } = fileUnitOf(text, units);
   const lines = text.split(/\r?\n/).map((line) => line.trim());
   const packages = new Map<string, OdbPackage>();
   let commentNumber: string | undefined;
@@ -126,8 +127,8 @@ const FAB_EPSILON = 1e-4;
 const samePoint = (a: { x: number; y: number }, b: { x: number; y: number }) => Math.abs(a.x - b.x) <= FAB_EPSILON && Math.abs(a.y - b.y) <= FAB_EPSILON;
 
 /** Closed polygons drawn with L records on a fabrication layer, in mm. */
-export function readFabricationOutlines(text: string, productFactor: number): Polygon[] {
-  const factor = fileUnitFactor(text, productFactor);
+export function readFabricationOutlines(text: string, units: ProductUnits): Polygon[] {
+  const { factor } = fileUnitOf(text, units);
   const polygons: Polygon[] = [];
   let chain: Array<{ x: number; y: number }> = [];
   const close = () => {

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { writeArchive } from "../archive/archive";
 import { encodeText } from "../archive/archiveEntry";
-import { chooseMainStep, parseOdbPreview, previewFromEntries, stepScore } from "./preview";
+import { parseOdbPreview, previewFromEntries } from "./preview";
+import { chooseMainStep, stepScore } from "./product";
 import { decideRotationMode, readRotationPreference } from "./rotation";
 import { entriesOf } from "./testEntries";
 
@@ -31,6 +32,37 @@ describe("parseOdbPreview", () => {
       "placement-found", "pkg-map", "parsed-components", "components-built",
     ]);
     expect(stages.map(([, progress]) => progress)).toEqual([...stages.map(([, progress]) => progress)].sort((a, b) => a - b));
+  });
+
+  it("puts a component layer's components on that layer's side, whatever the folders above it are named", () => {
+    const product = Object.fromEntries(Object.entries(BOARD).map(([path, text]) => [path.replace(/^job\//, "robot_top/"), text]));
+    product["robot_top/steps/pcb/layers/comp_+_bot/components"] = "UNITS=MM\nCMP 0 20 5 0 N R3 RES_0603\n";
+    const result = previewFromEntries(entriesOf(product), "raw");
+    expect(result.components.map((c) => [c.refDes, c.side])).toEqual([
+      ["R1", "TOP"],
+      ["R2", "TOP"],
+      ["R3", "BOTTOM"],
+    ]);
+  });
+
+  it("says so in the diagnostics when the stackup strays more than a tenth from the product's thickness", () => {
+    // Dielectric thicknesses on the copper layers' attribute lists, and no dielectric row: the
+    // stackup adds up to the copper alone.
+    const withThickness = (thickness: string) =>
+      previewFromEntries(
+        entriesOf({
+          ...BOARD,
+          "job/matrix/matrix": "LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=TOP\n}\nLAYER {\nROW=2\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=BOT\n}\n",
+          "job/steps/pcb/layers/top/attrlist": "UNITS=MM\n.layer_dielectric = 0.3\n.copper_weight = 18\n",
+          "job/steps/pcb/layers/bot/attrlist": "UNITS=MM\n.copper_weight = 18\n",
+          "job/misc/attrlist": `UNITS=MM\n.board_thickness = ${thickness}\n`,
+        }),
+        "raw",
+      ).debug.diagnostics.issues.filter((issue) => issue.code === "STACKUP_THICKNESS_MISMATCH");
+    expect(withThickness("0.391")).toEqual([
+      { level: "warning", code: "STACKUP_THICKNESS_MISMATCH", message: "The stackup's layers add up to 0.036 mm, but the product gives a board thickness of 0.391 mm." },
+    ]);
+    expect(withThickness("0.0396")).toEqual([]);
   });
 
   it("fails only on an unreadable archive", async () => {

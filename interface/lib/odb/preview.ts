@@ -11,9 +11,10 @@ import { readComponentFile, sideHintOfPath, type OdbComponentRecord } from "./co
 import { readOdbDrillHoles } from "./drill";
 import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries } from "./outline";
 import { buildPackageMap, buildPreviewComponent, enrichRecords, mergeRecords, readFabricationOutlines, type OdbPreviewComponent, type StepShapes } from "./packages";
-import { entriesOfStep, pathEndingPattern, productUnitFactor, stepOfPath, unitsWord } from "./odbText";
+import { pathEndingPattern, stepOfPath, unitsWord } from "./odbText";
+import { ODB_PATHS, openOdbProduct, type ProductUnits } from "./product";
 import { decideRotationMode, type EffectiveRotationMode, type OdbRotationMode, type RotationDecision } from "./rotation";
-import { buildOdbStackup } from "./stackup";
+import { buildOdbStackup, type StackupIssue } from "./stackup";
 import { extractThicknessFromEntries } from "./thickness";
 
 export type DetectedUnit = "INCH" | "MM" | "UNKNOWN";
@@ -24,6 +25,10 @@ export interface OdbPreviewDebug {
   matchedPlacementPaths: string[];
   extractedThickness: number | null;
   detectedUnit: DetectedUnit;
+  /** The unit the product's files without UNITS line were read in (`readProductUnits`). */
+  productUnit: string;
+  /** True when no file named a unit and inches were assumed. */
+  productUnitAssumed: boolean;
   sourceStep?: string;
   rotationMode: EffectiveRotationMode;
   rotationDecision: RotationDecision;
@@ -58,54 +63,25 @@ const ISSUES = {
   COMPONENTS_EMPTY: ["error", "No components were produced for preview."],
 } as const satisfies Record<string, readonly [ImportIssue["level"], string]>;
 
-export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH";
+export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH" | "COPPER_WEIGHT_IMPLAUSIBLE" | "STACKUP_THICKNESS_MISMATCH";
 
 const MAX_MATCHED_PATHS = 20;
+/** How far the stackup's total may stray from the product's own thickness before the diagnostics say so. */
+const STACKUP_TOLERANCE = 0.1;
+const mmText = (mm: number) => String(Number(mm.toFixed(3)));
 const count = (n: number) => n.toLocaleString();
 
-const EDA_DATA = pathEndingPattern("steps/{step}/eda/data");
-const COMPONENTS_LAYER = pathEndingPattern("steps/{step}/layers/{layer}/components");
-const STEP_COMPONENTS = pathEndingPattern("steps/{step}/components");
+const EDA_DATA = ODB_PATHS.edaData;
 const FAB_TOP = pathEndingPattern("steps/{step}/layers/f.fab/features");
 const FAB_BOTTOM = pathEndingPattern("steps/{step}/layers/b.fab/features");
-const MISC_INFO = pathEndingPattern("misc/info");
-
-export function isPlacementCandidate(path: string): boolean {
-  if (EDA_DATA.test(path) || STEP_COMPONENTS.test(path)) return true;
-  const layer = COMPONENTS_LAYER.exec(path)?.[2];
-  return layer !== undefined && layer.toLowerCase().includes("comp");
-}
 
 /** SAVE_APP of misc/info, else its ODB_SOURCE; undefined when neither has a value. */
 export function readSourceApp(entries: readonly ArchiveEntry[]): string | undefined {
-  const info = entries.find((entry) => MISC_INFO.test(entry.path));
+  const info = entries.find((entry) => ODB_PATHS.miscInfo.test(entry.path));
   if (!info) return undefined;
   const text = entryText(info);
   const value = (key: string) => new RegExp(`^[ \\t]*${key}[ \\t]*=[ \\t]*(.*)$`, "im").exec(text)?.[1]?.trim();
   return value("SAVE_APP") || value("ODB_SOURCE") || undefined;
-}
-
-function bounded(name: string, word: string): boolean {
-  return new RegExp(`(?:^|[_-])${word}(?:$|[_-])`).test(name);
-}
-
-/** How much a step name looks like the single board rather than a panel or coupon. */
-export function stepScore(name: string): number {
-  const lower = name.toLowerCase();
-  let score = 0;
-  if (/panel|array|coupon|rail/.test(lower)) score -= 200;
-  if (bounded(lower, "master")) score += 140;
-  if (bounded(lower, "main")) score += 120;
-  if (/board|pcb/.test(lower)) score += 60;
-  if (/single|unit/.test(lower)) score += 20;
-  return score + Math.min(lower.length, 40) / 100;
-}
-
-/** The main step among the candidates' step names; undefined without any. */
-export function chooseMainStep(names: readonly string[]): string | undefined {
-  const unique = [...new Set(names.map((name) => name.trim()).filter((name) => name !== ""))];
-  if (unique.length <= 1) return unique[0];
-  return [...unique].sort((a, b) => stepScore(b) - stepScore(a) || a.length - b.length || a.localeCompare(b))[0];
 }
 
 function detectUnit(candidates: readonly ArchiveEntry[]): DetectedUnit {
@@ -136,7 +112,7 @@ class IssueList {
   }
 }
 
-function stepShapes(stepEntries: readonly ArchiveEntry[], sourceApp: string | undefined, productFactor: number, issues: IssueList): { shapes: Map<string, StepShapes>; edaSteps: number } {
+function stepShapes(stepEntries: readonly ArchiveEntry[], sourceApp: string | undefined, units: ProductUnits, issues: IssueList): { shapes: Map<string, StepShapes>; edaSteps: number } {
   const shapes = new Map<string, StepShapes>();
   const of = (step: string) => {
     const key = step.toLowerCase();
@@ -151,7 +127,7 @@ function stepShapes(stepEntries: readonly ArchiveEntry[], sourceApp: string | un
   for (const entry of stepEntries) {
     const match = EDA_DATA.exec(entry.path);
     if (!match) continue;
-    const reading = buildPackageMap(entryText(entry), productFactor);
+    const reading = buildPackageMap(entryText(entry), units);
     if (!of(match[1]).packages) edaSteps += 1;
     of(match[1]).packages = reading.packages;
     if (reading.commentMismatch) {
@@ -168,7 +144,7 @@ function stepShapes(stepEntries: readonly ArchiveEntry[], sourceApp: string | un
       const bottom = top ? null : FAB_BOTTOM.exec(entry.path);
       const match = top ?? bottom;
       if (!match) continue;
-      const polygons = readFabricationOutlines(entryText(entry), productFactor);
+      const polygons = readFabricationOutlines(entryText(entry), units);
       if (polygons.length === 0) continue;
       const fabrication = (of(match[1]).fabrication ??= {});
       fabrication[top ? "TOP" : "BOTTOM"] = polygons;
@@ -191,11 +167,13 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   const issues = new IssueList();
   if (entries.length === 0) issues.raise("ARCHIVE_EMPTY");
   report("archive-loaded", `Archive loaded (${count(entries.length)} entries).`, 58);
-  const productFactor = productUnitFactor(entries);
+  const product = openOdbProduct(entries);
   const sourceApp = readSourceApp(entries);
   const { mode, decision } = decideRotationMode(requestedMode, sourceApp);
 
-  const stackup = buildOdbStackup(entries, productFactor) ?? null;
+  const stackupIssues: StackupIssue[] = [];
+  const stackup = buildOdbStackup(product, stackupIssues) ?? null;
+  for (const issue of stackupIssues) issues.add({ level: "warning", ...issue });
   if (stackup) {
     const total = stackup.totalThickness === undefined ? "unknown" : stackup.totalThickness.toFixed(3);
     report("stackup-parsed", `Parsed PCB stackup (${count(stackup.layers.length)} layers, thickness ${total} mm).`, 60);
@@ -204,20 +182,17 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
     report("stackup-missing", "No matrix/stackup file found; using default board thickness.", 60);
   }
 
-  const candidates = entries.filter((entry) => isPlacementCandidate(entry.path));
-  const stepNames = candidates.map((entry) => stepOfPath(entry.path) ?? "");
-  const mainStep = chooseMainStep(stepNames);
-  const lowerMain = mainStep?.toLowerCase();
-  const selected = mainStep === undefined ? candidates : candidates.filter((entry) => stepOfPath(entry.path)?.trim().toLowerCase() === lowerMain);
+  const { mainStep, stepEntries } = product;
+  const selected = product.placementFiles;
+  const stepNames = product.allPlacementFiles.map((entry) => stepOfPath(entry.path) ?? "");
   const distinctSteps = new Set(stepNames.map((name) => name.trim()).filter((name) => name !== ""));
   if (mainStep !== undefined && distinctSteps.size > 1) report("step-selected", `Selected main step '${mainStep}' and ignored panel/other steps.`, 61);
   const detectedUnit = detectUnit(selected);
   if (selected.length === 0) issues.raise("PLACEMENT_FILES_MISSING");
   report("placement-found", `Found ${count(selected.length)} placement candidates${mainStep === undefined ? "" : ` in step ${mainStep}`}.`, 62);
 
-  const stepEntries = entriesOfStep(entries, mainStep);
-  const outline = extractBoardOutlineFromOdbEntries(stepEntries, undefined, productFactor);
-  const drill = readOdbDrillHoles(entries, mainStep, { mechanicalOnly: true, productFactor });
+  const outline = extractBoardOutlineFromOdbEntries(product, mainStep);
+  const drill = readOdbDrillHoles(product, mainStep, { mechanicalOnly: true });
   if (drill.totalParsed > 0 && drill.viaFiltered > 0) {
     report("drill-filtered", `Kept ${count(drill.holes.length)} mechanical holes, ignored ${count(drill.viaFiltered)} via/pin holes.`, 63);
   }
@@ -225,17 +200,25 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   else report("drill-parsed", `Parsed ${count(drill.holes.length)} drill holes.`, 63);
   if (outline.outlineLoops.length === 0) issues.raise("BOARD_OUTLINE_MISSING");
 
-  const explicitThickness = extractThicknessFromEntries(entries, productFactor);
+  const explicitThickness = extractThicknessFromEntries(product);
   const thickness = explicitThickness ?? stackup?.totalThickness ?? 0;
+  const stackupTotal = stackup?.totalThickness;
+  if (explicitThickness !== undefined && stackupTotal !== undefined && Math.abs(stackupTotal - explicitThickness) > STACKUP_TOLERANCE * explicitThickness) {
+    issues.add({
+      level: "warning",
+      code: "STACKUP_THICKNESS_MISMATCH",
+      message: `The stackup's layers add up to ${mmText(stackupTotal)} mm, but the product gives a board thickness of ${mmText(explicitThickness)} mm.`,
+    });
+  }
 
-  const { shapes, edaSteps } = stepShapes(stepEntries, sourceApp, productFactor, issues);
+  const { shapes, edaSteps } = stepShapes(stepEntries, sourceApp, product.units, issues);
   report("pkg-map", `Built package maps for ${count(edaSteps)} steps.`, 68);
 
   const records: OdbComponentRecord[] = [];
   const matchedPaths: string[] = [];
   let filesWithRecords = 0;
   for (const entry of selected) {
-    const fileRecords = readComponentFile(entryText(entry), sideHintOfPath(entry.path), mode, productFactor);
+    const fileRecords = readComponentFile(entryText(entry), sideHintOfPath(entry.path, product), mode, product.units);
     if (fileRecords.length === 0) continue;
     filesWithRecords += 1;
     if (matchedPaths.length < MAX_MATCHED_PATHS) matchedPaths.push(entry.path);
@@ -258,6 +241,8 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
     matchedPlacementPaths: matchedPaths,
     extractedThickness: explicitThickness ?? null,
     detectedUnit,
+    productUnit: product.units.word,
+    productUnitAssumed: product.units.assumed,
     rotationMode: mode,
     rotationDecision: decision,
     diagnostics: issues.summary(),

@@ -1,5 +1,6 @@
-// The ODB++ product in tests/fixtures/odb was written by Altium Designer 24.8.2, packed as a
-// gzip tar and as a ZIP; both must read to the same preview.
+// Real ODB++ products in tests/fixtures/odb: one written by Altium Designer 24.8.2, packed as
+// a gzip tar and as a ZIP (both must read to the same preview), and one by KiCad 9. Where
+// the two writers write one thing differently, both must read as their own files say.
 
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
@@ -9,6 +10,7 @@ import { readOdbDrillHoles } from "./drill";
 import { buildPackageMap } from "./packages";
 import { parseOdbPreview, type OdbPreviewResult } from "./preview";
 import { entryText } from "../archive/archiveEntry";
+import { productUnits } from "./product";
 
 const FIXTURES = fileURLToPath(new URL("../../../tests/fixtures/odb/", import.meta.url));
 const archive = (name: string) => new File([readFileSync(FIXTURES + name)], name);
@@ -43,7 +45,7 @@ describe("the Altium product", () => {
   it("numbers its 24 packages as its PKG comments do", async () => {
     const entries = await readArchive(archive("altium_stage.tgz"));
     const eda = entries.find((entry) => entry.path.endsWith("steps/pcb/eda/data"));
-    const { packages, commentMismatch } = buildPackageMap(entryText(eda as (typeof entries)[number]), 25.4);
+    const { packages, commentMismatch } = buildPackageMap(entryText(eda as (typeof entries)[number]), productUnits("INCH"));
     expect(packages.size).toBe(24);
     expect(commentMismatch).toBe(false);
   });
@@ -87,4 +89,59 @@ describe("the Altium product", () => {
     // Masks and pastes add 0.025 mm to the stated 1.55 mm core and two copper layers.
     expect(Math.abs((stackup?.totalThickness ?? 0) - (debug.extractedThickness ?? 0))).toBeLessThan(0.03);
   }, 30_000);
+});
+
+describe("the KiCad product", () => {
+  const name = "kicad_kitchen_sink.tgz";
+  let cached: OdbPreviewResult | undefined;
+  const preview = async () => (cached ??= await parseOdbPreview(archive(name), { rotationMode: "auto" }));
+
+  it("gives its three top components where comp_+_top puts them, with the sizes of their packages", async () => {
+    const result = await preview();
+    expect(result.components.map((c) => [c.refDes, c.side, c.x, c.y, c.rotation, c.packageType, c.sizeX, c.sizeY])).toEqual([
+      ["R1", "TOP", 125.2, -90.9, 0, "R_0603_1608Metric", 3, 4.56],
+      ["D1", "TOP", 105.85, -65.35, 0, "D5", 14.74, 2.84],
+      ["P2", "TOP", 88.3, -68.9, 90, "bornier2", 10.46, 13.02],
+    ]);
+    expect(result.components.every((c) => c.geometry && c.geometry.length > 0)).toBe(true);
+    expect(result.debug).toMatchObject({ totalEntries: 83, sourceStep: "pcb", detectedUnit: "MM", productUnit: "MM", productUnitAssumed: false, sourceApp: "KiCad EDA 9.99.0-unknown" });
+  });
+
+  it("gives its profile's outer loop and three holes", async () => {
+    const result = await preview();
+    expect(result.boardOutline).toHaveLength(4);
+    expect(result.pcbStats.width).toBeCloseTo(223.1, 6);
+    expect(result.pcbStats.height).toBeCloseTo(141.3, 6);
+  });
+
+  it("stacks up to its layers' own thicknesses with copper weights in ounces, and names no thickness of its own", async () => {
+    const { stackup, pcbStats, debug } = await preview();
+    expect(stackup?.layers.map((l) => [l.name, l.type, l.thickness, l.copperThickness])).toEqual([
+      ["F.PASTE", "mask", undefined, undefined],
+      ["F.MASK", "mask", 0.01, undefined],
+      ["F.CU", "signal", 0.0342857143, 0.0342857143],
+      ["DIELECTRIC_1", "dielectric", 1.51, undefined],
+      ["B.CU", "signal", 0.0342857143, 0.0342857143],
+      ["B.MASK", "mask", 0.01, undefined],
+      ["B.PASTE", "mask", undefined, undefined],
+    ]);
+    expect(debug.extractedThickness).toBeNull();
+    expect(pcbStats.thickness).toBeCloseTo(1.5985714286, 9);
+    expect(debug.diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING"]);
+  });
+
+  it("drills its seven pads at the sizes of their tools in micrometres, none a mounting hole", async () => {
+    const entries = await readArchive(archive(name));
+    const holes = readOdbDrillHoles(entries, "pcb").holes.map((h) => [h.x, h.y, h.dia, h.plating, h.type]);
+    expect(holes).toEqual([
+      [120, -102, 0.3, "PTH", "VIA"],
+      [118, -102, 0.3, "PTH", "VIA"],
+      [120, -103.5, 0.3, "PTH", "VIA"],
+      [112.2, -65.35, 1.143, "PTH", "PIN"],
+      [88.3, -71.44, 1.524, "PTH", "PIN"],
+      [99.5, -65.35, 1.143, "PTH", "PIN"],
+      [88.3, -66.36, 1.524, "PTH", "PIN"],
+    ]);
+    expect((await preview()).drilledHoles).toEqual([]);
+  });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildOdbStackup, copperWeightThicknessMm, layerSideOf, readStackupTextLine } from "./stackup";
+import { buildOdbStackup, copperWeightThicknessMm, layerSideOf, readStackupTextLine, type StackupIssue } from "./stackup";
 import { entriesOf } from "./testEntries";
 
 const layer = (row: number | null, name: string | null, type: string, extra = "") =>
@@ -119,5 +119,33 @@ describe("copperWeightThicknessMm", () => {
     );
     expect(stackup?.layers[0]).toMatchObject({ thickness: 0.035, copperThickness: 0.035 });
     expect(stackup?.totalThickness).toBeCloseTo(1.57, 9);
+  });
+
+  it("takes a copper weight only when it is plausible copper, and only on copper layers", () => {
+    // An older Altium writes 13780 on each copper layer (13.78 mm as micrometres, 472 mm as
+    // ounces) and 14100 on its mask and paste layers.
+    const issues: StackupIssue[] = [];
+    const stackup = buildOdbStackup(
+      entriesOf({
+        "job/matrix/matrix": layer(1, "TOP_PASTE", "SOLDER_PASTE") + layer(2, "TOP_SOLDER", "SOLDER_MASK") + layer(3, "TOP_LAYER", "SIGNAL") + layer(4, "L2", "SIGNAL") + layer(5, "BOTTOM_LAYER", "SIGNAL"),
+        "job/steps/pcb/layers/top_paste/attrlist": "UNITS=MM\n.copper_weight = 14100\n",
+        "job/steps/pcb/layers/top_solder/attrlist": "UNITS=MM\n.copper_weight = 14100\n",
+        "job/steps/pcb/layers/top_layer/attrlist": "UNITS=MM\n.copper_weight = 13780\n",
+        "job/steps/pcb/layers/l2/attrlist": "UNITS=MM\n.copper_weight = 1\n",
+        "job/steps/pcb/layers/bottom_layer/attrlist": "UNITS=MM\n.copper_weight = 0.01\n",
+      }),
+      issues,
+    );
+    expect(stackup?.layers.map((l) => [l.name, l.thickness, l.copperThickness])).toEqual([
+      ["TOP_PASTE", undefined, undefined],
+      ["TOP_SOLDER", undefined, undefined],
+      ["TOP_LAYER", 0.035, 0.035],
+      ["L2", 0.0342857143, 0.0342857143],
+      ["BOTTOM_LAYER", 0.035, 0.035],
+    ]);
+    expect(issues).toEqual([
+      { code: "COPPER_WEIGHT_IMPLAUSIBLE", message: "Layer TOP_LAYER: .copper_weight = 13780 is no plausible copper thickness (13.78 mm); the layer takes the default 0.035 mm." },
+      { code: "COPPER_WEIGHT_IMPLAUSIBLE", message: "Layer BOTTOM_LAYER: .copper_weight = 0.01 is no plausible copper thickness (0.0003 mm); the layer takes the default 0.035 mm." },
+    ]);
   });
 });

@@ -2,11 +2,12 @@
 // values from a free-form stackup text, and per-layer attribute lists.
 
 import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType } from "../model/types";
+import { DEFAULT_COPPER_THICKNESS_MM } from "../stackup/stackup";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { fileUnitFactor, pathEndingPattern, productUnitFactor } from "./odbText";
+import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
 
-const MATRIX = pathEndingPattern("matrix/matrix");
-const STACKUP_TEXT = [pathEndingPattern("matrix/stackup"), pathEndingPattern("misc/stackup")];
+export { readMatrixBlocks };
+
 
 export const MATRIX_MISSING_WARNING = "matrix/matrix not found; stackup is based on stackup text only.";
 export const NO_LAYERS_WARNING = "No recognizable physical board layers were parsed from matrix/stackup files.";
@@ -29,6 +30,12 @@ const COPPER: ReadonlySet<StackupLayerType> = new Set(["signal", "plane", "power
 const OUNCE_COPPER_MM = 0.0342857143;
 /** Copper weights from here on are micrometres of thickness: no board carries 10 oz copper. */
 const MICROMETRE_COPPER_WEIGHT = 10;
+/** What a copper layer may be: a few micrometres to a fraction of a millimetre. */
+const PLAUSIBLE_COPPER_MM = { min: 0.002, max: 0.5 } as const;
+
+export function isPlausibleCopperMm(mm: number): boolean {
+  return Number.isFinite(mm) && mm >= PLAUSIBLE_COPPER_MM.min && mm <= PLAUSIBLE_COPPER_MM.max;
+}
 
 /**
  * The copper thickness in mm of a .copper_weight value. The format gives ounces per square
@@ -37,23 +44,6 @@ const MICROMETRE_COPPER_WEIGHT = 10;
  */
 export function copperWeightThicknessMm(weight: number): number {
   return weight >= MICROMETRE_COPPER_WEIGHT ? weight / 1000 : OUNCE_COPPER_MM * weight;
-}
-
-/** The key/value blocks of every LAYER { ... } of a matrix text; keys upper-cased. */
-export function readMatrixBlocks(text: string): Map<string, string>[] {
-  const blocks: Map<string, string>[] = [];
-  for (const match of text.matchAll(/LAYER\s*\{([^}]*)\}/gi)) {
-    const block = new Map<string, string>();
-    for (const raw of match[1].split(/\r?\n/)) {
-      const line = raw.trim();
-      if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
-      const equals = line.indexOf("=");
-      if (equals < 1) continue;
-      block.set(line.slice(0, equals).trim().toUpperCase(), line.slice(equals + 1).trim());
-    }
-    blocks.push(block);
-  }
-  return blocks;
 }
 
 function wholeWord(text: string, word: string): boolean {
@@ -178,8 +168,14 @@ function attributeValue(text: string, attribute: string): number | undefined {
   return Number.isFinite(value) && value > 0 ? value : undefined;
 }
 
-function applyAttributes(layer: StackupLayer, text: string, productFactor: number): void {
-  const factor = fileUnitFactor(text, productFactor);
+/** Something about the stackup the import's diagnostics report. */
+export interface StackupIssue {
+  code: "COPPER_WEIGHT_IMPLAUSIBLE";
+  message: string;
+}
+
+function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits, issues: StackupIssue[]): void {
+  const { factor } = fileUnitOf(text, units);
   const dielectric = attributeValue(text, "layer_dielectric");
   if (dielectric !== undefined && (layer.type === "dielectric" || layer.type === "mask")) {
     layer.dielectricThickness ??= dielectric * factor;
@@ -190,10 +186,18 @@ function applyAttributes(layer: StackupLayer, text: string, productFactor: numbe
   const copper = attributeValue(text, "layer_copper");
   if (copper !== undefined) layer.copperThickness ??= copper * factor;
   const weight = attributeValue(text, "copper_weight");
-  if (weight !== undefined) {
-    const copperMm = copperWeightThicknessMm(weight);
-    layer.copperThickness ??= copperMm;
-    if (COPPER.has(layer.type)) layer.thickness ??= copperMm;
+  // Only copper layers have copper; a weight on a mask or paste layer says nothing of one.
+  if (weight !== undefined && COPPER.has(layer.type) && layer.copperThickness === undefined) {
+    let copperMm = copperWeightThicknessMm(weight);
+    if (!isPlausibleCopperMm(copperMm)) {
+      issues.push({
+        code: "COPPER_WEIGHT_IMPLAUSIBLE",
+        message: `Layer ${layer.name}: .copper_weight = ${weight} is no plausible copper thickness (${Number(copperMm.toFixed(4))} mm); the layer takes the default ${DEFAULT_COPPER_THICKNESS_MM} mm.`,
+      });
+      copperMm = DEFAULT_COPPER_THICKNESS_MM;
+    }
+    layer.copperThickness = copperMm;
+    layer.thickness ??= copperMm;
   }
   const er = attributeValue(text, "dielectric_constant");
   if (er !== undefined) layer.er ??= er;
@@ -209,10 +213,14 @@ function attrlistOf(entries: readonly ArchiveEntry[], layerName: string): Archiv
   });
 }
 
-/** The stackup of a product, or undefined when it has neither a matrix nor a stackup text. */
-export function buildOdbStackup(entries: readonly ArchiveEntry[], productFactor: number = productUnitFactor(entries)): BoardStackup | undefined {
-  const matrix = entries.find((entry) => MATRIX.test(entry.path));
-  const stackupText = entries.find((entry) => STACKUP_TEXT.some((pattern) => pattern.test(entry.path)));
+/**
+ * The stackup of a product, or undefined when it has neither a matrix nor a stackup text.
+ * Values it could not take as they stand go to `issues` when given.
+ */
+export function buildOdbStackup(input: OdbProduct | readonly ArchiveEntry[], issues: StackupIssue[] = []): BoardStackup | undefined {
+  const product = asProduct(input);
+  const { entries, matrix } = product;
+  const stackupText = entries.find((entry) => isStackupTextPath(entry.path));
   if (!matrix && !stackupText) return undefined;
   const warnings: string[] = [];
   const layers = matrix ? matrixLayers(entryText(matrix)) : [];
@@ -226,7 +234,7 @@ export function buildOdbStackup(entries: readonly ArchiveEntry[], productFactor:
   }
   for (const layer of layers) {
     const attrlist = attrlistOf(entries, layer.name);
-    if (attrlist) applyAttributes(layer, entryText(attrlist), productFactor);
+    if (attrlist) applyAttributes(layer, entryText(attrlist), product.units, issues);
   }
   const source = matrix && stackupText ? "merged" : stackupText ? "stackup" : "matrix";
   if (layers.length === 0) {

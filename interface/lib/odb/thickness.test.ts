@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { extractThicknessFromEntries, thicknessOfText } from "./thickness";
 import { entriesOf } from "./testEntries";
+import { productUnits } from "./product";
 
 describe("thicknessOfText", () => {
   it.each([
@@ -15,7 +16,7 @@ describe("thicknessOfText", () => {
     ["UNITS=MM\nboard_thicknessx = 1", undefined],
     [".board_thickness = 0.062", 1.5748],
   ])("reads %j", (text, mm) => {
-    const value = thicknessOfText(text, 25.4);
+    const value = thicknessOfText(text, productUnits("INCH"));
     if (mm === undefined) expect(value).toBeUndefined();
     else expect(value).toBeCloseTo(mm, 9);
   });

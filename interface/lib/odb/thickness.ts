@@ -1,7 +1,7 @@
 // The board thickness written as an attribute (.board_thickness, PCB_THICKNESS, ...).
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { fileUnitFactor, productUnitFactor } from "./odbText";
+import { asProduct, fileUnitOf, type OdbProduct, type ProductUnits } from "./product";
 
 const BOARD_FORM = /(?:^|[^A-Za-z0-9_])(?:BOARD|PCB)(?:_|[ \t]*)THICKNESS(?![A-Za-z0-9_])[=: \t]+([+-]?\d+(?:\.\d+)?)[ \t]*(MM|MIL|UM|\u00b5m|INCH|IN)?(?![A-Za-z])/i;
 const PLAIN_FORM = /^THICKNESS(?![A-Za-z0-9_])[=: \t]+([+-]?\d+(?:\.\d+)?)[ \t]*(MM|MIL|UM|\u00b5m|INCH|IN)?(?![A-Za-z])/i;
@@ -25,8 +25,8 @@ function valueMm(number: string, unit: string | undefined, fileFactor: number): 
 }
 
 /** The thickness one file gives: a board form at once, else its first plain THICKNESS line. */
-export function thicknessOfText(text: string, productFactor: number): number | undefined {
-  const factor = fileUnitFactor(text, productFactor);
+export function thicknessOfText(text: string, units: ProductUnits): number | undefined {
+  const { factor } = fileUnitOf(text, units);
   let remembered: number | undefined;
   for (const raw of text.split(/\r?\n/)) {
     const line = raw.trim();
@@ -44,10 +44,11 @@ export function thicknessOfText(text: string, productFactor: number): number | u
 }
 
 /** The explicit board thickness in mm: the first candidate file that yields one decides. */
-export function extractThicknessFromEntries(entries: readonly ArchiveEntry[], productFactor: number = productUnitFactor(entries)): number | undefined {
-  for (const entry of entries) {
+export function extractThicknessFromEntries(source: OdbProduct | readonly ArchiveEntry[]): number | undefined {
+  const product = asProduct(source);
+  for (const entry of product.entries) {
     if (!isCandidatePath(entry.path)) continue;
-    const value = thicknessOfText(entryText(entry), productFactor);
+    const value = thicknessOfText(entryText(entry), product.units);
     if (value !== undefined) return value;
   }
   return undefined;

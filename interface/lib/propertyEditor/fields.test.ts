@@ -1,30 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatFixed, numberText, parseOptionalNumber, trimToOptional } from "./fields";
-
-describe("parseOptionalNumber", () => {
-  it.each<[string | number | null | undefined, number | undefined]>([
-    [undefined, undefined],
-    [null, undefined],
-    ["", undefined],
-    ["   ", 0],
-    [" 3 ", 3],
-    ["-1.5e2", -150],
-    [".5", 0.5],
-    ["+2.", 2],
-    ["0x1F", 31],
-    ["0o17", 15],
-    ["0b101", 5],
-    ["1.6mm", undefined],
-    ["1,5", undefined],
-    ["abc", undefined],
-    ["Infinity", undefined],
-    [Number.NaN, undefined],
-    [Number.POSITIVE_INFINITY, undefined],
-    [2.25, 2.25],
-  ])("%j reads %j", (value, expected) => {
-    expect(parseOptionalNumber(value)).toBe(expected);
-  });
-});
+import { formatFixed, trimToOptional } from "./fields";
 
 describe("trimToOptional", () => {
   it.each([
@@ -45,17 +20,5 @@ describe("formatFixed", () => {
     [undefined, 3, "-"],
   ])("%j with %j decimals is %j", (value, decimals, expected) => {
     expect(formatFixed(value, decimals)).toBe(expected);
-  });
-});
-
-describe("numberText", () => {
-  it.each<[unknown, string]>([
-    [0.1 + 0.2, "0.30000000000000004"],
-    [25, "25"],
-    [1e-7, "1e-7"],
-    [undefined, ""],
-  ])("%j as text is %j", (value, expected) => {
-    expect(numberText(value)).toBe(expected);
-    if (expected !== "") expect(Number(expected)).toBe(value);
   });
 });

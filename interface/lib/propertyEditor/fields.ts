@@ -1,15 +1,9 @@
-// How the property editor reads its text fields and writes numbers into them.
+// How the property editor reads its text fields and writes numbers into them: numbers by
+// the interface's one rule (lib/core/numberText).
+import { readOptionalNumberText } from "../core/numberText";
 
-/**
- * A field's number: absent or empty gives undefined, a finite number is itself, a text is
- * read whole (white space around it ignored, blanks alone read 0, decimals with sign,
- * fraction and exponent, 0x/0o/0b integers) and kept when finite.
- */
-export function parseOptionalNumber(value: string | number | null | undefined): number | undefined {
-  if (value === null || value === undefined || value === "") return undefined;
-  const number = typeof value === "number" ? value : Number(value);
-  return Number.isFinite(number) ? number : undefined;
-}
+/** A field's number by the interface's one rule: absent, blank or unreadable gives undefined. */
+export const parseOptionalNumber: (value: string | number | null | undefined) => number | undefined = readOptionalNumberText;
 
 /** The text trimmed; undefined when nothing is left. */
 export function trimToOptional(value: string | null | undefined): string | undefined {
@@ -20,9 +14,4 @@ export function trimToOptional(value: string | null | undefined): string | undef
 /** A finite number with that many decimals, else "-". */
 export function formatFixed(value: unknown, decimals = 6): string {
   return typeof value === "number" && Number.isFinite(value) ? value.toFixed(decimals) : "-";
-}
-
-/** The shortest decimal text that reads back as the same number; empty when absent. */
-export function numberText(value: unknown): string {
-  return typeof value === "number" && Number.isFinite(value) ? String(value) : "";
 }

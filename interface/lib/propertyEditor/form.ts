@@ -2,7 +2,7 @@
 // when it loads again. While the load key stays the same the form keeps what was typed.
 import type { ComponentInstance, PartDefinition } from "../model/types";
 import { DEFAULT_TIM_MATERIAL, DEFAULT_TIM_THICKNESS_MM, DEFAULT_VIA_MATERIAL } from "../matching/partThermal";
-import { numberText } from "./fields";
+import { numberText } from "../core/numberText";
 
 export interface PropertyForm {
   power: string;

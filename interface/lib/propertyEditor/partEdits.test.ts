@@ -46,7 +46,7 @@ describe("Part tab patches", () => {
   it.each([
     ["a number field reads the number rule", partNumberPatch("rjcKPerW", " 0x10 "), { rjcKPerW: 16 }],
     ["an unreadable number clears the field", partNumberPatch("heightMm", "tall"), { heightMm: undefined }],
-    ["blanks read as 0", partNumberPatch("defaultPowerW", "  "), { defaultPowerW: 0 }],
+    ["blanks clear the field", partNumberPatch("defaultPowerW", "  "), { defaultPowerW: undefined }],
     ["a text field is trimmed", partTextPatch("description", "  MCU "), { description: "MCU" }],
     ["an empty text clears", partTextPatch("thermalModelPath", "   "), { thermalModelPath: undefined }],
     ["a material name is stored", partMaterialPatch("FR-4"), { materialName: "FR-4" }],

@@ -2,11 +2,12 @@
 // its footprint and its placement, the one local-to-screen transform that drawing, picking
 // and box selection all go through.
 import { isTopBoardSide, localToBoardOffset, boardToLocalOffset } from "../model/placement";
+import { isInstanceVisible, sideFilterKeeps, type SideFilter } from "../model/canvas";
 import type { ComponentInstance, PartDefinition, ResolvedComponent } from "../model/types";
 import { buildFootprint, densityAreaMm2, type Footprint } from "./footprint";
 import { emptyBox, extendBox, fitBox, isEmptyBox, type Box, type Point2, type ScreenSize, type ViewState } from "./viewState";
 
-export type SideFilter = "all" | "top" | "bottom";
+export type { SideFilter };
 
 /** A placed component: local part coordinates to board coordinates by the placement rule. */
 export interface SceneItem {
@@ -116,10 +117,7 @@ function emptyColumns(count: number): SceneColumns {
 
 /** The flag bits a side filter draws: visible, and top or bottom as asked. */
 export function isFlagsVisible(flags: number, sideFilter: SideFilter): boolean {
-  if ((flags & HIDDEN_FLAG) !== 0) return false;
-  if (sideFilter === "top") return (flags & TOP_FLAG) !== 0;
-  if (sideFilter === "bottom") return (flags & TOP_FLAG) === 0;
-  return true;
+  return (flags & HIDDEN_FLAG) === 0 && sideFilterKeeps(sideFilter, (flags & TOP_FLAG) !== 0);
 }
 
 /** Canvas transform form: x' = a·x + c·y + e, y' = b·x + d·y + f. */
@@ -311,10 +309,11 @@ export function buildScene(components: readonly ResolvedComponent[], sourceForma
     columns.y[index] = y;
     columns.reach[index] = shared.reach;
     columns.shapeId[index] = shapeId;
-    columns.flags[index] = (instance.visible === false ? HIDDEN_FLAG : 0) | (turn.isTop ? TOP_FLAG : 0);
+    const visible = isInstanceVisible(instance);
+    columns.flags[index] = (visible ? 0 : HIDDEN_FLAG) | (turn.isTop ? TOP_FLAG : 0);
     extendBox(originBox, x, y);
     const power = instance.powerDissipationW;
-    if (instance.visible !== false && typeof power === "number" && Number.isFinite(power)) {
+    if (visible && typeof power === "number" && Number.isFinite(power)) {
       const side = turn.isTop ? values.top : values.bottom;
       tally(side.power, power);
       if (shared.densityArea !== null) tally(side.density, power / shared.densityArea);
@@ -336,10 +335,7 @@ export function sceneFitBox(outline: readonly (readonly Point2[])[], scene: Scen
 
 /** Shown, picked, boxed and counted only when not hidden and on a side the filter lets through. */
 export function isItemVisible(item: Pick<SceneItem, "instance" | "isTop">, sideFilter: SideFilter): boolean {
-  if (item.instance.visible === false) return false;
-  if (sideFilter === "top") return item.isTop;
-  if (sideFilter === "bottom") return !item.isTop;
-  return true;
+  return isInstanceVisible(item.instance) && sideFilterKeeps(sideFilter, item.isTop);
 }
 
 /** Part-local millimetres (y up) to screen pixels (y down) for one component. */

@@ -7,7 +7,8 @@ import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { readFileSync } from "node:fs";
 import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
-import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, selectIdfFiles, selectLoadedOdbArchive, serializeOvprojDocument, useWorkspaceStore } from "../../lib/model";
+import { testProject } from "../../lib/model/testProjects";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
@@ -61,6 +62,11 @@ function installHost() {
       case "fs_read_text_file":
         if (!(String(args.path) in files)) throw "No such file or directory (os error 2)";
         return files[String(args.path)];
+      case "fs_read_binary_file": {
+        if (!(String(args.path) in files)) throw "No such file or directory (os error 2)";
+        const bytes = new TextEncoder().encode(files[String(args.path)]);
+        return btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join(""));
+      }
       case "fs_path_exists":
         return String(args.path) in files;
       case "fs_write_text_file":
@@ -77,6 +83,8 @@ function installHost() {
         return args.path ?? null;
       case "plugin:window|is_maximized":
         return false;
+      case "fs_pick_ovproj_file":
+        return "/db/other.ovproj";
       case "fs_pick_step_save_path":
         return `/out/${String(args.defaultFileName)}`;
       case "export_step_solid_from_project":
@@ -217,6 +225,65 @@ describe("EditorPage", () => {
     localStorage.removeItem("odbRotationModePreference");
   }, 30_000);
 
+  describe("the ODB++ archive belongs to the project imported from it", () => {
+    async function importAltium(user: ReturnType<typeof userEvent.setup>) {
+      const input = screen.getByTestId("odb-archive-input") as HTMLInputElement;
+      await user.upload(input, new File([readFileSync(fixturePath("odb/altium_stage.zip"))], "altium_stage.zip"));
+      await screen.findByRole("dialog", {}, { timeout: 5000 });
+      await user.keyboard("{Escape}");
+      await waitFor(() => expect(useWorkspaceStore.getState()).toMatchObject({ importedFileName: "altium_stage.zip", isProcessing: false }));
+      const archive = selectLoadedOdbArchive(useWorkspaceStore.getState());
+      expect(archive?.name).toBe("altium_stage.zip");
+      return archive!;
+    }
+
+    async function exportOdbOffered(user: ReturnType<typeof userEvent.setup>): Promise<boolean> {
+      await openMenu(user, "Tool");
+      const offered = !(await screen.findByRole("menuitem", { name: "Export ODB++" })).hasAttribute("data-disabled");
+      await user.keyboard("{Escape}");
+      return offered;
+    }
+
+    it("an IDF board imported after it neither re-exports the archive nor maps its features", async () => {
+      const host = installHost();
+      vi.stubGlobal("Worker", InlinePreviewWorker);
+      const user = userEvent.setup();
+      renderPage();
+      const archive = await importAltium(user);
+      expect(await exportOdbOffered(user)).toBe(true);
+      const read = vi.spyOn(archive, "arrayBuffer");
+
+      await importStickHub(user);
+      const state = useWorkspaceStore.getState();
+      expect(selectLoadedOdbArchive(state)).toBeNull();
+      expect(selectIdfFiles(state)?.emnFileName).toBe("StickHub_mm.emn");
+      expect(await exportOdbOffered(user)).toBe(false);
+      await choose(user, "Tool", "Export Layer Material Map");
+      await waitFor(() => expect(host.log).toContain("[success] Layer material map exported and downloaded: StickHub_mm_layer_map.zip"));
+      expect(read).not.toHaveBeenCalled();
+
+      await choose(user, "Tool", "Diagnostics");
+      expect(within(await screen.findByRole("dialog")).getByText("IDF Diagnostics")).toBeInTheDocument();
+    }, 30_000);
+
+    it.each([
+      ["opening another project", "Open Project..."],
+      ["Clear", "Clear"],
+    ])("%s lets it go", async (_label, item) => {
+      installHost();
+      vi.stubGlobal("Worker", InlinePreviewWorker);
+      files["/db/other.ovproj"] = serializeOvprojDocument(testProject(), new Date());
+      const user = userEvent.setup();
+      renderPage();
+      await importAltium(user);
+      await choose(user, "File", item);
+      await waitFor(() => expect(useWorkspaceStore.getState().sourceSession).toBeNull());
+      const state = useWorkspaceStore.getState();
+      expect(state.pcbProject === null).toBe(item === "Clear");
+      expect(await exportOdbOffered(user)).toBe(false);
+    }, 30_000);
+  });
+
   it("exports the canvas's components as STEP through the dialog and the native command", async () => {
     const host = installHost();
     const user = userEvent.setup();
@@ -239,6 +306,40 @@ describe("EditorPage", () => {
     expect(Object.keys(sent.project.instances).sort()).toEqual(bottom.sort());
     expect(host.log).toContain(`[info] [STEP] Generating STEP solid model (${bottom.length} components, mode=canvas)...`);
     expect(host.log).toContain("[success] [STEP] STEP solid exported: /out/StickHub_mm.step");
+  });
+
+  it("with Show active only on, the 3D view, its overlay and the STEP dialog's count hold only the active components", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await importStickHub(user);
+    const store = useWorkspaceStore.getState();
+    const project = store.pcbProject!;
+    const keys = Object.keys(project.instances);
+    const inactive = new Set(keys.slice(0, 10));
+    // A hidden component stays in 3D: the 3D view applies only the active rule.
+    const hidden = keys[20];
+    const instances = Object.fromEntries(
+      keys.map((key) => [key, { ...project.instances[key], active: !inactive.has(key), visible: key !== hidden }]),
+    );
+    store.setPcbProject({ ...project, instances });
+    const shownCount = keys.length - inactive.size;
+
+    screen.getByTitle("Show active only").focus();
+    await user.keyboard("{Enter}");
+    await screen.findByTitle("Show all components");
+    useWorkspaceStore.getState().setViewMode("3d");
+    const overlay = await screen.findByLabelText("3D view overlay", {}, { timeout: 10_000 });
+    expect(within(overlay).getByText(`Components: ${shownCount}`)).toBeInTheDocument();
+
+    await choose(user, "Tool", "Export STEP Solid");
+    const dialog = await screen.findByRole("dialog");
+    await user.click(within(dialog).getByLabelText(`Current canvas visible components (${shownCount})`));
+    await user.click(within(dialog).getByRole("button", { name: "Export" }));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("STEP export complete", expect.anything()));
+    const call = host.invoke.mock.calls.find(([command]) => command === "export_step_solid_from_project");
+    const sent = (call?.[1] as { project: { instances: Record<string, unknown> } }).project;
+    expect(Object.keys(sent.instances)).toEqual(keys.filter((key) => !inactive.has(key)));
   });
 
   it("runs Tool > Export Layer Material Map through the shared export handlers once a board is imported", async () => {

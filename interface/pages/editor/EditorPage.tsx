@@ -13,10 +13,19 @@ import {
   type DiagnosticsViewData,
 } from "../../lib/idf";
 import { createLibrarySync } from "../../lib/matching";
-import { countCanvasInstances, type CanvasVisibility, type StepExportMode } from "../../lib/export/stepExport";
-import { useWorkspaceStore, type BoardStackup, type LoadedOvproj } from "../../lib/model";
+import type { StepExportMode } from "../../lib/export/stepExport";
+import {
+  countCanvasInstances,
+  selectIdfFiles,
+  selectLoadedOdbArchive,
+  selectOdbSession,
+  selectSourceStackup,
+  useWorkspaceStore,
+  type BoardStackup,
+  type CanvasFilter,
+  type LoadedOvproj,
+} from "../../lib/model";
 import { buildOdbDiagnosticsView } from "../../lib/odb/diagnosticsView";
-import type { OdbDiagnosticsMetadata } from "../../lib/odb/odbProject";
 import { readRotationPreference, type OdbRotationMode } from "../../lib/odb/rotation";
 import type { OdbDiagnostics } from "../../lib/idf";
 import { formatStackupSavedLog } from "../../lib/stackup";
@@ -70,18 +79,18 @@ export function EditorPage() {
   const viewMode = useWorkspaceStore((state) => state.viewMode);
   const thickness = useWorkspaceStore((state) => state.thickness);
   const currentSide = useWorkspaceStore((state) => state.currentSide);
+  // The open project's source: the exports, the diagnostics and the stackup editor read it here.
+  const sourceSession = useWorkspaceStore((state) => state.sourceSession);
+  const odbSession = useWorkspaceStore(selectOdbSession);
+  const loadedOdbFile = useWorkspaceStore(selectLoadedOdbArchive);
+  const sourceStackup = useWorkspaceStore(selectSourceStackup);
 
   const [stackupOpen, setStackupOpen] = useState(false);
   const [stepDialogOpen, setStepDialogOpen] = useState(false);
   const [stepMode, setStepMode] = useState<StepExportMode>("all");
   const [diagnosticsOpen, setDiagnosticsOpen] = useState(false);
+  // The diagnostics view built from the source session; another session drops it.
   const [diagnosticsView, setDiagnosticsView] = useState<DiagnosticsViewData | null>(null);
-  // The stackup kept beside the project (the ODB++ import's, or the editor's last Apply).
-  const [odbStackup, setOdbStackup] = useState<BoardStackup | null>(null);
-  const [odbExplicitThicknessMm, setOdbExplicitThicknessMm] = useState<number | null>(null);
-  const [lastOdbDiagnostics, setLastOdbDiagnostics] = useState<OdbDiagnostics | null>(null);
-  const [lastOdbDiagnosticsMetadata, setLastOdbDiagnosticsMetadata] = useState<OdbDiagnosticsMetadata | null>(null);
-  const [loadedOdbFile, setLoadedOdbFile] = useState<File | null>(null);
   const [odbRotationMode] = useState<OdbRotationMode>(readStoredRotationMode);
   const odbInputRef = useRef<HTMLInputElement | null>(null);
   const odbClientRef = useRef<OdbPreviewClient | null>(null);
@@ -96,24 +105,20 @@ export function EditorPage() {
     };
   }, []);
 
-  const clearOdbState = useCallback(() => {
-    setOdbStackup(null);
-    setOdbExplicitThicknessMm(null);
-    setLastOdbDiagnostics(null);
-    setLastOdbDiagnosticsMetadata(null);
-  }, []);
+  useEffect(() => {
+    setDiagnosticsView(null);
+  }, [sourceSession]);
 
   const applyOpenedProject = useCallback((loaded: LoadedOvproj, path: string) => {
     const project = loaded.document.project;
     const store = useWorkspaceStore.getState();
-    store.setIdfFiles(null);
-    store.setPcbProject(project);
+    // An opened project has no source files at hand (its stackup is its own).
+    store.replaceProject(project, null);
     store.setThickness(project.board.thicknessMm ? String(project.board.thicknessMm) : "");
     store.setImportedFileName(project.metadata.sourceFileName || basename(path));
     store.setViewMode("2d");
     store.setSelectedRefDes([]);
     store.setPrimaryRefDes(null);
-    setOdbStackup(project.board.stackup ?? null);
     // The held view describes the files of an earlier import, not this project.
     setDiagnosticsView(null);
   }, []);
@@ -136,12 +141,8 @@ export function EditorPage() {
       toast,
       flushPendingAutosave: lifecycle.flushPendingAutosave,
       resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,
-      onImportStart: () => {
-        setDiagnosticsView(null);
-        clearOdbState();
-      },
     }),
-    [addLog, clearOdbState, lifecycle.flushPendingAutosave, lifecycle.resetProjectLifecycleState],
+    [addLog, lifecycle.flushPendingAutosave, lifecycle.resetProjectLifecycleState],
   );
 
   const odbImportDeps: OdbImportDeps = useMemo(
@@ -154,19 +155,9 @@ export function EditorPage() {
         return client ? client.request(file, mode, onStage) : Promise.reject(new Error("ODB preview worker not initialized"));
       },
       resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,
-      onImportStart: () => {
-        setDiagnosticsView(null);
-        clearOdbState();
-      },
-      onImported: (outcome) => {
-        setOdbStackup(outcome.stackup);
-        setOdbExplicitThicknessMm(outcome.explicitThicknessMm);
-        setLastOdbDiagnostics(outcome.diagnostics);
-        setLastOdbDiagnosticsMetadata(outcome.metadata);
-        setLoadedOdbFile(outcome.file);
-      },
+      toast,
     }),
-    [addLog, clearOdbState, lifecycle.resetProjectLifecycleState],
+    [addLog, lifecycle.resetProjectLifecycleState],
   );
 
   const handleImportOdbClick = useCallback(() => {
@@ -184,6 +175,8 @@ export function EditorPage() {
     [odbImportDeps, odbRotationMode],
   );
 
+  const lastOdbDiagnostics = odbSession?.diagnostics ?? null;
+  const lastOdbDiagnosticsMetadata = odbSession?.diagnosticsMetadata ?? null;
   const odbArchiveName = loadedOdbFile?.name ?? importedFileName;
   const showOdbDiagnostics = useCallback(
     (diagnostics: OdbDiagnostics) => {
@@ -218,7 +211,7 @@ export function EditorPage() {
       showOdbDiagnostics(lastOdbDiagnostics);
       return;
     }
-    const { idfFiles } = useWorkspaceStore.getState();
+    const idfFiles = selectIdfFiles(useWorkspaceStore.getState());
     if (!idfFiles) {
       setDiagnosticsView(buildPlaceholderDiagnosticsView());
       setDiagnosticsOpen(true);
@@ -257,7 +250,6 @@ export function EditorPage() {
       const store = useWorkspaceStore.getState();
       const project = store.pcbProject;
       if (project) store.setPcbProject({ ...project, board: { ...project.board, stackup } });
-      setOdbStackup(stackup);
       const total = stackup.totalThickness;
       const p = boardThicknessMm > 0 ? boardThicknessMm : typeof total === "number" ? total : 0;
       // Also the thickness text, which the store's setter writes with the board's thickness.
@@ -268,7 +260,7 @@ export function EditorPage() {
   );
 
   const showActiveOnly = componentPanel.panelProps.showActiveOnly ?? false;
-  const canvas: CanvasVisibility = useMemo(
+  const canvas: CanvasFilter = useMemo(
     () => ({ showActiveOnly, viewMode, sideFilter: currentSide }),
     [showActiveOnly, viewMode, currentSide],
   );
@@ -279,16 +271,24 @@ export function EditorPage() {
       ),
     [addLog, canvas],
   );
-  const exports = useEditorExports({ addLog, loadedOdbFile });
+  const exports = useEditorExports({ addLog });
 
   const handleExportOdb = useCallback(() => {
-    const { pcbProject: project, setIsProcessing, setProgress } = useWorkspaceStore.getState();
-    return runOdbExport({ project, loadedOdbFile, odbStackup, setIsProcessing, setProgress, addLog });
-  }, [addLog, loadedOdbFile, odbStackup]);
+    const state = useWorkspaceStore.getState();
+    return runOdbExport({
+      project: state.pcbProject,
+      loadedOdbFile: selectLoadedOdbArchive(state),
+      odbStackup: selectOdbSession(state)?.stackup ?? null,
+      setIsProcessing: state.setIsProcessing,
+      setProgress: state.setProgress,
+      addLog,
+    });
+  }, [addLog]);
 
   const handleExportExcel = useCallback(() => {
-    const { pcbProject: project, importedFileName: name, idfFiles } = useWorkspaceStore.getState();
-    const sourceFileName = name || idfFiles?.emnFileName;
+    const state = useWorkspaceStore.getState();
+    const { pcbProject: project, importedFileName: name } = state;
+    const sourceFileName = name || selectIdfFiles(state)?.emnFileName;
     exportActiveComponentsExcel({ project, ...(sourceFileName ? { sourceFileName } : {}), addLog });
   }, [addLog]);
 
@@ -326,7 +326,7 @@ export function EditorPage() {
                   <BoardView2d resolvedComponents={componentPanel.shownComponents} />
                 ) : (
                   <Suspense fallback={<div className="p-4 text-sm text-muted-foreground">Loading 3D view…</div>}>
-                    <BoardView3d />
+                    <BoardView3d resolvedComponents={componentPanel.shownComponents} />
                   </Suspense>
                 )}
               </div>
@@ -357,9 +357,9 @@ export function EditorPage() {
       <StackupEditorDialog
         open={stackupOpen}
         onOpenChange={setStackupOpen}
-        stackup={pcbProject?.board.stackup ?? odbStackup}
+        stackup={sourceStackup}
         thicknessHintMm={thicknessHint(thickness)}
-        explicitOdbThicknessMm={odbExplicitThicknessMm}
+        explicitOdbThicknessMm={odbSession?.explicitThicknessMm ?? null}
         onSave={handleStackupSave}
       />
     </AppShell>

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { readIdfFixture as fixture } from "../../fixtures.mjs";
-import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, selectIdfFiles, useWorkspaceStore } from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
 import { sumLayerThickness } from "../../lib/stackup";
 import { partRecordRow } from "../../lib/matching/testFixtures";
@@ -64,7 +64,6 @@ function deps() {
       },
       flushPendingAutosave: vi.fn(async () => void calls.push("flush")),
       resetProjectLifecycleState: vi.fn(async () => void calls.push("reset")),
-      onImportStart: vi.fn(() => void calls.push("start")),
       reportError: () => {},
     },
   };
@@ -99,6 +98,16 @@ describe("loadIdfFilePairFromEmnPath", () => {
     });
   });
 
+  it("reads both files as bytes, never as one text in a bridge message", async () => {
+    const bridge = await import("../../lib/bridge");
+    vi.mocked(bridge.readTextFile).mockClear();
+    host.files.set("/b/big.emn", "\uFEFFboard");
+    host.files.set("/b/big.emp", "library");
+    expect(await loadIdfFilePairFromEmnPath("/b/big.emn")).toMatchObject({ emnText: "board", empText: "library" });
+    expect(bridge.readTextFile).not.toHaveBeenCalled();
+    expect(bridge.readBinaryFile).toHaveBeenCalledWith("/b/big.emn");
+  });
+
   it("answers the derived name when there is no library file", async () => {
     host.files.set("C:\\x\\BOARD.EMN", "board");
     expect(await loadIdfFilePairFromEmnPath("C:\\x\\BOARD.EMN")).toMatchObject({ empFileName: null, empText: null, empFound: false, empPath: "C:\\x\\BOARD.emp" });
@@ -121,11 +130,11 @@ describe("handleImportIdfClick", () => {
     expect(project?.board.stackup?.source).toBe("default");
     expect(state).toMatchObject({ importedFileName: "StickHub_mm.emn", libraryCount: 1, isProcessing: false, progress: 100, thickness: "1.6" });
     // The parsed files are kept for the diagnostics: the board file's records are the project's instances.
-    expect(state.idfFiles).toMatchObject({ emnFileName: "StickHub_mm.emn", empFileName: "StickHub_mm.emp" });
-    expect(state.idfFiles?.emn.components).toHaveLength(86);
-    expect(state.idfFiles?.emp?.components).toHaveLength(2);
+    expect(selectIdfFiles(state)).toMatchObject({ emnFileName: "StickHub_mm.emn", empFileName: "StickHub_mm.emp" });
+    expect(selectIdfFiles(state)?.emn.components).toHaveLength(86);
+    expect(selectIdfFiles(state)?.emp?.components).toHaveLength(2);
     expect(h.toasts).toEqual([]);
-    expect(h.calls).toEqual(["flush", "start", "reset"]);
+    expect(h.calls).toEqual(["flush", "reset"]);
     expect(h.log).toEqual([
       "[info] Starting process...",
       "[info] Parsing IDF files...",
@@ -168,9 +177,9 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     const state = useWorkspaceStore.getState();
     expect(state.pcbProject?.parts["L-10µH::Ø5"]).toMatchObject({ packageType: "Ø5", lengthMm: 5, widthMm: 5, heightMm: 3 });
     const issue = { level: "warning", code: "TEXT_ENCODING_WINDOWS_1252", message: "File is not valid UTF-8; read as Windows-1252" };
-    expect(state.idfFiles?.emn.diagnostics?.[0]).toEqual(issue);
-    expect(state.idfFiles?.emn.diagnosticsReport?.warningCount).toBe(1);
-    expect(state.idfFiles?.emp?.diagnostics).toEqual([issue]);
+    expect(selectIdfFiles(state)?.emn.diagnostics?.[0]).toEqual(issue);
+    expect(selectIdfFiles(state)?.emn.diagnosticsReport?.warningCount).toBe(1);
+    expect(selectIdfFiles(state)?.emp?.diagnostics).toEqual([issue]);
   });
 
   it("warns about a missing library file and imports without outlines", async () => {
@@ -218,6 +227,23 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
       ["error Invalid file: panel.emn is an IDF panel file, not a board file. Please select the board's .emn file."],
     ],
     [
+      "a file of random bytes without an IDF header is refused",
+      () => {
+        host.picked = "/b/noise.emn";
+        let seed = 7;
+        host.files.set("/b/noise.emn", Uint8Array.from({ length: 4096 }, () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) >>> 23));
+      },
+      ["error Invalid file: noise.emn has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported."],
+    ],
+    [
+      "a text file without an IDF header is refused",
+      () => {
+        host.picked = "/b/notes.emn";
+        host.files.set("/b/notes.emn", "0 0 0 0\n.PLACEMENT\n\"P\" \"N\" R1\n1 1 0 0 TOP PLACED\n.END_PLACEMENT\n");
+      },
+      ["error Invalid file: notes.emn has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported."],
+    ],
+    [
       "a dialog that fails outside the desktop host",
       () => (host.picked = new Error("The desktop host is not available")),
       ["error Failed to load EMN file: Error: The desktop host is not available"],
@@ -232,6 +258,8 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     expect(h.toasts).toEqual(toasts);
     expect(useWorkspaceStore.getState().pcbProject).toBe(before);
     expect(h.deps.resetProjectLifecycleState).not.toHaveBeenCalled();
+    expect(useWorkspaceStore.getState().sourceSession).toBeNull();
+    expect(h.log.filter((line) => line.includes("Processing complete!"))).toEqual([]);
   });
 
   it("never takes the thickness left in the field from an earlier board", async () => {

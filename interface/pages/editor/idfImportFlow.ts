@@ -2,7 +2,7 @@
 // library file, build the project, match it against the part library and put it into the
 // store. The old project stays until the new one is complete.
 
-import { getParts, pathExists, pickEmnFile, readBinaryFile, readTextFile } from "../../lib/bridge";
+import { getParts, pathExists, pickEmnFile, readBinaryFile } from "../../lib/bridge";
 import { basename } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
@@ -47,28 +47,16 @@ export interface IdfImportDeps {
   flushPendingAutosave: () => Promise<void>;
   /** Forgets the open project file, so the new project never overwrites it. */
   resetProjectLifecycleState: () => Promise<void>;
-  /** Clears the page's ODB++ state and the held diagnostics view. */
-  onImportStart: () => void;
   reportError?: (error: unknown) => void;
 }
 
 /**
- * The text of an IDF file. A file the host refuses as text is read as bytes: one that is not
- * valid UTF-8 is decoded as Windows-1252; when the bytes cannot be read either, the host's
- * first answer stands.
+ * The text of an IDF file: UTF-8, or Windows-1252 when the bytes are not valid UTF-8. The
+ * bytes come as bytes (a transfer, read off the host's main loop) rather than as one text in
+ * a bridge message: a board of a million placements is 64 MB.
  */
 export async function readIdfTextFile(path: string): Promise<{ text: string; encoding: IdfTextEncoding }> {
-  try {
-    return { text: await readTextFile(path), encoding: "utf-8" };
-  } catch (textError) {
-    let bytes: Uint8Array;
-    try {
-      bytes = await readBinaryFile(path);
-    } catch {
-      throw textError;
-    }
-    return decodeIdfText(bytes);
-  }
+  return decodeIdfText(await readBinaryFile(path));
 }
 
 /** Reads a board file and its library file, found beside it in whatever letter case. */
@@ -104,7 +92,16 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
       deps.toast.error("Invalid file", { description: "Please select an .emn board file." });
       return;
     }
-    if (readIdfFileType(pair.emnText) === "PANEL_FILE") {
+    const fileType = readIdfFileType(pair.emnText);
+    if (fileType === undefined) {
+      // Random bytes, another program's file, a truncated copy: nothing of it would read, and
+      // an empty project must not replace the open one.
+      deps.toast.error("Invalid file", {
+        description: `${pair.emnFileName} has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported.`,
+      });
+      return;
+    }
+    if (fileType === "PANEL_FILE") {
       deps.toast.error("Invalid file", {
         description: `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`,
       });
@@ -143,7 +140,6 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
   }
   const store = deps.getStore;
   try {
-    deps.onImportStart();
     store().setIsProcessing(true);
     store().setProgress(0);
     addLog("Starting process...", "info");
@@ -158,7 +154,7 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
       emnEncoding: pair.emnEncoding,
       empEncoding: pair.empEncoding,
     });
-    store().setIdfFiles({ emnFileName: pair.emnFileName, emn: built.emn, empFileName: pair.empFileName, emp: built.emp });
+    const files = { emnFileName: pair.emnFileName, emn: built.emn, empFileName: pair.empFileName, emp: built.emp };
     // The thickness field shows this file's thickness; only an edit made from here on is
     // the user's thickness for this board.
     const prefilled = String(emnBoardThicknessMm(built.emn));
@@ -183,7 +179,8 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     store().setProgress(50);
     // Forgotten only now: an import that fails leaves the open project and its file as they were.
     await deps.resetProjectLifecycleState();
-    store().setPcbProject(project);
+    // The files come in with their project: an ODB++ archive imported before is no longer its source.
+    store().replaceProject(project, { kind: "idf", files });
     addLog(`IDF Parsed: Found ${Object.keys(project.instances).length} components`, "success");
 
     store().setProgress(60);

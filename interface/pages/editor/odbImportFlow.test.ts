@@ -1,13 +1,13 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { partRecordRow } from "../../lib/matching/testFixtures";
-import { INITIAL_WORKSPACE_STATE, useWorkspaceStore, type ProjectPayload } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, selectOdbSession, useWorkspaceStore, type OdbSourceSession, type ProjectPayload } from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
 import { handleOdbPreviewMessage, previewFromEntries, type OdbPreviewResult } from "../../lib/odb";
 import { entriesOf } from "../../lib/odb/testEntries";
 import { createOdbPreviewClient, type PreviewWorker } from "./odbPreviewClient";
-import { runOdbImport, type OdbImportDeps, type OdbImportOutcome } from "./odbImportFlow";
+import { runOdbImport, type OdbImportDeps } from "./odbImportFlow";
 
 const FIXTURES = fileURLToPath(new URL("../../../tests/fixtures/odb/", import.meta.url));
 const archive = (name: string) => new File([readFileSync(FIXTURES + name)], name);
@@ -29,7 +29,9 @@ class InlineWorker implements PreviewWorker {
 function setup(preview?: OdbImportDeps["preview"], parts: unknown = []) {
   const log: string[] = [];
   const calls: string[] = [];
-  const outcomes: OdbImportOutcome[] = [];
+  const toasts: string[] = [];
+  // The source session each import put into the store.
+  const outcomes: OdbSourceSession[] = [];
   const client = createOdbPreviewClient(() => new InlineWorker());
   let clock = 1_000;
   const deps: OdbImportDeps = {
@@ -41,12 +43,16 @@ function setup(preview?: OdbImportDeps["preview"], parts: unknown = []) {
       return parts;
     }),
     resetProjectLifecycleState: vi.fn(async () => void calls.push("reset")),
-    onImportStart: vi.fn(() => void calls.push("start")),
-    onImported: (outcome) => void outcomes.push(outcome),
+    toast: { error: (title, options) => void toasts.push(`${title}: ${options?.description}`) },
     now: () => (clock += 5),
     reportError: () => {},
   };
-  return { deps, log, calls, outcomes };
+  const unsubscribe = useWorkspaceStore.subscribe((state, before) => {
+    const session = selectOdbSession(state);
+    if (session && session !== selectOdbSession(before)) outcomes.push(session);
+  });
+  onTestFinished(unsubscribe);
+  return { deps, log, calls, outcomes, toasts };
 }
 
 const previewOf = (files: Record<string, string>) => async () => previewFromEntries(entriesOf(files), "raw") as OdbPreviewResult;
@@ -82,7 +88,7 @@ describe("runOdbImport", () => {
       expect(project.board.outlineLoops).toHaveLength(1);
       expect(project.board.stackup?.source).toBe("matrix");
       expect(state).toMatchObject({ isProcessing: false, progress: 100, importedFileName: name, viewMode: "2d", thickness: "1.5860014", libraryCount: 1 });
-      expect(outcomes[0]).toMatchObject({ explicitThicknessMm: 1.5860014, metadata: { componentCount: 94, archiveEntryCount: 45, detectedUnit: "MM", rotationDecision: "auto:default->raw" } });
+      expect(outcomes[0]).toMatchObject({ archive: { name }, explicitThicknessMm: 1.5860014, diagnosticsMetadata: { componentCount: 94, archiveEntryCount: 45, detectedUnit: "MM", rotationDecision: "auto:default->raw" } });
       expect(outcomes[0].diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING", "HEIGHT_COVERAGE_MISSING"]);
       expect(log).toContain(`[info] Loading ODB++ archive: ${name}`);
       expect(log).toContain("[info] [ODB] Archive loaded (45 entries).");
@@ -146,16 +152,40 @@ describe("runOdbImport", () => {
     expect(log).toContain("[info] [ODB Parser] 2 more issue(s) omitted");
   });
 
-  it("keeps the open project, without its file, when the preview fails, and stops being busy", async () => {
+  const TOO_LARGE = "Archive is too large: it expands to more than 1,073,741,824 bytes.";
+  const truncatedTgz = () => new File([readFileSync(FIXTURES + "altium_stage.tgz").subarray(0, 4000)], "job.tgz");
+  const brokenZip = () => {
+    const bytes = new Uint8Array(readFileSync(FIXTURES + "altium_stage.zip"));
+    bytes.fill(0x55, 200, bytes.length - 2000);
+    return new File([bytes], "job.zip");
+  };
+  it.each<[string, () => File, OdbImportDeps["preview"] | undefined, RegExp]>([
+    ["a worker that stops", () => new File(["x"], "job.zip"), () => Promise.reject(new Error("ODB preview worker failed to load or stopped")), /stopped$/],
+    ["an archive too large when expanded", () => new File(["x"], "job.zip"), () => Promise.reject(new Error(TOO_LARGE)), /too large/],
+    ["a truncated gzip tar", truncatedTgz, undefined, /.+/],
+    ["a broken zip", brokenZip, undefined, /.+/],
+  ])("says %s on screen and keeps the open project with its file and source", async (_label, file, preview, reason) => {
     const before = testProject();
-    useWorkspaceStore.getState().setPcbProject(before);
-    const { deps, log, calls, outcomes } = setup(async () => Promise.reject(new Error("ODB preview worker failed to load or stopped")));
-    await runOdbImport(new File(["x"], "job.zip"), "auto", deps);
-    expect(calls).toEqual(["start", "reset"]);
-    expect(useWorkspaceStore.getState()).toMatchObject({ isProcessing: false });
-    expect(Object.keys(useWorkspaceStore.getState().pcbProject?.instances ?? {})).toEqual(Object.keys(before.instances));
-    expect(log.at(-1)).toBe("[error] ODB++ process error: ODB preview worker failed to load or stopped");
-    expect(outcomes).toEqual([]);
+    const session: OdbSourceSession = {
+      kind: "odb",
+      archive: new File(["a"], "earlier.tgz"),
+      stackup: null,
+      explicitThicknessMm: null,
+      diagnostics: { total: 0, warningCount: 0, errorCount: 0, issues: [] },
+      diagnosticsMetadata: { diagnosticsRunAt: 1 },
+    };
+    useWorkspaceStore.getState().replaceProject(before, session);
+    useWorkspaceStore.getState().setImportedFileName("earlier.tgz");
+    const { deps, log, calls, toasts } = setup(preview);
+    const chosen = file();
+    await runOdbImport(chosen, "auto", deps);
+    expect(calls).toEqual([]);
+    const state = useWorkspaceStore.getState();
+    expect(state).toMatchObject({ isProcessing: false, importedFileName: "earlier.tgz", sourceSession: session });
+    expect(Object.keys(state.pcbProject?.instances ?? {})).toEqual(Object.keys(before.instances));
+    const logged = /^\[error\] ODB\+\+ process error: (.+)$/.exec(log.at(-1) ?? "");
+    expect(logged?.[1]).toMatch(reason);
+    expect(toasts).toEqual([`ODB++ import failed: ${chosen.name}: ${logged?.[1]}`]);
   });
 
   it("goes on without matching when the library cannot be read", async () => {
@@ -175,6 +205,7 @@ describe("runOdbImport", () => {
     release(await previewOf({})());
     await running;
     expect(useWorkspaceStore.getState()).toMatchObject({ importedFileName: "second.zip", isProcessing: false });
-    expect(first.outcomes).toEqual([]);
+    // The older import never put its archive in: the only session was the newer one's.
+    expect(first.outcomes.map((session) => session.archive.name)).toEqual(["second.zip"]);
   });
 });

@@ -1,29 +1,25 @@
 // File > "Import ODB++...": the chosen archive goes to the preview worker; its answer becomes
 // a new project (parts, instances, board, stackup), matched against the part library, with
-// the diagnostics and summary values the diagnostics dialog shows.
+// the diagnostics and summary values the diagnostics dialog shows, all of which replace the
+// open project and its source only when the import has succeeded.
 
 import type { LogLevel } from "../../lib/bridge/types";
 import type { ImportIssue, OdbDiagnostics } from "../../lib/idf";
 import { errorText } from "../../lib/core";
 import { matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
-import type { BoardStackup, WorkspaceStore } from "../../lib/model";
+import type { OdbSourceSession, WorkspaceStore } from "../../lib/model";
 import type { StageCallback } from "../../lib/archive/archiveEntry";
 import {
   buildOdbDiagnosticsMetadata,
   buildOdbProject,
   odbHeightCoverage,
   withHeightCoverageIssue,
-  type OdbDiagnosticsMetadata,
 } from "../../lib/odb/odbProject";
 import type { OdbPreviewResult } from "../../lib/odb/preview";
 import type { OdbRotationMode } from "../../lib/odb/rotation";
 
-export interface OdbImportOutcome {
-  stackup: BoardStackup | null;
-  explicitThicknessMm: number | null;
-  diagnostics: OdbDiagnostics;
-  metadata: OdbDiagnosticsMetadata;
-  file: File;
+export interface ImportFailureToast {
+  error(title: string, options?: { description?: string }): unknown;
 }
 
 export interface OdbImportDeps {
@@ -33,10 +29,8 @@ export interface OdbImportDeps {
   getParts: GetParts;
   /** Forgets the open project file, so the new project never overwrites it. */
   resetProjectLifecycleState: () => Promise<void>;
-  /** Clears the page's ODB++ state and the held diagnostics view. */
-  onImportStart: () => void;
-  /** Takes the page's ODB++ state of a finished import. */
-  onImported: (outcome: OdbImportOutcome) => void;
+  /** Where a failed import is said on screen. */
+  toast: ImportFailureToast;
   now?: () => number;
   reportError?: (error: unknown) => void;
 }
@@ -70,9 +64,6 @@ export async function runOdbImport(file: File, rotationMode: OdbRotationMode, de
   const run = ++latestRun;
   const isLatest = () => run === latestRun;
   try {
-    store().setIdfFiles(null);
-    deps.onImportStart();
-    await deps.resetProjectLifecycleState();
     addLog(`Loading ODB++ archive: ${file.name}`, "info");
     store().setIsProcessing(true);
     store().setProgress(10);
@@ -89,7 +80,6 @@ export async function runOdbImport(file: File, rotationMode: OdbRotationMode, de
 
     const built = buildOdbProject(preview, file.name, archivePathOf(file));
     let project = built.project;
-    if (preview.pcbStats.thickness > 0) store().setThickness(String(preview.pcbStats.thickness));
 
     addLog("[ODB] Loading thermal library for matching...", "info");
     const matchStarted = now();
@@ -108,9 +98,21 @@ export async function runOdbImport(file: File, rotationMode: OdbRotationMode, de
     const metadata = buildOdbDiagnosticsMetadata(preview, rotationMode, coverage, runAt);
 
     store().setProgress(60);
-    store().setPcbProject(project);
+    // Forgotten only now: an import that fails leaves the open project, its file and its
+    // source as they were.
+    await deps.resetProjectLifecycleState();
+    if (!isLatest()) return;
+    const session: OdbSourceSession = {
+      kind: "odb",
+      archive: file,
+      stackup: project.board.stackup ?? null,
+      explicitThicknessMm,
+      diagnostics,
+      diagnosticsMetadata: metadata,
+    };
+    store().replaceProject(project, session);
+    if (preview.pcbStats.thickness > 0) store().setThickness(String(preview.pcbStats.thickness));
     store().setViewMode("2d");
-    deps.onImported({ stackup: project.board.stackup ?? null, explicitThicknessMm, diagnostics, metadata, file });
 
     if (preview.components.length === 0) {
       addLog("ODB++ loaded, but no components were parsed from EDA data.", "error");
@@ -127,7 +129,9 @@ export async function runOdbImport(file: File, rotationMode: OdbRotationMode, de
   } catch (error) {
     if (!isLatest()) return;
     (deps.reportError ?? console.error)(error);
-    addLog(`ODB++ process error: ${errorText(error)}`, "error");
+    const reason = errorText(error);
+    addLog(`ODB++ process error: ${reason}`, "error");
+    deps.toast.error("ODB++ import failed", { description: `${file.name}: ${reason}` });
   } finally {
     if (isLatest()) store().setIsProcessing(false);
   }

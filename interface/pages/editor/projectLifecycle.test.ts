@@ -174,6 +174,35 @@ describe("createProjectLifecycle", () => {
     expect(location.reload).not.toHaveBeenCalled();
   });
 
+  it("opening a project from the workspace page writes nothing new: the page that left saved its changes in place", async () => {
+    const h = harness({
+      active: "/p/a.ovproj",
+      files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW), "/p/b.ovproj": serializeOvprojDocument(demo("B.emn"), NOW) },
+    });
+    await h.lifecycle.start(null);
+    await vi.advanceTimersByTimeAsync(0);
+    h.setProject(demo("DEMO.emn", 42)); // edited, then off to the workspace page at once
+    await h.lifecycle.dispose();
+    expect(Object.keys(h.files).sort()).toEqual(["/p/a.ovproj", "/p/b.ovproj"]);
+    expect(JSON.parse(h.files["/p/a.ovproj"]).project.instances.R1.x).toBe(42);
+    h.host.writeTextFile.mockClear();
+
+    // The editor opens again with "/?project=/p/b.ovproj", the edited project still in the store.
+    const next = createProjectLifecycle({ ...h.deps, initialSignature: projectSignature(h.getProject()) });
+    await next.start("/p/b.ovproj");
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
+    expect(h.host.writeTextFile).not.toHaveBeenCalled();
+    expect(Object.keys(h.files).sort()).toEqual(["/p/a.ovproj", "/p/b.ovproj"]);
+    expect(h.getProject()?.metadata.sourceFileName).toBe("B.emn");
+    expect(next.activeProjectPath()).toBe("/p/b.ovproj");
+
+    // A change of the opened project is saved in place.
+    h.setProject(demo("B.emn", 7));
+    next.setCurrentSignature(projectSignature(h.getProject()));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.host.writeTextFile.mock.calls.map(([path]) => path)).toEqual(["/p/b.ovproj"]);
+  });
+
   it("reopens the active project at start, once, with its toast and log line", async () => {
     const h = harness({ active: "/p/a.ovproj", files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
     await h.lifecycle.start(null);

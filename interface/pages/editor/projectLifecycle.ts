@@ -32,6 +32,12 @@ export interface ProjectLifecycleDeps {
   /** Reloads the interface (File > Clear). */
   reload: () => void;
   onActivePathChange?: (path: string | null) => void;
+  /**
+   * The signature of the project the page finds in the store when it opens (null without
+   * one). The page before kept it: it saved its changes in place as it left, as autosave
+   * does, so this page counts it as saved and writes nothing for it until it changes.
+   */
+  initialSignature?: string | null;
   /** Where failures go before their log line; the console by default. */
   reportError?: (context: string, error: unknown) => void;
   now?: () => Date;
@@ -91,8 +97,8 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
   let active: string | null = null;
   let queryPath: string | null = null;
   let lastOpenedPath: string | null = null;
-  let savedSignature: string | null = null;
-  let currentSignature: string | null = null;
+  let savedSignature: string | null = deps.initialSignature ?? null;
+  let currentSignature: string | null = savedSignature;
   let processing = false;
   let started = false;
   let disposed = false;

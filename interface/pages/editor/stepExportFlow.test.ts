@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
-import type { CanvasVisibility } from "../../lib/export";
+import type { CanvasFilter } from "../../lib/model";
 
 const host = vi.hoisted(() => ({
   picked: "/out/demo.step" as string | null,
@@ -28,9 +28,9 @@ vi.mock("../../lib/bridge", async (original) => ({
 const bridge = await import("../../lib/bridge");
 const { runStepExport } = await import("./stepExportFlow");
 
-const allSides: CanvasVisibility = { showActiveOnly: false, viewMode: "2d", sideFilter: "all" };
+const allSides: CanvasFilter = { showActiveOnly: false, viewMode: "2d", sideFilter: "all" };
 
-function deps(canvas: CanvasVisibility = allSides) {
+function deps(canvas: CanvasFilter = allSides) {
   return { getStore: useWorkspaceStore.getState, addLog: vi.fn(), toast: { error: vi.fn(), success: vi.fn() }, canvas };
 }
 
@@ -71,6 +71,17 @@ describe("runStepExport", () => {
     expect(useWorkspaceStore.getState().isProcessing).toBe(false);
     expect(run.toast.error).not.toHaveBeenCalled();
     expect(run.addLog).not.toHaveBeenCalled();
+  });
+
+  it("reports a save dialog that fails as a notice and sends nothing", async () => {
+    useWorkspaceStore.getState().setPcbProject(testProject());
+    vi.mocked(bridge.pickStepSavePath).mockRejectedValueOnce("GTK file chooser failed");
+    const run = deps();
+    await runStepExport("all", run);
+    expect(run.toast.error).toHaveBeenCalledWith("STEP export failed", { description: "GTK file chooser failed" });
+    expect(run.addLog).toHaveBeenCalledWith("[STEP] Export failed: GTK file chooser failed", "error");
+    expect(bridge.exportStepSolidFromProject).not.toHaveBeenCalled();
+    expect(useWorkspaceStore.getState().isProcessing).toBe(false);
   });
 
   it("shows progress while the native side works, then the file with its folder", async () => {

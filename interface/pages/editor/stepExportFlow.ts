@@ -1,7 +1,7 @@
 // Tool > "Export STEP Solid" on the editor page: after the dialog, ask for the file, let
 // the native side build and write the solids, and show progress and the outcome.
 
-import { errorText, exportStepSolidFromProject, openFolder, pickStepSavePath } from "../../lib/bridge";
+import { errorText, exportStepSolidFromProject, openFolder } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
   nextStepProgress,
@@ -10,11 +10,10 @@ import {
   stepExportBoard,
   stepExportProject,
   stepOutputFolder,
-  type CanvasVisibility,
   type StepExportMode,
 } from "../../lib/export/stepExport";
-import type { WorkspaceStore } from "../../lib/model";
-import { stepBaseName } from "../../components/shell/menuActions";
+import type { CanvasFilter, WorkspaceStore } from "../../lib/model";
+import { pickStepOutputPath, stepBaseName } from "../../components/shell/menuActions";
 
 /** How long the full bar stays before it is hidden. */
 const STEP_PROGRESS_HIDE_MS = 180;
@@ -28,7 +27,7 @@ export interface StepExportDeps {
   getStore: () => WorkspaceStore;
   addLog: (message: string, level?: LogLevel) => void;
   toast: StepToasts;
-  canvas: CanvasVisibility;
+  canvas: CanvasFilter;
 }
 
 export async function runStepExport(mode: StepExportMode, { getStore, addLog, toast, canvas }: StepExportDeps): Promise<void> {
@@ -45,7 +44,7 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
     toast.error("Export STEP failed", { description: "No components matched the selected export mode." });
     return;
   }
-  const outputPath = await pickStepSavePath(`${stepBaseName(store.importedFileName, project)}.step`);
+  const outputPath = await pickStepOutputPath(`${stepBaseName(store.importedFileName, project)}.step`, addLog, toast);
   if (outputPath == null) return;
 
   let progress = STEP_PROGRESS_START;

@@ -6,7 +6,6 @@ import { batchGetParts, upsertPart } from "../../lib/bridge";
 import {
   applyInstanceChanges,
   buildComponentListItems,
-  filterShownComponents,
   updateInstances,
   type InstanceChange,
   type InstancePatch,
@@ -16,6 +15,7 @@ import {
   selectPrimaryInstance,
   selectResolvedComponents,
   selectSelectedInstances,
+  selectViewComponents,
   useWorkspaceStore,
   type ProjectPayload,
   type ResolvedComponent,
@@ -33,7 +33,7 @@ function editProject(edit: (project: ProjectPayload) => ProjectPayload): void {
 
 export interface ComponentPanelWiring {
   panelProps: ComponentPanelProps;
-  /** What the board views draw: every component, or the active ones while the switch is on. */
+  /** What the board views are handed: every component, or the active ones while the switch is on. */
   shownComponents: readonly ResolvedComponent[];
 }
 
@@ -45,7 +45,7 @@ export function useComponentPanel(): ComponentPanelWiring {
 
   const components = useMemo(() => buildComponentListItems(project), [project]);
   const resolved = useMemo(() => selectResolvedComponents(project), [project]);
-  const shownComponents = useMemo(() => filterShownComponents(resolved, showActiveOnly), [resolved, showActiveOnly]);
+  const shownComponents = useMemo(() => selectViewComponents(resolved, showActiveOnly), [resolved, showActiveOnly]);
   const selectedInstances = useMemo(() => selectSelectedInstances(project, selectedRefDes), [project, selectedRefDes]);
   const primaryInstance = selectPrimaryInstance(project, primaryRefDes);
   const selectedPart = selectPartForInstance(project, primaryInstance);

@@ -9,11 +9,10 @@ import { useProjectExportActions } from "../../components/export/useProjectExpor
 import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import type { AddLog } from "../../components/shell/shellServices";
 import type { ExportSideFilter } from "../../lib/export";
-import { useWorkspaceStore } from "../../lib/model";
+import { selectLoadedOdbArchive, useWorkspaceStore } from "../../lib/model";
 
 export interface EditorExportsInput {
   addLog: AddLog;
-  loadedOdbFile: File | null;
 }
 
 export interface EditorExports {
@@ -21,7 +20,9 @@ export interface EditorExports {
   dialogs: ReactNode;
 }
 
-export function useEditorExports({ addLog, loadedOdbFile }: EditorExportsInput): EditorExports {
+export function useEditorExports({ addLog }: EditorExportsInput): EditorExports {
+  // The archive of the open project's ODB++ import, which the layer map reads.
+  const loadedOdbFile = useWorkspaceStore(selectLoadedOdbArchive);
   const project = useWorkspaceStore((state) => state.pcbProject);
   const importedFileName = useWorkspaceStore((state) => state.importedFileName);
   const includeHoles = useWorkspaceStore((state) => state.includeHoles);

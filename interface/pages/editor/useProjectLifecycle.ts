@@ -78,10 +78,16 @@ export function useProjectLifecycle({ isProcessing, addLog, applyOpenedProject }
       toast,
       getProject: () => useWorkspaceStore.getState().pcbProject,
       applyOpenedProject: (loaded, path) => latest.current.applyOpenedProject(loaded, path),
-      reload: () => reloadWithoutProject(window.location),
+      // The store is emptied first (project and source alike), so nothing reads them while the page goes.
+      reload: () => {
+        useWorkspaceStore.getState().clearProject();
+        reloadWithoutProject(window.location);
+      },
       onActivePathChange: setActivePath,
+      // A project carried over from another page was saved by the page that had it open: an
+      // open from the workspace page writes nothing for it (no copy under a new name).
+      initialSignature: signatureRef.current,
     });
-    lifecycle.setCurrentSignature(signatureRef.current);
     lifecycle.setProcessing(processingRef.current);
     lifecycleRef.current = lifecycle;
     const query = readProjectQuery();

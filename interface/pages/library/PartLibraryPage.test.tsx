@@ -119,6 +119,24 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     await shows("Showing 1-25 of 61");
   });
 
+  it("says a locked library is busy instead of empty, drops the earlier rows and lists once the lock ends", async () => {
+    renderPage({ parts: parts(30) });
+    host.failures.set("db_get_parts", "database is locked");
+    expect(await shows("Loading parts…")).toBeInTheDocument();
+    expect(await shows(/The library is busy: database is locked\./)).toBeInTheDocument();
+    expect(screen.queryByText("No parts found.")).not.toBeInTheDocument();
+    host.failures.delete("db_get_parts");
+    await shows("Showing 1-25 of 30");
+    expect(screen.queryByText(/The library is busy/)).not.toBeInTheDocument();
+
+    host.failures.set("db_get_parts", "database is locked");
+    await user.type(screen.getByPlaceholderText("Search part number, vendor code, or description..."), "P00");
+    await shows("The library is busy.");
+    expect(dataRows()).toHaveLength(1);
+    host.failures.delete("db_get_parts");
+    await shows("Showing 1-9 of 9");
+  });
+
   it("refuses to save an empty part number and asks before a rename replaces another record", async () => {
     renderPage({ parts: [{ partNumber: "A", rja: 50, footprint: "FP-A", power: 1 }, { partNumber: "B", power: 2 }] });
     await shows("Showing 1-2 of 2");

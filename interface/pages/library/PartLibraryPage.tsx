@@ -30,10 +30,10 @@ import { PartLibraryTable } from "./PartLibraryTable";
 import type { MaterialChoice } from "./PartEditDialog";
 import { EMPTY_PART_FORM, partFormFromRecord, partInputFromForm, pathFileName, replacesOtherRecord } from "./partForm";
 import type { PartForm } from "./partForm";
+import { defaultPartWorkbookClient } from "./partWorkbookClient";
 import { usePartList } from "./usePartList";
+import type { PartListStatus } from "./usePartList";
 
-/** The workbook code, loaded the first time a workbook is read or written. */
-const loadWorkbook = () => import("../../lib/library/partWorkbook");
 
 /** Offers the stored file at a path as a download. */
 async function downloadModel(path: string) {
@@ -46,12 +46,20 @@ async function downloadModel(path: string) {
   }
 }
 
+/** The table's one row while it has no records to show. */
+function emptyListText(status: PartListStatus): string {
+  if (status.kind === "loading") return "Loading parts…";
+  if (status.kind === "busy") return "The library is busy.";
+  if (status.kind === "failed") return "The library could not be read.";
+  return "No parts found.";
+}
+
 /** "/library": browse, search, edit, import and export the part library. */
 export function PartLibraryPage() {
   const navigate = useNavigate();
   const menubarProps = useMemo<AppMenubarProps>(() => ({ onNew: () => navigate("/") }), [navigate]);
   const notices = useModalNotices();
-  const { records, search, setSearch, fetchNow } = usePartList();
+  const { records, status, search, setSearch, fetchNow } = usePartList();
   const [pageSize, setPageSize] = useState<number>(DEFAULT_PAGE_SIZE);
   const [page, setPage] = useState(1);
   const [dialogOpen, setDialogOpen] = useState(false);
@@ -59,6 +67,9 @@ export function PartLibraryPage() {
   const [busy, setBusy] = useState(false);
   const [materials, setMaterials] = useState<MaterialChoice[]>([]);
   const importInput = useRef<HTMLInputElement>(null);
+  // Reading and writing workbooks runs in a worker; the page says what it is doing meanwhile.
+  const [workbooks] = useState(defaultPartWorkbookClient);
+  const [working, setWorking] = useState<string | null>(null);
 
   useEffect(() => {
     getMaterials()
@@ -138,23 +149,30 @@ export function PartLibraryPage() {
     const file = event.target.files?.[0];
     if (!file) return;
     try {
-      const { parseExcelFile } = await loadWorkbook();
-      const rows = await parseExcelFile(file);
+      setWorking(`Reading ${file.name}…`);
+      const rows = await workbooks.read(file);
+      setWorking(`Writing ${rows.length.toLocaleString()} parts to the library…`);
       const stored = await batchGetParts(rowPartNumbers(rows));
       const answer = await importPartRows(withStoredRja(rows, stored));
+      setWorking("Listing the library…");
       await fetchNow();
+      setWorking(null);
       await notices.notify(answer.message);
     } catch (error) {
+      setWorking(null);
       console.error("Failed to import Excel", error);
       await notices.notify("Failed to import Excel", errorText(error));
     } finally {
+      setWorking(null);
       if (importInput.current) importInput.current.value = "";
     }
   };
 
   const exportLibrary = async () => {
     try {
+      setWorking("Reading the library…");
       const all = await getParts(null);
+      setWorking(null);
       if (all.length === 0) {
         toast.info("No parts to export");
         return;
@@ -163,14 +181,17 @@ export function PartLibraryPage() {
       if (rows.length === 0) throw new Error(leftOutPartsText(leftOut));
       const path = await pickExcelSavePath("Part Library.xlsx");
       if (!path) return;
-      const { buildPartLibraryWorkbook } = await loadWorkbook();
-      const bytes = buildPartLibraryWorkbook(rows);
-      await writeBinaryFile(path, Array.from(bytes));
+      setWorking(`Writing ${rows.length.toLocaleString()} parts to the workbook…`);
+      const bytes = await workbooks.build(rows);
+      await writeBinaryFile(path, bytes);
+      setWorking(null);
       toast.success("Part library exported", { description: <FileSavedActions path={path} /> });
       if (leftOut.length > 0) await notices.notify("Some parts were left out of the workbook", leftOutPartsText(leftOut));
     } catch (error) {
       console.error("Failed to export part library", error);
       toast.error("Part library export failed", { description: errorText(error) });
+    } finally {
+      setWorking(null);
     }
   };
 
@@ -178,8 +199,7 @@ export function PartLibraryPage() {
     try {
       const path = await pickExcelSavePath("Library Template.xlsx");
       if (!path) return;
-      const { buildPartLibraryWorkbook } = await loadWorkbook();
-      await writeBinaryFile(path, Array.from(buildPartLibraryWorkbook()));
+      await writeBinaryFile(path, await workbooks.build());
       toast.success("Template downloaded", { description: <FileSavedActions path={path} /> });
     } catch (error) {
       console.error("Failed to export template", error);
@@ -192,7 +212,7 @@ export function PartLibraryPage() {
       <div className="flex min-h-0 flex-1 flex-col gap-3 p-4">
         <div className="flex flex-wrap items-center gap-2">
           <h1 className="mr-auto text-xl font-semibold">Components Library</h1>
-          <button type="button" className={BUTTON} onClick={() => importInput.current?.click()}>
+          <button type="button" className={BUTTON} disabled={working !== null} onClick={() => importInput.current?.click()}>
             Import from Excel
           </button>
           <input
@@ -203,7 +223,7 @@ export function PartLibraryPage() {
             aria-label="Excel workbook"
             onChange={(event) => void importWorkbook(event)}
           />
-          <button type="button" className={BUTTON} onClick={() => void exportLibrary()}>
+          <button type="button" className={BUTTON} disabled={working !== null} onClick={() => void exportLibrary()}>
             Export Library
           </button>
           <button type="button" className={BUTTON} onClick={() => void saveTemplate()}>
@@ -241,8 +261,26 @@ export function PartLibraryPage() {
           )}
         </div>
 
+        {working !== null && (
+          <p role="status" aria-live="polite" className="text-sm text-muted-foreground">
+            {working}
+          </p>
+        )}
+        {status.kind === "busy" && (
+          <p role="status" className="rounded-md border border-amber-500/40 bg-amber-500/10 px-3 py-2 text-sm">
+            The library is busy: {status.reason}. Another program holds it locked; the list is asked for again as soon as it
+            is free.
+          </p>
+        )}
+        {status.kind === "failed" && (
+          <p role="alert" className="rounded-md border border-destructive/40 bg-destructive/10 px-3 py-2 text-sm">
+            The library could not be read: {status.reason}
+          </p>
+        )}
+
         <PartLibraryTable
           rows={rows}
+          emptyText={emptyListText(status)}
           onEdit={(record) => openDialog(partFormFromRecord(record))}
           onDelete={(record) => void remove(record)}
           onDownloadModel={(path) => void downloadModel(path)}

@@ -7,13 +7,15 @@ const COLUMNS = ["Part Number", "Vendor Code", "Description", "Power (W)", "Rjb"
 export interface PartLibraryTableProps {
   /** The records of the page shown. */
   rows: readonly PartRecord[];
+  /** The one row's text when there are no rows. */
+  emptyText?: string;
   onEdit: (record: PartRecord) => void;
   onDelete: (record: PartRecord) => void;
   onDownloadModel: (path: string) => void;
 }
 
 /** One page of part records, values as stored, absent ones empty. */
-export function PartLibraryTable({ rows, onEdit, onDelete, onDownloadModel }: PartLibraryTableProps) {
+export function PartLibraryTable({ rows, emptyText = "No parts found.", onEdit, onDelete, onDownloadModel }: PartLibraryTableProps) {
   return (
     <div className="min-h-0 flex-1 overflow-auto rounded-md border border-border">
       <table className="w-full border-collapse text-sm">
@@ -30,7 +32,7 @@ export function PartLibraryTable({ rows, onEdit, onDelete, onDownloadModel }: Pa
           {rows.length === 0 ? (
             <tr>
               <td colSpan={COLUMNS.length} className={`${TABLE_CELL} py-6 text-center text-muted-foreground`}>
-                No parts found.
+                {emptyText}
               </td>
             </tr>
           ) : (

@@ -1,9 +1,13 @@
-// The drawn features of each layer of an ODB++ product, for the layer map's masks.
+// The drawn features of each layer of an ODB++ product's main step, for the layer map's masks.
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { readContours } from "../odb/contours";
-import { finiteNumber, pathEndingPattern, unitsWord } from "../odb/odbText";
-import { stepScore } from "../odb/preview";
-import type { XY } from "./layerMapGrid";
+import { readContours } from "./contours";
+import { finiteNumber } from "./odbText";
+import { asProduct, ODB_PATHS, type FileUnit, type OdbProduct } from "./product";
+
+export interface XY {
+  x: number;
+  y: number;
+}
 
 export interface FeaturePad {
   x: number;
@@ -28,16 +32,9 @@ export interface LayerFeatures {
 /** Defaults in the file's own units, scaled with it. */
 const DEFAULT_PAD_RADIUS = 0.3;
 const DEFAULT_LINE_WIDTH = 0.15;
-const FEATURES_PATH = pathEndingPattern("steps/{step}/layers/{layer}/features");
 
-function chooseStep(names: readonly string[]): string | undefined {
-  const unique = [...new Set(names.map((name) => name.trim()).filter((name) => name !== ""))];
-  if (unique.length <= 1) return unique[0];
-  return [...unique].sort((a, b) => stepScore(b) - stepScore(a) || a.localeCompare(b))[0];
-}
-
-function readFeaturesText(text: string, into: LayerFeatures): void {
-  const scale = unitsWord(text) === "INCH" ? 25.4 : 1;
+function readFeaturesText(text: string, unit: FileUnit, into: LayerFeatures): void {
+  const scale = unit.factor;
   // Pads and lines come from the same record lines the contour reader tokenizes.
   const visit = (tokens: readonly string[]) => {
     const record = tokens[0]?.toUpperCase();
@@ -62,22 +59,24 @@ function readFeaturesText(text: string, into: LayerFeatures): void {
   }
 }
 
-/** Layer name (as in the archive) to its features, in order of first occurrence, for the main step. */
-export function readOdbLayerFeatures(entries: readonly ArchiveEntry[]): Map<string, LayerFeatures> {
-  const found = entries.flatMap((entry) => {
-    const match = FEATURES_PATH.exec(entry.path);
-    return match ? [{ entry, step: match[1], layer: match[2] }] : [];
-  });
-  const step = chooseStep(found.map((item) => item.step));
+/**
+ * Layer name (as in the archive) to its features, in order of first occurrence, for the
+ * product's main step (every step without one). A file without UNITS line reads in the
+ * product's unit, as the import read it.
+ */
+export function readOdbLayerFeatures(input: OdbProduct | readonly ArchiveEntry[]): Map<string, LayerFeatures> {
+  const product = asProduct(input);
   const layers = new Map<string, LayerFeatures>();
-  for (const item of found) {
-    if (item.step.trim() !== step) continue;
-    let features = layers.get(item.layer);
+  for (const entry of product.stepEntries) {
+    const layer = ODB_PATHS.layerFeatures.exec(entry.path)?.[2];
+    if (layer === undefined) continue;
+    let features = layers.get(layer);
     if (!features) {
       features = { polygons: [], pads: [], lines: [] };
-      layers.set(item.layer, features);
+      layers.set(layer, features);
     }
-    readFeaturesText(entryText(item.entry), features);
+    const text = entryText(entry);
+    readFeaturesText(text, product.fileUnit(text), features);
   }
   return layers;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { encodeText } from "../archive/archiveEntry";
-import { readOdbLayerFeatures } from "./odbLayerFeatures";
+import { readOdbLayerFeatures } from "./layerFeatures";
 
 const features = (lines: string[]) => [{ path: "job/steps/pcb/layers/top/features", data: encodeText(lines.join("\n")) }];
 

@@ -1,0 +1,44 @@
+import { useEffect } from "react";
+import { errorText, getParts, onPartLibraryChange } from "../../lib/bridge";
+import { isLibraryBusyText } from "../../lib/library";
+import { useWorkspaceStore } from "../../lib/model";
+
+/** Wait before asking again for the count of a library another program holds locked. */
+export const LIBRARY_COUNT_BUSY_RETRY_MS = 1000;
+
+/**
+ * Keeps the store's library count: asked once when mounted and again after every change of
+ * the library this page makes. Only the latest answer counts; a library that cannot be read
+ * hides the count, one that is busy keeps the last count and is asked again until it answers.
+ */
+export function useLibraryCount(): void {
+  const setLibraryCount = useWorkspaceStore((state) => state.setLibraryCount);
+
+  useEffect(() => {
+    let cancelled = false;
+    let latest = 0;
+    let retry: ReturnType<typeof setTimeout> | null = null;
+    const ask = () => {
+      if (retry !== null) clearTimeout(retry);
+      retry = null;
+      const ticket = ++latest;
+      getParts().then(
+        (parts) => {
+          if (!cancelled && ticket === latest) setLibraryCount(parts.length);
+        },
+        (error: unknown) => {
+          if (cancelled || ticket !== latest) return;
+          if (isLibraryBusyText(errorText(error))) retry = setTimeout(ask, LIBRARY_COUNT_BUSY_RETRY_MS);
+          else setLibraryCount(null);
+        },
+      );
+    };
+    ask();
+    const stop = onPartLibraryChange(ask);
+    return () => {
+      cancelled = true;
+      stop();
+      if (retry !== null) clearTimeout(retry);
+    };
+  }, [setLibraryCount]);
+}

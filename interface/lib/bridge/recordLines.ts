@@ -1,0 +1,51 @@
+// Long record lists from the host arrive as bytes: one JSON object per line. They are read a
+// slice at a time, the page getting its turn between slices, so a list of 100,000 parts never
+// holds the script thread for more than a few milliseconds at once.
+
+/** Bytes read per slice (then up to the end of the line the slice ends in). */
+export const RECORD_SLICE_BYTES = 1 << 18;
+
+/** Hands the thread back to the page (input, drawing) and resumes as soon as it is free. */
+export function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof MessageChannel !== "function") {
+      setTimeout(resolve, 0);
+      return;
+    }
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/**
+ * The records of `bytes`, one JSON value per line (a line feed ends each; empty lines are
+ * skipped). Rejects when the text is not UTF-8, a line is not JSON, or the count differs from
+ * `expected`: a list that arrived in part must not read as a shorter list.
+ */
+export async function readRecordLines(
+  bytes: Uint8Array,
+  expected: number,
+  what: string,
+  pause: () => Promise<void> = yieldToPage,
+): Promise<unknown[]> {
+  const decoder = new TextDecoder("utf-8", { fatal: true });
+  const records: unknown[] = [];
+  let start = 0;
+  while (start < bytes.length) {
+    const newline = bytes.indexOf(10, Math.min(start + RECORD_SLICE_BYTES, bytes.length - 1));
+    const end = newline < 0 ? bytes.length : newline + 1;
+    const lines = decoder.decode(bytes.subarray(start, end)).split("\n").filter((line) => line.length > 0);
+    const slice: unknown[] = JSON.parse(`[${lines.join(",")}]`);
+    for (const record of slice) records.push(record);
+    start = end;
+    if (start < bytes.length) await pause();
+  }
+  if (records.length !== expected) {
+    throw new Error(`${what} arrived incomplete (${records.length} of ${expected} records).`);
+  }
+  return records;
+}

@@ -1,0 +1,150 @@
+// Every native read of a path takes only a regular file: a named pipe with no writer, a
+// device, a socket or a folder is refused at once with a message naming what it is, and
+// nothing waits for a writer that never comes.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "byte_transfers.h"
+#include "core/whole_file.h"
+#include "file_commands.h"
+#include "settings/settings_file.h"
+#include "settings_home.h"
+#include "temp_dir.h"
+
+namespace ov {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+// A read that blocks on a named pipe would hang the test run; this opens the pipe's
+// other end after a while, so such a read returns (as a success, failing the test)
+// instead. A read that does not block never meets it.
+class PipeReleaser {
+ public:
+  explicit PipeReleaser(std::string path)
+      : path_(std::move(path)), thread_([this] {
+          std::unique_lock lock(mutex_);
+          if (wake_.wait_for(lock, std::chrono::seconds(3), [this] { return done_; })) return;
+          int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) ::close(fd);
+          fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~PipeReleaser() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+struct SpecialPath {
+  std::string what;  // how the message names it
+  std::string path;
+};
+
+// A named pipe, a device, a socket and a folder, each in `dir` or from the system.
+std::vector<SpecialPath> special_paths(const TempDir& dir) {
+  std::vector<SpecialPath> paths;
+  const std::string pipe = dir / "pipe.emn";
+  EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  paths.push_back({"a named pipe (FIFO)", pipe});
+  paths.push_back({"a character device", "/dev/zero"});
+  const std::string socket_path = dir / "socket.emp";
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);  // the socket file stays
+  paths.push_back({"a socket", socket_path});
+  std::filesystem::create_directories(dir / "folder.tgz");
+  paths.push_back({"a folder", dir / "folder.tgz"});
+  return paths;
+}
+
+std::string refusal(const SpecialPath& special) {
+  return "Cannot read \"" + special.path + "\": it is " + special.what + ", not a regular file";
+}
+
+TEST(SpecialPaths, EveryFileReadRefusesThemAtOnceNamingWhatTheyAre) {
+  TempDir dir;
+  ByteTransfers transfers;
+  using Read = std::function<std::string(const std::string&)>;
+  const std::vector<std::pair<std::string, Read>> reads = {
+      {"read_whole_file", [](const std::string& p) { return read_whole_file(p).error().message; }},
+      {"fs_read_text_file", [](const std::string& p) { return fs_read_text_file(p).error(); }},
+      {"fs_read_binary_file", [](const std::string& p) { return fs_read_binary_file(p).error(); }},
+      {"fs_read_binary_file_base64", [](const std::string& p) { return fs_read_binary_file_base64(p).error(); }},
+      {"fs_read_binary_file_transfer",
+       [&](const std::string& p) { return fs_read_binary_file_transfer(p, transfers).error(); }},
+      {"fs_copy_file", [&](const std::string& p) { return fs_copy_file(p, dir / "copy.out").error(); }},
+  };
+  for (const auto& special : special_paths(dir)) {
+    for (const auto& [name, read] : reads) {
+      PipeReleaser releaser(special.path);
+      EXPECT_EQ(read(special.path), refusal(special)) << name << " of " << special.what;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "copy.out"));
+  EXPECT_EQ(transfers.held(), 0u);
+}
+
+TEST(SpecialPaths, AFileAboveTheBoundIsRefusedUnread) {
+  TempDir dir;
+  const std::string path = dir / "huge.tgz";
+  {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    // Sparse: no disk space is used, and nothing is read.
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxWholeFileBytes + 1)), 0);
+    ::close(fd);
+  }
+  const std::string refused = "Cannot read \"" + path + "\": the file is larger than 1 GiB, the most a file read takes";
+  EXPECT_EQ(read_whole_file(path).error().message, refused);
+  EXPECT_EQ(fs_read_binary_file_base64(path).error(), refused);
+  EXPECT_EQ(read_whole_file(path).error().os_error, 0);
+
+  // At the bound itself the file is still a file to read (checked by size alone here).
+  write_file(dir / "small.bin", std::string("\0\x01", 2));
+  EXPECT_EQ(*read_whole_file(dir / "small.bin"), std::string("\0\x01", 2));
+  EXPECT_EQ(read_whole_file(dir / "missing").error().os_error, ENOENT);
+}
+
+using SpecialRecordFiles = testing::SettingsHomeTest;
+
+// A settings file that is a named pipe reads as unreadable: the defaults, at once.
+TEST_F(SpecialRecordFiles, ASettingsFileThatIsAPipeGivesTheDefaults) {
+  std::filesystem::create_directories(home(".ostravane"));
+  ASSERT_EQ(::mkfifo(data("settings.json").c_str(), 0600), 0);
+  PipeReleaser releaser(data("settings.json"));
+  const AppSettings settings = load_settings();
+  EXPECT_FALSE(settings.database_path);
+  EXPECT_TRUE(settings.recent_projects.empty());
+}
+
+}  // namespace
+}  // namespace ov
