@@ -469,6 +469,30 @@ std::optional<std::string> place_body_copies(std::string_view text, std::size_t 
   return out;
 }
 
+std::string name_product(std::string_view text, std::string_view name) {
+  auto entities = index_entities(text);
+  if (!entities) return std::string(text);
+  for (const auto& entity : entities->list) {
+    if (entity.kind != "PRODUCT") continue;
+    // PRODUCT('id','name',...): the two strings after the parenthesis.
+    std::size_t id = skip_blanks(text, entity.params + 1);
+    if (id >= entity.end || text[id] != '\'') return std::string(text);
+    std::size_t id_end = skip_string(text, id);
+    if (id_end == std::string_view::npos || id_end >= entity.end) return std::string(text);
+    std::size_t comma = skip_blanks(text, id_end);
+    std::size_t second = comma < entity.end && text[comma] == ',' ? skip_blanks(text, comma + 1) : entity.end;
+    if (second >= entity.end || text[second] != '\'') return std::string(text);
+    std::size_t second_end = skip_string(text, second);
+    if (second_end == std::string_view::npos || second_end >= entity.end) return std::string(text);
+    std::string quoted = "'" + step_string_text(name) + "'";
+    std::string out(text.substr(0, id));
+    out += quoted + "," + quoted;
+    out.append(text.substr(second_end));
+    return out;
+  }
+  return std::string(text);
+}
+
 std::string finish_step_text(std::string_view text, const std::vector<std::string>& names) {
   return append_colour_styles(name_top_entities(text, names));
 }

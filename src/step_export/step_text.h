@@ -79,6 +79,9 @@ struct BodyCopy {
 std::optional<std::string> place_body_copies(std::string_view text, std::size_t fixed, std::size_t bodies,
                                              const std::vector<BodyCopy>& copies);
 
+// The first PRODUCT's id and name both `name` (the writer adds a number to what it is given).
+std::string name_product(std::string_view text, std::string_view name);
+
 // Both passes, naming first.
 std::string finish_step_text(std::string_view text, const std::vector<std::string>& names);
 

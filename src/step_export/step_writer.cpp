@@ -176,7 +176,7 @@ Status<> write_step_file(const std::string& product_name, const NamedSolid& boar
     return replace_file_atomically_by(path, [&](const std::string& temporary) -> Status<> {
       auto text = model_text(product_name, board, components, temporary);
       if (!text) return fail(text.error());
-      std::string finished = finish_step_text(*text, names);
+      std::string finished = finish_step_text(name_product(*text, product_name), names);
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
       out.write(finished.data(), static_cast<std::streamsize>(finished.size()));
       out.close();

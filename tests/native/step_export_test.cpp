@@ -112,6 +112,7 @@ TEST(ExportStepSolid, NamesAndColoursEverySolidForBothReaders) {
   EXPECT_NE(text.find("COLOUR_RGB('PCB_GREEN', 0.100000, 0.480000, 0.240000);"), std::string::npos);
   EXPECT_NE(text.find("COLOUR_RGB('COMPONENT_GRAY', 0.760000, 0.760000, 0.760000);"), std::string::npos);
   EXPECT_NE(text.find("FILE_SCHEMA(('ISO-10303-042'));"), std::string::npos);
+  EXPECT_NE(text.find("PRODUCT('demo.board','demo.board',"), std::string::npos);
 }
 
 TEST(ExportStepSolid, WritesTheBoardAndEveryKnownComponentInPlace) {

@@ -127,6 +127,13 @@ TEST(AppendColourStyles, GivesOneSolidTheGreenStyleAlone) {
   EXPECT_EQ(styled.find("COMPONENT_GRAY"), std::string::npos);
 }
 
+TEST(NameProduct, GivesTheProductItsNameAsIdAndName) {
+  std::string text = "DATA;\n#7 = PRODUCT('demo 1',\n  'demo 1','',(#8));\n#8 = PRODUCT_CONTEXT('',#2,'mechanical');\nENDSEC;\n";
+  EXPECT_EQ(name_product(text, "de\\mo"),
+            "DATA;\n#7 = PRODUCT('de\\\\mo','de\\\\mo','',(#8));\n#8 = PRODUCT_CONTEXT('',#2,'mechanical');\nENDSEC;\n");
+  EXPECT_EQ(name_product("DATA;\n#7 = PRODUCT($,$,'',(#8));\nENDSEC;\n", "x"), "DATA;\n#7 = PRODUCT($,$,'',(#8));\nENDSEC;\n");
+}
+
 TEST(FinishStepText, LeavesTextItCannotReadAsItIs) {
   std::string no_end(kWriterText.substr(0, kWriterText.find("END-ISO")));
   std::string finished = finish_step_text(no_end, {"B"});
