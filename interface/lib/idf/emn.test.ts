@@ -137,6 +137,8 @@ describe("readIdfFileType", () => {
     ["a library file", '.HEADER\nLIBRARY_FILE 3.0 "tool" d 1\n.END_HEADER', "LIBRARY_FILE"],
     ["a header without records", ".HEADER\n.END_HEADER\nPANEL_FILE", undefined],
     ["a text without header", "PANEL_FILE 3.0", undefined],
+    ["a header as the last line", "x\n.HEADER", undefined],
+    ["a record on the last line, without a line feed", ".HEADER\r\nboard_file", "BOARD_FILE"],
   ])("reads %s", (_name, text, expected) => {
     expect(readIdfFileType(text)).toBe(expected);
   });

@@ -245,16 +245,33 @@ export function splitEmnSections(text: string): EmnSplitResult {
  * "PANEL_FILE" or "LIBRARY_FILE" as written there (upper-cased), or undefined without a header.
  */
 export function readIdfFileType(text: string): string | undefined {
-  const lines = splitTextLines(typeof text === "string" ? text : "");
-  const headerAt = lines.findIndex((line) => line.trim().toUpperCase().startsWith(".HEADER"));
-  if (headerAt < 0) return undefined;
-  for (const line of lines.slice(headerAt + 1)) {
+  let afterHeader = false;
+  for (const line of eachTextLine(typeof text === "string" ? text : "")) {
     const trimmed = line.trim();
+    if (!afterHeader) {
+      afterHeader = trimmed.toUpperCase().startsWith(".HEADER");
+      continue;
+    }
     if (trimmed.length === 0) continue;
     if (trimmed.startsWith(".")) return undefined;
     return trimmed.split(/\s+/)[0].toUpperCase();
   }
   return undefined;
+}
+
+/**
+ * The lines of `splitTextLines`, one at a time: a question about the first lines of a board of
+ * a million placements reads those lines, not the whole 64 MB text.
+ */
+function* eachTextLine(text: string): Generator<string> {
+  let start = 0;
+  for (;;) {
+    const end = text.indexOf("\n", start);
+    const line = text.slice(start, end < 0 ? text.length : end);
+    yield end >= 0 && line.endsWith("\r") ? line.slice(0, -1) : line;
+    if (end < 0) return;
+    start = end + 1;
+  }
 }
 
 /** Upper case, except that the micro sign stays (it would become a Greek capital mu). */
