@@ -79,6 +79,7 @@ bench: interface
 	@cd interface && npm run --silent bench:workbook
 	@cd interface && npm run --silent bench:binary-read
 	@cd interface && npm run --silent bench:exports
+	@cd interface && npm run --silent bench:workbook-100k
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize interface/dist build-fuzz
