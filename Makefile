@@ -42,7 +42,12 @@ run: build
 	@$(BUILD_DIR)/ostravane
 
 # ASan and UBSan over every test ctest runs (the desktop tests' programs included), in a
-# build folder of their own.
+# build folder of their own. UBSan runs without its vptr check: the web view's script
+# engine (built without the type information that check reads) releases its shared_ptr
+# control blocks through the instrumented copy of that code in our binaries, and every
+# such release reads as an invalid vptr. Such a report carries no type name, so no
+# suppression can match it; the check would stop every test that loads the engine. The
+# other checks still stop the run at their first report in our own code.
 sanitize: interface
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)

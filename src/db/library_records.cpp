@@ -144,7 +144,25 @@ Result<MaterialInput> read_material_input(const Json& value) {
 }
 
 Result<std::vector<PartRecordInput>> read_part_record_inputs(const Json& value) {
-  return read_list<PartRecordInput>(value, read_part_record_input);
+  if (!value.is_string()) return read_list<PartRecordInput>(value, read_part_record_input);
+  // JSON lines: one row per line, so the page writes a long list a slice at a time.
+  const std::string& text = value.get_ref<const std::string&>();
+  std::vector<PartRecordInput> rows;
+  std::size_t line_number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    ++line_number;
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    Json row = Json::parse(line, nullptr, false);
+    if (row.is_discarded()) return fail("line " + std::to_string(line_number) + " of the rows is not JSON");
+    auto read = read_part_record_input(row);
+    if (!read) return fail("line " + std::to_string(line_number) + " of the rows: " + read.error());
+    rows.push_back(std::move(*read));
+  }
+  return rows;
 }
 
 void to_json(Json& json, const PartRecord& r) {

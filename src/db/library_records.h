@@ -89,6 +89,7 @@ ImportResult make_import_result(std::uint64_t imported);
 // reader's texts ("missing field `partNumber`", "invalid type: ..., expected f64").
 Result<PartRecordInput> read_part_record_input(const Json& value);
 Result<MaterialInput> read_material_input(const Json& value);
+// A list of rows, or a text of JSON lines, one row per line (blank lines skipped).
 Result<std::vector<PartRecordInput>> read_part_record_inputs(const Json& value);
 
 void to_json(Json& json, const PartRecord& record);

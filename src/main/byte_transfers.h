@@ -1,8 +1,12 @@
 // Large file contents handed to the host's own page outside the bridge's messages: a
 // command holds the bytes under a random one-time token and answers the token's address
-// on the host's own scheme; the page fetches that address once and gets the raw bytes.
-// A token serves once and lapses after kTransferLifetime; nothing else is reachable
-// through these addresses. Safe to use from the command worker and the main loop at once.
+// on the host's own scheme. In the window the page's main road is the web process
+// extension, which claims the token by a message and gets the bytes in a sealed memory
+// file that it copies into an ArrayBuffer of the page (src/platform/web_extension);
+// elsewhere the page fetches the address once and gets the raw bytes. Either road takes
+// the token: it serves once and lapses after kTransferLifetime, and nothing else is
+// reachable through these addresses. Safe to use from the command worker and the main
+// loop at once.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,6 @@
 // Owners for the toolkit's reference-counted objects and signal connections, so that
-// nothing in the platform layer unrefs or disconnects by hand.
+// nothing in the platform layer unrefs or disconnects by hand. Header-only, so the web
+// process extension (which links no host code) uses them too.
 #pragma once
 
 #include <glib-object.h>
@@ -90,6 +91,11 @@ struct GErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+struct GBytesDeleter {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 
 // A pending main-loop source, removed when the owner goes before it ran.
 class SourceOwner {

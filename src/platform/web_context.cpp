@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 #include "assets/asset_lookup.h"
@@ -16,6 +17,7 @@
 #include "file_commands.h"
 #include "core/os_error.h"
 #include "page_bridge.h"
+#include "transfer_message.h"
 
 namespace ov::platform {
 
@@ -35,12 +37,14 @@ struct SchemeData {
 // Every response of the scheme: the body is handed over without a copy.
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
                     bool no_store) {
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer held) { delete static_cast<std::string*>(held); }, owned);
-  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
-  g_bytes_unref(bytes);
+  auto owned = std::make_unique<std::string>(std::move(body));
+  std::string* held_body = owned.get();
+  // The bytes own the string from here on and free it with their last reference.
+  GBytesPtr bytes(g_bytes_new_with_free_func(held_body->data(), held_body->size(),
+                                             [](gpointer held) { delete static_cast<std::string*>(held); },
+                                             owned.release()));
+  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
   auto response = GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
@@ -71,11 +75,10 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   finish_request(request, asset.status, asset.content_type, std::move(asset.body), false);
 }
 
-constexpr const char* kTransferTakeMessage = "transfer-take";
 constexpr const char* kTransferGone = "This transfer is unknown, used or lapsed.";
 
-// The bytes in an anonymous memory file sealed against any change, so the page can map it
-// without a copy and nothing can alter or shrink it under that mapping.
+// The bytes in an anonymous memory file sealed against any change, so nothing can alter
+// or shrink it while the web process extension copies it into the page's ArrayBuffer.
 Result<int> sealed_memory_file(const std::string& bytes) {
   int fd = ::memfd_create("ostravane-transfer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return fail(os_error_text(errno));
@@ -195,10 +198,10 @@ bool WebContext::answer_transfer_message(WebKitWebView* view, WebKitUserMessage*
     webkit_user_message_send_reply(message, transfer_refusal("The transfer's bytes cannot be handed over: " + file.error()));
     return true;
   }
-  GUnixFDList* files = g_unix_fd_list_new_from_array(&*file, 1);  // takes the descriptor
+  auto files = GObjectRef<GUnixFDList>::adopt(g_unix_fd_list_new_from_array(&*file, 1));  // takes the descriptor
   GVariant* params_out = g_variant_new("(ts)", static_cast<guint64>(bytes->size()), "");
-  webkit_user_message_send_reply(message, webkit_user_message_new_with_fd_list(kTransferTakeMessage, params_out, files));
-  g_object_unref(files);
+  webkit_user_message_send_reply(message,
+                                 webkit_user_message_new_with_fd_list(kTransferTakeMessage, params_out, files.get()));
   return true;
 }
 

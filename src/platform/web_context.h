@@ -1,6 +1,8 @@
 // The web view's surroundings: a persistent profile folder, the host's own URI scheme
-// serving the embedded interface files and the commands' one-time byte transfers, and
-// downloads into the Downloads folder.
+// serving the embedded interface files and the commands' one-time byte transfers (the
+// road of pages without the web process extension), the extension itself (the main road
+// of those transfers, answered by answer_transfer_message), and downloads into the
+// Downloads folder.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -90,8 +90,19 @@ std::optional<Entities> index_entities(std::string_view text) {
   return entities;
 }
 
-std::vector<std::uint64_t> top_items(std::string_view text, const Entities& entities) {
-  for (const auto& entity : entities.list) {
+// The shape representation that lists the solids: which entity, where its list of items
+// stands ("(" to ")"), every item and the top entities among them.
+struct Representation {
+  std::size_t entity = 0;
+  std::size_t list_open = 0;
+  std::size_t list_close = 0;
+  std::vector<std::uint64_t> items;
+  std::vector<std::uint64_t> tops;
+};
+
+std::optional<Representation> find_representation(std::string_view text, const Entities& entities) {
+  for (std::size_t e = 0; e < entities.list.size(); ++e) {
+    const auto& entity = entities.list[e];
     if (std::find(std::begin(kRepresentationKinds), std::end(kRepresentationKinds), entity.kind) ==
         std::end(kRepresentationKinds)) {
       continue;
@@ -103,16 +114,22 @@ std::vector<std::uint64_t> top_items(std::string_view text, const Entities& enti
     if (at == std::string_view::npos || at >= entity.end) continue;
     at = skip_blanks(text, at);
     if (at >= entity.end || text[at] != ',') continue;
-    auto items = reference_list(text, skip_blanks(text, at + 1));
+    std::size_t open = skip_blanks(text, at + 1);
+    auto items = reference_list(text, open);
     if (!items) continue;
-    std::vector<std::uint64_t> tops;
+    Representation found{e, open, text.find(')', open), *items, {}};
     for (auto item : *items) {
-      auto found = entities.by_number.find(item);
-      if (found != entities.by_number.end() && is_top_kind(entities.list[found->second].kind)) tops.push_back(item);
+      auto hit = entities.by_number.find(item);
+      if (hit != entities.by_number.end() && is_top_kind(entities.list[hit->second].kind)) found.tops.push_back(item);
     }
-    if (!tops.empty()) return tops;
+    if (!found.tops.empty()) return found;
   }
-  return {};
+  return std::nullopt;
+}
+
+std::vector<std::uint64_t> top_items(std::string_view text, const Entities& entities) {
+  auto found = find_representation(text, entities);
+  return found ? found->tops : std::vector<std::uint64_t>{};
 }
 
 std::string fixed6(double value) {
@@ -254,6 +271,226 @@ std::string append_colour_styles(std::string_view text) {
   out += block;
   out.append(text.substr(end_data));
   return out;
+}
+
+namespace {
+
+// The entity numbers an entity refers to, in order (strings passed over).
+std::vector<std::uint64_t> references(std::string_view text, const StepEntity& entity) {
+  std::vector<std::uint64_t> refs;
+  for (std::size_t at = entity.params; at < entity.end;) {
+    char c = text[at];
+    if (c == '\'') {
+      at = skip_string(text, at);
+      if (at == std::string_view::npos) break;
+      continue;
+    }
+    ++at;
+    if (c != '#') continue;
+    std::size_t end = at;
+    while (end < entity.end && text[end] >= '0' && text[end] <= '9') ++end;
+    if (auto number = parse_number(text.substr(at, end - at))) refs.push_back(*number);
+    at = end;
+  }
+  return refs;
+}
+
+// A real as STEP writes it: the shortest text that reads back the same, always with a full stop.
+std::string step_real(double value) {
+  char text[40];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  if (error != std::errc()) return "0.";
+  std::string out(text, end);
+  auto exponent = out.find('e');
+  if (exponent != std::string::npos) out[exponent] = 'E';
+  if (out.find('.') == std::string::npos) out.insert(exponent == std::string::npos ? out.size() : exponent, ".");
+  return out;
+}
+
+// The list of three numbers of a point or a direction, moved; nothing for any other list.
+std::optional<std::string> moved_triple(std::string_view list, const Motion& m, bool is_point) {
+  std::array<double, 3> v{};
+  std::size_t count = 0;
+  while (true) {
+    auto comma = list.find(',');
+    std::string_view piece = trimmed(list.substr(0, comma));
+    if (count == 3 || piece.empty()) return std::nullopt;
+    if (piece.front() == '+') piece.remove_prefix(1);
+    auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), v[count]);
+    if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
+    ++count;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  if (count != 3) return std::nullopt;
+  std::string out;
+  for (int row = 0; row < 3; ++row) {
+    double moved = m[row][0] * v[0] + m[row][1] * v[1] + m[row][2] * v[2] + (is_point ? m[row][3] : 0);
+    if (row > 0) out += ',';
+    out += step_real(moved);
+  }
+  return out;
+}
+
+// One entity of a copy: its new number, its references renumbered, and a point's or a
+// direction's coordinates moved.
+void write_copied_entity(std::string& out, std::string_view text, const StepEntity& entity,
+                         const std::unordered_map<std::uint64_t, std::uint64_t>& renumbered, const Motion& motion) {
+  std::size_t head = entity.params - entity.kind.size();
+  std::string body;
+  body.reserve(entity.end - head + 8);
+  for (std::size_t at = head; at < entity.end;) {
+    char c = text[at];
+    if (c == '\'') {
+      std::size_t end = skip_string(text, at);
+      body.append(text.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    body += c;
+    ++at;
+    if (c != '#') continue;
+    std::size_t end = at;
+    while (end < entity.end && text[end] >= '0' && text[end] <= '9') ++end;
+    auto number = parse_number(text.substr(at, end - at));
+    auto found = number ? renumbered.find(*number) : renumbered.end();
+    body += found != renumbered.end() ? std::to_string(found->second) : std::string(text.substr(at, end - at));
+    at = end;
+  }
+  bool is_point = entity.kind == "CARTESIAN_POINT";
+  if (is_point || entity.kind == "DIRECTION") {
+    // KIND('name',(a,b,c)): the list after the name.
+    std::size_t name_end = skip_string(body, skip_blanks(body, entity.kind.size() + 1));
+    std::size_t open = name_end == std::string::npos ? std::string::npos : body.find('(', name_end);
+    std::size_t close = open == std::string::npos ? std::string::npos : body.find(')', open);
+    if (close != std::string::npos) {
+      if (auto moved = moved_triple(std::string_view(body).substr(open + 1, close - open - 1), motion, is_point)) {
+        body.replace(open + 1, close - open - 1, *moved);
+      }
+    }
+  }
+  out += "#" + std::to_string(renumbered.at(entity.number)) + " = " + body + "\n";
+}
+
+}  // namespace
+
+std::optional<std::string> place_body_copies(std::string_view text, std::size_t fixed, std::size_t bodies,
+                                             const std::vector<BodyCopy>& copies) {
+  auto entities = index_entities(text);
+  if (!entities) return std::nullopt;
+  auto rep = find_representation(text, *entities);
+  if (!rep || rep->tops.size() != fixed + bodies || rep->list_close == std::string_view::npos) return std::nullopt;
+
+  // Each body's entities (in text order), and which entity belongs to which body.
+  std::vector<std::vector<std::size_t>> members(bodies);
+  std::unordered_map<std::size_t, std::size_t> owner;  // entity index -> body
+  for (std::size_t b = 0; b < bodies; ++b) {
+    std::vector<std::size_t> stack{entities->by_number.at(rep->tops[fixed + b])};
+    while (!stack.empty()) {
+      std::size_t e = stack.back();
+      stack.pop_back();
+      auto [where, added] = owner.emplace(e, b);
+      if (!added) {
+        if (where->second != b) return std::nullopt;
+        continue;
+      }
+      members[b].push_back(e);
+      for (auto ref : references(text, entities->list[e])) {
+        auto found = entities->by_number.find(ref);
+        if (found == entities->by_number.end()) return std::nullopt;
+        stack.push_back(found->second);
+      }
+    }
+    std::sort(members[b].begin(), members[b].end());
+  }
+  for (const auto& copy : copies) {
+    if (copy.body >= bodies) return std::nullopt;
+  }
+  // Nothing but the representation's list may point into a body.
+  for (std::size_t e = 0; e < entities->list.size(); ++e) {
+    if (owner.contains(e) || e == rep->entity) continue;
+    for (auto ref : references(text, entities->list[e])) {
+      auto found = entities->by_number.find(ref);
+      if (found != entities->by_number.end() && owner.contains(found->second)) return std::nullopt;
+    }
+  }
+
+  std::uint64_t next = 0;
+  for (const auto& entity : entities->list) next = std::max(next, entity.number);
+  ++next;
+  std::unordered_map<std::uint64_t, std::uint64_t> renumbered;
+  std::string appended;
+  std::vector<std::uint64_t> copy_tops;
+  copy_tops.reserve(copies.size());
+  for (const auto& copy : copies) {
+    renumbered.clear();
+    for (std::size_t e : members[copy.body]) renumbered.emplace(entities->list[e].number, next++);
+    copy_tops.push_back(renumbered.at(rep->tops[fixed + copy.body]));
+    for (std::size_t e : members[copy.body]) write_copied_entity(appended, text, entities->list[e], renumbered, copy.motion);
+  }
+
+  // The new list: the representation's other items and fixed solids as they were, then the copies.
+  std::string list = "(";
+  auto add = [&list](std::uint64_t number) {
+    if (list.size() > 1) list += ',';
+    list += "#" + std::to_string(number);
+  };
+  for (auto item : rep->items) {
+    auto found = entities->by_number.find(item);
+    if (found == entities->by_number.end() || !owner.contains(found->second)) add(item);
+  }
+  for (auto top : copy_tops) add(top);
+  list += ')';
+
+  std::string out;
+  out.reserve(text.size() + appended.size());
+  std::size_t from = 0;
+  for (std::size_t e = 0; e < entities->list.size(); ++e) {
+    const auto& entity = entities->list[e];
+    if (owner.contains(e)) {
+      out.append(text.substr(from, entity.begin - from));
+      from = entity.end;
+      if (from < text.size() && text[from] == '\r') ++from;
+      if (from < text.size() && text[from] == '\n') ++from;
+    } else if (e == rep->entity) {
+      out.append(text.substr(from, rep->list_open - from));
+      out += list;
+      from = rep->list_close + 1;
+    }
+  }
+  std::size_t data_end = entities->list.back().end;
+  if (from < data_end) {
+    out.append(text.substr(from, data_end - from));
+    from = data_end;
+  }
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  out += appended;
+  out.append(text.substr(skip_blanks(text, from)));
+  return out;
+}
+
+std::string name_product(std::string_view text, std::string_view name) {
+  auto entities = index_entities(text);
+  if (!entities) return std::string(text);
+  for (const auto& entity : entities->list) {
+    if (entity.kind != "PRODUCT") continue;
+    // PRODUCT('id','name',...): the two strings after the parenthesis.
+    std::size_t id = skip_blanks(text, entity.params + 1);
+    if (id >= entity.end || text[id] != '\'') return std::string(text);
+    std::size_t id_end = skip_string(text, id);
+    if (id_end == std::string_view::npos || id_end >= entity.end) return std::string(text);
+    std::size_t comma = skip_blanks(text, id_end);
+    std::size_t second = comma < entity.end && text[comma] == ',' ? skip_blanks(text, comma + 1) : entity.end;
+    if (second >= entity.end || text[second] != '\'') return std::string(text);
+    std::size_t second_end = skip_string(text, second);
+    if (second_end == std::string_view::npos || second_end >= entity.end) return std::string(text);
+    std::string quoted = "'" + step_string_text(name) + "'";
+    std::string out(text.substr(0, id));
+    out += quoted + "," + quoted;
+    out.append(text.substr(second_end));
+    return out;
+  }
+  return std::string(text);
 }
 
 std::string finish_step_text(std::string_view text, const std::vector<std::string>& names) {

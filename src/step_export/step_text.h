@@ -3,6 +3,7 @@
 // not have the form they expect they leave it unchanged, and the file is still written.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,6 +60,27 @@ void write_styled_item(std::string& block, std::uint64_t& counter, std::uint64_t
 // Green for the first top entity, grey for every later one, numbered on from the largest
 // entity number and inserted before the data section's "ENDSEC;".
 std::string append_colour_styles(std::string_view text);
+
+// A rigid motion: rows of a 3 × 4 matrix (rotation, then translation in the last column).
+using Motion = std::array<std::array<double, 4>, 3>;
+
+struct BodyCopy {
+  std::size_t body = 0;  // which body, counted after the fixed solids
+  Motion motion;
+};
+
+// The writer's text of the fixed solids (the board) and then each part's body once, made
+// the text of the fixed solids and one solid per copy: each copy's entities written anew
+// after the last entity, its points and directions moved by the copy's motion (points and
+// directions of two coordinates, which lie in a surface's parameters, stay), the bodies
+// themselves left out, and the representation listing the fixed solids and then the
+// copies in order. Nothing when the text does not have that form, or a body shares an
+// entity with anything outside it.
+std::optional<std::string> place_body_copies(std::string_view text, std::size_t fixed, std::size_t bodies,
+                                             const std::vector<BodyCopy>& copies);
+
+// The first PRODUCT's id and name both `name` (the writer adds a number to what it is given).
+std::string name_product(std::string_view text, std::string_view name);
 
 // Both passes, naming first.
 std::string finish_step_text(std::string_view text, const std::vector<std::string>& names);

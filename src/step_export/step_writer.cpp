@@ -1,6 +1,6 @@
 // STEP text through the kernel's writer: one product whose shape representation lists the
 // board and then every component solid, the file header of this program, and then the
-// names and colours written into that text (step_text.h).
+// component copies, names and colours written into that text (step_text.h).
 #include <APIHeaderSection_MakeHeader.hxx>
 #include <Interface_Static.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -19,7 +19,6 @@
 #include <mutex>
 
 #include "core/atomic_file.h"
-#include "core/os_error.h"
 #include "core/whole_file.h"
 #include "step_export/solid_kernel.h"
 #include "step_export/step_text.h"
@@ -95,20 +94,67 @@ void set_writer_parameters(const std::string& product_name) {
   Interface_Static::SetCVal("write.step.product.name", product_name.c_str());
 }
 
-// The board first, then every component in order, each a copy of its part's body moved
-// into place: one compound, which the writer lays out as one shape representation listing
-// one solid after another. Copies, not located instances of one body: the writer's
-// bookkeeping of many locations of one shape takes time that grows far faster than their
-// number when it is freed (minutes for a few thousand components).
-TopoDS_Compound model_compound(const NamedSolid& board, const ComponentSet& set) {
+// The board first, then the solids given, as one compound: the writer lays it out as one
+// shape representation listing one solid after another.
+TopoDS_Compound compound_of(const NamedSolid& board, const std::vector<TopoDS_Shape>& solids) {
   TopoDS_Compound compound;
   BRep_Builder builder;
   builder.MakeCompound(compound);
   builder.Add(compound, board.shape);
-  for (const auto& component : set.components) {
-    builder.Add(compound, BRepBuilderAPI_Transform(set.bodies[component.body].shape, component.placement, Standard_True).Shape());
-  }
+  for (const auto& solid : solids) builder.Add(compound, solid);
   return compound;
+}
+
+// Every component as a copy of its part's body moved into place: the kernel writes each
+// one in full. Copies, not located instances of one body: the writer's records of many
+// locations of one shape take time that grows far faster than their number when freed.
+std::vector<TopoDS_Shape> placed_copies(const ComponentSet& set) {
+  std::vector<TopoDS_Shape> solids;
+  solids.reserve(set.components.size());
+  for (const auto& component : set.components) {
+    solids.push_back(BRepBuilderAPI_Transform(set.bodies[component.body].shape, component.placement, Standard_True).Shape());
+  }
+  return solids;
+}
+
+Motion motion_of(const gp_Trsf& placement) {
+  Motion motion{};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 4; ++column) motion[row][column] = placement.Value(row + 1, column + 1);
+  }
+  return motion;
+}
+
+// The kernel's STEP text of the board and the given solids, through the file at `path`.
+Result<std::string> kernel_text(const std::string& product_name, const NamedSolid& board,
+                                const std::vector<TopoDS_Shape>& solids, const std::string& path) {
+  STEPControl_Writer writer;
+  set_writer_parameters(product_name);
+  if (writer.Transfer(compound_of(board, solids), STEPControl_ManifoldSolidBrep) != IFSelect_RetDone) {
+    return fail("the solids could not be translated to STEP");
+  }
+  set_header(writer);
+  if (writer.Write(path.c_str()) != IFSelect_RetDone) return fail("the STEP writer failed");
+  auto text = read_whole_file(path);
+  if (!text) return fail(text.error().message);
+  return std::move(*text);
+}
+
+// The board and every component: the kernel writes the board and each part's body once, and
+// each component's solid is that body's text copied and moved (`place_body_copies`); where
+// that text does not have the form the copying expects, the kernel writes every solid.
+Result<std::string> model_text(const std::string& product_name, const NamedSolid& board, const ComponentSet& set,
+                               const std::string& path) {
+  std::vector<TopoDS_Shape> bodies;
+  bodies.reserve(set.bodies.size());
+  for (const auto& body : set.bodies) bodies.push_back(body.shape);
+  auto text = kernel_text(product_name, board, bodies, path);
+  if (!text) return text;
+  std::vector<BodyCopy> copies;
+  copies.reserve(set.components.size());
+  for (const auto& component : set.components) copies.push_back({component.body, motion_of(component.placement)});
+  if (auto placed = place_body_copies(*text, 1, bodies.size(), copies)) return std::move(*placed);
+  return kernel_text(product_name, board, placed_copies(set), path);
 }
 
 std::vector<std::string> solid_names(const NamedSolid& board, const ComponentSet& set) {
@@ -126,18 +172,11 @@ Status<> write_step_file(const std::string& product_name, const NamedSolid& boar
   std::lock_guard lock(writer_mutex());
   silence_kernel_messages();
   try {
-    STEPControl_Writer writer;
-    set_writer_parameters(product_name);
-    if (writer.Transfer(model_compound(board, components), STEPControl_ManifoldSolidBrep) != IFSelect_RetDone) {
-      return fail("the solids could not be translated to STEP");
-    }
-    set_header(writer);
     auto names = solid_names(board, components);
     return replace_file_atomically_by(path, [&](const std::string& temporary) -> Status<> {
-      if (writer.Write(temporary.c_str()) != IFSelect_RetDone) return fail("the STEP writer failed");
-      auto text = read_whole_file(temporary);
-      if (!text) return fail(text.error().message);
-      std::string finished = finish_step_text(*text, names);
+      auto text = model_text(product_name, board, components, temporary);
+      if (!text) return fail(text.error());
+      std::string finished = finish_step_text(name_product(*text, product_name), names);
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
       out.write(finished.data(), static_cast<std::streamsize>(finished.size()));
       out.close();

@@ -99,6 +99,22 @@ TEST(PartInputRead, ListsTakeObjectsAndArraysAndRejectAnythingElse) {
   EXPECT_EQ(not_a_list.error(), "invalid type: map, expected a sequence");
 }
 
+TEST(PartInputRead, ATextReadsOneRowPerLineAndNamesTheLineThatFails) {
+  auto rows = read_part_record_inputs(Json("{\"partNumber\":\"A\",\"power\":1}\n\n[\"B\",null,null,null,null,null,null,null,null,null,null,null,null,null]\r\n"));
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].power, 1.0);
+  EXPECT_EQ((*rows)[1].part_number, "B");
+  EXPECT_TRUE(read_part_record_inputs(Json("")).value().empty());
+
+  auto not_json = read_part_record_inputs(Json("{\"partNumber\":\"A\"}\n{oops"));
+  ASSERT_FALSE(not_json.ok());
+  EXPECT_EQ(not_json.error(), "line 2 of the rows is not JSON");
+  auto bad = read_part_record_inputs(Json("{\"partNumber\":\"A\"}\n5"));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "line 2 of the rows: invalid type: integer `5`, expected struct PartRecordInput");
+}
+
 class MaterialInputReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(MaterialInputReadTest, ReadsOrNamesTheFault) {

@@ -112,6 +112,7 @@ TEST(ExportStepSolid, NamesAndColoursEverySolidForBothReaders) {
   EXPECT_NE(text.find("COLOUR_RGB('PCB_GREEN', 0.100000, 0.480000, 0.240000);"), std::string::npos);
   EXPECT_NE(text.find("COLOUR_RGB('COMPONENT_GRAY', 0.760000, 0.760000, 0.760000);"), std::string::npos);
   EXPECT_NE(text.find("FILE_SCHEMA(('ISO-10303-042'));"), std::string::npos);
+  EXPECT_NE(text.find("PRODUCT('demo.board','demo.board',"), std::string::npos);
 }
 
 TEST(ExportStepSolid, WritesTheBoardAndEveryKnownComponentInPlace) {
@@ -137,6 +138,31 @@ TEST(ExportStepSolid, WritesTheBoardAndEveryKnownComponentInPlace) {
   // The off-centre outline on the bottom at 90 degrees: local x runs along board y.
   expect_box(solids[4], {50, 50, -1, 51, 54, 0});
   EXPECT_NEAR(solids[4].volume, 4, 1e-9);
+}
+
+// A round part (a cylinder: circles, a cylindrical face) placed on both sides: each copy of
+// its body lands whole and where it belongs, for both readers.
+TEST(ExportStepSolid, PlacesCopiesOfCurvedBodies) {
+  TempDir dir;
+  Json project = board_project();
+  project["parts"]["ROUND"] = Json{{"heightMm", 2}, {"geometry", Json::parse(R"([[{"x":1,"y":0},{"x":2,"y":0,"angle":360}]])")}};
+  project["instances"] = Json{
+      {"C1", {{"partId", "ROUND"}, {"x", 20}, {"y", 30}, {"rotation", 90}, {"side", "TOP"}}},
+      {"C2", {{"partId", "ROUND"}, {"x", 60}, {"y", 30}, {"rotation", 0}, {"side", "BOTTOM"}}}};
+  export_and_read(project, dir);
+  for (const auto& solids : {ov::testing::read_step_solids(dir / "out.step"),
+                             ov::testing::read_step_solids_plain(dir / "out.step")}) {
+    ASSERT_EQ(solids.size(), 3u);
+    EXPECT_EQ(solids[1].name, "C1");
+    EXPECT_TRUE(solids[1].valid);
+    EXPECT_NEAR(solids[1].volume, kPi * 2, 1e-6);
+    // The circle about (1, 0) turned a quarter: its centre at (20, 31).
+    expect_box(solids[1], {19, 30, 1.6, 21, 32, 3.6});
+    EXPECT_TRUE(solids[2].valid);
+    EXPECT_NEAR(solids[2].volume, kPi * 2, 1e-6);
+    // On the bottom, mirrored in x: its centre at (59, 30), hanging under the board.
+    expect_box(solids[2], {58, 29, -2, 60, 31, 0});
+  }
 }
 
 TEST(ExportStepSolid, PlacesOdbBottomPartsByTheirOwnRule) {

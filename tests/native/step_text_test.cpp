@@ -127,6 +127,13 @@ TEST(AppendColourStyles, GivesOneSolidTheGreenStyleAlone) {
   EXPECT_EQ(styled.find("COMPONENT_GRAY"), std::string::npos);
 }
 
+TEST(NameProduct, GivesTheProductItsNameAsIdAndName) {
+  std::string text = "DATA;\n#7 = PRODUCT('demo 1',\n  'demo 1','',(#8));\n#8 = PRODUCT_CONTEXT('',#2,'mechanical');\nENDSEC;\n";
+  EXPECT_EQ(name_product(text, "de\\mo"),
+            "DATA;\n#7 = PRODUCT('de\\\\mo','de\\\\mo','',(#8));\n#8 = PRODUCT_CONTEXT('',#2,'mechanical');\nENDSEC;\n");
+  EXPECT_EQ(name_product("DATA;\n#7 = PRODUCT($,$,'',(#8));\nENDSEC;\n", "x"), "DATA;\n#7 = PRODUCT($,$,'',(#8));\nENDSEC;\n");
+}
+
 TEST(FinishStepText, LeavesTextItCannotReadAsItIs) {
   std::string no_end(kWriterText.substr(0, kWriterText.find("END-ISO")));
   std::string finished = finish_step_text(no_end, {"B"});
@@ -135,6 +142,69 @@ TEST(FinishStepText, LeavesTextItCannotReadAsItIs) {
   std::string broken = "DATA;\n#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#16),#20);\n#16 MANIFOLD_SOLID_BREP('',#17);\n"
                        "ENDSEC;\nEND-ISO-10303-21;\n";
   EXPECT_EQ(finish_step_text(broken, {"B"}), broken);
+}
+
+}  // namespace
+}  // namespace ov::step_export
+
+namespace ov::step_export {
+namespace {
+
+// The board (#16) and one part's body (#20: a solid whose points and direction are its
+// own), as the kernel writes them.
+constexpr std::string_view kBodiesText =
+    "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n"
+    "#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#16,#20),#30);\n"
+    "#11 = AXIS2_PLACEMENT_3D('',#12,#13,#13);\n"
+    "#12 = CARTESIAN_POINT('',(0.,0.,0.));\n"
+    "#13 = DIRECTION('',(0.,0.,1.));\n"
+    "#16 = MANIFOLD_SOLID_BREP('',#17);\n"
+    "#17 = CLOSED_SHELL('',(#12));\n"
+    "#20 = MANIFOLD_SOLID_BREP('',#21);\n"
+    "#21 = CLOSED_SHELL('',(#22,#23,#24));\n"
+    "#22 = CARTESIAN_POINT('',(1.,2.,0.5));\n"
+    "#23 = DIRECTION('',(1.,0.,0.));\n"
+    "#24 = CARTESIAN_POINT('',(0.25,0.75));\n"
+    "#30 = ( GEOMETRIC_REPRESENTATION_CONTEXT(3) );\n"
+    "ENDSEC;\nEND-ISO-10303-21;\n";
+
+// Two copies of the body: the first where it is, the second turned a quarter about z,
+// moved to (10, 20) and lifted by 1.6.
+TEST(PlaceBodyCopies, WritesEachCopyMovedAndLeavesTheBodyOut) {
+  Motion lifted{{{0, -1, 0, 10}, {1, 0, 0, 20}, {0, 0, 1, 1.6}}};
+  Motion still{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+  auto placed = place_body_copies(kBodiesText, 1, 1, {{0, still}, {0, lifted}});
+  ASSERT_TRUE(placed);
+  EXPECT_NE(placed->find("#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#16,#31,#36),#30);"), std::string::npos);
+  EXPECT_EQ(placed->find("#20 ="), std::string::npos);
+  EXPECT_EQ(placed->find("#22 ="), std::string::npos);
+  // The board and the placement stay; each copy follows the last entity, renumbered.
+  EXPECT_NE(placed->find("#17 = CLOSED_SHELL('',(#12));"), std::string::npos);
+  EXPECT_NE(placed->find("#30 = ( GEOMETRIC_REPRESENTATION_CONTEXT(3) );\n"
+                         "#31 = MANIFOLD_SOLID_BREP('',#32);\n"
+                         "#32 = CLOSED_SHELL('',(#33,#34,#35));\n"),
+            std::string::npos)
+      << *placed;
+  EXPECT_NE(placed->find("#36 = MANIFOLD_SOLID_BREP('',#37);\n#37 = CLOSED_SHELL('',(#38,#39,#40));\n"
+                         "#38 = CARTESIAN_POINT('',(8.,21.,2.1));\n"
+                         "#39 = DIRECTION('',(0.,1.,0.));\n"
+                         "#40 = CARTESIAN_POINT('',(0.25,0.75));\nENDSEC;\n"),
+            std::string::npos)
+      << *placed;
+  // The names and styles follow the new list.
+  std::string finished = finish_step_text(*placed, {"B_PCB", "R1", "R2"});
+  EXPECT_NE(finished.find("#36 = MANIFOLD_SOLID_BREP('R2',#37);"), std::string::npos);
+  EXPECT_NE(finished.find("#57 = STYLED_ITEM('', (#55), #36);"), std::string::npos) << finished;
+}
+
+TEST(PlaceBodyCopies, RefusesTextItCannotCopySafely) {
+  // The board uses an entity of the body.
+  std::string shared(kBodiesText);
+  shared.replace(shared.find("CLOSED_SHELL('',(#12))"), 22, "CLOSED_SHELL('',(#22))");
+  EXPECT_FALSE(place_body_copies(shared, 1, 1, {{0, {}}}));
+  // A count of bodies the list does not hold, or a copy of a body that is not there.
+  EXPECT_FALSE(place_body_copies(kBodiesText, 1, 2, {{0, {}}}));
+  EXPECT_FALSE(place_body_copies(kBodiesText, 1, 1, {{1, {}}}));
 }
 
 }  // namespace

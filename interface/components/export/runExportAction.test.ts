@@ -74,6 +74,24 @@ describe("notifyDownloadStarted with the host's answer", () => {
     expect(getFolder).not.toHaveBeenCalled();
   });
 
+  it("updates the notice when the host's answer comes after it was shown", async () => {
+    vi.useFakeTimers();
+    try {
+      toast.success.mockReturnValueOnce("notice-1");
+      let answer!: (destination: { suggestedName: string; path: string }) => void;
+      const savedAs = () => new Promise<{ suggestedName: string; path: string }>((resolve) => (answer = resolve));
+      const shown = notifyDownloadStarted("Done", "a.zip", async () => "/home/u/Downloads", savedAs);
+      await vi.advanceTimersByTimeAsync(300);
+      await shown;
+      expect(toast.success.mock.calls[0][1].description).toBe("a.zip download started. Path: /home/u/Downloads");
+      answer({ suggestedName: "a.zip", path: "/home/u/Downloads/a (1).zip" });
+      await vi.advanceTimersByTimeAsync(0);
+      expect(toast.success.mock.calls[1][1]).toMatchObject({ id: "notice-1", description: "a (1).zip download started. Path: /home/u/Downloads" });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("names the suggested file when the host did not answer", async () => {
     await notifyDownloadStarted("Done", "a.zip", async () => "/home/u/Downloads", async () => null);
     expect(toast.success.mock.calls[0][1].description).toBe("a.zip download started. Path: /home/u/Downloads");

@@ -73,9 +73,9 @@ describe("StatusBar", () => {
   it("counts the library again after each change this page makes to it, the latest answer winning", async () => {
     const library: unknown[] = [];
     fakeHost(async (...call: unknown[]) => {
-      const [command, args] = call as [string, { part?: unknown; rows?: unknown[] }];
+      const [command, args] = call as [string, { part?: unknown; rows?: string }];
       if (command === "db_upsert_part") library.push(args.part);
-      if (command === "db_import_rows") library.push(...(args.rows ?? []));
+      if (command === "db_import_rows") library.push(...(args.rows ?? "").split("\n").filter(Boolean));
       if (command === "db_import_rows") throw new Error("disk full");
       return command === "db_get_parts" ? [...library] : null;
     });

@@ -10,7 +10,7 @@ export interface DownloadDestination {
   path: string;
 }
 
-/** How long a notice waits for the host's answer before it names the suggested file. */
+/** How long a download waits for the host's answer; after that it counts as unanswered. */
 export const DESTINATION_WAIT_MS = 5000;
 
 function readDestination(payload: unknown): DownloadDestination | null {

@@ -25,9 +25,13 @@ async function downloadsFolder(getFolder: () => Promise<string>): Promise<string
   }
 }
 
+/** How long the notice waits for the host to say where the download went before it shows. */
+const FIRST_ANSWER_WAIT_MS = 250;
+
 /**
  * The success notice of a download offered as `fileName`. Where the host says it saved the
- * file under another name (" (1)" because the name was taken), the notice names that file.
+ * file under another name (" (1)" because the name was taken), the notice names that file:
+ * it waits a moment for the host's answer, and an answer that comes later updates it.
  */
 export async function notifyDownloadStarted(
   title: string,
@@ -35,20 +39,27 @@ export async function notifyDownloadStarted(
   getFolder: () => Promise<string> = getDownloadsDirectory,
   savedAs: (fileName: string) => Promise<DownloadDestination | null> = downloadDestinationOf,
 ): Promise<void> {
-  const saved = await savedAs(fileName);
-  const cut = saved ? saved.path.lastIndexOf("/") : -1;
-  const shownName = saved ? basename(saved.path) : fileName;
-  const folder = saved && cut > 0 ? saved.path.slice(0, cut) : await downloadsFolder(getFolder);
-  if (folder) {
-    const where = folder;
-    toast.success(title, {
-      description: `${shownName} download started. Path: ${where}`,
-      action: {
-        label: "Open folder",
-        onClick: () => void openFolder(where).catch((error: unknown) => console.error("Open folder failed:", error)),
-      },
-    });
-  } else {
-    toast.success(title, { description: `${shownName} download started.` });
-  }
+  const answer = savedAs(fileName);
+  const early = await Promise.race([answer, new Promise<undefined>((resolve) => setTimeout(() => resolve(undefined), FIRST_ANSWER_WAIT_MS))]);
+  const show = async (saved: DownloadDestination | null, id?: string | number) => {
+    const cut = saved ? saved.path.lastIndexOf("/") : -1;
+    const shownName = saved ? basename(saved.path) : fileName;
+    const folder = saved && cut > 0 ? saved.path.slice(0, cut) : await downloadsFolder(getFolder);
+    const same = id === undefined ? {} : { id };
+    if (folder) {
+      return toast.success(title, {
+        ...same,
+        description: `${shownName} download started. Path: ${folder}`,
+        action: {
+          label: "Open folder",
+          onClick: () => void openFolder(folder).catch((error: unknown) => console.error("Open folder failed:", error)),
+        },
+      });
+    }
+    return toast.success(title, { ...same, description: `${shownName} download started.` });
+  };
+  const id = await show(early ?? null);
+  if (early !== undefined) return;
+  // Not waited for: the export is over, only the notice may change.
+  void answer.then((late) => (late ? show(late, id) : undefined));
 }

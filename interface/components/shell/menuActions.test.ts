@@ -132,6 +132,18 @@ describe("runBuiltinStepExport", () => {
     expect(toast.success).not.toHaveBeenCalled();
   });
 
+  it("sends the board as the board plan has it", async () => {
+    const project = projectWith(1);
+    const corner = (x: number, y: number) => ({ x, y, id: 0 });
+    project.board.outlineLoops = [[corner(0, 0), corner(10, 0), corner(10, 10), corner(0, 10)]];
+    const hole = (x: number) => ({ x, y: 5, dia: 1, plating: "NPTH", assoc: "BOARD", type: "MTG", owner: "UNOWNED" });
+    project.board.drilledHoles = [hole(5), hole(20)];
+    const invoke = fakeHost(async (command) => (command === "fs_pick_step_save_path" ? "/out/board.step" : null));
+    await runBuiltinStepExport(input(project));
+    const [, args] = invoke.mock.calls[invoke.mock.calls.length - 1] as [string, { project: ProjectPayload }];
+    expect(args.project.board.drilledHoles).toEqual([hole(5)]);
+  });
+
   it("exports the project to the chosen path and reports it", async () => {
     const project = projectWith(3);
     const invoke = fakeHost(async (command) => (command === "fs_pick_step_save_path" ? "/out/board.step" : null));

@@ -5,6 +5,7 @@ import { toast } from "sonner";
 import { appendLog, errorText, exportStepSolidFromProject, isDesktopHost, pickStepSavePath } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge";
 import type { ParsedIdfPair } from "../../lib/idf";
+import { withPlannedBoard } from "../../lib/export/stepExport";
 import type { ProjectPayload } from "../../lib/model";
 import { downloadText } from "./download";
 import { reportNothingToExport } from "./downloadNotice";
@@ -123,7 +124,7 @@ export async function runBuiltinStepExport({
   setProgress(10);
   try {
     addLog(`[STEP] Generating STEP solid model (${Object.keys(project.instances).length} components)...`);
-    await exportStepSolidFromProject(project, outputPath);
+    await exportStepSolidFromProject(withPlannedBoard(project), outputPath);
     setProgress(100);
     addLog(`[STEP] STEP solid exported: ${outputPath}`, "success");
     toast.success("STEP export complete", { description: outputPath });

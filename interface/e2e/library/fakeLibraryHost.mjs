@@ -75,7 +75,9 @@ export function installFakeLibraryHost(target, seed = {}) {
       return null;
     },
     db_batch_get_parts: ({ partNumbers }) => sortedParts().filter((p) => partNumbers.includes(p.partNumber)),
-    db_import_rows: ({ rows }) => {
+    db_import_rows: ({ rows: sent }) => {
+      // Rows arrive as JSON lines (or, from older callers, as a list).
+      const rows = typeof sent === "string" ? sent.split("\n").filter((line) => line.trim() !== "").map((line) => JSON.parse(line)) : sent;
       let imported = 0;
       for (const row of rows) {
         if (!String(row.partNumber ?? "").trim()) continue;

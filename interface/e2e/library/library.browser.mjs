@@ -73,6 +73,23 @@ try {
     await dialog.getByRole("button", { name: "Cancel" }).click();
   });
 
+  await check("the library is exported to a workbook and imported again, both through the page's worker", async () => {
+    await page.getByRole("button", { name: "Clear search" }).click();
+    await page.getByText("Showing 1-25 of 60").waitFor();
+    await page.getByRole("button", { name: "Export Library" }).click();
+    await page.getByText("Part library exported").waitFor();
+    const base64 = await page.evaluate(() =>
+      window.__OSTRAVANE_INTERNALS__.invoke("fs_read_binary_file", { path: "/home/user/Part Library.xlsx" }),
+    );
+    const workbook = Buffer.from(base64, "base64");
+    expect(workbook.subarray(0, 4).equals(Buffer.from([0x50, 0x4b, 3, 4])), "the file is a zip package");
+    await page.getByLabel("Excel workbook").setInputFiles({ name: "Part Library.xlsx", mimeType: "application/octet-stream", buffer: workbook });
+    const box = page.getByRole("dialog", { name: "Imported 60 parts" });
+    await box.waitFor();
+    await box.getByRole("button", { name: "OK" }).click();
+    await page.getByText("Showing 1-25 of 60").waitFor();
+  });
+
   await check("the material library shows k alone or split, and adds a bidirectional material", async () => {
     await page.goto(`${origin}/material-library`);
     await page.getByRole("cell", { name: "0.8/0.3" }).waitFor();

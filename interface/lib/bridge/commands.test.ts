@@ -42,7 +42,7 @@ const CASES: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ["upsertPart", () => commands.upsertPart({ partNumber: "PN1", power: 1.5 }), "db_upsert_part", { part: { partNumber: "PN1", power: 1.5 } }],
   ["deletePart", () => commands.deletePart("PN1"), "db_delete_part", { partNumber: "PN1" }],
   ["batchGetParts", () => commands.batchGetParts(["A", "B"]), "db_batch_get_parts", { partNumbers: ["A", "B"] }],
-  ["importPartRows", () => commands.importPartRows([{ partNumber: "A" }]), "db_import_rows", { rows: [{ partNumber: "A" }] }],
+  ["importPartRows", () => commands.importPartRows([{ partNumber: "A" }, { partNumber: "B\nC" }]), "db_import_rows", { rows: '{"partNumber":"A"}\n{"partNumber":"B\\nC"}\n' }],
   ["getMaterials()", () => commands.getMaterials(), "db_get_materials", { q: null }],
   ["getMaterials('cu')", () => commands.getMaterials("cu"), "db_get_materials", { q: "cu" }],
   [
@@ -89,6 +89,7 @@ const CASES: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ["writeTextFile", () => commands.writeTextFile("/tmp/x", "hi"), "fs_write_text_file", { path: "/tmp/x", content: "hi" }],
   ["writeBinaryFile", () => commands.writeBinaryFile("/tmp/x", [0, 255]), "fs_write_binary_file", { path: "/tmp/x", data: [0, 255] }],
   ["writeBinaryFile", () => commands.writeBinaryFile("/tmp/x", Uint8Array.of(0, 255, 10)), "fs_write_binary_file", { path: "/tmp/x", data: "AP8K" }],
+  ["writeBase64File", () => commands.writeBase64File("/tmp/x", "AP8K"), "fs_write_binary_file", { path: "/tmp/x", data: "AP8K" }],
   ["copyFile", () => commands.copyFile("/a", "/b"), "fs_copy_file", { sourcePath: "/a", destPath: "/b" }],
   ["moveFile", () => commands.moveFile("/a", "/b"), "fs_move_file", { sourcePath: "/a", destPath: "/b" }],
   ["deleteFile", () => commands.deleteFile("/a"), "fs_delete_file", { path: "/a" }],

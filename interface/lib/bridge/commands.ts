@@ -4,7 +4,7 @@
 // always sent, as null when not given, because JSON drops undefined keys.
 
 import { decodeBase64, encodeBase64 } from "./base64";
-import { readRecordLines } from "./recordLines";
+import { readRecordLines, writeRecordLines } from "./recordLines";
 import { hostInvoke } from "./host";
 import type { TakeTransfer } from "./host";
 import type {
@@ -115,8 +115,10 @@ export function batchGetParts(partNumbers: string[]): Promise<PartRecord[]> {
   return hostInvoke("db_batch_get_parts", { partNumbers });
 }
 
-export function importPartRows(rows: PartRecordInput[]): Promise<ImportResult> {
-  return changesPartLibrary(hostInvoke("db_import_rows", { rows }));
+/** The rows go as JSON lines, written a slice at a time: 100,000 of them never hold the page at once. */
+export async function importPartRows(rows: PartRecordInput[]): Promise<ImportResult> {
+  const text = await writeRecordLines(rows);
+  return changesPartLibrary(hostInvoke("db_import_rows", { rows: text }));
 }
 
 export function getMaterials(q?: string | null): Promise<MaterialRecord[]> {
@@ -300,6 +302,11 @@ export function writeTextFile(path: string, content: string): Promise<null> {
 /** Bytes go as base64 text (a third of the list's size, read at once by the host); a plain number list is sent as it is. */
 export function writeBinaryFile(path: string, data: Uint8Array | number[]): Promise<null> {
   return hostInvoke("fs_write_binary_file", { path, data: data instanceof Uint8Array ? encodeBase64(data) : data });
+}
+
+/** Writes bytes the page already holds as standard base64 text (a workbook built in a worker). */
+export function writeBase64File(path: string, base64: string): Promise<null> {
+  return hostInvoke("fs_write_binary_file", { path, data: base64 });
 }
 
 export function copyFile(sourcePath: string, destPath: string): Promise<null> {

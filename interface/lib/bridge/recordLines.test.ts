@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { RECORD_SLICE_BYTES, readRecordLines } from "./recordLines";
+import { RECORD_SLICE_BYTES, RECORD_SLICE_COUNT, readRecordLines, writeRecordLines } from "./recordLines";
 
 const encode = (text: string) => new TextEncoder().encode(text);
 
@@ -33,5 +33,17 @@ describe("readRecordLines", () => {
 
   it("refuses bytes that are not UTF-8", async () => {
     await expect(readRecordLines(new Uint8Array([0x22, 0xff, 0x22, 10]), 1, "The list", async () => {})).rejects.toThrow(TypeError);
+  });
+});
+
+describe("writeRecordLines", () => {
+  it("writes one JSON line per record, giving the page its turn between slices, and reads back whole", async () => {
+    const records = Array.from({ length: 2 * RECORD_SLICE_COUNT + 3 }, (_, i) => ({ partNumber: `P${i}`, description: i === 7 ? "two\nlines" : null }));
+    const pause = vi.fn(() => Promise.resolve());
+    const text = await writeRecordLines(records, pause);
+    expect(pause).toHaveBeenCalledTimes(2);
+    expect(text.split("\n")).toHaveLength(records.length + 1);
+    expect(await readRecordLines(new TextEncoder().encode(text), records.length, "rows", () => Promise.resolve())).toEqual(records);
+    expect(await writeRecordLines([])).toBe("");
   });
 });

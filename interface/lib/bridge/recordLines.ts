@@ -49,3 +49,19 @@ export async function readRecordLines(
   }
   return records;
 }
+
+/** Records written per slice. */
+export const RECORD_SLICE_COUNT = 5000;
+
+/**
+ * The records as JSON lines, one per line, written a slice at a time with the page getting its
+ * turn between slices: a long list sent to the host never holds the script thread at once.
+ */
+export async function writeRecordLines(records: readonly unknown[], pause: () => Promise<void> = yieldToPage): Promise<string> {
+  const slices: string[] = [];
+  for (let start = 0; start < records.length; start += RECORD_SLICE_COUNT) {
+    if (start > 0) await pause();
+    slices.push(`${records.slice(start, start + RECORD_SLICE_COUNT).map((record) => JSON.stringify(record)).join("\n")}\n`);
+  }
+  return slices.join("");
+}

@@ -11,12 +11,15 @@ describe("readCmpRecord", () => {
     ["CMP 3 1 2 0 N TOP PKG7 R9", { refDes: "R9", pkg: "PKG7" }],
     ["CMP 3 1 2 0 N b PKG7", { refDes: "PKG7", pkg: "PKG7" }],
     ["CMP U7 1 2 3 4 5 SOIC8", { refDes: "U7", pkg: "SOIC8" }],
-    ["CMP REFDES=Q1", { refDes: "Q1" }],
+    ["CMP REFDES=Q1", { refDes: "Q1", pkg: "Q1" }],
+    // Short forms name their records as the import names its instances.
+    ["CMP 0 10 5 90 N R1", { refDes: "R1", pkg: "R1" }],
+    ["CMP 1 2 3", { refDes: "CMP_2000_3000", pkg: "CMP_2000_3000" }],
   ])("%s", (line, record) => {
     expect(readCmpRecord(line)).toEqual(record);
   });
 
-  it.each(["CMP 1 2 3", "PKG 0 QFN", "# CMP 0", ""])("%j is not a record", (line) => {
+  it.each(["CMP 1 2", "CMPX 0 1 2 0 N R1 P", "PKG 0 QFN", "# CMP 0", ""])("%j is not a record", (line) => {
     expect(readCmpRecord(line)).toBeNull();
   });
 });
@@ -44,6 +47,14 @@ describe("rewriteComponentRecords", () => {
     const tally = counts();
     expect(rewriteComponentRecords("A\nCMP REFDES=R1\nB", { keep: new Set(), thermalOf: () => undefined }, tally)).toBe("A");
     expect(rewriteComponentRecords("CMP REFDES=R1\nB", { keep: null, thermalOf: () => undefined }, tally)).toBe("CMP REFDES=R1\nB");
+    expect(tally).toEqual({ read: 2, written: 1, injected: 0 });
+  });
+
+  it("drops an inactive record written in a short form with its block, as the import read it", () => {
+    const text = "CMP 0 10 5 90 N R1\nPRP PART_NO 'A'\nCMP 0 12 5 0 N R2 RES\nPRP PART_NO 'B'\n";
+    const tally = counts();
+    const out = rewriteComponentRecords(text, { keep: new Set(["R2"]), thermalOf: () => undefined }, tally);
+    expect(out).toBe("CMP 0 12 5 0 N R2 RES\nPRP PART_NO 'B'\n");
     expect(tally).toEqual({ read: 2, written: 1, injected: 0 });
   });
 

@@ -1,51 +1,34 @@
 // Component records of ODB++ texts (eda/data, component layers): reading a CMP line's
 // reference designator and part, and rewriting the records with thermal attributes.
-import { tokenizeLine } from "../odb/odbText";
+import { isCmpLine, readCmpRecordNames } from "../odb/components";
 
 export interface CmpRecordRef {
   refDes: string;
   pkg?: string;
 }
 
-const CMP_START = /^\s*CMP/i;
-const SIDE_WORDS = new Set(["TOP", "BOTTOM", "T", "B", "0", "1"]);
 const THERMAL_ATTRIBUTES = new Set(["r_ja", "rjb", "rjc"]);
 
-function keyedValue(text: string, key: string): string {
-  const match = new RegExp(`(?:^|[^A-Za-z0-9_])${key}\\s*=\\s*"?([^"\\s]*)`, "i").exec(text);
-  return match ? match[1] : "";
-}
-
-function blankSeparatedValue(text: string, key: string): string {
-  const match = new RegExp(`(?:^|[^A-Za-z0-9_])${key}[ \\t]+"?([^"\\s=]+)`, "i").exec(text);
-  return match ? match[1] : "";
-}
-
-/** The line's reference designator and part when it is a CMP record, else null. */
-export function readCmpRecord(line: string): CmpRecordRef | null {
-  if (!CMP_START.test(line)) return null;
-  const rest = line.replace(CMP_START, "");
-  let refDes = keyedValue(rest, "REFDES") || keyedValue(rest, "REF");
-  let pkg = keyedValue(rest, "PKG") || blankSeparatedValue(rest, "PKG") || keyedValue(rest, "PART") || keyedValue(rest, "PN");
-  if (!refDes || !pkg) {
-    const tokens = tokenizeLine(rest);
-    if (tokens.length >= 7) {
-      if (/^\d+$/.test(tokens[0])) {
-        if (SIDE_WORDS.has(tokens[5].toUpperCase())) {
-          pkg ||= tokens[6];
-          refDes ||= tokens[7] ?? tokens[6];
-        } else {
-          refDes ||= tokens[5];
-          pkg ||= tokens[6];
-        }
-      } else {
-        refDes ||= tokens[0];
-        pkg ||= tokens[6];
-      }
-    }
+/** A package the line names by key for the library lookup: PKG=, PKG and blanks, PART= or PN=. */
+function namedPackage(line: string): string {
+  for (const pattern of [/(?:^|[^A-Za-z0-9_])PKG\s*=\s*"?([^"\s]*)/i, /(?:^|[^A-Za-z0-9_])PKG[ \t]+"?([^"\s=]+)/i, /(?:^|[^A-Za-z0-9_])PART\s*=\s*"?([^"\s]*)/i, /(?:^|[^A-Za-z0-9_])PN\s*=\s*"?([^"\s]*)/i]) {
+    const value = pattern.exec(line)?.[1];
+    if (value) return value;
   }
-  if (!refDes) return null;
-  return pkg ? { refDes, pkg } : { refDes };
+  return "";
+}
+
+/**
+ * The line's reference designator and package when it is a CMP record, else null. Which
+ * lines are records and their names come from the import's reader (`readCmpRecordNames`),
+ * so every record the import made an instance of is found here under that instance's name,
+ * the short forms included; a package named by key is the one the library is asked for.
+ */
+export function readCmpRecord(line: string): CmpRecordRef | null {
+  const names = readCmpRecordNames(line);
+  if (!names) return null;
+  const pkg = namedPackage(line.trim().slice(3)) || names.pkg;
+  return pkg ? { refDes: names.refDes, pkg } : { refDes: names.refDes };
 }
 
 /** Every CMP record of a text, in order. */
@@ -125,7 +108,7 @@ export function rewriteComponentRecordBytes(data: Uint8Array, options: RewriteOp
       continue;
     }
     let end = index + 1;
-    while (end < texts.length && !CMP_START.test(texts[end])) end += 1;
+    while (end < texts.length && !isCmpLine(texts[end])) end += 1;
     counts.read += 1;
     if (!options.keep || options.keep.has(record.refDes.toUpperCase())) {
       counts.written += 1;

@@ -231,6 +231,9 @@ describe("the loops of the cleaned pair", () => {
       [-2, -2, 0],
     ]);
     expect(idfPartOutline([[{ x: 0, y: 0 }]])).toBeNull();
+    // A contour that starts with its first point twice (as KiCad's ODB++ packages do) is written without the repeat.
+    const repeated = [{ x: -1, y: 1 }, { x: -1, y: 1 }, { x: 1, y: 1 }, { x: 1, y: -1 }, { x: -1, y: -1 }, { x: -1, y: 1 }];
+    expect(idfPartOutline([repeated])!.map(({ x, y }) => [x, y])).toEqual([[-1, 1], [-1, -1], [1, -1], [1, 1], [-1, 1]]);
     expect(idfPartOutline([[{ x: 0, y: 0 }, { x: 0.5, y: 0, angle: 360 }], square(0, 0, 0.5)])).toEqual([
       { x: 0, y: 0 },
       { x: 0.5, y: 0, angle: 360 },
@@ -274,16 +277,21 @@ describe.skipIf(!hasIdf2vrml)("exportIdfFromCanonicalProject read by idf2vrml", 
     expect(vrml).toContain("Transform");
   });
 
-  it("reads the cleaned pair of the Altium ODB++ product", async () => {
-    const name = "altium_stage.tgz";
+  // The Altium product's board is one clockwise loop; the KiCad one's is clockwise with
+  // cut-outs, which idf2vrml refuses unless the outline runs counter-clockwise.
+  it.each([
+    ["altium_stage.tgz", 94, /_61300411821'/],
+    ["kicad_kitchen_sink.tgz", null, /OBJECTn0 = '/],
+  ])("reads the cleaned pair of the ODB++ product %s", async (name, count, object) => {
     const preview = await parseOdbPreview(new File([readFileSync(fixturePath(`odb/${name}`))], name), { rotationMode: "auto" });
     const { project } = buildOdbProject(preview, name);
     const result = await exportIdfFromCanonicalProject({ project, sourceFileName: name, includeHoles: true });
-    expect(result.exportedComponentCount).toBe(94);
-    const { status, output, vrml } = await readByIdf2vrml(result, "altium_stage_cleaned.emn");
+    if (count !== null) expect(result.exportedComponentCount).toBe(count);
+    expect(result.exportedComponentCount).toBeGreaterThan(0);
+    const { status, output, vrml } = await readByIdf2vrml(result, `${name.replace(/\.tgz$/, "")}_cleaned.emn`);
     expect(status).toBe(0);
-    expect(output).not.toMatch(/error|failed|invalid|warning/i);
-    expect(output).toMatch(/_61300411821'/);
+    expect(output).not.toMatch(/error|failed|invalid|warning|violation/i);
+    expect(output).toMatch(object);
     expect(vrml).toContain("Transform");
   }, 60_000);
 });

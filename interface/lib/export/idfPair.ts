@@ -90,17 +90,38 @@ export function orientIdfLoop<P extends GeoPoint>(loop: readonly P[], ccw: boole
 }
 
 /**
+ * The loop without a point that repeats the one before it (some writers start a contour
+ * with its first point twice): IDF readers take a segment of no length for the loop's
+ * close and refuse the rest. A full-circle point always stays.
+ */
+function withoutRepeatedPoints<P extends GeoPoint>(loop: readonly P[]): P[] {
+  const kept: P[] = [];
+  for (const point of loop) {
+    const previous = kept[kept.length - 1];
+    if (previous && !isFullCirclePoint(point) && pointsCoincide(previous, point)) continue;
+    kept.push(point);
+  }
+  return kept;
+}
+
+/** The loop as an IDF 3.0 reader takes it: no repeated point, closed, run the given way. */
+function idfLoop<P extends GeoPoint>(loop: readonly P[], ccw: boolean): P[] {
+  return orientIdfLoop(closeIdfLoop(withoutRepeatedPoints(loop)), ccw);
+}
+
+/**
  * The board's loops as IDF 3.0 wants them: each closed, the first (the outline) counter-
  * clockwise and every further one (a cut-out) clockwise. Readers refuse other orders.
  */
 export function idfBoardLoops(loops: readonly (readonly GeoPoint[])[]): GeoPoint[][] {
-  return loops.map((loop, index) => orientIdfLoop(closeIdfLoop(loop), index === 0));
+  return loops.map((loop, index) => idfLoop(loop, index === 0));
 }
 
 /**
  * The one outline an IDF 3.0 electrical block may hold: of a part's loops (an ODB++ package
  * may have several) the outer one, the loop that encloses the largest area, the first of
- * equal ones; closed and counter-clockwise. Null without a loop of two points or more.
+ * equal ones; without repeated points, closed and counter-clockwise. Null without a loop
+ * of two points or more.
  */
 export function idfPartOutline(loops: readonly (readonly GeoPoint[])[]): GeoPoint[] | null {
   let outer: readonly GeoPoint[] | null = null;
@@ -113,7 +134,7 @@ export function idfPartOutline(loops: readonly (readonly GeoPoint[])[]): GeoPoin
       outerArea = area;
     }
   }
-  return outer ? orientIdfLoop(closeIdfLoop(outer), true) : null;
+  return outer ? idfLoop(outer, true) : null;
 }
 
 function sectionOwner(owner: unknown): string {

@@ -45,3 +45,8 @@ export function stepExportBoard(board: PcbBoard): PcbBoard {
   const kept = plan.shapes.flatMap((shape) => shape.holes).sort((a, b) => a - b);
   return { ...board, outlineLoops, drilledHoles: kept.map((index) => board.drilledHoles[index]) };
 }
+
+/** The project as the native export gets it: its board as `stepExportBoard` gives it. */
+export function withPlannedBoard(project: ProjectPayload): ProjectPayload {
+  return { ...project, board: stepExportBoard(project.board) };
+}

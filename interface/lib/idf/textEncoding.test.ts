@@ -12,6 +12,7 @@ describe("decodeIdfText", () => {
     ["Windows-1252's own 0x80 to 0x9F", Uint8Array.of(0x80, 0x93, 0x94, 0x99, 0x9f), "€“”™Ÿ", "windows-1252"],
     ["an unassigned Windows-1252 byte", Uint8Array.of(0x41, 0x81), "A\u0081", "windows-1252"],
     ["a UTF-8 sequence cut short", Uint8Array.of(0x41, 0xc3), "AÃ", "windows-1252"],
+    ["Windows-1252 behind a UTF-8 byte-order mark", Uint8Array.of(0xef, 0xbb, 0xbf, 0x2e, 0x48, 0xb0), ".H°", "windows-1252"],
   ])("reads %s", (_name, bytes, text, encoding) => {
     expect(decodeIdfText(bytes)).toEqual({ text, encoding });
   });

@@ -26,12 +26,18 @@ function decodeWindows1252(bytes: Uint8Array): string {
   return text + String.fromCharCode(...chunk);
 }
 
-/** The text of a file's bytes: UTF-8 when they are valid UTF-8 (a byte-order mark dropped), else Windows-1252. */
+const UTF8_BYTE_ORDER_MARK = [0xef, 0xbb, 0xbf];
+
+/**
+ * The text of a file's bytes: UTF-8 when they are valid UTF-8, else Windows-1252. A leading
+ * UTF-8 byte-order mark is dropped either way, so the header record is found behind it.
+ */
 export function decodeIdfText(bytes: Uint8Array): { text: string; encoding: IdfTextEncoding } {
   try {
     return { text: new TextDecoder("utf-8", { fatal: true }).decode(bytes), encoding: "utf-8" };
   } catch {
-    return { text: decodeWindows1252(bytes), encoding: "windows-1252" };
+    const marked = UTF8_BYTE_ORDER_MARK.every((byte, index) => bytes[index] === byte);
+    return { text: decodeWindows1252(marked ? bytes.subarray(UTF8_BYTE_ORDER_MARK.length) : bytes), encoding: "windows-1252" };
   }
 }
 

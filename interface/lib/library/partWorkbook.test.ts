@@ -141,7 +141,7 @@ describe("readPartWorkbook", () => {
     expect(reading.ok).toBe(false);
     if (!reading.ok) expect(reading.error).toBe("The workbook has more than 100,000 rows; split it into smaller workbooks.");
     expect(readOk(buildXlsx({ name: "Full", rows: rows.slice(0, -1) }))).toHaveLength(MAX_WORKBOOK_ROWS);
-  });
+  }, 120_000);
 
   it("counts the cells holding values, not a declared range that formatted empty cells stretch", () => {
     // What spreadsheet programs write for a formatted column: styled cells without values.

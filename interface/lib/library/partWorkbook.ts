@@ -12,6 +12,7 @@ import {
   workbookTooLargeText,
 } from "./partWorkbookColumns";
 import type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
+import { readXlsxFirstSheet } from "./xlsxReader";
 import { buildXlsx } from "./xlsxWriter";
 
 export { MAX_WORKBOOK_BYTES } from "./partWorkbookColumns";
@@ -80,16 +81,13 @@ export function isWorkbookFile(bytes: Uint8Array): boolean {
 type DenseRow = (CellObject | undefined)[] | undefined;
 
 /**
- * The first sheet's used range as header texts and rows of cell values. The range starts
- * where the sheet's declared range starts; its size is that of the cells holding values, so
+ * The first sheet's used range as header texts and rows of cell values (an .xlsx through the
+ * quick reader, anything else, or an .xlsx it does not understand, through the workbook
+ * library). The range starts where the sheet's declared range starts; its size is that of the cells holding values, so
  * formatted empty cells far below or beside the table (which spreadsheet programs write for a
  * formatted range) neither count against the limits nor get read.
  */
-function sheetTable(sheet: WorkSheet): SheetTable | string {
-  const ref = sheet["!ref"];
-  if (!ref) return { headers: [], rows: [] };
-  const range = XLSX.utils.decode_range(ref);
-  const data: DenseRow[] = (sheet["!data"] as DenseRow[] | undefined) ?? [];
+function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: number } }): SheetTable | string {
   // The columns holding a value in some row, and the data rows holding one.
   const valueColumns = new Set<number>();
   let dataRows = 0;
@@ -135,6 +133,10 @@ function sheetTable(sheet: WorkSheet): SheetTable | string {
 export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
   if (bytes.byteLength > MAX_WORKBOOK_BYTES) return { ok: false, error: workbookTooLargeText(bytes.byteLength) };
   if (!isWorkbookFile(bytes)) return { ok: false, error: NOT_A_WORKBOOK_TEXT };
+  if (startsWith(bytes, ZIP_SIGNATURE)) {
+    const quick = readXlsxFirstSheet(bytes);
+    if (quick) return readingOf(sheetTable(quick.rows as DenseRow[], { s: { r: quick.startRow, c: quick.startColumn } }));
+  }
   let sheet: WorkSheet | undefined;
   try {
     const workbook = XLSX.read(bytes, {
@@ -150,10 +152,13 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
   } catch (error) {
     return { ok: false, error: `The file cannot be read as a workbook: ${error instanceof Error ? error.message : String(error)}` };
   }
-  if (!sheet) return { ok: true, rows: [] };
-  const table = sheetTable(sheet);
-  if (typeof table === "string") return { ok: false, error: table };
-  return { ok: true, rows: mapSheetToPartRows(table) };
+  const ref = sheet?.["!ref"];
+  if (!sheet || !ref) return { ok: true, rows: [] };
+  return readingOf(sheetTable((sheet["!data"] as DenseRow[] | undefined) ?? [], XLSX.utils.decode_range(ref)));
+}
+
+function readingOf(table: SheetTable | string): PartWorkbookReading {
+  return typeof table === "string" ? { ok: false, error: table } : { ok: true, rows: mapSheetToPartRows(table) };
 }
 
 /** The part rows of a chosen workbook file; a refused file rejects with the reason. */

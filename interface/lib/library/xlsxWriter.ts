@@ -3,7 +3,7 @@
 // workbook library: a library of 100,000 parts is written in well under a second, and each
 // text is escaped so that every reader gives it back as it was.
 
-import { Zip, ZipDeflate, strToU8 } from "fflate";
+import { Zip, ZipDeflate } from "fflate";
 import { MAX_WORKBOOK_CELL_TEXT } from "./partWorkbookColumns";
 
 
@@ -20,6 +20,19 @@ export interface XlsxSheet {
 // A column of w characters is w plus this padding wide (the default font's margin), which is
 // the width spreadsheet programs write and read back as w characters.
 const WIDTH_PADDING = 0.83203125;
+
+const UTF8 = new TextEncoder();
+
+/** UTF-8 of a text; pieces that are all ASCII (nearly all of a sheet) are copied byte for byte, which is far quicker. */
+function strToU8(text: string): Uint8Array {
+  const out = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (code >= 0x80) return UTF8.encode(text);
+    out[i] = code;
+  }
+  return out;
+}
 
 const XML_HEAD = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
 const MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -56,27 +69,51 @@ const STYLES =
   '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>' +
   "</styleSheet>";
 
-// Characters XML cannot carry (and the carriage return, which XML readers turn into a line
-// feed), and an underscore that starts what readers would take for an escape.
-const NEEDS_ESCAPE = /[&<>\u0000-\u0008\u000B-\u001F\uFFFE\uFFFF]|_(?=x[0-9A-Fa-f]{4}_)/g;
+/** True for a character XML cannot carry, and for the carriage return, which XML readers turn into a line feed. */
+function isUnwritable(code: number): boolean {
+  return (code < 0x20 && code !== 0x09 && code !== 0x0a) || code === 0xfffe || code === 0xffff;
+}
 
-function escapeChar(char: string): string {
-  if (char === "&") return "&amp;";
-  if (char === "<") return "&lt;";
-  if (char === ">") return "&gt;";
-  // The workbook's own escape: _xHHHH_ stands for the character HHHH, and _x005F_ for "_".
-  return `_x${char.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0")}_`;
+const ESCAPE_LOOKALIKE = /^_x[0-9A-Fa-f]{4}_$/;
+
+/** The workbook's own escape: _xHHHH_ stands for the character HHHH, and _x005F_ for "_". */
+function hexEscape(code: number): string {
+  return `_x${code.toString(16).toUpperCase().padStart(4, "0")}_`;
+}
+
+function markupEscape(code: number): string | null {
+  if (code === 0x26) return "&amp;";
+  if (code === 0x3c) return "&lt;";
+  if (code === 0x3e) return "&gt;";
+  return null;
 }
 
 /** A text as the content of a cell's text element, read back as the same text. */
 export function xlsxText(text: string): string {
-  return text.replace(NEEDS_ESCAPE, escapeChar);
+  let out = "";
+  let from = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    let escaped = markupEscape(code);
+    if (escaped === null && isUnwritable(code)) escaped = hexEscape(code);
+    // An underscore that starts what readers would take for an escape.
+    if (escaped === null && code === 0x5f && ESCAPE_LOOKALIKE.test(text.slice(i, i + 7))) escaped = "_x005F_";
+    if (escaped === null) continue;
+    out += text.slice(from, i) + escaped;
+    from = i + 1;
+  }
+  return from === 0 ? text : out + text.slice(from);
 }
 
+/** A text as an attribute value; characters XML cannot carry are left out. */
 function xmlAttribute(text: string): string {
-  return text.replace(/[&<>"\u0000-\u0008\u000B-\u001F\uFFFE\uFFFF]/g, (char) =>
-    char === '"' ? "&quot;" : char === "&" ? "&amp;" : char === "<" ? "&lt;" : char === ">" ? "&gt;" : "",
-  );
+  let out = "";
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (isUnwritable(code) && code !== 0x0d) continue;
+    out += code === 0x22 ? "&quot;" : (markupEscape(code) ?? text[i]);
+  }
+  return out;
 }
 
 /** The column letters of a zero-based column index: 0 → A, 25 → Z, 26 → AA. */
@@ -107,30 +144,30 @@ function writeSheetXml(sheet: XlsxSheet, emit: (text: string) => void): void {
     head += "</cols>";
   }
   emit(`${head}<sheetData>`);
-  let piece = "";
+  let piece: string[] = [];
   sheet.rows.forEach((row, r) => {
     const line = r + 1;
-    piece += `<row r="${line}">`;
+    piece.push(`<row r="${line}">`);
     row.forEach((cell, c) => {
       if (cell === null) return;
       const ref = `${columns[c]}${line}`;
       if (typeof cell === "number") {
-        if (Number.isFinite(cell)) piece += `<c r="${ref}"><v>${cell}</v></c>`;
+        if (Number.isFinite(cell)) piece.push(`<c r="${ref}"><v>${cell}</v></c>`);
         return;
       }
       if (cell.length > MAX_WORKBOOK_CELL_TEXT) {
         throw new Error(`The text of cell ${ref} is ${cell.length} characters long; a cell holds at most ${MAX_WORKBOOK_CELL_TEXT}.`);
       }
       const space = hasEdgeSpace(cell) ? ' xml:space="preserve"' : "";
-      piece += `<c r="${ref}" t="inlineStr"><is><t${space}>${xlsxText(cell)}</t></is></c>`;
+      piece.push(`<c r="${ref}" t="inlineStr"><is><t${space}>${xlsxText(cell)}</t></is></c>`);
     });
-    piece += "</row>";
+    piece.push("</row>");
     if (line % ROWS_PER_PIECE === 0) {
-      emit(piece);
-      piece = "";
+      emit(piece.join(""));
+      piece = [];
     }
   });
-  emit(`${piece}</sheetData></worksheet>`);
+  emit(`${piece.join("")}</sheetData></worksheet>`);
 }
 
 /**
@@ -148,7 +185,7 @@ export function buildXlsx(sheet: XlsxSheet): Uint8Array {
     else out.push(data);
   });
   const addFile = (name: string, write: (emit: (text: string) => void) => void) => {
-    const file = new ZipDeflate(name, { level: 6 });
+    const file = new ZipDeflate(name, { level: 3 });
     zip.add(file);
     let pending: string | null = null;
     write((text) => {

@@ -57,8 +57,10 @@ export interface BoardPlan {
   dropped: DroppedHole[];
 }
 
-/** A kept hole stands at least this far (mm) from every edge and from every other hole. */
+/** A kept hole stands at least this far (mm) from every other hole ... */
 export const HOLE_MARGIN_MM = 1e-4;
+/** ... and this far from every edge: the STEP solid builder leaves out holes any closer. */
+export const HOLE_EDGE_MARGIN_MM = 1.5e-4;
 /** Points of a full circle in the samples that judge areas and nesting. */
 export const CIRCLE_SAMPLES = 48;
 /** Arc samples: one per this many degrees, at least `ARC_MIN_SAMPLES` per arc. */
@@ -321,7 +323,7 @@ class HoleGrid {
 /** Why a hole whose centre lies in the shape of these loops (outer first) cannot be drilled there, or null. */
 function holeConflict(loops: readonly PlannedLoop[], grid: HoleGrid, x: number, y: number, radius: number): HoleDropReason | null {
   if (loops.slice(1).some((cutout) => samplesContain(cutout.samples, x, y))) return "inCutout";
-  if (loops.some((loop) => distanceToSegments(loop.segments, x, y) <= radius + HOLE_MARGIN_MM)) return "crossesEdge";
+  if (loops.some((loop) => distanceToSegments(loop.segments, x, y) <= radius + HOLE_EDGE_MARGIN_MM)) return "crossesEdge";
   return grid.conflict(x, y, radius);
 }
 
@@ -333,7 +335,8 @@ function usableHole(hole: PlanHole | undefined): boolean {
  * The board's plan. Loops of even depth are outer shapes, loops of odd depth cut-outs of
  * the shape around them. Holes are judged largest first (equal sizes in list order): each
  * is kept by the smallest shape whose material holds its centre when its circle stays
- * `HOLE_MARGIN_MM` clear of that shape's edges and of every hole kept before it.
+ * `HOLE_EDGE_MARGIN_MM` clear of that shape's edges and `HOLE_MARGIN_MM` clear of every
+ * hole kept before it.
  */
 export function planBoard(board: PlanInput): BoardPlan {
   const outline = board.outlineLoops ?? [];

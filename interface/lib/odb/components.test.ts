@@ -105,6 +105,8 @@ describe("readCmpRecordNames", () => {
     ["CMP 0 10 5 90 N R1", { refDes: "R1", pkg: "R1" }],
     ["CMP REFDES=U7 PKG=SOIC8 x=1.5 y=2.5 rot=180 side=bot", { refDes: "U7", pkg: "SOIC8" }],
     ["CMP REFDES=U9 PKG=QFN32", { refDes: "U9", pkg: "QFN32" }],
+    ["CMP REFDES=Q1", { refDes: "Q1", pkg: "Q1" }],
+    ["CMP REFDES=C1 PN=GRM188", { refDes: "C1", pkg: "C1" }],
     ["CMP 0 1.5 2.5", { refDes: "CMP_1500_2500", pkg: "CMP_1500_2500" }],
     ["CMP 1 2", null],
     ["CMPX 0 1 2 0 N R1 P", null],

@@ -275,8 +275,10 @@ function readCmpHeader(line: string, afterCmp: string): Header | undefined {
   const tokens = tokenizeLine(afterCmp);
   const first = tokens[0];
   const last = tokens[tokens.length - 1];
-  const reference = namedValue(line, ["REFDES", "REF"]) || (first !== undefined && !isPlainDecimal(first) ? first : "");
-  const pkg = namedValue(line, ["PKG", "PKG_NAME", "PART"]) || (last !== undefined && !isPlainDecimal(last) ? last : "");
+  // A key=value token (REFDES=U9 with no package key) names no package, nor a reference.
+  const bare = (token: string | undefined) => (token !== undefined && !isPlainDecimal(token) && !token.includes("=") ? token : "");
+  const reference = namedValue(line, ["REFDES", "REF"]) || bare(first);
+  const pkg = namedValue(line, ["PKG", "PKG_NAME", "PART"]) || bare(last);
   if (!reference && !pkg) return undefined;
   return { reference: reference || pkg, pkg: pkg || reference };
 }

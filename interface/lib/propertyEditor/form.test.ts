@@ -72,6 +72,16 @@ describe("loadPropertyForm", () => {
     });
   });
 
+  it.each<[unknown, unknown, boolean, boolean]>([
+    ["No", 0, false, false],
+    [" yes ", "false", true, false],
+    [undefined, undefined, true, true],
+    [1, true, true, true],
+  ])("reads stored flags active %j and visible %j as the component list does", (active, visible, isActive, isVisible) => {
+    const primary = { ...testInstance("U1", "U1::QFN"), active, visible } as unknown as Parameters<typeof loadPropertyForm>[0];
+    expect(loadPropertyForm(primary, testPart("U1"), [])).toMatchObject({ active: isActive, visible: isVisible });
+  });
+
   it("fills a part without a thermal block (an old project file) with the defaults", () => {
     const part = { partNumber: "X" } as unknown as Parameters<typeof loadPropertyForm>[1];
     expect(loadPropertyForm(testInstance("X1", "X"), part, [])).toMatchObject({ timThicknessMm: "1", timMaterialName: "TIM-3", viaMaterialName: "Via-3810" });

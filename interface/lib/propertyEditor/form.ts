@@ -3,6 +3,7 @@
 import type { ComponentInstance, PartDefinition } from "../model/types";
 import { DEFAULT_TIM_MATERIAL, DEFAULT_TIM_THICKNESS_MM, DEFAULT_VIA_MATERIAL } from "../matching/partThermal";
 import { numberText } from "../core/numberText";
+import { isInstanceActive, isInstanceVisible } from "../model/canvas";
 
 export interface PropertyForm {
   power: string;
@@ -84,8 +85,9 @@ export function loadPropertyForm(
   const via = part?.thermal?.via;
   return {
     power: selectionPower(selected).text,
-    active: flagOr(primary?.active, true),
-    visible: flagOr(primary?.visible, true),
+    // The flags as the list and the views read them (an absent primary reads as both).
+    active: isInstanceActive(primary ?? {}),
+    visible: isInstanceVisible(primary ?? {}),
     description: part?.description ?? "",
     partPower: numberText(part?.defaultPowerW),
     materialName: part?.materialName ?? "",

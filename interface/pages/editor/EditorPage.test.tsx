@@ -374,6 +374,34 @@ describe("EditorPage", () => {
     await waitFor(() => expect(host.log).toContain("[success] [Stackup] Manual stackup saved (7 layers, PCB=1.6000 mm, Calc=1.6000 mm)."));
   });
 
+  it("opening a project from the workspace page writes nothing new for the project that was open", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    const first = renderPage();
+    await importStickHub(user);
+    await waitFor(() => expect(files["/db/StickHub_mm.ovproj"]).toBeDefined(), { timeout: 5000 });
+    first.unmount(); // File > Workspace
+    await new Promise((done) => setTimeout(done, 50));
+    files["/db/other.ovproj"] = serializeOvprojDocument(testProject(), new Date(0));
+    const before = Object.keys(files).sort();
+    const writes = () => host.invoke.mock.calls.filter(([command]) => command === "fs_write_text_file").map(([, args]) => args.path);
+    const written = writes().length;
+
+    // The workspace page's Open: the editor again, naming the project in its address.
+    window.history.pushState({}, "", "/?project=" + encodeURIComponent("/db/other.ovproj"));
+    try {
+      renderPage();
+      await waitFor(() => expect(host.log).toContain("[success] Project opened: /db/other.ovproj"));
+      await new Promise((done) => setTimeout(done, 1500)); // past the autosave's quiet time
+      // No copy of the project that was open; the opened one may be saved in place once the
+      // library sync has matched it.
+      expect(Object.keys(files).sort()).toEqual(before);
+      expect(new Set(writes().slice(written))).toEqual(new Set(writes().length > written ? ["/db/other.ovproj"] : []));
+    } finally {
+      window.history.pushState({}, "", "/");
+    }
+  });
+
   it("saves with Ctrl+S and asks for a path with Ctrl+Shift+S", async () => {
     const host = installHost();
     const user = userEvent.setup();

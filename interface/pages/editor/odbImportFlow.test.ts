@@ -164,6 +164,8 @@ describe("runOdbImport", () => {
     ["an archive too large when expanded", () => new File(["x"], "job.zip"), () => Promise.reject(new Error(TOO_LARGE)), /too large/],
     ["a truncated gzip tar", truncatedTgz, undefined, /.+/],
     ["a broken zip", brokenZip, undefined, /.+/],
+    ["a gzip stream too short for its header", () => new File([new Uint8Array([0x1f, 0x8b, 8, 0, 0])], "job.tgz"), undefined, /invalid gzip data/],
+    ["an empty .tgz", () => new File([], "job.tgz"), undefined, /invalid gzip data/],
   ])("says %s on screen and keeps the open project with its file and source", async (_label, file, preview, reason) => {
     const before = testProject();
     const session: OdbSourceSession = {

@@ -7,10 +7,10 @@ import {
   nextStepProgress,
   STEP_PROGRESS_START,
   STEP_PROGRESS_TICK_MS,
-  stepExportBoard,
   stepExportProject,
   stepOutputFolder,
   type StepExportMode,
+  withPlannedBoard,
 } from "../../lib/export/stepExport";
 import type { CanvasFilter, WorkspaceStore } from "../../lib/model";
 import { pickStepOutputPath, stepBaseName } from "../../components/shell/menuActions";
@@ -37,8 +37,7 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
     toast.error("Export STEP failed", { description: "No active project data available." });
     return;
   }
-  const chosen = stepExportProject(project, mode, canvas);
-  const sent = { ...chosen, board: stepExportBoard(chosen.board) };
+  const sent = withPlannedBoard(stepExportProject(project, mode, canvas));
   const count = Object.keys(sent.instances).length;
   if (count === 0) {
     toast.error("Export STEP failed", { description: "No components matched the selected export mode." });

@@ -17,10 +17,10 @@ import {
   readBinaryFile,
   saveThermalModel,
   upsertPart,
-  writeBinaryFile,
+  writeBase64File,
 } from "../../lib/bridge";
 import type { PartRecord } from "../../lib/bridge";
-import { leftOutPartsText, partLibraryExportRows, rowPartNumbers, withStoredRja } from "../../lib/library";
+import { leftOutPartsText, rowPartNumbers, withStoredRja } from "../../lib/library";
 import { FileSavedActions } from "./FileSavedActions";
 import { LibraryPager } from "./LibraryPager";
 import { DEFAULT_PAGE_SIZE, PAGE_SIZES, clampPage, pageCount, pageSlice, showingText } from "./libraryPaging";
@@ -177,13 +177,12 @@ export function PartLibraryPage() {
         toast.info("No parts to export");
         return;
       }
-      const { rows, leftOut } = partLibraryExportRows(all);
-      if (rows.length === 0) throw new Error(leftOutPartsText(leftOut));
       const path = await pickExcelSavePath("Part Library.xlsx");
       if (!path) return;
-      setWorking(`Writing ${rows.length.toLocaleString()} parts to the workbook…`);
-      const bytes = await workbooks.build(rows);
-      await writeBinaryFile(path, bytes);
+      setWorking(`Writing ${all.length.toLocaleString()} parts to the workbook…`);
+      const { base64, written, leftOut } = await workbooks.build(all);
+      if (written === 0) throw new Error(leftOutPartsText(leftOut));
+      await writeBase64File(path, base64);
       setWorking(null);
       toast.success("Part library exported", { description: <FileSavedActions path={path} /> });
       if (leftOut.length > 0) await notices.notify("Some parts were left out of the workbook", leftOutPartsText(leftOut));
@@ -199,7 +198,7 @@ export function PartLibraryPage() {
     try {
       const path = await pickExcelSavePath("Library Template.xlsx");
       if (!path) return;
-      await writeBinaryFile(path, await workbooks.build());
+      await writeBase64File(path, (await workbooks.build()).base64);
       toast.success("Template downloaded", { description: <FileSavedActions path={path} /> });
     } catch (error) {
       console.error("Failed to export template", error);

@@ -4,10 +4,11 @@
 // start ends its request with an error. Where no worker can be made (tests outside a
 // browser), the same code runs on the page's thread.
 
-import type { PartRecordInput } from "../../lib/bridge";
+import type { PartRecord, PartRecordInput } from "../../lib/bridge";
 import { MAX_WORKBOOK_BYTES, workbookTooLargeText } from "../../lib/library";
-import type { WorkbookCell } from "../../lib/library";
-import type { PartWorkbookReply, PartWorkbookRequest } from "../../lib/library/partWorkbookWorkerProtocol";
+import type { BuiltPartWorkbook, PartWorkbookReply, PartWorkbookRequest } from "./partWorkbookWorker";
+// The piece size only; the protocol's code itself loads with the worker.
+import { WORKBOOK_PIECE } from "../../lib/library/partWorkbookPieces";
 
 /** What the client needs of a worker; the browser's Worker fits. */
 export interface WorkbookWorker {
@@ -23,69 +24,129 @@ export const WORKBOOK_WORKER_FAILED = "The workbook worker stopped before it ans
 export interface PartWorkbookClient {
   /** The part rows of a chosen workbook file; a refused file rejects with the reason. */
   read(file: Blob): Promise<PartRecordInput[]>;
-  /** The bytes of the part-library workbook of these rows (the template without rows). */
-  build(rows?: WorkbookCell[][]): Promise<Uint8Array>;
+  /**
+   * The part-library workbook of these records (the template without records), ready for the
+   * host; records with a text too long for a cell are left out and listed.
+   */
+  build(records?: PartRecord[]): Promise<BuiltPartWorkbook>;
 }
 
 /** The browser's module worker, bundled by Vite as a script of its own. */
 export function createBrowserWorkbookWorker(): WorkbookWorker {
-  return new Worker(new URL("../../lib/library/partWorkbook.worker.ts", import.meta.url), { type: "module" });
+  return new Worker(new URL("./partWorkbook.worker.ts", import.meta.url), { type: "module" });
 }
 
-async function answerHere(request: PartWorkbookRequest): Promise<PartWorkbookReply> {
-  const { answerPartWorkbookRequest } = await import("../../lib/library/partWorkbookWorkerProtocol");
-  return answerPartWorkbookRequest(request).reply;
+/** A turn of the page's event loop, so clicks are answered between pieces. */
+const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** One worker's conversation: requests in, replies out, ended with the worker. */
+interface Conversation {
+  send(request: PartWorkbookRequest, transfer?: ArrayBuffer[]): void;
+  /** The replies of the conversation, until `onReply` answers true (its last one); rejects on a crash. */
+  finished: Promise<void>;
 }
 
-function answerInWorker(createWorker: WorkbookWorkerFactory, request: PartWorkbookRequest, transfer: ArrayBuffer[]): Promise<PartWorkbookReply> {
-  return new Promise((resolve, reject) => {
-    let worker: WorkbookWorker;
-    try {
-      worker = createWorker();
-    } catch (error) {
-      reject(error instanceof Error ? error : new Error(String(error)));
-      return;
-    }
-    const finish = (outcome: () => void) => {
-      worker.terminate();
-      outcome();
-    };
-    worker.addEventListener("message", (event) => {
-      const reply = (event as MessageEvent).data as PartWorkbookReply | null;
-      if (reply && reply.id === request.id) finish(() => resolve(reply));
-    });
-    const crash = (event: Event) => {
-      const message = (event as ErrorEvent).message;
-      finish(() => reject(new Error(message ? `${WORKBOOK_WORKER_FAILED}: ${message}` : WORKBOOK_WORKER_FAILED)));
-    };
-    worker.addEventListener("error", crash);
-    worker.addEventListener("messageerror", crash);
-    try {
-      worker.postMessage(request, transfer);
-    } catch (error) {
-      finish(() => reject(error instanceof Error ? error : new Error(String(error))));
-    }
+function inWorker(createWorker: WorkbookWorkerFactory, onReply: (reply: PartWorkbookReply) => boolean): Conversation {
+  let settle!: { resolve: () => void; reject: (error: Error) => void };
+  const finished = new Promise<void>((resolve, reject) => (settle = { resolve, reject }));
+  let worker: WorkbookWorker | null = null;
+  const end = (error: Error | null) => {
+    worker?.terminate();
+    worker = null;
+    if (error) settle.reject(error);
+    else settle.resolve();
+  };
+  try {
+    worker = createWorker();
+  } catch (error) {
+    end(error instanceof Error ? error : new Error(String(error)));
+    return { send: () => undefined, finished };
+  }
+  const crash = (event: Event) => {
+    const message = (event as ErrorEvent).message;
+    end(new Error(message ? `${WORKBOOK_WORKER_FAILED}: ${message}` : WORKBOOK_WORKER_FAILED));
+  };
+  worker.addEventListener("message", (event) => {
+    const reply = (event as MessageEvent).data as PartWorkbookReply | null;
+    if (reply && onReply(reply)) end(null);
   });
+  worker.addEventListener("error", crash);
+  worker.addEventListener("messageerror", crash);
+  return {
+    send(request, transfer = []) {
+      try {
+        worker?.postMessage(request, transfer);
+      } catch (error) {
+        end(error instanceof Error ? error : new Error(String(error)));
+      }
+    },
+    finished,
+  };
+}
+
+/** The same conversation on the page's own thread, where no worker can be made. */
+function onThisThread(onReply: (reply: PartWorkbookReply) => boolean): Conversation {
+  let settle!: { resolve: () => void; reject: (error: Error) => void };
+  const finished = new Promise<void>((resolve, reject) => (settle = { resolve, reject }));
+  const handler = import("./partWorkbookWorker").then(({ createPartWorkbookWorker }) =>
+    createPartWorkbookWorker((reply) => {
+      if (onReply(reply)) settle.resolve();
+    }),
+  );
+  handler.catch((error: unknown) => settle.reject(error instanceof Error ? error : new Error(String(error))));
+  return {
+    send(request) {
+      void handler.then((handle) => handle(request));
+    },
+    finished,
+  };
 }
 
 export function createPartWorkbookClient(createWorker: WorkbookWorkerFactory | null): PartWorkbookClient {
   let nextId = 1;
-  const answer = (request: PartWorkbookRequest, transfer: ArrayBuffer[]) =>
-    createWorker ? answerInWorker(createWorker, request, transfer) : answerHere(request);
+  const open = (onReply: (reply: PartWorkbookReply) => boolean) => (createWorker ? inWorker(createWorker, onReply) : onThisThread(onReply));
 
   return {
     async read(file) {
       // Refused before its bytes are read into memory.
       if (file.size > MAX_WORKBOOK_BYTES) throw new Error(workbookTooLargeText(file.size));
       const bytes = await file.arrayBuffer();
-      const reply = await answer({ id: nextId++, type: "read", bytes }, [bytes]);
-      if (reply.type === "rows") return reply.rows;
-      throw new Error(reply.type === "error" ? reply.error : WORKBOOK_WORKER_FAILED);
+      const id = nextId++;
+      const rows: PartRecordInput[] = [];
+      let error: string | null = null;
+      const conversation = open((reply) => {
+        if (reply.id !== id) return false;
+        if (reply.type === "rows") {
+          for (const row of reply.rows) rows.push(row);
+          return false;
+        }
+        if (reply.type === "error") error = reply.error;
+        return true;
+      });
+      conversation.send({ id, type: "read", bytes }, [bytes]);
+      await conversation.finished;
+      if (error !== null) throw new Error(error);
+      return rows;
     },
-    async build(rows = []) {
-      const reply = await answer({ id: nextId++, type: "build", rows }, []);
-      if (reply.type === "bytes") return new Uint8Array(reply.bytes);
-      throw new Error(reply.type === "error" ? reply.error : WORKBOOK_WORKER_FAILED);
+    async build(records = []) {
+      const id = nextId++;
+      let result: BuiltPartWorkbook | null = null;
+      let error: string | null = null;
+      const conversation = open((reply) => {
+        if (reply.id !== id || reply.type === "rows" || reply.type === "read") return false;
+        if (reply.type === "built") result = reply.workbook;
+        else error = reply.error;
+        return true;
+      });
+      for (let start = 0; start < records.length; start += WORKBOOK_PIECE) {
+        conversation.send({ id, type: "records", records: records.slice(start, start + WORKBOOK_PIECE) });
+        await nextTurn();
+      }
+      conversation.send({ id, type: "build" });
+      await conversation.finished;
+      if (error !== null) throw new Error(error);
+      if (result === null) throw new Error(WORKBOOK_WORKER_FAILED);
+      return result;
     },
   };
 }

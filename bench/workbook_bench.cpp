@@ -1,0 +1,143 @@
+// The part-library page's workbook import and export of 100,000 parts, native half: what the
+// host does between the page's requests. Import: the stored-Rja lookup of every part number
+// (db_batch_get_parts), the rows (db_import_rows, as JSON lines) into an empty library, and
+// the refreshed list answered as JSON text. Export: the whole list answered as JSON text, then the
+// workbook's bytes arriving as base64 text and written (fs_write_binary_file). Lists are
+// answered as the window answers them: JSON lines held for one transfer. Each command
+// is parsed from the JSON text the page sends. The page's half (reading and writing the
+// workbook in its worker) is interface/bench/workbook100k; the two together aim at under
+// 10 s each.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "byte_transfers.h"
+#include "db/db_state.h"
+#include "db/library_store.h"
+#include "dispatcher.h"
+#include "host_services.h"
+#include "update/strict_base64.h"
+
+namespace ov::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kParts = 100000;
+// About the size of the page's workbook of 100,000 parts.
+constexpr std::size_t kWorkbookBytes = 4'200'000;
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "ov-workbook-bench-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+class NoHost : public HostServices {
+ public:
+  std::optional<std::string> pick_file(const DialogRequest&) override { return std::nullopt; }
+  Status<> open_with_default_handler(const std::string&) override { return kDone; }
+  std::optional<std::string> user_downloads_dir() override { return std::nullopt; }
+  void post_to_main_loop(std::function<void()> task) override { task(); }
+};
+
+std::string part_number(std::size_t i) { return "PN-" + std::to_string(1000000 + i); }
+
+// The rows as the page reads them from the workbook.
+Json page_rows() {
+  Json rows = Json::array();
+  for (std::size_t i = 0; i < kParts; ++i) {
+    rows.push_back({{"partNumber", part_number(i)},
+                    {"vendorCode", "VC" + std::to_string(i % 977)},
+                    {"description", (i % 3 == 0 ? "Resistor 0402 " : "Capacitor 0603 ") + std::to_string(i)},
+                    {"power", 0.05 * static_cast<double>(i % 20)},
+                    {"rjb", 40.0},
+                    {"rjc", 20.0},
+                    {"tjLimit", 125.0},
+                    {"packageType", i % 2 ? "0402" : "0603"},
+                    {"height", 0.5},
+                    {"materialName", "Typical Plastic Package"}});
+  }
+  return rows;
+}
+
+CommandReply must(benchmark::State& bench, CommandReply reply) {
+  if (!reply.ok) bench.SkipWithError(reply.text().c_str());
+  return reply;
+}
+
+void BM_PageWorkbookImport100k(benchmark::State& bench) {
+  const Json rows = page_rows();
+  Json numbers = Json::array();
+  for (const auto& row : rows) numbers.push_back(row["partNumber"]);
+  const std::string lookup_text = Json{{"partNumbers", numbers}}.dump();
+  // The rows as the page sends them: JSON lines, one row per line.
+  std::string lines;
+  for (const auto& row : rows) lines += row.dump() + "\n";
+  const std::string import_text = Json{{"rows", lines}}.dump();
+  NoHost host;
+  ByteTransfers transfers;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    auto folder = std::make_unique<Scratch>();
+    auto state = std::make_unique<DbState>(folder->file("ostravane.db"));
+    if (!state->ensure_connection()) bench.SkipWithError("open failed");
+    CommandContext context{host};
+    context.db = state.get();
+    context.transfers = &transfers;
+    bench.ResumeTiming();
+    std::string stored = must(bench, dispatch_command("db_batch_get_parts", Json::parse(lookup_text), context)).text();
+    std::string imported = must(bench, dispatch_command("db_import_rows", Json::parse(import_text), context)).text();
+    std::string listed = must(bench, dispatch_command("db_get_parts", Json{{"q", nullptr}}, context)).text();
+    benchmark::DoNotOptimize(stored);
+    benchmark::DoNotOptimize(imported);
+    benchmark::DoNotOptimize(listed);
+    bench.PauseTiming();
+    transfers.drop_lapsed(ByteTransfers::Clock::now() + std::chrono::hours(1));
+    state.reset();
+    folder.reset();
+    bench.ResumeTiming();
+  }
+  bench.SetItemsProcessed(bench.iterations() * static_cast<std::int64_t>(kParts));
+}
+BENCHMARK(BM_PageWorkbookImport100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PageWorkbookExport100k(benchmark::State& bench) {
+  Scratch folder;
+  DbState state(folder.file("ostravane.db"));
+  NoHost host;
+  CommandContext context{host};
+  context.db = &state;
+  if (!dispatch_command("db_import_rows", Json{{"rows", page_rows()}}, context).ok) bench.SkipWithError("import failed");
+  ByteTransfers transfers;
+  context.transfers = &transfers;
+  std::string workbook(kWorkbookBytes, '\0');
+  for (std::size_t i = 0; i < workbook.size(); ++i) workbook[i] = static_cast<char>((i * 7919) % 251);
+  const std::string write_text = Json{{"path", folder.file("Part Library.xlsx")}, {"data", update::encode_base64(workbook)}}.dump();
+  for (auto _ : bench) {
+    std::string listed = must(bench, dispatch_command("db_get_parts", Json{{"q", nullptr}}, context)).text();
+    benchmark::DoNotOptimize(listed);
+    must(bench, dispatch_command("fs_write_binary_file", Json::parse(write_text), context));
+    transfers.drop_lapsed(ByteTransfers::Clock::now() + std::chrono::hours(1));
+  }
+  bench.SetItemsProcessed(bench.iterations() * static_cast<std::int64_t>(kParts));
+}
+BENCHMARK(BM_PageWorkbookExport100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace ov::db

@@ -1,0 +1,117 @@
+// The benchmark page: the part-library page's own work for a workbook export and import of
+// 100,000 parts, with the workbook written and read in the page's real worker. Meanwhile a
+// probe asks the page's thread every 20 ms; how late it answers is how late a click would be.
+
+import type { PartRecord } from "../../lib/bridge";
+import { decodeBase64 } from "../../lib/bridge/base64";
+import { readRecordLines, writeRecordLines } from "../../lib/bridge/recordLines";
+import { rowPartNumbers, withStoredRja } from "../../lib/library";
+import { defaultPartWorkbookClient } from "../../pages/library/partWorkbookClient";
+
+const PROBE_MS = 20;
+
+function machineReference(): number {
+  const begin = performance.now();
+  let sum = 0;
+  for (let i = 0; i < 10_000_000; i += 1) sum += i;
+  return sum > 0 ? performance.now() - begin : 0;
+}
+
+function libraryRecord(i: number): PartRecord {
+  return {
+    id: i + 1,
+    partNumber: `PN-${1_000_000 + i}`,
+    vendorCode: `VC${i % 977}`,
+    description: `${i % 3 === 0 ? "Resistor 0402" : "Capacitor 0603"} ${i}`,
+    power: 0.05 * (i % 20),
+    rja: 120,
+    rjb: 40,
+    rjc: 20,
+    tjLimit: 125,
+    tcLimit: null,
+    packageType: i % 2 ? "0402" : "0603",
+    footprint: null,
+    height: 0.5,
+    thermalModelPath: null,
+    materialName: "Typical Plastic Package",
+    createdAt: "2026-12-16 12:00:00",
+    updatedAt: "2026-12-16 12:00:00",
+  };
+}
+
+/** Runs `work` while probing the thread; answers its time and the probe's lateness. */
+async function probed<T>(work: () => Promise<T>) {
+  const late: number[] = [];
+  let expected = performance.now() + PROBE_MS;
+  let running = true;
+  const tick = () => {
+    const now = performance.now();
+    late.push(Math.max(0, now - expected));
+    expected = now + PROBE_MS;
+    if (running) setTimeout(tick, PROBE_MS);
+  };
+  setTimeout(tick, PROBE_MS);
+  const begin = performance.now();
+  const value = await work();
+  const ms = performance.now() - begin;
+  running = false;
+  late.sort((a, b) => a - b);
+  return { value, ms, worstLate: late.at(-1) ?? 0, p95Late: late[Math.floor(late.length * 0.95)] ?? 0 };
+}
+
+async function run(parts: number) {
+  const reference = machineReference();
+  const client = defaultPartWorkbookClient();
+  // The host's answer to db_get_parts: JSON lines, which the page reads a slice at a time.
+  const listBytes = new TextEncoder().encode(await writeRecordLines(Array.from({ length: parts }, (_, i) => libraryRecord(i))));
+  const listed = async () => (await readRecordLines(listBytes, parts, "The part list")) as PartRecord[];
+
+  const stages: Record<string, number> = {};
+  let mark = 0;
+  const stage = (name: string) => {
+    const now = performance.now();
+    stages[name] = now - mark;
+    mark = now;
+  };
+  const exported = await probed(async () => {
+    mark = performance.now();
+    const records = await listed();
+    stage("export: list decoded");
+    const built = await client.build(records);
+    stage("export: workbook built in the worker");
+    // What writeBase64File sends: the path and the bytes as base64 text, in one message.
+    const message = JSON.stringify({ path: "/home/user/Part Library.xlsx", data: built.base64 });
+    stage("export: message written");
+    return { base64: built.base64, messageLength: message.length };
+  });
+
+  const workbookBytes = decodeBase64(exported.value.base64);
+  const workbook = new File([workbookBytes as Uint8Array<ArrayBuffer>], "Part Library.xlsx");
+  const imported = await probed(async () => {
+    mark = performance.now();
+    const rows = await client.read(workbook);
+    stage("import: workbook read in the worker");
+    const lookup = JSON.stringify({ partNumbers: rowPartNumbers(rows) });
+    const stored = await listed();
+    stage("import: stored Rja looked up");
+    // What importPartRows sends: the rows as JSON lines, written a slice at a time.
+    const sent = JSON.stringify({ rows: await writeRecordLines(withStoredRja(rows, stored)) });
+    stage("import: rows sent");
+    // The refreshed list after the import.
+    const shown = (await listed()).length;
+    stage("import: list decoded");
+    return { rows: rows.length, messageLength: lookup.length + sent.length, shown };
+  });
+  if (imported.value.rows !== parts) throw new Error(`the workbook read back ${imported.value.rows} of ${parts} rows`);
+
+  return {
+    parts,
+    reference,
+    stages,
+    workbookBytes: workbookBytes.byteLength,
+    export: { ms: exported.ms, worstLate: exported.worstLate, p95Late: exported.p95Late, messageBytes: exported.value.messageLength },
+    import: { ms: imported.ms, worstLate: imported.worstLate, p95Late: imported.p95Late, messageBytes: imported.value.messageLength },
+  };
+}
+
+Object.assign(window, { __workbookBench: { run } });
