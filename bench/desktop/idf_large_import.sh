@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark of a large IDF import in the real program under Xvfb (not a test): File >
 # "Import IDF...", the board's path typed into the native dialog, then Return, and while the
-# import runs the File menu is clicked about every second: each click's time until the menu
-# is drawn is its answer. Prints the import's time (Return to "Processing complete!"), the
+# import runs, and for AFTER seconds (default 15) after "Processing complete!" while the views
+# draw the board, the File menu is clicked about every second: each click's time until the
+# menu is drawn is its answer. Prints the import's time (Return to "Processing complete!"), the
 # clicks' median and longest answer, and the peak resident memory of the program and its web
 # process together, with a machine reference measured in the same run. The board is made up
 # here (COUNT placements, a drilled hole per 4).
@@ -92,7 +93,12 @@ xdotool key Return
 menu_region="200x80+17+34"
 : >"$work/clicks"
 sleep 1
-while (($(lines_with "Processing complete!") == 0)) && (($(lines_with "Processing Error") == 0)); do
+after=${AFTER:-15}
+ended=""
+while [[ -z "$ended" ]] || (($(date +%s%3N) - ended < after * 1000)); do
+  if [[ -z "$ended" ]] && (($(lines_with "Processing complete!") + $(lines_with "Processing Error") > 0)); then
+    ended=$(date +%s%3N)
+  fi
   (($(date +%s%3N) - stamp > 600000)) && fail "the import did not end within 10 minutes"
   xdotool mousemove --window "$window" 57 16
   "$watcher" "$menu_region" 60 300 >"$work/menu-watch" &

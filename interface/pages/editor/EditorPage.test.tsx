@@ -9,6 +9,7 @@ import { readFileSync } from "node:fs";
 import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
 import { INITIAL_WORKSPACE_STATE, selectIdfFiles, selectLoadedOdbArchive, serializeOvprojDocument, useWorkspaceStore } from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
+import type { IdfBuildRequest } from "../../lib/idf/idfBuildWorkerProtocol";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
@@ -17,16 +18,25 @@ vi.mock("../../components/editor/BoardView2d", () => ({ BoardView2d: () => <div 
 
 const { EditorPage } = await import("./EditorPage");
 const { handleOdbPreviewMessage } = await import("../../lib/odb");
+const { answerIdfBuildRequest } = await import("../../lib/idf/idfBuildWorkerProtocol");
 
 /** A module worker stand-in: the real preview handler, run on this thread. */
 class InlinePreviewWorker {
   static created = 0;
   private listeners: Array<(event: unknown) => void> = [];
-  constructor() {
-    InlinePreviewWorker.created += 1;
+  // The page's other worker, the IDF import's, answers here too, and is not counted.
+  private readonly idfBuild: boolean;
+  constructor(script?: URL | string) {
+    this.idfBuild = String(script ?? "").includes("idfBuild.worker");
+    if (!this.idfBuild) InlinePreviewWorker.created += 1;
   }
   postMessage(message: unknown) {
-    void handleOdbPreviewMessage(message, (data) => this.listeners.forEach((listener) => listener({ type: "message", data })));
+    const answer = (data: unknown) => this.listeners.forEach((listener) => listener({ type: "message", data }));
+    if (this.idfBuild) {
+      setTimeout(() => answer(answerIdfBuildRequest(message as IdfBuildRequest)), 0);
+      return;
+    }
+    void handleOdbPreviewMessage(message, answer);
   }
   terminate() {}
   addEventListener(type: string, listener: (event: unknown) => void) {
