@@ -45,6 +45,28 @@ Result<Json> part_list_transfer(db::DbState& state, const std::optional<std::str
   return Json{{"url", transfer_address(*token)}, {"byteLength", size}, {"recordLines", *count}};
 }
 
+// One piece of an import sent in pieces: the rows staged so far, or after the last piece the
+// import's result; an abort answers null.
+Result<Json> import_piece(db::DbState& state, const db::ImportPiece& piece, std::vector<db::PartRecordInput> rows) {
+  auto outcome = state.import_staging().add(state, piece, std::move(rows));
+  if (!outcome) return fail(outcome.error());
+  if (piece.abort) return Json(nullptr);
+  if (outcome->result) return Json(*outcome->result);
+  return Json{{"staged", outcome->staged}};
+}
+
+// A piece whose rows do not read ends its import: the rows already staged never land alone.
+void abandon_import_on_bad_piece(const CommandArgs& a, Ctx& c) {
+  if (c.db == nullptr) return;
+  try {
+    auto piece = a.optional_custom<db::ImportPiece>("piece", db::read_import_piece);
+    if (!piece) return;
+    piece->abort = true;
+    (void)c.db->import_staging().add(*c.db, *piece, {});
+  } catch (const ArgumentError&) {
+  }
+}
+
 constexpr CommandEntry kCommands[] = {
     // Library database (src/db).
     {"db_get_parts",
@@ -74,8 +96,16 @@ constexpr CommandEntry kCommands[] = {
      kOffMainLoop},
     {"db_import_rows",
      [](const Args& a, Ctx& c) {
-       auto rows = a.custom<std::vector<db::PartRecordInput>>("rows", db::read_part_record_inputs);
-       return with_db(c, [&](db::DbState& s) { return db::import_rows(s, rows); });
+       std::vector<db::PartRecordInput> rows;
+       try {
+         rows = a.custom<std::vector<db::PartRecordInput>>("rows", db::read_part_record_inputs);
+       } catch (const ArgumentError&) {
+         abandon_import_on_bad_piece(a, c);
+         throw;
+       }
+       auto piece = a.optional_custom<db::ImportPiece>("piece", db::read_import_piece);
+       if (!piece) return with_db(c, [&](db::DbState& s) { return db::import_rows(s, rows); });
+       return with_db(c, [&](db::DbState& s) { return import_piece(s, *piece, std::move(rows)); });
      },
      kOffMainLoop},
     {"db_get_materials",

@@ -199,6 +199,58 @@ describe("getParts", () => {
   });
 });
 
+describe("importPartRows", () => {
+  const rows = (n: number) => Array.from({ length: n }, (_, i) => ({ partNumber: `P${i}` }));
+  const linesOf = (args: Record<string, unknown>) => String(args.rows).split("\n").filter(Boolean).map((line) => JSON.parse(line).partNumber);
+
+  it("sends a long list in pieces under one import id, the last piece's answer being the import's", async () => {
+    const answers = [{ staged: commands.IMPORT_PIECE_ROWS }, { staged: 2 * commands.IMPORT_PIECE_ROWS }, { imported: 10_001, message: "Imported 10001 parts" }];
+    const invoke = window.__OSTRAVANE_INTERNALS__!.invoke as ReturnType<typeof vi.fn>;
+    invoke.mockImplementation(async (command: string, args: Record<string, unknown>) => {
+      calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+      return answers.shift();
+    });
+    const changed = vi.fn();
+    const stop = commands.onPartLibraryChange(changed);
+    const list = rows(2 * commands.IMPORT_PIECE_ROWS + 1);
+    await expect(commands.importPartRows(list)).resolves.toEqual({ imported: 10_001, message: "Imported 10001 parts" });
+    stop();
+    expect(changed).toHaveBeenCalledTimes(1);
+    expect(calls.map((c) => c.command)).toEqual(["db_import_rows", "db_import_rows", "db_import_rows"]);
+    const pieces = calls.map((c) => c.args.piece as { importId: string; index: number; count: number });
+    expect(pieces.map((p) => [p.index, p.count])).toEqual([[0, 3], [1, 3], [2, 3]]);
+    expect(new Set(pieces.map((p) => p.importId)).size).toBe(1);
+    expect(pieces[0].importId).not.toBe("");
+    // Every row once, in order, split at the piece size.
+    expect(calls.flatMap((c) => linesOf(c.args))).toEqual(list.map((r) => r.partNumber));
+    expect(linesOf(calls[2].args)).toEqual([`P${2 * commands.IMPORT_PIECE_ROWS}`]);
+  });
+
+  it("sends a list of one piece or less in one call, without a piece", async () => {
+    reply = { imported: commands.IMPORT_PIECE_ROWS, message: "" };
+    await commands.importPartRows(rows(commands.IMPORT_PIECE_ROWS));
+    expect(calls).toHaveLength(1);
+    expect(calls[0].args).not.toHaveProperty("piece");
+  });
+
+  it("stops at a failing piece, tells the host to drop the import and rejects with the host's error", async () => {
+    const invoke = window.__OSTRAVANE_INTERNALS__!.invoke as ReturnType<typeof vi.fn>;
+    invoke.mockImplementation(async (command: string, args: Record<string, unknown>) => {
+      calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+      if ((args.piece as { index?: number }).index === 1) throw "database is locked";
+      return { staged: 1 };
+    });
+    const changed = vi.fn();
+    const stop = commands.onPartLibraryChange(changed);
+    await expect(commands.importPartRows(rows(4 * commands.IMPORT_PIECE_ROWS))).rejects.toBe("database is locked");
+    stop();
+    expect(changed).toHaveBeenCalledTimes(1);
+    const pieces = calls.map((c) => c.args.piece as { importId: string; index?: number; abort?: boolean });
+    expect(pieces.map((p) => p.index ?? (p.abort ? "abort" : "?"))).toEqual([0, 1, "abort"]);
+    expect(pieces[2].importId).toBe(pieces[0].importId);
+  });
+});
+
 describe("batchGetParts", () => {
   it("answers an empty list at once without a command", async () => {
     await expect(commands.batchGetParts([])).resolves.toEqual([]);
