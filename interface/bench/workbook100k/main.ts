@@ -69,6 +69,10 @@ async function sendToStandInHost(send: () => Promise<ImportResult>) {
   return { bytes, largest, messages };
 }
 
+// The stage under way, for the probe: where the thread answered latest.
+let stageUnderWay = "";
+const worstLateByStage: Record<string, number> = {};
+
 /** Runs `work` while probing the thread; answers its time and the probe's lateness. */
 async function probed<T>(work: () => Promise<T>) {
   const late: number[] = [];
@@ -77,6 +81,7 @@ async function probed<T>(work: () => Promise<T>) {
   const tick = () => {
     const now = performance.now();
     late.push(Math.max(0, now - expected));
+    worstLateByStage[stageUnderWay] = Math.max(worstLateByStage[stageUnderWay] ?? 0, now - expected);
     expected = now + PROBE_MS;
     if (running) setTimeout(tick, PROBE_MS);
   };
@@ -98,10 +103,22 @@ async function run(parts: number) {
 
   const stages: Record<string, number> = {};
   let mark = 0;
+  // Each stage is named when it ends; the next one is named in `stages` order.
+  const order = [
+    "export: list decoded",
+    "export: workbook built in the worker",
+    "export: message written",
+    "import: workbook read in the worker",
+    "import: stored Rja looked up",
+    "import: rows sent",
+    "import: list decoded",
+  ];
+  stageUnderWay = order[0];
   const stage = (name: string) => {
     const now = performance.now();
     stages[name] = now - mark;
     mark = now;
+    stageUnderWay = order[order.indexOf(name) + 1] ?? "";
   };
   const exported = await probed(async () => {
     mark = performance.now();
@@ -126,7 +143,7 @@ async function run(parts: number) {
     stage("import: stored Rja looked up");
     // importPartRows itself, to a stand-in host that writes each message as the bridge does
     // (one JSON text per call, on the page's thread) and answers as the native side.
-    const sent = await sendToStandInHost(() => importPartRows(withStoredRja(rows, stored)));
+    const sent = await sendToStandInHost(() => withStoredRja(rows, stored).then(importPartRows));
     stage("import: rows sent");
     // The refreshed list after the import.
     const shown = (await listed()).length;
@@ -139,6 +156,7 @@ async function run(parts: number) {
     parts,
     reference,
     stages,
+    worstLateByStage: { ...worstLateByStage },
     workbookBytes: workbookBytes.byteLength,
     export: { ms: exported.ms, worstLate: exported.worstLate, p95Late: exported.p95Late, messageBytes: exported.value.messageLength },
     import: {

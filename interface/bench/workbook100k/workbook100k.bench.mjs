@@ -83,6 +83,7 @@ try {
   }
   console.log("");
   console.log("stages of the page half (medians, ms): " + Object.keys(results[0].stages).map((name) => `${name} ${median(results.map((r) => r.stages[name])).toFixed(0)}`).join("; "));
+  console.log("page thread answers within, worst by stage (ms): " + Object.keys(results[0].worstLateByStage).filter(Boolean).map((name) => `${name} ${Math.max(...results.map((r) => r.worstLateByStage[name] ?? 0)).toFixed(0)}`).join("; "));
   if (native === null) console.log("\nbuild/ov_bench is not built (make bench builds it): native halves not measured");
 } finally {
   await browser.close();
