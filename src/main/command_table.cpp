@@ -67,6 +67,25 @@ void abandon_import_on_bad_piece(const CommandArgs& a, Ctx& c) {
   }
 }
 
+// The stored parts of a long list of part numbers (a workbook import's lookup of its Rja
+// values) go out as JSON lines for one transfer, as the part list does; a short one as a list.
+constexpr std::size_t kBatchTransferFrom = 1000;
+
+Result<Json> batch_transfer(db::DbState& state, const std::vector<std::string>& part_numbers, ByteTransfers& transfers) {
+  auto records = db::batch_get_parts(state, part_numbers);
+  if (!records) return fail(records.error());
+  if (records->size() < kBatchTransferFrom) return Json(*records);
+  std::string lines;
+  for (const auto& record : *records) {
+    db::append_part_record_json(lines, record);
+    lines.push_back('\n');
+  }
+  const auto size = lines.size();
+  auto token = transfers.offer(std::move(lines));
+  if (!token) return fail(token.error());
+  return Json{{"url", transfer_address(*token)}, {"byteLength", size}, {"recordLines", records->size()}};
+}
+
 constexpr CommandEntry kCommands[] = {
     // Library database (src/db).
     {"db_get_parts",
@@ -91,7 +110,8 @@ constexpr CommandEntry kCommands[] = {
     {"db_batch_get_parts",
      [](const Args& a, Ctx& c) {
        auto part_numbers = a.texts("partNumbers");
-       return with_db(c, [&](db::DbState& s) { return db::batch_get_parts(s, part_numbers); });
+       if (c.transfers == nullptr) return with_db(c, [&](db::DbState& s) { return db::batch_get_parts(s, part_numbers); });
+       return with_db(c, [&](db::DbState& s) { return batch_transfer(s, part_numbers, *c.transfers); });
      },
      kOffMainLoop},
     {"db_import_rows",

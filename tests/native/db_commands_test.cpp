@@ -226,6 +226,37 @@ Json piece_args(const std::string& rows, const std::string& id, int index, int c
   return {{"rows", rows}, {"piece", {{"importId", id}, {"index", index}, {"count", count}}}};
 }
 
+// In the window a long lookup goes out as one JSON line per record held for a transfer, a
+// short one as the plain list.
+TEST_F(DbCommandTest, ALongBatchLookupAnswersThroughATransferTheSameRecords) {
+  Json rows = Json::array();
+  Json wanted = Json::array();
+  for (int i = 0; i < 1500; ++i) {
+    std::string pn = "P" + std::to_string(10000 + i);
+    rows.push_back({{"partNumber", pn}, {"description", "line\n\"two\""}, {"rja", i}});
+    wanted.push_back(pn);
+  }
+  add_parts(rows);
+  ByteTransfers transfers;
+  CommandContext context{host_};
+  context.db = &state_;
+  context.transfers = &transfers;
+  Json plain = ok("db_batch_get_parts", {{"partNumbers", wanted}});
+  CommandReply reply = dispatch_command("db_batch_get_parts", {{"partNumbers", wanted}}, context);
+  ASSERT_TRUE(reply.ok) << reply.text();
+  ASSERT_EQ(reply.value["recordLines"], 1500);
+  auto bytes = transfers.take(*transfer_token_of_address(reply.value["url"].get<std::string>()));
+  ASSERT_TRUE(bytes);
+  Json lines = Json::array();
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes->find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(Json::parse(bytes->substr(start, end - start)));
+  EXPECT_EQ(lines, plain);
+  CommandReply few = dispatch_command("db_batch_get_parts", {{"partNumbers", {"P10000", "none"}}}, context);
+  EXPECT_EQ(part_numbers(few.value), (Names{"P10000"}));
+  EXPECT_EQ(transfers.held(), 0u);
+}
+
 TEST_F(DbCommandTest, AnImportInPiecesWritesNothingUntilItsLastPieceThenEverything) {
   add_parts(Json::parse(R"([{"partNumber":"OLD","power":1}])"));
   EXPECT_EQ(to_compact_text(ok("db_import_rows", piece_args("{\"partNumber\":\"A\"}\n{\"partNumber\":\"OLD\",\"power\":5}\n", "w1", 0, 3))),

@@ -176,6 +176,14 @@ describe("getParts", () => {
     await expect(commands.getParts()).rejects.toThrow("The part list arrived incomplete (2 of 3 records).");
   });
 
+  it("and so does batchGetParts, for the host's answer to a long lookup", async () => {
+    reply = { url: TRANSFER_URL, byteLength: LINES.length, recordLines: 2 };
+    offerRoad(LINES);
+    await expect(commands.batchGetParts(["A", "B"])).resolves.toEqual(RECORDS);
+    reply = { url: TRANSFER_URL, byteLength: LINES.length, recordLines: 3 };
+    await expect(commands.batchGetParts(["A", "B"])).rejects.toThrow("The stored parts arrived incomplete (2 of 3 records).");
+  });
+
   it("shares one read of the whole library among the callers that ask meanwhile, each with a list of its own", async () => {
     reply = [{ id: 1, partNumber: "A" }];
     const [first, second] = await Promise.all([commands.getParts(), commands.getParts(null)]);

@@ -109,10 +109,16 @@ export function deletePart(partNumber: string): Promise<null> {
   return changesPartLibrary(hostInvoke("db_delete_part", { partNumber }));
 }
 
-/** An empty list answers at once, without asking the host. */
-export function batchGetParts(partNumbers: string[]): Promise<PartRecord[]> {
-  if (partNumbers.length === 0) return Promise.resolve([]);
-  return hostInvoke("db_batch_get_parts", { partNumbers });
+/**
+ * An empty list answers at once, without asking the host. The host answers a long lookup as
+ * JSON lines to take as bytes, a short one as it is.
+ */
+export async function batchGetParts(partNumbers: string[]): Promise<PartRecord[]> {
+  if (partNumbers.length === 0) return [];
+  const answer = await hostInvoke<unknown>("db_batch_get_parts", { partNumbers });
+  if (!isRecordLinesTransfer(answer)) return answer as PartRecord[];
+  const bytes = await fetchTransfer(answer, "the stored parts");
+  return (await readRecordLines(bytes, answer.recordLines, "The stored parts")) as PartRecord[];
 }
 
 /** Rows per piece of an import sent in pieces; a list this long or shorter goes in one call. */
