@@ -71,7 +71,8 @@ fuzz:
 	@cd interface && node fuzz/fuzz.mjs --all --seconds $(FUZZ_SECONDS)
 
 # Speed benchmarks of bench/ (Google Benchmark), in the normal build folder, then the
-# part-library page's workbook import (its page half, plus the native half from ov_bench).
+# part-library page's workbook import of 10k rows and its export and import of 100k parts in
+# headless chromium (their page halves, plus the native halves from ov_bench).
 bench: interface
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ov_bench
@@ -79,6 +80,7 @@ bench: interface
 	@cd interface && npm run --silent bench:workbook
 	@cd interface && npm run --silent bench:binary-read
 	@cd interface && npm run --silent bench:exports
+	@cd interface && npm run --silent bench:workbook-100k
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize interface/dist build-fuzz

@@ -105,6 +105,13 @@ describe("matchProjectWithLibrary", () => {
     expect(outcome.project).toBe(input);
     expect(setLibraryCount).toHaveBeenCalledWith(null);
   });
+
+  it("keeps the library count while another program holds the library locked", async () => {
+    const setLibraryCount = vi.fn();
+    const outcome = await matchProjectWithLibrary(board(), { getParts: () => Promise.reject("database is locked"), setLibraryCount });
+    expect(outcome.ok).toBe(false);
+    expect(setLibraryCount).not.toHaveBeenCalled();
+  });
 });
 
 describe("createLibrarySync: syncProjectWithLibrary", () => {

@@ -5,6 +5,7 @@
 
 import type { LogLevel, PartRecord } from "../bridge/types";
 import { errorText } from "../core";
+import { isLibraryBusyText } from "../library/libraryBusy";
 import type { ProjectPayload, WorkspaceStore } from "../model";
 import { readLibraryAnswer, type LibraryAnswer } from "./libraryRecord";
 import { matchProjectToLibrary } from "./matchParts";
@@ -29,7 +30,8 @@ export type LibraryMatchOutcome =
 /**
  * The calling sequence of both import flows: fetch every record, store their number, match
  * the parts and set the active flags. When the library cannot be read the project comes back
- * as it was and the library count becomes null; the caller logs `error`.
+ * as it was and the library count becomes null (kept while the library is only busy); the
+ * caller logs `error`.
  */
 export async function matchProjectWithLibrary(
   project: ProjectPayload,
@@ -37,7 +39,7 @@ export async function matchProjectWithLibrary(
 ): Promise<LibraryMatchOutcome> {
   const answer = await fetchLibraryRecords(deps.getParts);
   if (!answer.ok) {
-    deps.setLibraryCount(null);
+    if (!isLibraryBusyText(answer.error)) deps.setLibraryCount(null);
     return { ok: false, project, error: answer.error };
   }
   deps.setLibraryCount(answer.records.length);
@@ -117,7 +119,8 @@ export function createLibrarySync(deps: LibrarySyncDeps): LibrarySync {
     const answer = await fetchLibraryRecords(deps.getParts);
     if (!answer.ok) {
       // The project stays as it is: a failed read says nothing about which parts exist.
-      if (generation > newestApplied) deps.getStore().setLibraryCount(null);
+      // A busy library (locked by another program) keeps the last count; the status bar asks again.
+      if (generation > newestApplied && !isLibraryBusyText(answer.error)) deps.getStore().setLibraryCount(null);
       return fail(answer.error);
     }
     if (generation < newestApplied) return true; // a later read has already been applied
