@@ -1,4 +1,5 @@
 export * from "./host";
 export * from "./commands";
+export { yieldToPage } from "./recordLines";
 export { basename, errorText } from "../core";
 export type * from "./types";

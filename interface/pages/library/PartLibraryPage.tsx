@@ -18,6 +18,7 @@ import {
   saveThermalModel,
   upsertPart,
   writeBase64File,
+  yieldToPage,
 } from "../../lib/bridge";
 import type { PartRecord } from "../../lib/bridge";
 import { leftOutPartsText, rowPartNumbers, withStoredRja } from "../../lib/library";
@@ -153,7 +154,7 @@ export function PartLibraryPage() {
       const rows = await workbooks.read(file);
       setWorking(`Writing ${rows.length.toLocaleString()} parts to the library…`);
       const stored = await batchGetParts(rowPartNumbers(rows));
-      const answer = await importPartRows(await withStoredRja(rows, stored));
+      const answer = await importPartRows(await withStoredRja(rows, stored, yieldToPage));
       setWorking("Listing the library…");
       await fetchNow();
       setWorking(null);
