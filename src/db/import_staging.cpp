@@ -79,9 +79,9 @@ Result<PieceOutcome> ImportStaging::add(DbState& state, const ImportPiece& piece
       return fail(named + " " + expected + ", not piece " + std::to_string(piece.index) + " of " +
                   std::to_string(piece.count) + "; nothing was imported");
     }
-    if (rows.size() > kMaxRowsPerImport - it->rows.size()) {
+    if (rows.size() > max_rows_ - it->rows.size()) {
       imports_.erase(it);
-      return fail(named + " holds more than " + std::to_string(kMaxRowsPerImport) + " rows; nothing was imported");
+      return fail(named + " holds more than " + std::to_string(max_rows_) + " rows; nothing was imported");
     }
     it->rows.reserve(it->rows.size() + rows.size());
     for (auto& row : rows) it->rows.push_back(std::move(row));

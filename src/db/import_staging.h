@@ -45,9 +45,12 @@ class ImportStaging {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::minutes kStaleAfter{10};
-  static constexpr std::size_t kMaxImports = 4;
-  static constexpr std::size_t kMaxRowsPerImport = 2'000'000;
+  static constexpr std::size_t kMaxImports = 2;
+  // As many rows as one workbook sheet can hold.
+  static constexpr std::size_t kMaxRowsPerImport = 1'048'576;
   static constexpr std::int64_t kMaxPieces = 100'000;
+
+  explicit ImportStaging(std::size_t max_rows = kMaxRowsPerImport) : max_rows_(max_rows) {}
 
   // Adds `rows` to the import; the last piece writes them all through `state`.
   Result<PieceOutcome> add(DbState& state, const ImportPiece& piece, std::vector<PartRecordInput> rows,
@@ -66,6 +69,7 @@ class ImportStaging {
   void drop_stale(Clock::time_point now);
   std::list<Staged>::iterator find(const std::string& id);
 
+  std::size_t max_rows_;
   std::mutex mutex_;
   std::list<Staged> imports_;
 };

@@ -329,6 +329,20 @@ TEST_F(DbCommandTest, APieceThatDoesNotReadIsRefusedBeforeAnythingIsStaged) {
   EXPECT_EQ(ok("db_import_rows", {{"rows", "{\"partNumber\":\"A\"}\n"}, {"piece", nullptr}})["imported"], 1);
 }
 
+TEST_F(DbCommandTest, AnImportOfMoreRowsThanItMayHoldIsDroppedWhole) {
+  ImportStaging staging(3);
+  auto rows = [](int n) { return std::vector<PartRecordInput>(static_cast<std::size_t>(n), PartRecordInput{"P"}); };
+  ASSERT_TRUE(staging.add(state_, ImportPiece{"big", 0, 3}, rows(2)));
+  auto over = staging.add(state_, ImportPiece{"big", 1, 3}, rows(2));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "The import big holds more than 3 rows; nothing was imported");
+  EXPECT_EQ(staging.waiting(), 0u);
+  EXPECT_EQ(ok("db_get_parts", Json::object()), Json::array());
+  // Up to the bound it imports.
+  ASSERT_TRUE(staging.add(state_, ImportPiece{"fits", 0, 2}, rows(2)));
+  EXPECT_EQ(staging.add(state_, ImportPiece{"fits", 1, 2}, rows(1))->result->imported, 3u);
+}
+
 TEST_F(DbCommandTest, ImportsLeftUnfinishedAreDroppedWhenStaleOrCrowdedOut) {
   ImportStaging& staging = state_.import_staging();
   const auto start = ImportStaging::Clock::now();
