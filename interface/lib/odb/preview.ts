@@ -63,7 +63,10 @@ const ISSUES = {
   COMPONENTS_EMPTY: ["error", "No components were produced for preview."],
 } as const satisfies Record<string, readonly [ImportIssue["level"], string]>;
 
-export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH" | "COPPER_WEIGHT_IMPLAUSIBLE" | "STACKUP_THICKNESS_MISMATCH";
+/** Codes of values dropped or replaced because they do not read, are not finite or are too large; the IDF readers name theirs by the same codes. */
+export type OdbValueIssueCode = "PLACEMENT_COORDINATE_INVALID" | "PLACEMENT_VALUE_INVALID" | "BOARD_COORDINATE_INVALID" | "BOARD_THICKNESS_INVALID" | "HOLE_VALUE_INVALID";
+
+export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH" | "COPPER_WEIGHT_IMPLAUSIBLE" | "STACKUP_THICKNESS_MISMATCH" | OdbValueIssueCode;
 
 const MAX_MATCHED_PATHS = 20;
 /** How far the stackup's total may stray from the product's own thickness before the diagnostics say so. */
@@ -218,7 +221,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   const matchedPaths: string[] = [];
   let filesWithRecords = 0;
   for (const entry of selected) {
-    const fileRecords = readComponentFile(entryText(entry), sideHintOfPath(entry.path, product), mode, product.units);
+    const fileRecords = readComponentFile(entryText(entry), sideHintOfPath(entry.path, product), mode, product.units, { path: entry.path, issues: issues.issues });
     if (fileRecords.length === 0) continue;
     filesWithRecords += 1;
     if (matchedPaths.length < MAX_MATCHED_PATHS) matchedPaths.push(entry.path);
