@@ -203,7 +203,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   else report("drill-parsed", `Parsed ${count(drill.holes.length)} drill holes.`, 63);
   if (outline.outlineLoops.length === 0) issues.raise("BOARD_OUTLINE_MISSING");
 
-  const explicitThickness = extractThicknessFromEntries(product);
+  const explicitThickness = extractThicknessFromEntries(product, issues.issues);
   const thickness = explicitThickness ?? stackup?.totalThickness ?? 0;
   const stackupTotal = stackup?.totalThickness;
   if (explicitThickness !== undefined && stackupTotal !== undefined && Math.abs(stackupTotal - explicitThickness) > STACKUP_TOLERANCE * explicitThickness) {
