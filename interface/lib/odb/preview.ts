@@ -195,7 +195,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   report("placement-found", `Found ${count(selected.length)} placement candidates${mainStep === undefined ? "" : ` in step ${mainStep}`}.`, 62);
 
   const outline = extractBoardOutlineFromOdbEntries(product, mainStep, issues.issues);
-  const drill = readOdbDrillHoles(product, mainStep, { mechanicalOnly: true });
+  const drill = readOdbDrillHoles(product, mainStep, { mechanicalOnly: true, issues: issues.issues });
   if (drill.totalParsed > 0 && drill.viaFiltered > 0) {
     report("drill-filtered", `Kept ${count(drill.holes.length)} mechanical holes, ignored ${count(drill.viaFiltered)} via/pin holes.`, 63);
   }
