@@ -64,7 +64,7 @@ const ISSUES = {
 } as const satisfies Record<string, readonly [ImportIssue["level"], string]>;
 
 /** Codes of values dropped or replaced because they do not read, are not finite or are too large; the IDF readers name theirs by the same codes. */
-export type OdbValueIssueCode = "PLACEMENT_COORDINATE_INVALID" | "PLACEMENT_VALUE_INVALID" | "BOARD_COORDINATE_INVALID" | "BOARD_THICKNESS_INVALID" | "HOLE_VALUE_INVALID";
+export type OdbValueIssueCode = "PLACEMENT_COORDINATE_INVALID" | "PLACEMENT_VALUE_INVALID" | "BOARD_COORDINATE_INVALID" | "BOARD_THICKNESS_INVALID" | "HOLE_VALUE_INVALID" | "STACKUP_VALUE_INVALID";
 
 export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH" | "COPPER_WEIGHT_IMPLAUSIBLE" | "STACKUP_THICKNESS_MISMATCH" | OdbValueIssueCode;
 
