@@ -33,5 +33,6 @@ export default defineConfig(({ command }) => ({
     // The page tests render whole pages in jsdom; on a busy machine one can take several
     // seconds, which says nothing about the program's speed (the benchmarks measure that).
     testTimeout: 30_000,
+    setupFiles: ["./testSetup.ts"],
   },
 }));

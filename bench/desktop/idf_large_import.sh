@@ -114,7 +114,6 @@ while [[ -z "$ended" ]] || (($(date +%s%3N) - ended < after * 1000)); do
 done
 complete=$(log_time "Processing complete!")
 [[ -n "$complete" ]] || fail "the import failed: $(grep -F 'Processing Error' "$log" | tail -1)"
-sleep 3
 touch "$work/stop"
 wait "$sampler"
 peak=$(cat "$work/peak")
@@ -122,10 +121,15 @@ shot imported
 cp "$log" "$out/ostravane.log"
 cp "$work/program.out" "$out/program-debug.txt"
 cp "$work/clicks" "$out/clicks.txt"
-stop_program
 clicks=$(wc -l <"$work/clicks")
-echo "IDF import of $count placements in the program under Xvfb, from Return in the file dialog"
+echo "IDF import of $count placements in the program under Xvfb, from Return in the file dialog; clicks until $after s after it"
 echo ""
 echo "| placements | files (MB) | import (ms) | clicks | click answered, median (ms) | longest (ms) | peak memory, program + web process (MB) | machine reference (10^7 additions, node, ms) |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
 echo "| $count | $((size / 1048576)) | $((complete - stamp)) | $clicks | $(median <"$work/clicks") | $(sort -n "$work/clicks" | tail -1) | $((peak / 1024)) | $(reference_ms) |"
+# A page still busy with the board may take longer to close than a test allows.
+"$closer" "$window" >/dev/null 2>&1
+for ((try = 0; try < 300; try += 1)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+exit 0

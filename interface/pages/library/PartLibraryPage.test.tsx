@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import "@testing-library/jest-dom/vitest";
 import * as XLSX from "@e965/xlsx";
-import { cleanup, configure, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { MemoryRouter } from "react-router";
@@ -90,8 +90,6 @@ afterEach(() => {
   delete window.__OSTRAVANE_INTERNALS__;
 });
 
-// A busy machine can slow the dialogs and the debounce far beyond their own time.
-configure({ asyncUtilTimeout: 10_000 });
 describe("PartLibraryPage", { timeout: 20_000 }, () => {
   it("pages 176 records and moves to the new last page when its only record is deleted", async () => {
     renderPage({ parts: parts(176) });

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import "@testing-library/jest-dom/vitest";
-import { cleanup, configure, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { MemoryRouter } from "react-router";
@@ -77,8 +77,6 @@ afterEach(() => {
   delete window.__OSTRAVANE_INTERNALS__;
 });
 
-// A busy machine can slow the dialogs and the debounce far beyond their own time.
-configure({ asyncUtilTimeout: 10_000 });
 describe("MaterialLibraryPage", { timeout: 20_000 }, () => {
   it("lists every material with k alone or in-plane/through-plane, and notes or a dash", async () => {
     renderPage();
