@@ -44,3 +44,14 @@ export function isOutOfFieldRange(text: string | undefined): boolean {
   const value = Number(text);
   return !Number.isNaN(value) && Number.isNaN(withinFieldRange(value));
 }
+
+/**
+ * The fields that gave no number, each named with its reason: "x 1e308 is larger than 1e15
+ * in magnitude; y abc is not a number". `whole` as in `unreadNumberReason`.
+ */
+export function unreadFieldsText(fields: ReadonlyArray<readonly [string, string | undefined, number]>, whole = false): string {
+  return fields
+    .filter(([, , value]) => !Number.isFinite(value))
+    .map(([name, field]) => `${name} ${unreadNumberReason(field, whole)}`)
+    .join("; ");
+}

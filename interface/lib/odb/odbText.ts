@@ -1,7 +1,7 @@
 // Small text rules the ODB++ readers share: paths matched by folder names, the UNITS line,
 // number tokens.
 
-import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
+import { isOutOfFieldRange, unreadFieldsText as unreadTokensText } from "../core/fieldRange";
 import type { ImportIssue } from "../idf/issues";
 import { readWholeNumber } from "../idf/numbers";
 import { tokenizeLine } from "../idf/tokenize";
@@ -40,12 +40,9 @@ export function numberSlotsOf(tokens: readonly string[]): Array<{ token: string;
   return slots;
 }
 
-/** "x 1e308 is larger than 1e15 in magnitude; y 1e999 is not a finite number" for the named fields that gave no number. */
+/** "x 1e308 is larger than 1e15 in magnitude; y 1e999 is not a finite number" for the named tokens that gave no number. */
 export function unreadFieldsText(fields: ReadonlyArray<readonly [string, string | undefined, number]>): string {
-  return fields
-    .filter(([, , value]) => !Number.isFinite(value))
-    .map(([name, token]) => `${name} ${unreadNumberReason(token, true)}`)
-    .join("; ");
+  return unreadTokensText(fields, true);
 }
 
 /** Where a reader of one file of a product names the values it dropped or replaced. */
