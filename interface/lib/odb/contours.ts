@@ -232,6 +232,7 @@ const FIELD_NAMES: Record<string, readonly string[]> = {
 /** Where a record line stands, for naming the values it drops. */
 interface RecordPlace {
   sink?: ValueIssueSink;
+  code?: string;
   lineNumber: number;
   line: string;
 }
@@ -247,7 +248,7 @@ function usableNumbers(word: string, slots: ReadonlyArray<{ token: string; value
   if (used.length < names.length || used.every((slot) => Number.isFinite(slot.value))) return true;
   const reasons = unreadFieldsText(used.map((slot, index) => [names[index], slot.token, slot.value] as const));
   const what = word === "RC" || word === "CR" ? "shape" : "point";
-  addValueIssue(place.sink, { level: "error", code: "BOARD_COORDINATE_INVALID", message: `Invalid outline ${what}${CONTOUR_WORDS.has(word) ? ` (${word})` : ""}: ${reasons}; ${what} dropped`, lineNumber: place.lineNumber, line: place.line });
+  addValueIssue(place.sink, { level: "error", code: place.code ?? "BOARD_COORDINATE_INVALID", message: `Invalid outline ${what}${CONTOUR_WORDS.has(word) ? ` (${word})` : ""}: ${reasons}; ${what} dropped`, lineNumber: place.lineNumber, line: place.line });
   return false;
 }
 
@@ -295,14 +296,14 @@ function readRecord(reader: ContourReader, tokens: readonly string[], place: Rec
   }
 }
 
-function bareCoordinateContour(text: string, sink: ValueIssueSink | undefined): Contour[] {
+function bareCoordinateContour(text: string, sink: ValueIssueSink | undefined, firstLineNumber: number, code: string | undefined): Contour[] {
   const points: BoardOutlinePoint[] = [];
   const pending: RecordPlace[] = [];
   text.split(/\r?\n/).forEach((line, index) => {
     const fields = line.trim().split(/\s+/);
     const slots = numberSlotsOf(fields);
     if (fields.length < 2 || slots.length < 2) return;
-    const place: RecordPlace = { lineNumber: index + 1, line };
+    const place: RecordPlace = { code, lineNumber: index + firstLineNumber, line };
     if (!usableNumbers("", slots, place)) {
       pending.push(place);
       return;
@@ -325,24 +326,28 @@ export interface ReadContoursOptions {
   bareCoordinateFallback?: boolean;
   /** Where the points and shapes dropped for a value not finite or too large are named. */
   sink?: ValueIssueSink;
+  /** The file's line number of the text's first line, for a text cut from a longer file (1 by default). */
+  firstLineNumber?: number;
+  /** The code those issues carry: BOARD_COORDINATE_INVALID by default (board outlines). */
+  issueCode?: string;
 }
 
 /** Every contour of a text, in file order, unscaled. */
 export function readContours(text: string, options: ReadContoursOptions = {}): Contour[] {
-  const { visit, bareCoordinateFallback = true, sink } = options;
+  const { visit, bareCoordinateFallback = true, sink, firstLineNumber = 1, issueCode: code } = options;
   const reader = new ContourReader();
   const namedBefore = sink?.issues.length ?? 0;
   text.split(/\r?\n/).forEach((raw, index) => {
     const line = raw.trim();
     if (line === "" || line.startsWith("#") || line.startsWith(";")) return;
     const tokens = tokenizeLine(line);
-    readRecord(reader, tokens, { sink, lineNumber: index + 1, line: raw });
+    readRecord(reader, tokens, { sink, code, lineNumber: index + firstLineNumber, line: raw });
     visit?.(tokens);
   });
   reader.close();
   if (reader.contours.length > 0 || !bareCoordinateFallback) return reader.contours;
   // Values the records named already are not named again by the fallback's reading.
-  return bareCoordinateContour(text, sink && sink.issues.length === namedBefore ? sink : undefined);
+  return bareCoordinateContour(text, sink && sink.issues.length === namedBefore ? sink : undefined, firstLineNumber, code);
 }
 
 /** The points of every contour of a text, in file order, unscaled. */

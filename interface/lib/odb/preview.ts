@@ -64,7 +64,7 @@ const ISSUES = {
 } as const satisfies Record<string, readonly [ImportIssue["level"], string]>;
 
 /** Codes of values dropped or replaced because they do not read, are not finite or are too large; the IDF readers name theirs by the same codes. */
-export type OdbValueIssueCode = "PLACEMENT_COORDINATE_INVALID" | "PLACEMENT_VALUE_INVALID" | "BOARD_COORDINATE_INVALID" | "BOARD_THICKNESS_INVALID" | "HOLE_VALUE_INVALID" | "STACKUP_VALUE_INVALID";
+export type OdbValueIssueCode = "PLACEMENT_COORDINATE_INVALID" | "PLACEMENT_VALUE_INVALID" | "BOARD_COORDINATE_INVALID" | "BOARD_THICKNESS_INVALID" | "HOLE_VALUE_INVALID" | "STACKUP_VALUE_INVALID" | "PACKAGE_VALUE_INVALID";
 
 export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH" | "COPPER_WEIGHT_IMPLAUSIBLE" | "STACKUP_THICKNESS_MISMATCH" | OdbValueIssueCode;
 
@@ -130,7 +130,7 @@ function stepShapes(stepEntries: readonly ArchiveEntry[], sourceApp: string | un
   for (const entry of stepEntries) {
     const match = EDA_DATA.exec(entry.path);
     if (!match) continue;
-    const reading = buildPackageMap(entryText(entry), units);
+    const reading = buildPackageMap(entryText(entry), units, { path: entry.path, issues: issues.issues });
     if (!of(match[1]).packages) edaSteps += 1;
     of(match[1]).packages = reading.packages;
     if (reading.commentMismatch) {
