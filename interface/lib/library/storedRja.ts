@@ -1,7 +1,7 @@
 // The workbook has no Rja column, and an import upserts whole rows: each row takes the Rja
 // its part number already has in the library, so importing a workbook never erases one.
 
-import { yieldToPage } from "../bridge/recordLines";
+import { yieldToPage } from "../core/pageTurn";
 import type { PartRecord, PartRecordInput } from "../bridge/types";
 
 /** The distinct part numbers of the rows, in first-seen order. */
