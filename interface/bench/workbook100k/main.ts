@@ -5,7 +5,7 @@
 import { importPartRows } from "../../lib/bridge";
 import type { HostInternals, ImportResult, PartRecord } from "../../lib/bridge";
 import { decodeBase64 } from "../../lib/bridge/base64";
-import { readRecordLines, writeRecordLines, yieldToPage } from "../../lib/bridge/recordLines";
+import { readRecordLines, writeRecordLines } from "../../lib/bridge/recordLines";
 import { rowPartNumbers, withStoredRja } from "../../lib/library";
 import { defaultPartWorkbookClient } from "../../pages/library/partWorkbookClient";
 
@@ -143,7 +143,7 @@ async function run(parts: number) {
     stage("import: stored Rja looked up");
     // importPartRows itself, to a stand-in host that writes each message as the bridge does
     // (one JSON text per call, on the page's thread) and answers as the native side.
-    const sent = await sendToStandInHost(() => withStoredRja(rows, stored, yieldToPage).then(importPartRows));
+    const sent = await sendToStandInHost(() => withStoredRja(rows, stored).then(importPartRows));
     stage("import: rows sent");
     // The refreshed list after the import.
     const shown = (await listed()).length;

@@ -1,22 +1,33 @@
 import { describe, expect, it, vi } from "vitest";
-import { RECORD_SLICE_BYTES, RECORD_SLICE_COUNT, readRecordLines, writeRecordLines } from "./recordLines";
+import { RECORD_PIECE_BYTES, RECORD_SLICE_COUNT, RECORD_SLICE_MS, readRecordLines, writeRecordLines } from "./recordLines";
 
 const encode = (text: string) => new TextEncoder().encode(text);
 
 describe("readRecordLines", () => {
-  it("reads one record per line, in order, across slices, giving the page a turn between them", async () => {
+  it("reads one record per line, in order, across pieces, giving the page a turn once its time is spent", async () => {
     const records = Array.from({ length: 20000 }, (_, i) => ({ id: i, partNumber: `PN-${i}`, description: i % 7 === 0 ? "ä \"q\"\n\\" : null }));
     const bytes = encode(records.map((record) => JSON.stringify(record) + "\n").join(""));
-    expect(bytes.length).toBeGreaterThan(RECORD_SLICE_BYTES / 2);
+    const pieces = Math.ceil(bytes.length / RECORD_PIECE_BYTES);
+    expect(pieces).toBeGreaterThan(8);
     const pause = vi.fn(async () => {});
-    const small = await readRecordLines(bytes, records.length, "The list", pause);
-    expect(small).toEqual(records);
+    // A clock that stands still: the reading never spends its time, the page is never asked.
+    await expect(readRecordLines(bytes, records.length, "The list", pause, () => 0)).resolves.toEqual(records);
+    expect(pause).not.toHaveBeenCalled();
 
-    const many = Array.from({ length: 4 }, () => records).flat();
-    const big = encode(many.map((record) => JSON.stringify(record) + "\n").join(""));
-    pause.mockClear();
-    await expect(readRecordLines(big, many.length, "The list", pause)).resolves.toEqual(many);
-    expect(pause.mock.calls.length).toBe(Math.ceil(big.length / RECORD_SLICE_BYTES) - 1);
+    // Each piece takes a quarter of the budget: a turn after every fourth piece, none after the last.
+    let now = 0;
+    const turns = vi.fn(async () => {});
+    const slow = readRecordLines(bytes, records.length, "The list", turns, () => (now += RECORD_SLICE_MS / 4));
+    await expect(slow).resolves.toEqual(records);
+    const turnsTaken = turns.mock.calls.length;
+    expect(turnsTaken).toBeGreaterThan(pieces / 5);
+    expect(turnsTaken).toBeLessThan(pieces / 3);
+
+    // A slice that overruns its time gives way at once, however few pieces it read.
+    const stalls = vi.fn(async () => {});
+    let t = 0;
+    await readRecordLines(bytes, records.length, "The list", stalls, () => (t += RECORD_SLICE_MS));
+    expect(stalls.mock.calls.length).toBe(pieces - 1);
   });
 
   it.each([

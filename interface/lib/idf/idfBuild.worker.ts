@@ -1,11 +1,12 @@
 // The background worker of the IDF import: reads the board and library texts and builds the
-// project, one message at a time, so the page keeps answering while a large board is read.
-import { answerIdfBuildRequest, type IdfBuildRequest } from "./idfBuildWorkerProtocol";
+// project, one request at a time, so the page keeps answering while a large board is read.
+// The answer goes back in pieces (see `idfBuildMessages`).
+import { answerIdfBuildRequest, idfBuildMessages, type IdfBuildRequest } from "./idfBuildWorkerProtocol";
 
 const scope = self as unknown as {
   onmessage: ((event: MessageEvent) => void) | null;
   postMessage(message: unknown): void;
 };
 scope.onmessage = (event) => {
-  scope.postMessage(answerIdfBuildRequest(event.data as IdfBuildRequest));
+  for (const message of idfBuildMessages(answerIdfBuildRequest(event.data as IdfBuildRequest))) scope.postMessage(message);
 };

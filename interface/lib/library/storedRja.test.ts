@@ -16,14 +16,14 @@ describe("withStoredRja", () => {
     ["keeps an Rja of its own", { partNumber: "U1", rja: 5 }, 5],
     ["takes the stored Rja over an empty one", { partNumber: "U1", rja: null }, 42],
   ])("a row %s", async (_name, row, rja) => {
-    const [out] = await withStoredRja([row], stored, async () => undefined);
+    const [out] = await withStoredRja([row], stored);
     expect(out.rja).toBe(rja);
     expect(out.power).toBe(row.power);
   });
 
   it("gives every row of a repeated part number the stored Rja and leaves the input rows alone", async () => {
     const rows: PartRecordInput[] = [{ partNumber: "U1" }, { partNumber: "U1", power: 2 }];
-    expect((await withStoredRja(rows, stored, async () => undefined)).map((row) => row.rja)).toEqual([42, 42]);
+    expect((await withStoredRja(rows, stored)).map((row) => row.rja)).toEqual([42, 42]);
     expect(rows[0].rja).toBeUndefined();
   });
 

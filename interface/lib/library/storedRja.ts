@@ -1,6 +1,7 @@
 // The workbook has no Rja column, and an import upserts whole rows: each row takes the Rja
 // its part number already has in the library, so importing a workbook never erases one.
 
+import { yieldToPage } from "../core/pageTurn";
 import type { PartRecord, PartRecordInput } from "../bridge/types";
 
 /** The distinct part numbers of the rows, in first-seen order. */
@@ -13,13 +14,13 @@ const SLICE = 5000;
 
 /**
  * The rows, each without an Rja of its own given the stored record's Rja when it has one.
- * Worked a slice at a time, awaiting `pause` between slices (the page's turn): 100,000 rows
+ * Worked a slice at a time with the page getting its turn between slices: 100,000 rows
  * never hold the script thread at once.
  */
 export async function withStoredRja(
   rows: readonly PartRecordInput[],
   stored: readonly PartRecord[],
-  pause: () => Promise<void>,
+  pause: () => Promise<void> = yieldToPage,
 ): Promise<PartRecordInput[]> {
   const rjaByPart = new Map<string, number>();
   for (let start = 0; start < stored.length; start += SLICE) {

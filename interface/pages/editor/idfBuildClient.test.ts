@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
 import { readIdfFixture as fixture } from "../../fixtures.mjs";
 import { buildIdfProject, type IdfImportInput } from "../../lib/idf";
-import { answerIdfBuildRequest, type IdfBuildRequest } from "../../lib/idf/idfBuildWorkerProtocol";
+import { answerIdfBuildRequest, idfBuildMessages, type IdfBuildRequest } from "../../lib/idf/idfBuildWorkerProtocol";
 import { IDF_BUILD_WORKER_FAILED, createIdfBuilder, type IdfBuildWorker } from "./idfBuildClient";
 
-/** A worker that answers as the real one does, on a later turn, after a structured copy. */
-function fakeWorker(log: { terminated: number }, crash = false): IdfBuildWorker {
+/** A worker that answers as the real one does, on later turns, each message a structured copy. */
+function fakeWorker(log: { terminated: number }, crash = false, pieceSize?: number): IdfBuildWorker {
   const listeners = new Map<string, ((event: Event) => void)[]>();
   const emit = (type: string, event: Event) => listeners.get(type)?.forEach((listener) => listener(event));
   return {
@@ -15,7 +15,9 @@ function fakeWorker(log: { terminated: number }, crash = false): IdfBuildWorker 
       const request = structuredClone(message) as IdfBuildRequest;
       setTimeout(() => {
         if (crash) emit("error", Object.assign(new Event("error"), { message: "out of memory" }));
-        else emit("message", new MessageEvent("message", { data: structuredClone(answerIdfBuildRequest(request)) }));
+        else for (const message of idfBuildMessages(answerIdfBuildRequest(request), pieceSize)) {
+          emit("message", new MessageEvent("message", { data: structuredClone(message) }));
+        }
       }, 0);
     },
   };
@@ -36,6 +38,11 @@ describe("createIdfBuilder", () => {
     expect(built).toEqual(buildIdfProject(INPUT));
     expect(Object.keys(built.project.instances).length).toBeGreaterThan(10);
     expect(log.terminated).toBe(1);
+    // In pieces smaller than the board: instances and placements come back whole and in order.
+    const pieced = await createIdfBuilder(() => fakeWorker(log, false, 7))(INPUT);
+    expect(pieced).toEqual(built);
+    expect(Object.keys(pieced.project.instances)).toEqual(Object.keys(built.project.instances));
+    expect(log.terminated).toBe(2);
   });
 
   it("rejects with a crashed worker's message, and builds on the page's thread where no worker can be made", async () => {

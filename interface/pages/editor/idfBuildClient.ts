@@ -5,7 +5,12 @@
 // browser), the same code runs on the page's thread.
 
 import type { IdfImportBuild, IdfImportInput } from "../../lib/idf";
-import { answerIdfBuildRequest, type IdfBuildReply } from "../../lib/idf/idfBuildWorkerProtocol";
+import {
+  answerIdfBuildRequest,
+  createIdfBuildReplyJoiner,
+  type IdfBuildMessage,
+  type IdfBuildReply,
+} from "../../lib/idf/idfBuildWorkerProtocol";
 
 /** What the client needs of a worker; the browser's Worker fits. */
 export interface IdfBuildWorker {
@@ -36,9 +41,13 @@ function answerInWorker(createWorker: IdfBuildWorkerFactory, id: number, input: 
       worker.terminate();
       outcome();
     };
+    // The instances and placement records come ahead of the reply, a piece per message.
+    const join = createIdfBuildReplyJoiner();
     worker.addEventListener("message", (event) => {
-      const reply = (event as MessageEvent).data as IdfBuildReply | null;
-      if (reply && reply.id === id) finish(() => resolve(reply));
+      const message = (event as MessageEvent).data as IdfBuildMessage | null;
+      if (!message || message.id !== id) return;
+      const reply = join(message);
+      if (reply) finish(() => resolve(reply));
     });
     const crash = (event: Event) => {
       const message = (event as ErrorEvent).message;

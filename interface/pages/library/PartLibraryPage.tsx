@@ -18,7 +18,6 @@ import {
   saveThermalModel,
   upsertPart,
   writeBase64File,
-  yieldToPage,
 } from "../../lib/bridge";
 import type { PartRecord } from "../../lib/bridge";
 import { leftOutPartsText, rowPartNumbers, withStoredRja } from "../../lib/library";
@@ -154,7 +153,7 @@ export function PartLibraryPage() {
       const rows = await workbooks.read(file);
       setWorking(`Writing ${rows.length.toLocaleString()} parts to the library…`);
       const stored = await batchGetParts(rowPartNumbers(rows));
-      const answer = await importPartRows(await withStoredRja(rows, stored, yieldToPage));
+      const answer = await importPartRows(await withStoredRja(rows, stored));
       setWorking("Listing the library…");
       await fetchNow();
       setWorking(null);
