@@ -1,6 +1,6 @@
 // The part-library page's workbook import and export of 100,000 parts, native half: what the
 // host does between the page's requests. Import: the stored-Rja lookup of every part number
-// (db_batch_get_parts), the rows (db_import_rows, as JSON lines) into an empty library, and
+// (db_batch_get_parts), the rows (db_import_rows, in pieces of JSON lines) into an empty library, and
 // the refreshed list answered as JSON text. Export: the whole list answered as JSON text, then the
 // workbook's bytes arriving as base64 text and written (fs_write_binary_file). Lists are
 // answered as the window answers them: JSON lines held for one transfer. Each command
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -86,10 +87,16 @@ void BM_PageWorkbookImport100k(benchmark::State& bench) {
   Json numbers = Json::array();
   for (const auto& row : rows) numbers.push_back(row["partNumber"]);
   const std::string lookup_text = Json{{"partNumbers", numbers}}.dump();
-  // The rows as the page sends them: JSON lines, one row per line.
-  std::string lines;
-  for (const auto& row : rows) lines += row.dump() + "\n";
-  const std::string import_text = Json{{"rows", lines}}.dump();
+  // The rows as the page sends them: pieces of 5,000 rows as JSON lines, one row per line.
+  constexpr std::size_t kPieceRows = 5000;
+  const std::size_t count = (kParts + kPieceRows - 1) / kPieceRows;
+  std::vector<std::string> piece_texts;
+  for (std::size_t index = 0; index < count; ++index) {
+    std::string lines;
+    for (std::size_t i = index * kPieceRows; i < std::min(kParts, (index + 1) * kPieceRows); ++i) lines += rows[i].dump() + "\n";
+    piece_texts.push_back(
+        Json{{"rows", lines}, {"piece", {{"importId", "import-bench"}, {"index", index}, {"count", count}}}}.dump());
+  }
   NoHost host;
   ByteTransfers transfers;
   for (auto _ : bench) {
@@ -102,7 +109,9 @@ void BM_PageWorkbookImport100k(benchmark::State& bench) {
     context.transfers = &transfers;
     bench.ResumeTiming();
     std::string stored = must(bench, dispatch_command("db_batch_get_parts", Json::parse(lookup_text), context)).text();
-    std::string imported = must(bench, dispatch_command("db_import_rows", Json::parse(import_text), context)).text();
+    std::string imported;
+    for (const auto& piece_text : piece_texts)
+      imported = must(bench, dispatch_command("db_import_rows", Json::parse(piece_text), context)).text();
     std::string listed = must(bench, dispatch_command("db_get_parts", Json{{"q", nullptr}}, context)).text();
     benchmark::DoNotOptimize(stored);
     benchmark::DoNotOptimize(imported);

@@ -75,6 +75,13 @@ class CommandArgs {
   T custom(std::string_view key, const std::function<Result<T>(const Json&)>& reader) const {
     return take(key, reader(required(key)));
   }
+  // The same, absent or null being none.
+  template <class T>
+  std::optional<T> optional_custom(std::string_view key, const std::function<Result<T>(const Json&)>& reader) const {
+    const Json* value = find(key);
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    return take(key, reader(*value));
+  }
 
  private:
   const Json& required(std::string_view key) const;

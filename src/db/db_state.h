@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/import_staging.h"
 #include "db/sqlite_handle.h"
 #include "core/result.h"
 
@@ -122,6 +123,9 @@ class DbState {
   Result<std::string> path();
   bool is_open();
 
+  // The workbook imports sent in pieces that wait for their last piece.
+  ImportStaging& import_staging() { return import_staging_; }
+
  private:
   friend class LockedConnection;
 
@@ -137,6 +141,8 @@ class DbState {
   std::mutex path_mutex_;
   std::string path_;
   bool path_poisoned_ = false;
+
+  ImportStaging import_staging_;
 };
 
 template <class BeforeSwap>

@@ -45,6 +45,47 @@ Result<Json> part_list_transfer(db::DbState& state, const std::optional<std::str
   return Json{{"url", transfer_address(*token)}, {"byteLength", size}, {"recordLines", *count}};
 }
 
+// One piece of an import sent in pieces: the rows staged so far, or after the last piece the
+// import's result; an abort answers null.
+Result<Json> import_piece(db::DbState& state, const db::ImportPiece& piece, std::vector<db::PartRecordInput> rows) {
+  auto outcome = state.import_staging().add(state, piece, std::move(rows));
+  if (!outcome) return fail(outcome.error());
+  if (piece.abort) return Json(nullptr);
+  if (outcome->result) return Json(*outcome->result);
+  return Json{{"staged", outcome->staged}};
+}
+
+// A piece whose rows do not read ends its import: the rows already staged never land alone.
+void abandon_import_on_bad_piece(const CommandArgs& a, Ctx& c) {
+  if (c.db == nullptr) return;
+  try {
+    auto piece = a.optional_custom<db::ImportPiece>("piece", db::read_import_piece);
+    if (!piece) return;
+    piece->abort = true;
+    (void)c.db->import_staging().add(*c.db, *piece, {});
+  } catch (const ArgumentError&) {
+  }
+}
+
+// The stored parts of a long list of part numbers (a workbook import's lookup of its Rja
+// values) go out as JSON lines for one transfer, as the part list does; a short one as a list.
+constexpr std::size_t kBatchTransferFrom = 1000;
+
+Result<Json> batch_transfer(db::DbState& state, const std::vector<std::string>& part_numbers, ByteTransfers& transfers) {
+  auto records = db::batch_get_parts(state, part_numbers);
+  if (!records) return fail(records.error());
+  if (records->size() < kBatchTransferFrom) return Json(*records);
+  std::string lines;
+  for (const auto& record : *records) {
+    db::append_part_record_json(lines, record);
+    lines.push_back('\n');
+  }
+  const auto size = lines.size();
+  auto token = transfers.offer(std::move(lines));
+  if (!token) return fail(token.error());
+  return Json{{"url", transfer_address(*token)}, {"byteLength", size}, {"recordLines", records->size()}};
+}
+
 constexpr CommandEntry kCommands[] = {
     // Library database (src/db).
     {"db_get_parts",
@@ -69,13 +110,22 @@ constexpr CommandEntry kCommands[] = {
     {"db_batch_get_parts",
      [](const Args& a, Ctx& c) {
        auto part_numbers = a.texts("partNumbers");
-       return with_db(c, [&](db::DbState& s) { return db::batch_get_parts(s, part_numbers); });
+       if (c.transfers == nullptr) return with_db(c, [&](db::DbState& s) { return db::batch_get_parts(s, part_numbers); });
+       return with_db(c, [&](db::DbState& s) { return batch_transfer(s, part_numbers, *c.transfers); });
      },
      kOffMainLoop},
     {"db_import_rows",
      [](const Args& a, Ctx& c) {
-       auto rows = a.custom<std::vector<db::PartRecordInput>>("rows", db::read_part_record_inputs);
-       return with_db(c, [&](db::DbState& s) { return db::import_rows(s, rows); });
+       std::vector<db::PartRecordInput> rows;
+       try {
+         rows = a.custom<std::vector<db::PartRecordInput>>("rows", db::read_part_record_inputs);
+       } catch (const ArgumentError&) {
+         abandon_import_on_bad_piece(a, c);
+         throw;
+       }
+       auto piece = a.optional_custom<db::ImportPiece>("piece", db::read_import_piece);
+       if (!piece) return with_db(c, [&](db::DbState& s) { return db::import_rows(s, rows); });
+       return with_db(c, [&](db::DbState& s) { return import_piece(s, *piece, std::move(rows)); });
      },
      kOffMainLoop},
     {"db_get_materials",

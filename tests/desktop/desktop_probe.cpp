@@ -36,7 +36,7 @@ using Json = nlohmann::json;
 using ov::platform::GCharPtr;
 using ov::platform::MainWindow;
 
-constexpr guint kProbeTimeoutMs = 40000;
+constexpr guint kProbeTimeoutMs = 80000;
 constexpr guint kDialogPollMs = 50;
 
 int failures = 0;

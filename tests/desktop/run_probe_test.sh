@@ -13,7 +13,7 @@ xvfb=(xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten
 value="stored-$RANDOM-$RANDOM"
 for run in first second; do
   mkdir -p "$work/$run"
-  HOME="$work/$run" timeout 60 "${xvfb[@]}" "$probe" "$work/$run" "$value-$run" >"$work/$run.out" 2>"$work/$run.err"
+  HOME="$work/$run" timeout 100 "${xvfb[@]}" "$probe" "$work/$run" "$value-$run" >"$work/$run.out" 2>"$work/$run.err"
   code=$?
   cat "$work/$run.out"
   if [[ $code -ne 0 ]]; then

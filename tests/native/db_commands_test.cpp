@@ -221,6 +221,135 @@ TEST_F(DbCommandTest, AnImportThatFailsHalfWayWritesNothing) {
   EXPECT_EQ(ok("db_import_rows", {{"rows", Json::parse(R"([{"partNumber":"NEW-3"}])")}})["imported"], 1);
 }
 
+// One piece of an import sent in pieces, its rows as JSON lines.
+Json piece_args(const std::string& rows, const std::string& id, int index, int count) {
+  return {{"rows", rows}, {"piece", {{"importId", id}, {"index", index}, {"count", count}}}};
+}
+
+// In the window a long lookup goes out as one JSON line per record held for a transfer, a
+// short one as the plain list.
+TEST_F(DbCommandTest, ALongBatchLookupAnswersThroughATransferTheSameRecords) {
+  Json rows = Json::array();
+  Json wanted = Json::array();
+  for (int i = 0; i < 1500; ++i) {
+    std::string pn = "P" + std::to_string(10000 + i);
+    rows.push_back({{"partNumber", pn}, {"description", "line\n\"two\""}, {"rja", i}});
+    wanted.push_back(pn);
+  }
+  add_parts(rows);
+  ByteTransfers transfers;
+  CommandContext context{host_};
+  context.db = &state_;
+  context.transfers = &transfers;
+  Json plain = ok("db_batch_get_parts", {{"partNumbers", wanted}});
+  CommandReply reply = dispatch_command("db_batch_get_parts", {{"partNumbers", wanted}}, context);
+  ASSERT_TRUE(reply.ok) << reply.text();
+  ASSERT_EQ(reply.value["recordLines"], 1500);
+  auto bytes = transfers.take(*transfer_token_of_address(reply.value["url"].get<std::string>()));
+  ASSERT_TRUE(bytes);
+  Json lines = Json::array();
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes->find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(Json::parse(bytes->substr(start, end - start)));
+  EXPECT_EQ(lines, plain);
+  CommandReply few = dispatch_command("db_batch_get_parts", {{"partNumbers", {"P10000", "none"}}}, context);
+  EXPECT_EQ(part_numbers(few.value), (Names{"P10000"}));
+  EXPECT_EQ(transfers.held(), 0u);
+}
+
+TEST_F(DbCommandTest, AnImportInPiecesWritesNothingUntilItsLastPieceThenEverything) {
+  add_parts(Json::parse(R"([{"partNumber":"OLD","power":1}])"));
+  EXPECT_EQ(to_compact_text(ok("db_import_rows", piece_args("{\"partNumber\":\"A\"}\n{\"partNumber\":\"OLD\",\"power\":5}\n", "w1", 0, 3))),
+            R"({"staged":2})");
+  EXPECT_EQ(to_compact_text(ok("db_import_rows", piece_args("", "w1", 1, 3))), R"({"staged":2})");
+  // Until the last piece the library is as it was.
+  EXPECT_EQ(part_numbers(ok("db_get_parts", Json::object())), (Names{"OLD"}));
+  EXPECT_EQ(to_compact_text(ok("db_import_rows", piece_args("{\"partNumber\":\"B\"}\n{\"partNumber\":\"  \"}\n", "w1", 2, 3))),
+            R"({"imported":3,"message":"Imported 3 parts"})");
+  EXPECT_EQ(part_numbers(ok("db_get_parts", Json::object())), (Names{"A", "B", "OLD"}));
+  EXPECT_EQ(single_text(db_path(), "SELECT power FROM parts WHERE part_number = 'OLD'"), "5.0");
+  EXPECT_EQ(state_.import_staging().waiting(), 0u);
+  // A one-piece import is the whole import at once; the import's id may be used again.
+  EXPECT_EQ(ok("db_import_rows", piece_args("{\"partNumber\":\"C\"}\n", "w1", 0, 1))["imported"], 1);
+}
+
+TEST_F(DbCommandTest, AnImportInPiecesThatGoesWrongImportsNothingAndSaysWhy) {
+  add_parts(Json::parse(R"([{"partNumber":"KEEP"}])"));
+  const std::string row = "{\"partNumber\":\"NEW\"}\n";
+  // A piece of an import that was never begun.
+  EXPECT_EQ(error("db_import_rows", piece_args(row, "none", 1, 2)),
+            "The import none is not under way: it was finished, abandoned or never begun");
+  // A piece missed: the import is dropped, and its later pieces find nothing.
+  ok("db_import_rows", piece_args(row, "gap", 0, 3));
+  EXPECT_EQ(error("db_import_rows", piece_args(row, "gap", 2, 3)),
+            "The import gap expected piece 1 of 3, not piece 2 of 3; nothing was imported");
+  EXPECT_EQ(error("db_import_rows", piece_args(row, "gap", 1, 3)),
+            "The import gap is not under way: it was finished, abandoned or never begun");
+  // A piece whose rows do not read ends its import too.
+  ok("db_import_rows", piece_args(row, "bad", 0, 2));
+  EXPECT_EQ(error("db_import_rows", piece_args("{\"partNumber\":1}\n", "bad", 1, 2)),
+            "invalid args `rows` for command `db_import_rows`: line 1 of the rows: invalid type: integer `1`, expected a string");
+  EXPECT_EQ(error("db_import_rows", piece_args(row, "bad", 1, 2)),
+            "The import bad is not under way: it was finished, abandoned or never begun");
+  // Abandoned by the page.
+  ok("db_import_rows", piece_args(row, "gone", 0, 2));
+  EXPECT_TRUE(ok("db_import_rows", {{"rows", ""}, {"piece", {{"importId", "gone"}, {"abort", true}}}}).is_null());
+  EXPECT_EQ(error("db_import_rows", piece_args(row, "gone", 1, 2)),
+            "The import gone is not under way: it was finished, abandoned or never begun");
+  // A write that fails on the last piece rolls every piece back.
+  run_sql(db_path(),
+          "CREATE TRIGGER refuse BEFORE INSERT ON parts WHEN NEW.part_number = 'BAD' "
+          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+  ok("db_import_rows", piece_args(row, "full", 0, 2));
+  EXPECT_EQ(error("db_import_rows", piece_args("{\"partNumber\":\"BAD\"}\n", "full", 1, 2)), "database or disk is full");
+  EXPECT_EQ(part_numbers(ok("db_get_parts", Json::object())), (Names{"KEEP"}));
+  EXPECT_EQ(state_.import_staging().waiting(), 0u);
+}
+
+TEST_F(DbCommandTest, APieceThatDoesNotReadIsRefusedBeforeAnythingIsStaged) {
+  struct Case {
+    Json piece;
+    const char* text;
+  };
+  const std::string prefix = "invalid args `piece` for command `db_import_rows`: ";
+  for (const auto& [piece, text] : std::vector<Case>{
+           {Json::parse(R"({"index":0,"count":1})"), "missing field `importId`"},
+           {Json::parse(R"({"importId":"","index":0,"count":1})"), "the import id must not be empty"},
+           {Json::parse(R"({"importId":"x","index":0})"), "missing field `count`"},
+           {Json::parse(R"({"importId":"x","index":0,"count":0})"), "an import has 1 to 100000 pieces, not 0"},
+           {Json::parse(R"({"importId":"x","index":2,"count":2})"), "piece 2 is not one of the import's 2 pieces"},
+           {Json::parse(R"({"importId":"x","index":-1,"count":2})"), "piece -1 is not one of the import's 2 pieces"},
+           {Json::parse(R"({"importId":"x","abort":1})"), "invalid type: integer `1`, expected a boolean"},
+           {Json::parse(R"("x")"), "invalid type: string \"x\", expected struct ImportPiece"},
+       }) {
+    EXPECT_EQ(error("db_import_rows", {{"rows", ""}, {"piece", piece}}), prefix + text) << piece.dump();
+  }
+  EXPECT_EQ(state_.import_staging().waiting(), 0u);
+  // A null piece is the import at once.
+  EXPECT_EQ(ok("db_import_rows", {{"rows", "{\"partNumber\":\"A\"}\n"}, {"piece", nullptr}})["imported"], 1);
+}
+
+TEST_F(DbCommandTest, ImportsLeftUnfinishedAreDroppedWhenStaleOrCrowdedOut) {
+  ImportStaging& staging = state_.import_staging();
+  const auto start = ImportStaging::Clock::now();
+  auto row = [] { return std::vector<PartRecordInput>{PartRecordInput{"P"}}; };
+  ASSERT_TRUE(staging.add(state_, ImportPiece{"old", 0, 2}, row(), start));
+  ASSERT_TRUE(staging.add(state_, ImportPiece{"fresh", 0, 2}, row(), start + ImportStaging::kStaleAfter));
+  // Past its wait, the first is dropped when the next piece of any import arrives.
+  auto late = staging.add(state_, ImportPiece{"old", 1, 2}, row(), start + ImportStaging::kStaleAfter + std::chrono::seconds(1));
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), "The import old is not under way: it was finished, abandoned or never begun");
+  EXPECT_EQ(staging.waiting(), 1u);
+  // No more than kMaxImports wait at once: a new one drops the one that waited longest.
+  for (std::size_t i = 0; i < ImportStaging::kMaxImports; ++i)
+    ASSERT_TRUE(staging.add(state_, ImportPiece{"n" + std::to_string(i), 0, 2}, row(), start + ImportStaging::kStaleAfter));
+  EXPECT_EQ(staging.waiting(), ImportStaging::kMaxImports);
+  EXPECT_FALSE(staging.add(state_, ImportPiece{"fresh", 1, 2}, row(), start + ImportStaging::kStaleAfter));
+  auto done = staging.add(state_, ImportPiece{"n0", 1, 2}, row(), start + ImportStaging::kStaleAfter);
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(done->result->imported, 2u);
+}
+
 TEST_F(DbCommandTest, MaterialsSearchByNameAndNotes) {
   auto names = [&](const Json& args) {
     Names out;

@@ -2,7 +2,8 @@
 // 100,000 parts, with the workbook written and read in the page's real worker. Meanwhile a
 // probe asks the page's thread every 20 ms; how late it answers is how late a click would be.
 
-import type { PartRecord } from "../../lib/bridge";
+import { importPartRows } from "../../lib/bridge";
+import type { HostInternals, ImportResult, PartRecord } from "../../lib/bridge";
 import { decodeBase64 } from "../../lib/bridge/base64";
 import { readRecordLines, writeRecordLines } from "../../lib/bridge/recordLines";
 import { rowPartNumbers, withStoredRja } from "../../lib/library";
@@ -39,6 +40,39 @@ function libraryRecord(i: number): PartRecord {
   };
 }
 
+/**
+ * Runs `send` against a stand-in desktop host: every command's arguments are written as one
+ * JSON text, as the bridge's message is, and a piece of an import is answered as the native
+ * side answers it. Answers the bytes sent, the largest message and the number of messages.
+ */
+async function sendToStandInHost(send: () => Promise<ImportResult>) {
+  let bytes = 0;
+  let largest = 0;
+  let messages = 0;
+  let staged = 0;
+  (window as unknown as { __OSTRAVANE_INTERNALS__: HostInternals }).__OSTRAVANE_INTERNALS__ = {
+    invoke: async (_command, args) => {
+      const text = JSON.stringify(args ?? {});
+      bytes += text.length;
+      largest = Math.max(largest, text.length);
+      messages += 1;
+      const rows = String(args?.rows ?? "").split("\n").length - 1;
+      const piece = args?.piece as { index: number; count: number } | undefined;
+      staged += rows;
+      if (piece && piece.index + 1 < piece.count) return { staged };
+      return { imported: staged, message: `Imported ${staged} parts` };
+    },
+    listen: async () => async () => undefined,
+  };
+  const answer = await send();
+  if (answer.imported !== staged) throw new Error(`the stand-in host imported ${answer.imported} of ${staged} rows`);
+  return { bytes, largest, messages };
+}
+
+// The stage under way, for the probe: where the thread answered latest.
+let stageUnderWay = "";
+const worstLateByStage: Record<string, number> = {};
+
 /** Runs `work` while probing the thread; answers its time and the probe's lateness. */
 async function probed<T>(work: () => Promise<T>) {
   const late: number[] = [];
@@ -47,6 +81,7 @@ async function probed<T>(work: () => Promise<T>) {
   const tick = () => {
     const now = performance.now();
     late.push(Math.max(0, now - expected));
+    worstLateByStage[stageUnderWay] = Math.max(worstLateByStage[stageUnderWay] ?? 0, now - expected);
     expected = now + PROBE_MS;
     if (running) setTimeout(tick, PROBE_MS);
   };
@@ -68,10 +103,22 @@ async function run(parts: number) {
 
   const stages: Record<string, number> = {};
   let mark = 0;
+  // Each stage is named when it ends; the next one is named in `stages` order.
+  const order = [
+    "export: list decoded",
+    "export: workbook built in the worker",
+    "export: message written",
+    "import: workbook read in the worker",
+    "import: stored Rja looked up",
+    "import: rows sent",
+    "import: list decoded",
+  ];
+  stageUnderWay = order[0];
   const stage = (name: string) => {
     const now = performance.now();
     stages[name] = now - mark;
     mark = now;
+    stageUnderWay = order[order.indexOf(name) + 1] ?? "";
   };
   const exported = await probed(async () => {
     mark = performance.now();
@@ -94,13 +141,14 @@ async function run(parts: number) {
     const lookup = JSON.stringify({ partNumbers: rowPartNumbers(rows) });
     const stored = await listed();
     stage("import: stored Rja looked up");
-    // What importPartRows sends: the rows as JSON lines, written a slice at a time.
-    const sent = JSON.stringify({ rows: await writeRecordLines(withStoredRja(rows, stored)) });
+    // importPartRows itself, to a stand-in host that writes each message as the bridge does
+    // (one JSON text per call, on the page's thread) and answers as the native side.
+    const sent = await sendToStandInHost(() => withStoredRja(rows, stored).then(importPartRows));
     stage("import: rows sent");
     // The refreshed list after the import.
     const shown = (await listed()).length;
     stage("import: list decoded");
-    return { rows: rows.length, messageLength: lookup.length + sent.length, shown };
+    return { rows: rows.length, messageLength: lookup.length + sent.bytes, largestMessage: sent.largest, messages: sent.messages, shown };
   });
   if (imported.value.rows !== parts) throw new Error(`the workbook read back ${imported.value.rows} of ${parts} rows`);
 
@@ -108,9 +156,17 @@ async function run(parts: number) {
     parts,
     reference,
     stages,
+    worstLateByStage: { ...worstLateByStage },
     workbookBytes: workbookBytes.byteLength,
     export: { ms: exported.ms, worstLate: exported.worstLate, p95Late: exported.p95Late, messageBytes: exported.value.messageLength },
-    import: { ms: imported.ms, worstLate: imported.worstLate, p95Late: imported.p95Late, messageBytes: imported.value.messageLength },
+    import: {
+      ms: imported.ms,
+      worstLate: imported.worstLate,
+      p95Late: imported.p95Late,
+      messageBytes: imported.value.messageLength,
+      largestMessageBytes: imported.value.largestMessage,
+      messages: imported.value.messages,
+    },
   };
 }
 

@@ -76,8 +76,14 @@ try {
       `| ${action} | ${page.toFixed(0)} | ${worst.toFixed(0)}${answerMark} | ${p95.toFixed(0)} | ${sent.toFixed(1)} MB | ${nativeMs === undefined ? "not built" : nativeMs.toFixed(0)} | ${whole === null ? "" : whole.toFixed(0)}${mark} | ${median(references).toFixed(1)} |`,
     );
   }
+  const largest = results[0].import.largestMessageBytes;
+  if (largest !== undefined) {
+    console.log("");
+    console.log(`import rows sent in ${results[0].import.messages} messages, the largest ${(largest / 1e6).toFixed(2)} MB`);
+  }
   console.log("");
   console.log("stages of the page half (medians, ms): " + Object.keys(results[0].stages).map((name) => `${name} ${median(results.map((r) => r.stages[name])).toFixed(0)}`).join("; "));
+  console.log("page thread answers within, worst by stage (ms): " + Object.keys(results[0].worstLateByStage).filter(Boolean).map((name) => `${name} ${Math.max(...results.map((r) => r.worstLateByStage[name] ?? 0)).toFixed(0)}`).join("; "));
   if (native === null) console.log("\nbuild/ov_bench is not built (make bench builds it): native halves not measured");
 } finally {
   await browser.close();

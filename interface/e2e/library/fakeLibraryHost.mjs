@@ -13,6 +13,7 @@ export function installFakeLibraryHost(target, seed = {}) {
   const now = "2026-01-01 00:00:00";
   const state = {
     parts: new Map(),
+    staged: new Map(),
     materials: [],
     files: new Map(),
     calls: [],
@@ -75,9 +76,23 @@ export function installFakeLibraryHost(target, seed = {}) {
       return null;
     },
     db_batch_get_parts: ({ partNumbers }) => sortedParts().filter((p) => partNumbers.includes(p.partNumber)),
-    db_import_rows: ({ rows: sent }) => {
-      // Rows arrive as JSON lines (or, from older callers, as a list).
-      const rows = typeof sent === "string" ? sent.split("\n").filter((line) => line.trim() !== "").map((line) => JSON.parse(line)) : sent;
+    db_import_rows: ({ rows: sent, piece }) => {
+      // Rows arrive as JSON lines (or, from older callers, as a list); a long list in pieces,
+      // written together on the last one.
+      let rows = typeof sent === "string" ? sent.split("\n").filter((line) => line.trim() !== "").map((line) => JSON.parse(line)) : sent;
+      if (piece) {
+        if (piece.abort) {
+          state.staged.delete(piece.importId);
+          return null;
+        }
+        const staged = piece.index === 0 ? [] : state.staged.get(piece.importId);
+        if (!staged) throw `The import ${piece.importId} is not under way: it was finished, abandoned or never begun`;
+        staged.push(...rows);
+        state.staged.set(piece.importId, staged);
+        if (piece.index + 1 < piece.count) return { staged: staged.length };
+        state.staged.delete(piece.importId);
+        rows = staged;
+      }
       let imported = 0;
       for (const row of rows) {
         if (!String(row.partNumber ?? "").trim()) continue;

@@ -176,6 +176,14 @@ describe("getParts", () => {
     await expect(commands.getParts()).rejects.toThrow("The part list arrived incomplete (2 of 3 records).");
   });
 
+  it("and so does batchGetParts, for the host's answer to a long lookup", async () => {
+    reply = { url: TRANSFER_URL, byteLength: LINES.length, recordLines: 2 };
+    offerRoad(LINES);
+    await expect(commands.batchGetParts(["A", "B"])).resolves.toEqual(RECORDS);
+    reply = { url: TRANSFER_URL, byteLength: LINES.length, recordLines: 3 };
+    await expect(commands.batchGetParts(["A", "B"])).rejects.toThrow("The stored parts arrived incomplete (2 of 3 records).");
+  });
+
   it("shares one read of the whole library among the callers that ask meanwhile, each with a list of its own", async () => {
     reply = [{ id: 1, partNumber: "A" }];
     const [first, second] = await Promise.all([commands.getParts(), commands.getParts(null)]);
@@ -196,6 +204,58 @@ describe("getParts", () => {
     const after = commands.getParts();
     await Promise.all([before, saved, after]);
     expect(calls.map((call) => call.command)).toEqual(["db_get_parts", "db_upsert_part", "db_get_parts"]);
+  });
+});
+
+describe("importPartRows", () => {
+  const rows = (n: number) => Array.from({ length: n }, (_, i) => ({ partNumber: `P${i}` }));
+  const linesOf = (args: Record<string, unknown>) => String(args.rows).split("\n").filter(Boolean).map((line) => JSON.parse(line).partNumber);
+
+  it("sends a long list in pieces under one import id, the last piece's answer being the import's", async () => {
+    const answers = [{ staged: commands.IMPORT_PIECE_ROWS }, { staged: 2 * commands.IMPORT_PIECE_ROWS }, { imported: 10_001, message: "Imported 10001 parts" }];
+    const invoke = window.__OSTRAVANE_INTERNALS__!.invoke as ReturnType<typeof vi.fn>;
+    invoke.mockImplementation(async (command: string, args: Record<string, unknown>) => {
+      calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+      return answers.shift();
+    });
+    const changed = vi.fn();
+    const stop = commands.onPartLibraryChange(changed);
+    const list = rows(2 * commands.IMPORT_PIECE_ROWS + 1);
+    await expect(commands.importPartRows(list)).resolves.toEqual({ imported: 10_001, message: "Imported 10001 parts" });
+    stop();
+    expect(changed).toHaveBeenCalledTimes(1);
+    expect(calls.map((c) => c.command)).toEqual(["db_import_rows", "db_import_rows", "db_import_rows"]);
+    const pieces = calls.map((c) => c.args.piece as { importId: string; index: number; count: number });
+    expect(pieces.map((p) => [p.index, p.count])).toEqual([[0, 3], [1, 3], [2, 3]]);
+    expect(new Set(pieces.map((p) => p.importId)).size).toBe(1);
+    expect(pieces[0].importId).not.toBe("");
+    // Every row once, in order, split at the piece size.
+    expect(calls.flatMap((c) => linesOf(c.args))).toEqual(list.map((r) => r.partNumber));
+    expect(linesOf(calls[2].args)).toEqual([`P${2 * commands.IMPORT_PIECE_ROWS}`]);
+  });
+
+  it("sends a list of one piece or less in one call, without a piece", async () => {
+    reply = { imported: commands.IMPORT_PIECE_ROWS, message: "" };
+    await commands.importPartRows(rows(commands.IMPORT_PIECE_ROWS));
+    expect(calls).toHaveLength(1);
+    expect(calls[0].args).not.toHaveProperty("piece");
+  });
+
+  it("stops at a failing piece, tells the host to drop the import and rejects with the host's error", async () => {
+    const invoke = window.__OSTRAVANE_INTERNALS__!.invoke as ReturnType<typeof vi.fn>;
+    invoke.mockImplementation(async (command: string, args: Record<string, unknown>) => {
+      calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+      if ((args.piece as { index?: number }).index === 1) throw "database is locked";
+      return { staged: 1 };
+    });
+    const changed = vi.fn();
+    const stop = commands.onPartLibraryChange(changed);
+    await expect(commands.importPartRows(rows(4 * commands.IMPORT_PIECE_ROWS))).rejects.toBe("database is locked");
+    stop();
+    expect(changed).toHaveBeenCalledTimes(1);
+    const pieces = calls.map((c) => c.args.piece as { importId: string; index?: number; abort?: boolean });
+    expect(pieces.map((p) => p.index ?? (p.abort ? "abort" : "?"))).toEqual([0, 1, "abort"]);
+    expect(pieces[2].importId).toBe(pieces[0].importId);
   });
 });
 

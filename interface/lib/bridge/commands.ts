@@ -4,7 +4,7 @@
 // always sent, as null when not given, because JSON drops undefined keys.
 
 import { decodeBase64, encodeBase64 } from "./base64";
-import { readRecordLines, writeRecordLines } from "./recordLines";
+import { readRecordLines, writeRecordLines, yieldToPage } from "./recordLines";
 import { hostInvoke } from "./host";
 import type { TakeTransfer } from "./host";
 import type {
@@ -109,14 +109,52 @@ export function deletePart(partNumber: string): Promise<null> {
   return changesPartLibrary(hostInvoke("db_delete_part", { partNumber }));
 }
 
-/** An empty list answers at once, without asking the host. */
-export function batchGetParts(partNumbers: string[]): Promise<PartRecord[]> {
-  if (partNumbers.length === 0) return Promise.resolve([]);
-  return hostInvoke("db_batch_get_parts", { partNumbers });
+/**
+ * An empty list answers at once, without asking the host. The host answers a long lookup as
+ * JSON lines to take as bytes, a short one as it is.
+ */
+export async function batchGetParts(partNumbers: string[]): Promise<PartRecord[]> {
+  if (partNumbers.length === 0) return [];
+  const answer = await hostInvoke<unknown>("db_batch_get_parts", { partNumbers });
+  if (!isRecordLinesTransfer(answer)) return answer as PartRecord[];
+  const bytes = await fetchTransfer(answer, "the stored parts");
+  return (await readRecordLines(bytes, answer.recordLines, "The stored parts")) as PartRecord[];
+}
+
+/** Rows per piece of an import sent in pieces; a list this long or shorter goes in one call. */
+export const IMPORT_PIECE_ROWS = 5000;
+
+function newImportId(): string {
+  const random = globalThis.crypto?.randomUUID?.() ?? `${Math.random().toString(36).slice(2)}${Math.random().toString(36).slice(2)}`;
+  return `import-${random}`;
+}
+
+/**
+ * A long list crosses to the host in pieces of IMPORT_PIECE_ROWS rows, each its own message of
+ * JSON lines with the page getting its turn between them; the host keeps the pieces under the
+ * import's id and writes every row in one transaction on the last one, so the import is still
+ * all or nothing. When a piece fails, the host is told to drop what it holds.
+ */
+async function importInPieces(rows: PartRecordInput[]): Promise<ImportResult> {
+  const importId = newImportId();
+  const count = Math.ceil(rows.length / IMPORT_PIECE_ROWS);
+  let answer: unknown = null;
+  try {
+    for (let index = 0; index < count; index += 1) {
+      if (index > 0) await yieldToPage();
+      const text = await writeRecordLines(rows.slice(index * IMPORT_PIECE_ROWS, (index + 1) * IMPORT_PIECE_ROWS));
+      answer = await hostInvoke("db_import_rows", { rows: text, piece: { importId, index, count } });
+    }
+  } catch (error) {
+    await hostInvoke("db_import_rows", { rows: "", piece: { importId, abort: true } }).catch(() => null);
+    throw error;
+  }
+  return answer as ImportResult;
 }
 
 /** The rows go as JSON lines, written a slice at a time: 100,000 of them never hold the page at once. */
 export async function importPartRows(rows: PartRecordInput[]): Promise<ImportResult> {
+  if (rows.length > IMPORT_PIECE_ROWS) return changesPartLibrary(importInPieces(rows));
   const text = await writeRecordLines(rows);
   return changesPartLibrary(hostInvoke("db_import_rows", { rows: text }));
 }

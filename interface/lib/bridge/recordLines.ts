@@ -1,3 +1,5 @@
+import { yieldToPage } from "../core/pageTurn";
+
 // Long record lists from the host arrive as bytes: one JSON object per line. They are read in
 // small pieces, and the page gets its turn as soon as a few milliseconds of reading have gone
 // by, so a list of 100,000 parts never holds the script thread for long at once, however
@@ -9,21 +11,7 @@ export const RECORD_PIECE_BYTES = 1 << 15;
 /** Milliseconds of reading after which the page gets its turn. */
 export const RECORD_SLICE_MS = 8;
 
-/** Hands the thread back to the page (input, drawing) and resumes as soon as it is free. */
-export function yieldToPage(): Promise<void> {
-  return new Promise((resolve) => {
-    if (typeof MessageChannel !== "function") {
-      setTimeout(resolve, 0);
-      return;
-    }
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-}
+export { yieldToPage };
 
 /**
  * The records of `bytes`, one JSON value per line (a line feed ends each; empty lines are

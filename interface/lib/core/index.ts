@@ -2,3 +2,4 @@
 export * from "./basename";
 export * from "./errorText";
 export * from "./numberText";
+export * from "./fieldRange";

@@ -5,6 +5,7 @@
 import { linearUnitToMmScale } from "../model/normalize";
 import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
 import { buildIssueReport, type DiagnosticsReport, type ImportIssue } from "./issues";
+import { unreadFieldsText } from "../core/fieldRange";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "./numbers";
 import { tokenizeLine } from "./tokenize";
 
@@ -387,17 +388,6 @@ export function readOutlineRow(fields: readonly string[], raw: string, lineNumbe
     }
   }
   return { point: { x, y, id: loopId, angle }, issue };
-}
-
-/**
- * The fields that gave no number, each named with its reason: "x 1e308 is larger than 1e15
- * in magnitude; y abc is not a number". `whole` as in `unreadNumberReason`.
- */
-function unreadFieldsText(fields: readonly (readonly [string, string | undefined, number])[], whole = false): string {
-  return fields
-    .filter(([, , value]) => !Number.isFinite(value))
-    .map(([name, field]) => `${name} ${unreadNumberReason(field, whole)}`)
-    .join("; ");
 }
 
 /** Groups points into loops by their `id`, loops in ascending loop number. */

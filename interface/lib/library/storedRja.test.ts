@@ -15,16 +15,25 @@ describe("withStoredRja", () => {
     ["compares part numbers exactly, as the library keys them", { partNumber: "U3" }, undefined],
     ["keeps an Rja of its own", { partNumber: "U1", rja: 5 }, 5],
     ["takes the stored Rja over an empty one", { partNumber: "U1", rja: null }, 42],
-  ])("a row %s", (_name, row, rja) => {
-    const [out] = withStoredRja([row], stored);
+  ])("a row %s", async (_name, row, rja) => {
+    const [out] = await withStoredRja([row], stored);
     expect(out.rja).toBe(rja);
     expect(out.power).toBe(row.power);
   });
 
-  it("gives every row of a repeated part number the stored Rja and leaves the input rows alone", () => {
+  it("gives every row of a repeated part number the stored Rja and leaves the input rows alone", async () => {
     const rows: PartRecordInput[] = [{ partNumber: "U1" }, { partNumber: "U1", power: 2 }];
-    expect(withStoredRja(rows, stored).map((row) => row.rja)).toEqual([42, 42]);
+    expect((await withStoredRja(rows, stored)).map((row) => row.rja)).toEqual([42, 42]);
     expect(rows[0].rja).toBeUndefined();
+  });
+
+  it("works a long list in slices, giving the page its turn between them, every row in order", async () => {
+    const many = Array.from({ length: 12_001 }, (_, i) => record(`P${i}`, i));
+    const rows = many.map((r) => ({ partNumber: r.partNumber }));
+    let turns = 0;
+    const out = await withStoredRja(rows, many, async () => void (turns += 1));
+    expect(turns).toBe(4);
+    expect(out.map((row) => row.rja)).toEqual(many.map((r) => r.rja));
   });
 });
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { ImportIssue } from "../idf/issues";
 import { partNumberScore, readCmpRecordNames, readComponentFile, readLocationLine, sideHintOfPath } from "./components";
 import { openOdbProduct, productUnits } from "./product";
 import { entriesOf } from "./testEntries";
@@ -82,6 +83,66 @@ describe("readComponentFile", () => {
 
   it("drops repeated records", () => {
     expect(read(file("CMP 0 1 1 0 N R1 P", "CMP 0 1 1 0 N R1 P", "CMP 0 1 2 0 N R1 P"))).toHaveLength(2);
+  });
+});
+
+describe("readComponentFile: values the field rule refuses", () => {
+  const PATH = "steps/pcb/layers/comp_+_top/components";
+  const readNamed = (text: string) => {
+    const issues: ImportIssue[] = [];
+    const records = readComponentFile(text, "TOP", "raw", productUnits("MM"), { path: PATH, issues });
+    return { records, issues: issues.map(({ level, code, message, lineNumber }) => ({ level, code, message, lineNumber })) };
+  };
+  const TOO_LARGE = "1e308 is larger than 1e15 in magnitude";
+
+  it.each([
+    ["a positional CMP", "CMP 0 1e308 5 0 N R1 RES", `Invalid placement coordinates for R1: x ${TOO_LARGE}; component dropped`],
+    ["a positional CMP led by its reference", "CMP U4 1 -1e999 30 N TOP QFN", "Invalid placement coordinates for U4: y -1e999 is not a finite number; component dropped"],
+    ["a named CMP", "CMP REFDES=U7 PKG=SOIC8 x=1e308 y=2.5", `Invalid placement coordinates for U7: x ${TOO_LARGE}; component dropped`],
+    ["a named CMP with both refused", "CMP REFDES=U7 X=1E308 Y=-2e20", `Invalid placement coordinates for U7: x 1E308 is larger than 1e15 in magnitude; y -2e20 is larger than 1e15 in magnitude; component dropped`],
+    ["a C record", "C 3.5 1e308 90 R5 CAP_0402", `Invalid placement coordinates for R5: y ${TOO_LARGE}; component dropped`],
+  ])("drops and names %s whose position is refused", (_name, line, message) => {
+    const { records, issues } = readNamed(file("UNITS=MM", line, "PRP PART_NO 'X-1'"));
+    expect(records).toEqual([]);
+    expect(issues).toEqual([{ level: "error", code: "PLACEMENT_COORDINATE_INVALID", message: `${PATH} line 2: ${message}`, lineNumber: 2 }]);
+  });
+
+  it("drops a CMP header whose location line holds a refused position, and names it at that line", () => {
+    const { records, issues } = readNamed(file("CMP REFDES=U9 PKG=QFN32", "PRP DESCRIPTION 'quad'", "TOP 1e308 8.0 90", "TOP 1 2 0"));
+    expect(records).toEqual([]);
+    expect(issues).toEqual([
+      { level: "error", code: "PLACEMENT_COORDINATE_INVALID", message: `${PATH} line 3: Invalid placement coordinates for U9: x ${TOO_LARGE}; component dropped`, lineNumber: 3 },
+    ]);
+  });
+
+  it.each([
+    ["a positional CMP", "CMP 0 10 5 1e308 N R1 RES", "R1"],
+    ["a named CMP", "CMP REFDES=U7 PKG=SOIC8 x=10 y=5 rot=1e308", "U7"],
+    ["a C record", "C 10 5 1e308 R5 CAP_0402", "R5"],
+    ["a CMP header's location line", "CMP REFDES=U9 PKG=QFN32\nTOP 10 5 1e308", "U9"],
+  ])("reads a refused rotation of %s as 0 and names it", (_name, text, refDes) => {
+    const { records, issues } = readNamed(text);
+    expect(records).toMatchObject([{ refDes, x: 10, y: 5, rotation: 0 }]);
+    expect(issues).toMatchObject([{ level: "warning", code: "PLACEMENT_VALUE_INVALID", message: expect.stringContaining(`Invalid placement values for ${refDes}: rotation ${TOO_LARGE}; read as 0`) }]);
+  });
+
+  it.each([
+    ["an attribute", file("@0 .comp_height", "CMP 0 1 1 0 N R1 P ;0=1e308"), `.comp_height ${TOO_LARGE}`],
+    ["a property", file("CMP 0 1 1 0 N R1 P", "PRP COMP_HEIGHT 1e308"), `COMP_HEIGHT ${TOO_LARGE}`],
+  ])("ignores a refused height from %s and names it", (_name, text, reason) => {
+    const { records, issues } = readNamed(text);
+    expect(records[0].height).toBeUndefined();
+    expect(issues).toMatchObject([{ level: "warning", code: "PLACEMENT_VALUE_INVALID", message: expect.stringContaining(`Invalid height of R1: ${reason}; ignored`) }]);
+  });
+
+  it("reads named numbers with an exponent whole", () => {
+    const { records, issues } = readNamed("CMP REFDES=U7 x=1.5e1 y=-2E-1 rot=9e1");
+    expect(records).toMatchObject([{ refDes: "U7", x: 15, y: -0.2, rotation: 90 }]);
+    expect(issues).toEqual([]);
+  });
+
+  it("names nothing for values within the rule, at its limit included", () => {
+    expect(readNamed(file("CMP 0 1e15 -1e15 0 N R1 P", "C 1 2 3 R2 P")).issues).toEqual([]);
   });
 });
 

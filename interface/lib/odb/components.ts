@@ -4,7 +4,8 @@
 
 import type { GeoPoint } from "../model/types";
 import { applyRotationMode, type EffectiveRotationMode } from "./rotation";
-import { finiteNumber, isPlainDecimal, numbersOf, tokenizeLine } from "./odbText";
+import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
+import { addValueIssue, finiteNumber, isPlainDecimal, numberSlotsOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, layerOfPath, type MatrixRow, type OdbProduct, type ProductUnits } from "./product";
 
 export type OdbSide = "TOP" | "BOTTOM";
@@ -103,14 +104,20 @@ function sideOfWord(word: string, hint: OdbSide | undefined): OdbSide {
 
 const HEIGHT_ATTRIBUTES = [".comp_height", ".comp_height_max", ".drc_max_height", ".drc_min_height"];
 
-function heightFromAttributes(line: string, names: ReadonlyMap<number, string>, factor: number): number | undefined {
+function heightFromAttributes(line: string, context: ReadContext, refDes: string): number | undefined {
+  const { names, factor } = context;
   const cut = line.indexOf(";");
   if (cut < 0) return undefined;
   let best: { priority: number; value: number } | undefined;
   for (const item of line.slice(cut + 1).split(/[;,]/)) {
     const pair = /^\s*(\d+)\s*=\s*(.*?)\s*$/.exec(item);
     if (!pair) continue;
-    const priority = HEIGHT_ATTRIBUTES.indexOf(names.get(Number(pair[1])) ?? "");
+    const name = names.get(Number(pair[1])) ?? "";
+    const priority = HEIGHT_ATTRIBUTES.indexOf(name);
+    if (priority >= 0 && isOutOfFieldRange(pair[2])) {
+      valueIssue(context, "warning", "PLACEMENT_VALUE_INVALID", `Invalid height of ${refDes}: ${name} ${unreadNumberReason(pair[2], true)}; ignored`);
+      continue;
+    }
     if (priority < 0 || !/^[+-]?\d+(?:\.\d+)?$/.test(pair[2])) continue;
     const value = Number(pair[2]);
     if (!(value > 0)) continue;
@@ -128,27 +135,43 @@ interface Location {
   side: OdbSide;
 }
 
-/** A location line after a CMP header: x, y, rotation and side in any of the usual orders. */
-export function readLocationLine(line: string, mode: EffectiveRotationMode): Location | undefined {
+type Slot = { token: string; value: number };
+
+/** A location as read, its x, y and rotation tokens kept so that a refused value can be named. */
+interface LocationReading {
+  x: Slot;
+  y: Slot;
+  rotation?: Slot;
+  side: OdbSide;
+}
+
+function readLocationSlots(line: string): LocationReading | undefined {
   const tokens = tokenizeLine(line.trim());
   if (tokens.length < 3) return undefined;
   const at = tokens.findIndex(isSideToken);
-  const rotate = (value: number | undefined) => applyRotationMode(value ?? 0, mode);
   if (at === 0) {
-    const numbers = numbersOf(tokens.slice(1));
-    if (numbers.length >= 2) return { x: numbers[0], y: numbers[1], rotation: rotate(numbers[2]), side: bottomToken(tokens[0]) ? "BOTTOM" : "TOP" };
+    const numbers = numberSlotsOf(tokens.slice(1));
+    if (numbers.length >= 2) return { x: numbers[0], y: numbers[1], rotation: numbers[2], side: bottomToken(tokens[0]) ? "BOTTOM" : "TOP" };
   } else if (at > 0) {
-    const numbers = numbersOf(tokens.slice(0, at));
+    const numbers = numberSlotsOf(tokens.slice(0, at));
     const side: OdbSide = bottomToken(tokens[at]) ? "BOTTOM" : "TOP";
-    if (numbers.length === 2) return { x: numbers[0], y: numbers[1], rotation: 0, side };
+    if (numbers.length === 2) return { x: numbers[0], y: numbers[1], side };
     if (numbers.length >= 3) {
       const [x, y, rotation] = numbers.slice(-3);
-      return { x, y, rotation: rotate(rotation), side };
+      return { x, y, rotation, side };
     }
   }
-  const numbers = numbersOf(tokens);
-  if (numbers.length >= 2) return { x: numbers[0], y: numbers[1], rotation: rotate(numbers[2]), side: "TOP" };
+  const numbers = numberSlotsOf(tokens);
+  if (numbers.length >= 2) return { x: numbers[0], y: numbers[1], rotation: numbers[2], side: "TOP" };
   return undefined;
+}
+
+/** A location line after a CMP header: x, y, rotation and side in any of the usual orders. */
+export function readLocationLine(line: string, mode: EffectiveRotationMode): Location | undefined {
+  const reading = readLocationSlots(line);
+  if (!reading || !Number.isFinite(reading.x.value) || !Number.isFinite(reading.y.value)) return undefined;
+  const rotation = reading.rotation?.value ?? 0;
+  return { x: reading.x.value, y: reading.y.value, rotation: applyRotationMode(Number.isFinite(rotation) ? rotation : 0, mode), side: reading.side };
 }
 
 const patternCache = new Map<string, RegExp>();
@@ -169,12 +192,13 @@ function namedValue(line: string, keys: string[], stopAtBlank = true): string {
   return "";
 }
 
-function namedNumber(line: string, keys: string[]): number {
+/** The number after the first of the keys present (key = number, an exponent allowed); value NaN when it does not read or the field rule refuses it. */
+function namedNumber(line: string, keys: string[]): Slot | undefined {
   for (const key of keys) {
-    const match = cached(`(?:^|[^A-Za-z0-9_])${key}\\s*=\\s*([-\\d.]+)`).exec(line);
-    if (match) return Number(match[1]);
+    const match = cached(`(?:^|[^A-Za-z0-9_])${key}\\s*=\\s*([-\\d.]+(?:[eE][-+]?\\d+)?)`).exec(line);
+    if (match) return { token: match[1], value: finiteNumber(match[1]) };
   }
-  return Number.NaN;
+  return undefined;
 }
 
 interface ReadContext {
@@ -182,33 +206,70 @@ interface ReadContext {
   mode: EffectiveRotationMode;
   factor: number;
   names: Map<number, string>;
+  /** Where the values dropped or replaced are named; none for readers that only want the names. */
+  sink?: ValueIssueSink;
+  /** The line being read: its 1-based number and its text. */
+  lineNumber: number;
+  line: string;
 }
 
-function readCRecord(text: string, context: ReadContext): OdbComponentRecord | undefined {
+function valueIssue(context: ReadContext, level: "warning" | "error", code: string, message: string): void {
+  addValueIssue(context.sink, { level, code, message, lineNumber: context.lineNumber, line: context.line });
+}
+
+/** The record's x and y, or null (the record dropped and named) when either is refused. */
+function checkedPosition(context: ReadContext, name: string, x: Slot, y: Slot): { x: number; y: number } | null {
+  if (Number.isFinite(x.value) && Number.isFinite(y.value)) return { x: x.value, y: y.value };
+  const reasons = unreadFieldsText([["x", x.token, x.value], ["y", y.token, y.value]]);
+  valueIssue(context, "error", "PLACEMENT_COORDINATE_INVALID", `Invalid placement coordinates for ${name}: ${reasons}; component dropped`);
+  return null;
+}
+
+/** The record's rotation as written (0 when absent), or 0 and named when the field rule refuses it. */
+function checkedRotation(context: ReadContext, name: string, rotation: Slot | undefined): number {
+  if (rotation === undefined) return 0;
+  if (Number.isFinite(rotation.value)) return rotation.value;
+  valueIssue(context, "warning", "PLACEMENT_VALUE_INVALID", `Invalid placement values for ${name}: rotation ${unreadNumberReason(rotation.token, true)}; read as 0`);
+  return 0;
+}
+
+/** A record dropped because a value was refused (and named); no other form is tried for its line. */
+const DROPPED = "dropped" as const;
+
+function readCRecord(text: string, context: ReadContext): OdbComponentRecord | typeof DROPPED | undefined {
   const tokens = tokenizeLine(text);
-  const numbers = numbersOf(tokens);
+  const numbers = numberSlotsOf(tokens);
   if (tokens.length < 2 || numbers.length < 2) return undefined;
-  const [x, y, rotation] = numbers;
   const sideToken = tokens.find(isSideToken);
   const side: OdbSide = sideToken ? (bottomToken(sideToken) ? "BOTTOM" : "TOP") : (context.hint ?? "TOP");
-  const words = tokens.filter((token) => !isPlainDecimal(token));
+  const words = tokens.filter((token) => !isPlainDecimal(token) && !isOutOfFieldRange(token));
   const isName = (word: string) => !NON_NAME_WORDS.has(word.toUpperCase());
   const r = words.find((word) => /[A-Za-z]/.test(word) && /\d/.test(word)) ?? words.find(isName) ?? "";
   const p = words.find((word) => word !== r && isName(word)) ?? r;
+  const position = checkedPosition(context, r || p || "a C record", numbers[0], numbers[1]);
+  if (!position) return DROPPED;
+  const { x, y } = position;
   const fallback = fallbackName("C", x, y);
-  return { refDes: r || p || fallback, pkg: p || r || fallback, x, y, rotation: applyRotationMode(rotation ?? 0, context.mode), side };
+  const rotation = checkedRotation(context, r || p || fallback, numbers[2]);
+  return { refDes: r || p || fallback, pkg: p || r || fallback, x, y, rotation: applyRotationMode(rotation, context.mode), side };
 }
 
-function readNamedCmp(line: string, context: ReadContext): OdbComponentRecord | undefined {
+function readNamedCmp(line: string, context: ReadContext): OdbComponentRecord | typeof DROPPED | undefined {
   if (!line.includes("=")) return undefined;
-  const x = namedNumber(line, ["x"]);
-  const y = namedNumber(line, ["y"]);
-  if (!Number.isFinite(x) || !Number.isFinite(y)) return undefined;
-  const rotation = namedNumber(line, ["rot", "rotation"]);
-  const sideWord = namedValue(line, ["side"]);
+  const xSlot = namedNumber(line, ["x"]);
+  const ySlot = namedNumber(line, ["y"]);
+  if (!xSlot || !ySlot) return undefined;
+  const refused = (slot: Slot) => isOutOfFieldRange(slot.token);
+  if (!refused(xSlot) && !refused(ySlot) && (!Number.isFinite(xSlot.value) || !Number.isFinite(ySlot.value))) return undefined;
   const reference = namedValue(line, ["REFDES", "REF"]);
   const pkg = namedValue(line, ["PKG", "PKG_NAME"]) || namedValue(line, ["PART"]);
+  const position = checkedPosition(context, reference || pkg || "a CMP record", xSlot, ySlot);
+  if (!position) return DROPPED;
+  const { x, y } = position;
+  const rotationSlot = namedNumber(line, ["rot", "rotation"]);
+  const sideWord = namedValue(line, ["side"]);
   const fallback = fallbackName("CMP", x, y);
+  const rotation = rotationSlot && refused(rotationSlot) ? checkedRotation(context, reference || pkg || fallback, rotationSlot) : (rotationSlot?.value ?? Number.NaN);
   const record: OdbComponentRecord = {
     refDes: reference || pkg || fallback,
     pkg: pkg || reference || fallback,
@@ -218,12 +279,12 @@ function readNamedCmp(line: string, context: ReadContext): OdbComponentRecord | 
     rotation: applyRotationMode(Number.isFinite(rotation) ? rotation : 0, context.mode),
     side: sideOfWord(sideWord, context.hint),
   };
-  const height = heightFromAttributes(line, context.names, context.factor);
+  const height = heightFromAttributes(line, context, record.refDes);
   if (height !== undefined) record.height = height;
   return record;
 }
 
-function readPositionalCmp(afterCmp: string, line: string, context: ReadContext): OdbComponentRecord | undefined {
+function readPositionalCmp(afterCmp: string, line: string, context: ReadContext): OdbComponentRecord | typeof DROPPED | undefined {
   const cut = afterCmp.indexOf(";");
   const tokens = tokenizeLine(cut < 0 ? afterCmp : afterCmp.slice(0, cut));
   if (tokens.length < 3) return undefined;
@@ -246,11 +307,17 @@ function readPositionalCmp(afterCmp: string, line: string, context: ReadContext)
     sideWord = tokens[5] ?? "";
     pkg = tokens[6] ?? "";
   }
-  const x = finiteNumber(tokens[1]);
-  const y = finiteNumber(tokens[2]);
-  if (Number.isNaN(x) || Number.isNaN(y)) return undefined;
-  const rotation = finiteNumber(tokens[3] ?? "0");
+  const slot = (token: string | undefined): Slot => ({ token: token ?? "", value: finiteNumber(token) });
+  const xSlot = slot(tokens[1]);
+  const ySlot = slot(tokens[2]);
+  const readable = (s: Slot) => !Number.isNaN(s.value) || isOutOfFieldRange(s.token);
+  if (!readable(xSlot) || !readable(ySlot)) return undefined;
+  const position = checkedPosition(context, reference || pkg || "a CMP record", xSlot, ySlot);
+  if (!position) return DROPPED;
+  const { x, y } = position;
   const fallback = fallbackName("CMP", x, y);
+  const rotationSlot = slot(tokens[3] ?? "0");
+  const rotation = isOutOfFieldRange(rotationSlot.token) ? checkedRotation(context, reference || pkg || fallback, rotationSlot) : rotationSlot.value;
   const record: OdbComponentRecord = {
     refDes: reference || pkg || fallback,
     pkg: pkg || reference || fallback,
@@ -261,7 +328,7 @@ function readPositionalCmp(afterCmp: string, line: string, context: ReadContext)
     side: sideOfWord(sideWord, context.hint),
   };
   if (cmpPkgIndex !== undefined) record.cmpPkgIndex = cmpPkgIndex;
-  const height = heightFromAttributes(line, context.names, context.factor);
+  const height = heightFromAttributes(line, context, record.refDes);
   if (height !== undefined) record.height = height;
   return record;
 }
@@ -290,7 +357,7 @@ export function isCmpLine(line: string): boolean {
   return CMP_WORD.test(line.trimStart());
 }
 
-type CmpLine = { record: OdbComponentRecord; header?: undefined } | { record?: undefined; header: Header };
+type CmpLine = { record: OdbComponentRecord | typeof DROPPED; header?: undefined } | { record?: undefined; header: Header };
 
 /** A trimmed CMP line as a record (named or positional form) or as a header awaiting its location line. */
 function readCmpLine(trimmed: string, context: ReadContext): CmpLine | undefined {
@@ -307,7 +374,7 @@ export interface CmpRecordNames {
   pkg: string;
 }
 
-const NAMES_CONTEXT: ReadContext = { hint: undefined, mode: "raw", factor: 1, names: new Map() };
+const NAMES_CONTEXT: ReadContext = { hint: undefined, mode: "raw", factor: 1, names: new Map(), lineNumber: 0, line: "" };
 
 /**
  * The reference designator and package of one CMP line, read as the import reads them (a
@@ -316,7 +383,7 @@ const NAMES_CONTEXT: ReadContext = { hint: undefined, mode: "raw", factor: 1, na
  */
 export function readCmpRecordNames(line: string): CmpRecordNames | null {
   const read = readCmpLine(line.trim(), NAMES_CONTEXT);
-  if (read?.record) return { refDes: read.record.refDes, pkg: read.record.pkg };
+  if (read?.record && read.record !== DROPPED) return { refDes: read.record.refDes, pkg: read.record.pkg };
   if (read?.header) return { refDes: read.header.reference || read.header.pkg, pkg: read.header.pkg || read.header.reference };
   return null;
 }
@@ -340,7 +407,7 @@ function unquote(value: string): string {
   return quoted ? (quoted[1] ?? quoted[2] ?? "").trim() : trimmed;
 }
 
-function applyProperty(record: OdbComponentRecord, key: string, value: string, factor: number): void {
+function applyProperty(record: OdbComponentRecord, key: string, value: string, context: ReadContext): void {
   switch (key) {
     case "PACKAGE_NAME":
       record.packageNameHint = value;
@@ -374,7 +441,9 @@ function applyProperty(record: OdbComponentRecord, key: string, value: string, f
       break;
     case "COMP_HEIGHT":
     case "HEIGHT":
-      if (/^[+-]?\d+(?:\.\d+)?$/.test(value) && Number(value) > 0) record.height = Number(value) * factor;
+      if (isOutOfFieldRange(value)) {
+        valueIssue(context, "warning", "PLACEMENT_VALUE_INVALID", `Invalid height of ${record.refDes}: ${key} ${unreadNumberReason(value, true)}; ignored`);
+      } else if (/^[+-]?\d+(?:\.\d+)?$/.test(value) && Number(value) > 0) record.height = Number(value) * context.factor;
       break;
     default:
   }
@@ -409,26 +478,49 @@ function dropRepeats(records: OdbComponentRecord[]): OdbComponentRecord[] {
  * The component records of one placement file, its lengths in the file's unit (`units` gives
  * the product's for a file without UNITS line).
  */
-export function readComponentFile(text: string, hint: OdbSide | undefined, mode: EffectiveRotationMode, units: ProductUnits): OdbComponentRecord[] {
+export function readComponentFile(
+  text: string,
+  hint: OdbSide | undefined,
+  mode: EffectiveRotationMode,
+  units: ProductUnits,
+  sink?: ValueIssueSink,
+): OdbComponentRecord[] {
   const lines = text.split(/\r?\n/);
   const { factor } = fileUnitOf(text, units);
-  const context: ReadContext = { hint, mode, factor, names: attributeNames(lines) };
+  const context: ReadContext = { hint, mode, factor, names: attributeNames(lines), sink, lineNumber: 0, line: "" };
   const records: OdbComponentRecord[] = [];
   let current: OdbComponentRecord | undefined;
   let pending: Header | undefined;
-  const add = (record: OdbComponentRecord, scale: boolean) => {
+  const add = (record: OdbComponentRecord | typeof DROPPED, scale: boolean) => {
+    pending = undefined;
+    if (record === DROPPED) {
+      current = undefined;
+      return;
+    }
     if (scale) {
       record.x *= factor;
       record.y *= factor;
     }
     records.push(record);
     current = record;
-    pending = undefined;
+  };
+  /** The header's record from a location line (dropped and named when its x or y is refused); undefined when the line is no location. */
+  const completed = (header: Header, index: number): OdbComponentRecord | typeof DROPPED | undefined => {
+    const reading = readLocationSlots(lines[index]);
+    if (!reading) return undefined;
+    const at = { ...context, lineNumber: index + 1, line: lines[index] };
+    const name = header.reference || header.pkg || `CMP_${records.length + 1}`;
+    if (!checkedPosition(at, name, reading.x, reading.y)) return DROPPED;
+    const rotation = checkedRotation(at, name, reading.rotation);
+    const location: Location = { x: reading.x.value, y: reading.y.value, rotation: applyRotationMode(rotation, mode), side: reading.side };
+    return headerRecord(header, location, records.length, factor);
   };
   lines.forEach((line, index) => {
     const trimmed = line.trim();
     const first = trimmed.charCodeAt(0) | 0x20;
     if (first === 0x23 || first === 0x60) return; // "#" comments and "@" attribute names
+    context.lineNumber = index + 1;
+    context.line = line;
     if (first === 0x63 && /^C(?:\s|$)/i.test(trimmed)) {
       const record = readCRecord(trimmed.slice(1), context);
       if (record) return add(record, true);
@@ -437,22 +529,22 @@ export function readComponentFile(text: string, hint: OdbSide | undefined, mode:
     if (cmp?.record) return add(cmp.record, true);
     if (cmp?.header) {
       const header = cmp.header;
-      for (const next of lines.slice(index + 1, index + 1 + LOOKAHEAD_LINES)) {
-        const location = readLocationLine(next, mode);
-        if (location) return add(headerRecord(header, location, records.length, factor), false);
+      for (let next = index + 1; next < Math.min(lines.length, index + 1 + LOOKAHEAD_LINES); next += 1) {
+        const record = completed(header, next);
+        if (record) return add(record, false);
       }
       pending = header;
       return;
     }
     if (pending) {
-      const location = readLocationLine(line, mode);
-      if (location) return add(headerRecord(pending, location, records.length, factor), false);
+      const record = completed(pending, index);
+      if (record) return add(record, false);
     }
     if (!current) return;
     const property = PROPERTY_LINE.exec(trimmed);
     if (property) {
       const value = unquote(property[2]);
-      if (value !== "") applyProperty(current, property[1].toUpperCase(), value, factor);
+      if (value !== "") applyProperty(current, property[1].toUpperCase(), value, context);
       return;
     }
     const pin = PIN_LINE.exec(trimmed);

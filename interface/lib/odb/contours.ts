@@ -4,7 +4,7 @@
 // tangent and hole heuristics below.
 
 import type { BoardOutlinePoint } from "../model/types";
-import { numbersOf, tokenizeLine } from "./odbText";
+import { addValueIssue, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 
 export type ContourKind = "island" | "hole" | "unknown";
 
@@ -167,11 +167,12 @@ class ContourReader {
     this.contours.push({ kind: open.polarity === "I" ? "island" : isHole ? "hole" : "unknown", points: open.points });
   }
 
+  /** Closes the open contour and begins the next at (x, y); without its point when x or y is NaN (a refused value). */
   begin(x: number, y: number, polarity: string | undefined): void {
     this.close();
     const word = (polarity ?? "").toUpperCase();
     this.open.polarity = word === "I" ? "I" : word === "H" ? "H" : null;
-    this.open.points.push(this.point(x, y));
+    if (Number.isFinite(x) && Number.isFinite(y)) this.open.points.push(this.point(x, y));
   }
 
   add(x: number, y: number): void {
@@ -222,13 +223,48 @@ class ContourReader {
 
 const CONTOUR_WORDS = new Set(["OB", "OS", "OC", "OE", "SE", "RC", "CR"]);
 
-function readRecord(reader: ContourReader, tokens: readonly string[]): void {
+const FIELD_NAMES: Record<string, readonly string[]> = {
+  OC: ["x", "y", "centre x", "centre y"],
+  RC: ["x", "y", "width", "height"],
+  CR: ["x", "y", "radius"],
+};
+
+/** Where a record line stands, for naming the values it drops. */
+interface RecordPlace {
+  sink?: ValueIssueSink;
+  code?: string;
+  lineNumber: number;
+  line: string;
+}
+
+/**
+ * Whether the numbers a record uses are all within the field rule; when not, the record's
+ * point or shape is dropped and the refused values named. Only the numbers the record takes
+ * count: a refused value after them changes nothing.
+ */
+function usableNumbers(word: string, slots: ReadonlyArray<{ token: string; value: number }>, place: RecordPlace): boolean {
+  const names = FIELD_NAMES[word] ?? ["x", "y"];
+  const used = slots.slice(0, names.length);
+  if (used.length < names.length || used.every((slot) => Number.isFinite(slot.value))) return true;
+  const reasons = unreadFieldsText(used.map((slot, index) => [names[index], slot.token, slot.value] as const));
+  const what = word === "RC" || word === "CR" ? "shape" : "point";
+  addValueIssue(place.sink, { level: "error", code: place.code ?? "BOARD_COORDINATE_INVALID", message: `Invalid outline ${what}${CONTOUR_WORDS.has(word) ? ` (${word})` : ""}: ${reasons}; ${what} dropped`, lineNumber: place.lineNumber, line: place.line });
+  return false;
+}
+
+function readRecord(reader: ContourReader, tokens: readonly string[], place: RecordPlace): void {
   if (tokens.length === 0) return;
   const word = tokens[0].toUpperCase();
   // Feature files are mostly pad and line records outside any contour: their numbers are
   // read only when a record can use them.
   if (!CONTOUR_WORDS.has(word) && !reader.hasOpenPoints) return;
-  const numbers = numbersOf(tokens.slice(1));
+  const slots = numberSlotsOf(tokens.slice(1));
+  if (word !== "OE" && word !== "SE" && !usableNumbers(word, slots, place)) {
+    // A contour's first point refused: the contour still begins here, without it.
+    if (word === "OB") reader.begin(Number.NaN, Number.NaN, tokens[3]);
+    return;
+  }
+  const numbers = slots.map((slot) => slot.value).filter((value) => Number.isFinite(value));
   switch (word) {
     case "OB":
       if (numbers.length >= 2) reader.begin(numbers[0], numbers[1], tokens[3]);
@@ -260,14 +296,25 @@ function readRecord(reader: ContourReader, tokens: readonly string[]): void {
   }
 }
 
-function bareCoordinateContour(text: string): Contour[] {
+function bareCoordinateContour(text: string, sink: ValueIssueSink | undefined, firstLineNumber: number, code: string | undefined): Contour[] {
   const points: BoardOutlinePoint[] = [];
-  for (const line of text.split(/\r?\n/)) {
+  const pending: RecordPlace[] = [];
+  text.split(/\r?\n/).forEach((line, index) => {
     const fields = line.trim().split(/\s+/);
+    const slots = numberSlotsOf(fields);
+    if (fields.length < 2 || slots.length < 2) return;
+    const place: RecordPlace = { code, lineNumber: index + firstLineNumber, line };
+    if (!usableNumbers("", slots, place)) {
+      pending.push(place);
+      return;
+    }
     const numbers = numbersOf(fields);
-    if (fields.length >= 2 && numbers.length >= 2) points.push({ x: numbers[0], y: numbers[1], id: points.length + 1 });
-  }
-  return points.length >= 2 ? [{ kind: "unknown", points }] : [];
+    points.push({ x: numbers[0], y: numbers[1], id: points.length + 1 });
+  });
+  if (points.length < 2) return [];
+  // Named only when the pairs form a loop: a text of one refused pair is no outline.
+  for (const place of pending) usableNumbers("", numberSlotsOf(place.line.trim().split(/\s+/)), { ...place, sink });
+  return [{ kind: "unknown", points }];
 }
 
 export interface ReadContoursOptions {
@@ -277,22 +324,30 @@ export interface ReadContoursOptions {
   /** A text without contour records is read as one loop through its bare coordinate pairs
    * (outline files). Off for layer features, whose pad and line records are no loop. */
   bareCoordinateFallback?: boolean;
+  /** Where the points and shapes dropped for a value not finite or too large are named. */
+  sink?: ValueIssueSink;
+  /** The file's line number of the text's first line, for a text cut from a longer file (1 by default). */
+  firstLineNumber?: number;
+  /** The code those issues carry: BOARD_COORDINATE_INVALID by default (board outlines). */
+  issueCode?: string;
 }
 
 /** Every contour of a text, in file order, unscaled. */
 export function readContours(text: string, options: ReadContoursOptions = {}): Contour[] {
-  const { visit, bareCoordinateFallback = true } = options;
+  const { visit, bareCoordinateFallback = true, sink, firstLineNumber = 1, issueCode: code } = options;
   const reader = new ContourReader();
-  for (const raw of text.split(/\r?\n/)) {
+  const namedBefore = sink?.issues.length ?? 0;
+  text.split(/\r?\n/).forEach((raw, index) => {
     const line = raw.trim();
-    if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
+    if (line === "" || line.startsWith("#") || line.startsWith(";")) return;
     const tokens = tokenizeLine(line);
-    readRecord(reader, tokens);
+    readRecord(reader, tokens, { sink, code, lineNumber: index + firstLineNumber, line: raw });
     visit?.(tokens);
-  }
+  });
   reader.close();
   if (reader.contours.length > 0 || !bareCoordinateFallback) return reader.contours;
-  return bareCoordinateContour(text);
+  // Values the records named already are not named again by the fallback's reading.
+  return bareCoordinateContour(text, sink && sink.issues.length === namedBefore ? sink : undefined, firstLineNumber, code);
 }
 
 /** The points of every contour of a text, in file order, unscaled. */

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { ImportIssue } from "../idf/issues";
 import { isDrillLayer, isDrillLayerName, readDrillPads, readOdbDrillHoles, readRoundSymbolSizes, readToolTable, toolDiameterMm } from "./drill";
 import { entriesOf } from "./testEntries";
 import { openOdbProduct, productUnits } from "./product";
@@ -154,6 +155,22 @@ describe("readOdbDrillHoles", () => {
     ]);
     expect(answer).toMatchObject({ totalParsed: 6, viaFiltered: 2 });
     expect(answer.holes[0]).toMatchObject({ assoc: "BOARD", owner: "UNOWNED" });
+  });
+
+  it("drops tool sizes and pad positions that are not finite or too large and names each", () => {
+    const tools = "UNITS=MM\n" + tool(1, "NON_PLATED", "1e308") + tool(2, "NON_PLATED", "3200", "1e999") + tool(3, "NON_PLATED", "3000");
+    const features = ["UNITS=MM", "P 1 1 0 P 1 0", "P 2 2 0 P 2 0", "P 1e308 3 0 P 3 0", "P 4 4 0 P 3 0"].join("\n");
+    const issues: ImportIssue[] = [];
+    const answer = readOdbDrillHoles(entriesOf(layerFiles("drill", tools, features)), "pcb", { mechanicalOnly: true, issues });
+    expect(answer.holes.map((h) => [h.x, h.dia])).toEqual([
+      [2, 3.2],
+      [4, 3],
+    ]);
+    expect(issues.map(({ level, code, message }) => [level, code, message])).toEqual([
+      ["error", "HOLE_VALUE_INVALID", "job/steps/pcb/layers/drill/tools line 5: Invalid size of drill tool 1: DRILL_SIZE 1e308 is larger than 1e15 in magnitude; ignored"],
+      ["error", "HOLE_VALUE_INVALID", "job/steps/pcb/layers/drill/tools line 11: Invalid size of drill tool 2: FINISH_SIZE 1e999 is not a finite number; ignored"],
+      ["error", "HOLE_VALUE_INVALID", "job/steps/pcb/layers/drill/features line 4: Invalid drill pad position: x 1e308 is larger than 1e15 in magnitude; hole dropped"],
+    ]);
   });
 
   it("keeps a large non-plated pin hole and drops a small one", () => {

@@ -3,7 +3,9 @@
 
 import type { BoardHole } from "../model/types";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { finiteNumber, tokenizeLine, unitWordFactor, unitsWord } from "./odbText";
+import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
+import type { ImportIssue } from "../idf/issues";
+import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unitsWord, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
 
 export interface DrillTool {
@@ -82,8 +84,8 @@ export function toolDiameterMm(size: number, unit: string): number {
   }
 }
 
-/** The tools of one tools file. */
-export function readToolTable(text: string, units: ProductUnits): ToolTable {
+/** The tools of one tools file; a size that is not finite or too large is ignored and named in `sink`. */
+export function readToolTable(text: string, units: ProductUnits, sink?: ValueIssueSink): ToolTable {
   const { word } = fileUnitOf(text, units);
   const table: ToolTable = { coordinateScaleToMm: unitWordFactor(word), unit: word, tools: new Map() };
   let inBlock = false;
@@ -92,7 +94,7 @@ export function readToolTable(text: string, units: ProductUnits): ToolTable {
     const current = tool;
     tool = {};
     if (current.num === undefined || !Number.isFinite(current.num)) return;
-    const size = current.finish ?? (current.drill !== undefined && current.drill > 0 ? current.drill : 0);
+    const size = current.finish ?? (current.drill !== undefined && Number.isFinite(current.drill) && current.drill > 0 ? current.drill : 0);
     if (!(size > 0)) return;
     const type = (current.type ?? "").trim().toUpperCase();
     table.tools.set(current.num, {
@@ -103,8 +105,17 @@ export function readToolTable(text: string, units: ProductUnits): ToolTable {
       isMountHole: type === "NON_PLATED",
     });
   };
-  for (const raw of text.split(/\r?\n/)) {
-    const line = raw.trim();
+  const lines = text.split(/\r?\n/);
+  /** The size as written, or undefined (named) when the field rule refuses it. */
+  const size = (key: string, value: string, index: number): number | undefined => {
+    if (!isOutOfFieldRange(value)) return Number.parseFloat(value);
+    const name = tool.num === undefined ? "a drill tool" : `drill tool ${tool.num}`;
+    const message = `Invalid size of ${name}: ${key} ${unreadNumberReason(value, true)}; ignored`;
+    addValueIssue(sink, { level: "error", code: "HOLE_VALUE_INVALID", message, lineNumber: index + 1, line: lines[index] });
+    return undefined;
+  };
+  for (let index = 0; index < lines.length; index += 1) {
+    const line = lines[index].trim();
     if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
     if (/^TOOLS\b/i.test(line) && line.includes("{")) {
       inBlock = true;
@@ -125,10 +136,10 @@ export function readToolTable(text: string, units: ProductUnits): ToolTable {
       if (tool.num !== undefined) endTool();
       tool.num = Number.parseInt(value, 10);
     } else if (key === "TYPE") tool.type = value;
-    else if (key === "DRILL_SIZE") tool.drill = Number.parseFloat(value);
+    else if (key === "DRILL_SIZE") tool.drill = size(key, value, index);
     else if (key === "FINISH_SIZE") {
-      const finish = Number.parseFloat(value);
-      if (Number.isFinite(finish) && finish > 0) tool.finish = finish;
+      const finish = size(key, value, index);
+      if (finish !== undefined && Number.isFinite(finish) && finish > 0) tool.finish = finish;
     }
   }
   if (inBlock) endTool();
@@ -238,13 +249,15 @@ function padToolNumber(tokens: readonly string[]): number | undefined {
   return undefined;
 }
 
-/** The pad records of a drill layer's features text. */
-export function readDrillPads(text: string): DrillPad[] {
+/** The pad records of a drill layer's features text; a pad dropped for a position not finite or too large is named in `sink`. */
+export function readDrillPads(text: string, sink?: ValueIssueSink): DrillPad[] {
   const tables = attributeTables(text);
   const pads: DrillPad[] = [];
   // Most pads of a layer share a handful of attribute parts.
   const flagsByAttributes = new Map<string, ReturnType<typeof padFlags>>();
-  for (const raw of text.split(/\r?\n/)) {
+  const lines = text.split(/\r?\n/);
+  for (let index = 0; index < lines.length; index += 1) {
+    const raw = lines[index];
     const line = raw.trim();
     const first = line.charCodeAt(0);
     if ((first !== 80 && first !== 112) || !/^P\b/i.test(line)) continue;
@@ -256,6 +269,11 @@ export function readDrillPads(text: string): DrillPad[] {
     const x = finiteNumber(tokens[0]);
     const y = finiteNumber(tokens[1]);
     const toolNum = padToolNumber(tokens);
+    if (isOutOfFieldRange(tokens[0]) || isOutOfFieldRange(tokens[1])) {
+      const message = `Invalid drill pad position: ${unreadFieldsText([["x", tokens[0], x], ["y", tokens[1], y]])}; hole dropped`;
+      addValueIssue(sink, { level: "error", code: "HOLE_VALUE_INVALID", message, lineNumber: index + 1, line: raw });
+      continue;
+    }
     if (Number.isNaN(x) || Number.isNaN(y) || toolNum === undefined) continue;
     let flags = flagsByAttributes.get(attributes);
     if (!flags) {
@@ -284,6 +302,7 @@ function isMechanical(hole: BoardHole): boolean {
 interface LayerFiles {
   tools?: ToolTable;
   features?: string;
+  featuresPath?: string;
 }
 
 const SAME_SIZE_MM = 1e-6;
@@ -310,7 +329,7 @@ function toolOfPad(pad: DrillPad, tools: ReadonlyMap<number, DrillTool>, symbolS
 export function readOdbDrillHoles(
   source: OdbProduct | readonly ArchiveEntry[],
   mainStep: string | undefined,
-  options: { mechanicalOnly?: boolean } = {},
+  options: { mechanicalOnly?: boolean; /** Where tool sizes and pads dropped for a value not finite or too large are named. */ issues?: ImportIssue[] } = {},
 ): DrillHolesAnswer {
   const product = asProduct(source);
   const { entries } = product;
@@ -334,10 +353,11 @@ export function readOdbDrillHoles(
     if (!isDrillLayer(layer, product)) continue;
     const key = `${step}/${layer}`;
     if (tools) {
-      const table = readToolTable(entryText(entry), product.units);
+      const table = readToolTable(entryText(entry), product.units, options.issues && { path: entry.path, issues: options.issues });
       if (table.tools.size > 0) layerOf(key).tools = table;
     } else {
       layerOf(key).features = entryText(entry);
+      layerOf(key).featuresPath = entry.path;
       order.push(key);
     }
   }
@@ -352,7 +372,8 @@ export function readOdbDrillHoles(
     const tools = files.tools?.tools ?? new Map<number, DrillTool>();
     const symbolSizes = readRoundSymbolSizes(files.features, unit);
     if (tools.size === 0 && symbolSizes.size === 0) continue;
-    for (const pad of readDrillPads(files.features)) {
+    const sink = options.issues && { path: files.featuresPath ?? key, issues: options.issues };
+    for (const pad of readDrillPads(files.features, sink)) {
       const tool = toolOfPad(pad, tools, symbolSizes);
       if (!tool || !(tool.diameterMm > 0)) continue;
       const hole = holeOf(pad, tool, scale);

@@ -1,6 +1,8 @@
 // Small text rules the ODB++ readers share: paths matched by folder names, the UNITS line,
 // number tokens.
 
+import { isOutOfFieldRange, unreadFieldsText as unreadTokensText } from "../core/fieldRange";
+import type { ImportIssue } from "../idf/issues";
 import { readWholeNumber } from "../idf/numbers";
 import { tokenizeLine } from "../idf/tokenize";
 
@@ -21,6 +23,41 @@ export function numbersOf(tokens: readonly string[]): number[] {
     if (!Number.isNaN(value)) numbers.push(value);
   }
   return numbers;
+}
+
+/**
+ * The tokens that are numbers, in order, each with its value: NaN for a number the field rule
+ * refuses (not finite, too large), so that such a token keeps its place among the numbers
+ * instead of moving the next number into it.
+ */
+export function numberSlotsOf(tokens: readonly string[]): Array<{ token: string; value: number }> {
+  const slots: Array<{ token: string; value: number }> = [];
+  for (const token of tokens) {
+    const value = finiteNumber(token);
+    if (!Number.isNaN(value)) slots.push({ token, value });
+    else if (isOutOfFieldRange(token)) slots.push({ token, value: Number.NaN });
+  }
+  return slots;
+}
+
+/** "x 1e308 is larger than 1e15 in magnitude; y 1e999 is not a finite number" for the named tokens that gave no number. */
+export function unreadFieldsText(fields: ReadonlyArray<readonly [string, string | undefined, number]>): string {
+  return unreadTokensText(fields, true);
+}
+
+/** Where a reader of one file of a product names the values it dropped or replaced. */
+export interface ValueIssueSink {
+  /** The file's path in the archive. */
+  path: string;
+  issues: ImportIssue[];
+}
+
+/** Adds the issue of a value dropped or replaced on a line of the sink's file (1-based line number). */
+export function addValueIssue(
+  sink: ValueIssueSink | undefined,
+  issue: { level: ImportIssue["level"]; code: string; message: string; lineNumber: number; line: string },
+): void {
+  sink?.issues.push({ ...issue, message: `${sink.path} line ${issue.lineNumber}: ${issue.message}` });
 }
 
 const PLAIN_DECIMAL = /^[+-]?\d+(?:\.\d+)?$/;

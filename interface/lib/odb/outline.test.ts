@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { ImportIssue } from "../idf/issues";
 import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries, holePolygon, removeNestedHoles } from "./outline";
 import { readContours } from "./contours";
 import { entriesOf } from "./testEntries";
@@ -60,6 +61,39 @@ describe("extractBoardOutlineFromOdbEntries", () => {
     const entries = entriesOf({ "job/steps/panel/profile": "UNITS=MM\n" + square(0, 0, 300, "I"), "job/steps/pcb/profile": profile });
     expect(extractBoardOutlineFromOdbEntries(entries, "pcb").sourcePath).toBe("job/steps/pcb/profile");
     expect(extractBoardOutlineFromOdbEntries(entriesOf({ "job/steps/pcb/layers/top/features": profile }))).toEqual({ outlineLoops: [] });
+  });
+});
+
+describe("extractBoardOutlineFromOdbEntries: values the field rule refuses", () => {
+  const PATH = "job/steps/pcb/profile";
+  const TOO_LARGE = "1e308 is larger than 1e15 in magnitude";
+  const outlineOf = (body: string) => {
+    const issues: ImportIssue[] = [];
+    const answer = extractBoardOutlineFromOdbEntries(entriesOf({ [PATH]: "UNITS=MM\n" + body }), undefined, issues);
+    return { loops: answer.outlineLoops.map((loop) => loop.map((p) => [p.x, p.y])), issues: issues.map(({ code, message, lineNumber }) => ({ code, message, lineNumber })) };
+  };
+  const loop = [[0, 0], [10, 0], [10, 10], [0, 10]];
+
+  it.each([
+    ["an OS point", "OB 0 0 I\nOS 10 0\nOS 1e308 5\nOS 10 10\nOS 0 10\nOE", loop, 4, `Invalid outline point (OS): x ${TOO_LARGE}; point dropped`],
+    ["a contour's first point", "OB 1e308 0 I\nOS 0 0\nOS 10 0\nOS 10 10\nOS 0 10\nOE", loop, 2, `Invalid outline point (OB): x ${TOO_LARGE}; point dropped`],
+    [
+      "an arc's centre",
+      "OB 0 0 I\nOS 10 0\nOC 10 10 -1e999 5 Y\nOS 0 10\nOE",
+      [[0, 0], [10, 0], [0, 10]],
+      4,
+      "Invalid outline point (OC): centre x -1e999 is not a finite number; point dropped",
+    ],
+    ["a rectangle", "RC 0 0 1e308 10\n" + "OB 0 0 I\nOS 10 0\nOS 10 10\nOS 0 10\nOE", loop, 2, `Invalid outline shape (RC): width ${TOO_LARGE}; shape dropped`],
+    ["a bare coordinate pair", "0 0\n10 0\n1e308 1\n10 10\n0 10", loop, 4, `Invalid outline point: x ${TOO_LARGE}; point dropped`],
+  ])("drops %s and names it in the file's diagnostics", (_name, body, expectedLoop, lineNumber, message) => {
+    const { loops, issues } = outlineOf(body);
+    expect(loops).toEqual([expectedLoop]);
+    expect(issues).toEqual([{ code: "BOARD_COORDINATE_INVALID", message: `${PATH} line ${lineNumber}: ${message}`, lineNumber }]);
+  });
+
+  it("names nothing for values within the rule, nor for a refused value after the numbers a record takes", () => {
+    expect(outlineOf("OB -1e15 0 I\nOS 1e15 0 1e308\nOS 0 10\nOE").issues).toEqual([]);
   });
 });
 

@@ -4,7 +4,8 @@
 import type { BoardOutlinePoint, BoardStats } from "../model/types";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
-import { pathEndingPattern } from "./odbText";
+import type { ImportIssue } from "../idf/issues";
+import { pathEndingPattern, type ValueIssueSink } from "./odbText";
 import { asProduct, entriesOfStep, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
 
 export type OutlineRole = "profile" | "outline" | "rout";
@@ -158,10 +159,10 @@ function scaleLoop(points: readonly BoardOutlinePoint[], factor: number): BoardO
   });
 }
 
-/** The board loops of one file in mm: its contours, nested holes removed. */
-export function boardLoopsOfText(text: string, units: ProductUnits): BoardOutlinePoint[][] {
+/** The board loops of one file in mm: its contours, nested holes removed; points dropped for a refused value are named in `sink`. */
+export function boardLoopsOfText(text: string, units: ProductUnits, sink?: ValueIssueSink): BoardOutlinePoint[][] {
   const { factor } = fileUnitOf(text, units);
-  return removeNestedHoles(readContours(text)).map((contour) => scaleLoop(contour.points, factor));
+  return removeNestedHoles(readContours(text, { sink })).map((contour) => scaleLoop(contour.points, factor));
 }
 
 const PROFILE_PATTERNS = [
@@ -194,14 +195,17 @@ function score(priority: number, loops: readonly BoardOutlinePoint[][]): number 
   return priority + largestArea + points;
 }
 
-/** The board outline of the product (or of one step): the best-scoring outline file's loops. */
-export function extractBoardOutlineFromOdbEntries(source: OdbProduct | readonly ArchiveEntry[], step?: string): BoardOutlineAnswer {
+/**
+ * The board outline of the product (or of one step): the best-scoring outline file's loops.
+ * Points and shapes of any outline file dropped for a value not finite or too large are named in `issues`.
+ */
+export function extractBoardOutlineFromOdbEntries(source: OdbProduct | readonly ArchiveEntry[], step?: string, issues?: ImportIssue[]): BoardOutlineAnswer {
   const product = asProduct(source);
   let best: { score: number; answer: BoardOutlineAnswer } | null = null;
   for (const entry of entriesOfStep(product.entries, step)) {
     const candidate = candidateOf(entry.path);
     if (!candidate) continue;
-    const loops = boardLoopsOfText(entryText(entry), product.units);
+    const loops = boardLoopsOfText(entryText(entry), product.units, issues && { path: entry.path, issues });
     if (loops.length === 0) continue;
     const candidateScore = score(candidate.priority, loops);
     if (best === null || candidateScore > best.score) {

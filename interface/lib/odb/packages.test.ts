@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { ImportIssue } from "../idf/issues";
 import type { OdbComponentRecord } from "./components";
 import { buildPackageMap, buildPreviewComponent, enrichRecords, guessSizeFromFootprint, mergeRecords, packageNameScore, readFabricationOutlines } from "./packages";
 import { productUnits } from "./product";
@@ -28,6 +29,18 @@ describe("buildPackageMap", () => {
     expect(packages.get("0")?.geometry?.map((loop) => loop.length)).toEqual([3]);
     expect(packages.get("2")?.name).toBe("CAP_0402");
     expect(commentMismatch).toBe(false);
+  });
+
+  it("ignores a package box or outline point that is not finite or too large and names it at its line of the file", () => {
+    const text = ["UNITS=MM", "PKG RES_0603 0.05 -0.8 -1e308 0.8 0.4", "CT", "OB -0.8 -0.4 I", "OS 1e999 -0.4", "OS 0.8 0.4", "OS -0.8 0.4", "OE", "CE"].join("\n");
+    const issues: ImportIssue[] = [];
+    const { packages } = buildPackageMap(text, productUnits("MM"), { path: "job/steps/pcb/eda/data", issues });
+    expect(packages.get("0")?.bbox).toBeUndefined();
+    expect(packages.get("0")?.geometry?.map((loop) => loop.length)).toEqual([3]);
+    expect(issues.map(({ level, code, message }) => [level, code, message])).toEqual([
+      ["warning", "PACKAGE_VALUE_INVALID", "job/steps/pcb/eda/data line 2: Invalid package box of RES_0603: min y -1e308 is larger than 1e15 in magnitude; the box is ignored"],
+      ["error", "PACKAGE_VALUE_INVALID", "job/steps/pcb/eda/data line 5: Invalid outline point (OS): x 1e999 is not a finite number; point dropped"],
+    ]);
   });
 
   it("notes when a PKG comment disagrees with the order, and scales by the product's unit without UNITS line", () => {

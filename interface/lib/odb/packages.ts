@@ -6,7 +6,7 @@ import type { BoardOutlinePoint, GeoPoint } from "../model/types";
 import { betterByScore, betterPartNumber, type OdbComponentRecord, type OdbSide } from "./components";
 import { readContours } from "./contours";
 import { pointInPolygon, polygonArea } from "./outline";
-import { numbersOf, tokenizeLine } from "./odbText";
+import { addValueIssue, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
 
 export interface OdbPackage {
@@ -76,7 +76,7 @@ function scaleLoops(loops: readonly BoardOutlinePoint[][], factor: number): GeoP
  * The packages of one eda/data text, numbered from 0 in the order of their PKG records;
  * "# PKG n" comments only cross-check that numbering.
  */
-export function buildPackageMap(text: string, units: ProductUnits): PackageMapReading {
+export function buildPackageMap(text: string, units: ProductUnits, sink?: ValueIssueSink): PackageMapReading {
   const { factor } = fileUnitOf(text, units);
   const lines = text.split(/\r?\n/).map((line) => line.trim());
   const packages = new Map<string, OdbPackage>();
@@ -101,10 +101,15 @@ export function buildPackageMap(text: string, units: ProductUnits): PackageMapRe
     const name = tokens[0].trim();
     if (name === "") continue;
     const pkg: OdbPackage = { name };
-    const numbers = numbersOf(tokens.slice(1));
-    if (numbers.length >= 4) {
-      const [minX, minY, maxX, maxY] = numbers.slice(-4);
-      if (maxX > minX && maxY > minY) pkg.bbox = { minX: minX * factor, minY: minY * factor, maxX: maxX * factor, maxY: maxY * factor };
+    const slots = numberSlotsOf(tokens.slice(1));
+    if (slots.length >= 4) {
+      const box = slots.slice(-4);
+      const [minX, minY, maxX, maxY] = box.map((slot) => slot.value);
+      if (box.some((slot) => Number.isNaN(slot.value))) {
+        const reasons = unreadFieldsText(box.map((slot, at) => [["min x", "min y", "max x", "max y"][at], slot.token, slot.value] as const));
+        const message = `Invalid package box of ${name}: ${reasons}; the box is ignored`;
+        addValueIssue(sink, { level: "warning", code: "PACKAGE_VALUE_INVALID", message, lineNumber: index + 1, line: line });
+      } else if (maxX > minX && maxY > minY) pkg.bbox = { minX: minX * factor, minY: minY * factor, maxX: maxX * factor, maxY: maxY * factor };
     }
     const body: string[] = [];
     for (let next = index + 1; next < lines.length; next += 1) {
@@ -114,7 +119,7 @@ export function buildPackageMap(text: string, units: ProductUnits): PackageMapRe
       if (/^CE\b/i.test(bodyLine)) break;
     }
     if (body.some((bodyLine) => bodyLine !== "")) {
-      const loops = readContours(body.join("\n")).map((contour) => contour.points);
+      const loops = readContours(body.join("\n"), { sink, firstLineNumber: index + 2, issueCode: "PACKAGE_VALUE_INVALID" }).map((contour) => contour.points);
       if (loops.length > 0) pkg.geometry = scaleLoops(loops, factor);
     }
     packages.set(number, pkg);

@@ -34,6 +34,31 @@ describe("parseOdbPreview", () => {
     expect(stages.map(([, progress]) => progress)).toEqual([...stages.map(([, progress]) => progress)].sort((a, b) => a - b));
   });
 
+  it("names in its diagnostics every value it dropped or replaced for being too large or not finite, and lets none into the result", () => {
+    const product = {
+      ...BOARD,
+      "job/steps/pcb/profile": "UNITS=MM\nOB 0 0 I\nOS 30 0\nOS 1e308 10\nOS 30 20\nOS 0 20\nOE\n",
+      "job/steps/pcb/layers/comp_+_top/components": "UNITS=MM\nCMP 0 1e308 5 90 N R1 RES_0603\nCMP 0 12 5 1e999 N R2 RES_0603\nCMP REFDES=U7 PKG=SOIC8 x=1e308 y=2.5\n",
+      "job/misc/attrlist": "UNITS=MM\n.board_thickness = 1e308\n",
+    };
+    const result = previewFromEntries(entriesOf(product), "raw");
+    expect(result.components.map((c) => [c.refDes, c.x, c.y, c.rotation])).toEqual([["R2", 12, 5, 0]]);
+    expect(result.boardOutline[0].map((p) => [p.x, p.y])).toEqual([[0, 0], [30, 0], [30, 20], [0, 20]]);
+    expect(result.pcbStats.thickness).toBe(0);
+    const named = result.debug.diagnostics.issues.filter((issue) => issue.code.endsWith("_INVALID")).map((issue) => [issue.code, issue.message.replace(/ is .*$/, "")]);
+    expect(named).toEqual([
+      ["BOARD_COORDINATE_INVALID", "job/steps/pcb/profile line 4: Invalid outline point (OS): x 1e308"],
+      ["BOARD_THICKNESS_INVALID", "job/misc/attrlist line 2: Invalid board thickness: 1e308"],
+      ["PLACEMENT_COORDINATE_INVALID", "job/steps/pcb/layers/comp_+_top/components line 2: Invalid placement coordinates for R1: x 1e308"],
+      ["PLACEMENT_VALUE_INVALID", "job/steps/pcb/layers/comp_+_top/components line 3: Invalid placement values for R2: rotation 1e999"],
+      ["PLACEMENT_COORDINATE_INVALID", "job/steps/pcb/layers/comp_+_top/components line 4: Invalid placement coordinates for U7: x 1e308"],
+    ]);
+    expect(result.debug.diagnostics.errorCount).toBe(3);
+    const numbers: number[] = [];
+    JSON.stringify(result, (_key, value: unknown) => (typeof value === "number" && numbers.push(value), value));
+    expect(numbers.filter((n) => !Number.isFinite(n) || Math.abs(n) > 1e15)).toEqual([]);
+  });
+
   it("puts a component layer's components on that layer's side, whatever the folders above it are named", () => {
     const product = Object.fromEntries(Object.entries(BOARD).map(([path, text]) => [path.replace(/^job\//, "robot_top/"), text]));
     product["robot_top/steps/pcb/layers/comp_+_bot/components"] = "UNITS=MM\nCMP 0 20 5 0 N R3 RES_0603\n";

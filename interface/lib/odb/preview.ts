@@ -63,7 +63,10 @@ const ISSUES = {
   COMPONENTS_EMPTY: ["error", "No components were produced for preview."],
 } as const satisfies Record<string, readonly [ImportIssue["level"], string]>;
 
-export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH" | "COPPER_WEIGHT_IMPLAUSIBLE" | "STACKUP_THICKNESS_MISMATCH";
+/** Codes of values dropped or replaced because they do not read, are not finite or are too large; the IDF readers name theirs by the same codes. */
+export type OdbValueIssueCode = "PLACEMENT_COORDINATE_INVALID" | "PLACEMENT_VALUE_INVALID" | "BOARD_COORDINATE_INVALID" | "BOARD_THICKNESS_INVALID" | "HOLE_VALUE_INVALID" | "STACKUP_VALUE_INVALID" | "PACKAGE_VALUE_INVALID";
+
+export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH" | "COPPER_WEIGHT_IMPLAUSIBLE" | "STACKUP_THICKNESS_MISMATCH" | OdbValueIssueCode;
 
 const MAX_MATCHED_PATHS = 20;
 /** How far the stackup's total may stray from the product's own thickness before the diagnostics say so. */
@@ -127,7 +130,7 @@ function stepShapes(stepEntries: readonly ArchiveEntry[], sourceApp: string | un
   for (const entry of stepEntries) {
     const match = EDA_DATA.exec(entry.path);
     if (!match) continue;
-    const reading = buildPackageMap(entryText(entry), units);
+    const reading = buildPackageMap(entryText(entry), units, { path: entry.path, issues: issues.issues });
     if (!of(match[1]).packages) edaSteps += 1;
     of(match[1]).packages = reading.packages;
     if (reading.commentMismatch) {
@@ -191,8 +194,8 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   if (selected.length === 0) issues.raise("PLACEMENT_FILES_MISSING");
   report("placement-found", `Found ${count(selected.length)} placement candidates${mainStep === undefined ? "" : ` in step ${mainStep}`}.`, 62);
 
-  const outline = extractBoardOutlineFromOdbEntries(product, mainStep);
-  const drill = readOdbDrillHoles(product, mainStep, { mechanicalOnly: true });
+  const outline = extractBoardOutlineFromOdbEntries(product, mainStep, issues.issues);
+  const drill = readOdbDrillHoles(product, mainStep, { mechanicalOnly: true, issues: issues.issues });
   if (drill.totalParsed > 0 && drill.viaFiltered > 0) {
     report("drill-filtered", `Kept ${count(drill.holes.length)} mechanical holes, ignored ${count(drill.viaFiltered)} via/pin holes.`, 63);
   }
@@ -200,7 +203,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   else report("drill-parsed", `Parsed ${count(drill.holes.length)} drill holes.`, 63);
   if (outline.outlineLoops.length === 0) issues.raise("BOARD_OUTLINE_MISSING");
 
-  const explicitThickness = extractThicknessFromEntries(product);
+  const explicitThickness = extractThicknessFromEntries(product, issues.issues);
   const thickness = explicitThickness ?? stackup?.totalThickness ?? 0;
   const stackupTotal = stackup?.totalThickness;
   if (explicitThickness !== undefined && stackupTotal !== undefined && Math.abs(stackupTotal - explicitThickness) > STACKUP_TOLERANCE * explicitThickness) {
@@ -218,7 +221,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   const matchedPaths: string[] = [];
   let filesWithRecords = 0;
   for (const entry of selected) {
-    const fileRecords = readComponentFile(entryText(entry), sideHintOfPath(entry.path, product), mode, product.units);
+    const fileRecords = readComponentFile(entryText(entry), sideHintOfPath(entry.path, product), mode, product.units, { path: entry.path, issues: issues.issues });
     if (fileRecords.length === 0) continue;
     filesWithRecords += 1;
     if (matchedPaths.length < MAX_MATCHED_PATHS) matchedPaths.push(entry.path);

@@ -67,6 +67,39 @@ describe("buildOdbStackup", () => {
   });
 });
 
+describe("buildOdbStackup: values the field rule refuses", () => {
+  it("leaves out text and attribute values that are not finite or too large and names each", () => {
+    const matrix = layer(1, "L1", "SIGNAL") + layer(2, "L2", "DIELECTRIC") + layer(3, "L3", "SIGNAL");
+    const issues: StackupIssue[] = [];
+    const stackup = buildOdbStackup(
+      entriesOf({
+        "job/matrix/matrix": matrix,
+        "job/misc/stackup": "# layers\nL2 thickness=1e308 er=4.2",
+        "job/steps/pcb/layers/l1/attrlist": "UNITS=MM\n.layer_thickness = 1e999\n.copper_weight = 1",
+      }),
+      issues,
+    );
+    const byName = new Map(stackup?.layers.map((l) => [l.name, l]));
+    expect(byName.get("L2")).toMatchObject({ er: 4.2 });
+    expect(byName.get("L2")?.thickness).toBeUndefined();
+    expect(byName.get("L1")?.thickness).toBeCloseTo(0.0342857143, 9);
+    expect(issues).toEqual([
+      {
+        code: "STACKUP_VALUE_INVALID",
+        message: "job/misc/stackup line 2: Invalid stackup value: thickness 1e308 is larger than 1e15 in magnitude; ignored",
+        lineNumber: 2,
+        line: "L2 thickness=1e308 er=4.2",
+      },
+      {
+        code: "STACKUP_VALUE_INVALID",
+        message: "job/steps/pcb/layers/l1/attrlist line 2: Invalid stackup value: .layer_thickness 1e999 is not a finite number; ignored",
+        lineNumber: 2,
+        line: ".layer_thickness = 1e999",
+      },
+    ]);
+  });
+});
+
 describe("layerSideOf", () => {
   it.each([
     ["TOP", "SIGNAL", "TOP"],
@@ -88,6 +121,7 @@ describe("readStackupTextLine", () => {
     ["1_2_prepreg mat=\"370HR\", t=0.1", { name: "1_2_prepreg", material: "370HR", thickness: 0.1 }],
     ["just words", undefined],
     ["; a comment", undefined],
+    ["L2 thickness=2e-1 er=42E-1", { name: "L2", thickness: 0.2, er: 4.2 }],
   ])("reads %j", (line, expected) => {
     const entry = readStackupTextLine(line);
     if (expected === undefined) expect(entry).toBeUndefined();

@@ -4,6 +4,7 @@
 import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType } from "../model/types";
 import { DEFAULT_COPPER_THICKNESS_MM } from "../stackup/stackup";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
+import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
 
 export { readMatrixBlocks };
@@ -103,7 +104,8 @@ export interface StackupTextEntry {
 }
 
 const SEP = "[_ \\-]*";
-const VALUE = "[ \\t]*[:=][ \\t]*([0-9.]+)";
+// An exponent belongs to the number, so that 1e308 is read (and refused) whole rather than as 1.
+const VALUE = "[ \\t]*[:=][ \\t]*([0-9.]+(?:[eE][+-]?[0-9]+)?)";
 const THICKNESS_UNIT = "(?:[ \\t]*(?:mm|mil|um|\u00b5m))?";
 const valuePattern = (keywords: string[], withUnit = false) =>
   new RegExp(`\\b(?:${keywords.join("|")})${VALUE}${withUnit ? THICKNESS_UNIT : ""}`, "i");
@@ -122,8 +124,11 @@ function textTokens(line: string): string[] {
   return [...line.matchAll(/"([^"]*)"|'([^']*)'|([^\s;,#]+)/g)].map((m) => m[1] ?? m[2] ?? m[3] ?? "");
 }
 
-/** One stackup-text line as an entry; undefined when it gives no value. */
-export function readStackupTextLine(raw: string): StackupTextEntry | undefined {
+/**
+ * One stackup-text line as an entry; undefined when it gives no value. A value that is not
+ * finite or too large is left out and handed to `refused` with its field's name.
+ */
+export function readStackupTextLine(raw: string, refused?: (field: string, value: string) => void): StackupTextEntry | undefined {
   const line = raw.trim();
   if (line === "" || line.startsWith("#") || line.startsWith(";")) return undefined;
   const entry: StackupTextEntry = { raw: line };
@@ -132,6 +137,10 @@ export function readStackupTextLine(raw: string): StackupTextEntry | undefined {
   let found = false;
   for (const [key, pattern] of TEXT_VALUES) {
     const match = pattern.exec(line);
+    if (match && isOutOfFieldRange(match[1])) {
+      refused?.(key, match[1]);
+      continue;
+    }
     const value = match ? Number(match[1]) : Number.NaN;
     if (Number.isFinite(value)) {
       (entry as unknown as Record<string, number>)[key] = value;
@@ -160,32 +169,49 @@ function mergeTextEntry(layers: StackupLayer[], entry: StackupTextEntry): void {
   if (target.source === "matrix") target.source = "merged";
 }
 
-function attributeValue(text: string, attribute: string): number | undefined {
-  const pattern = new RegExp(`^[ \\t]*\\.${attribute}[ \\t]*=[ \\t]*([+-]?\\d+(?:\\.\\d+)?)[ \\t]*$`, "m");
+/** Something about the stackup the import's diagnostics report. */
+export interface StackupIssue {
+  code: "COPPER_WEIGHT_IMPLAUSIBLE" | "STACKUP_VALUE_INVALID";
+  message: string;
+  lineNumber?: number;
+  line?: string;
+}
+
+/** The issue of a stackup value left out because it is not finite or too large. */
+function refusedValueIssue(path: string, lineNumber: number, line: string, field: string, value: string): StackupIssue {
+  return { code: "STACKUP_VALUE_INVALID", message: `${path} line ${lineNumber}: Invalid stackup value: ${field} ${unreadNumberReason(value, true)}; ignored`, lineNumber, line };
+}
+
+function readAttributeValue(text: string, attribute: string, refused?: (index: number, value: string) => void): number | undefined {
+  const pattern = new RegExp(`^[ \\t]*\\.${attribute}[ \\t]*=[ \\t]*([+-]?\\d+(?:\\.\\d+)?(?:[eE][+-]?\\d+)?)[ \\t]*$`, "m");
   const match = pattern.exec(text);
   if (!match) return undefined;
+  if (isOutOfFieldRange(match[1])) {
+    refused?.(match.index, match[1]);
+    return undefined;
+  }
   const value = Number(match[1]);
   return Number.isFinite(value) && value > 0 ? value : undefined;
 }
 
-/** Something about the stackup the import's diagnostics report. */
-export interface StackupIssue {
-  code: "COPPER_WEIGHT_IMPLAUSIBLE";
-  message: string;
-}
-
-function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits, issues: StackupIssue[]): void {
+function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits, issues: StackupIssue[], path = ""): void {
   const { factor } = fileUnitOf(text, units);
-  const dielectric = attributeValue(text, "layer_dielectric");
+  const attributeValue = (attribute: string) =>
+    readAttributeValue(text, attribute, (index, value) => {
+      const lineNumber = text.slice(0, index).split("\n").length;
+      const line = text.split(/\r?\n/)[lineNumber - 1] ?? "";
+      issues.push(refusedValueIssue(path, lineNumber, line, `.${attribute}`, value));
+    });
+  const dielectric = attributeValue("layer_dielectric");
   if (dielectric !== undefined && (layer.type === "dielectric" || layer.type === "mask")) {
     layer.dielectricThickness ??= dielectric * factor;
     layer.thickness ??= dielectric * factor;
   }
-  const thickness = attributeValue(text, "layer_thickness");
+  const thickness = attributeValue("layer_thickness");
   if (thickness !== undefined) layer.thickness ??= thickness * factor;
-  const copper = attributeValue(text, "layer_copper");
+  const copper = attributeValue("layer_copper");
   if (copper !== undefined) layer.copperThickness ??= copper * factor;
-  const weight = attributeValue(text, "copper_weight");
+  const weight = attributeValue("copper_weight");
   // Only copper layers have copper; a weight on a mask or paste layer says nothing of one.
   if (weight !== undefined && COPPER.has(layer.type) && layer.copperThickness === undefined) {
     let copperMm = copperWeightThicknessMm(weight);
@@ -199,9 +225,9 @@ function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits,
     layer.copperThickness = copperMm;
     layer.thickness ??= copperMm;
   }
-  const er = attributeValue(text, "dielectric_constant");
+  const er = attributeValue("dielectric_constant");
   if (er !== undefined) layer.er ??= er;
-  const loss = attributeValue(text, "loss_tangent");
+  const loss = attributeValue("loss_tangent");
   if (loss !== undefined) layer.lossTangent ??= loss;
 }
 
@@ -226,15 +252,17 @@ export function buildOdbStackup(input: OdbProduct | readonly ArchiveEntry[], iss
   const layers = matrix ? matrixLayers(entryText(matrix)) : [];
   if (!matrix) warnings.push(MATRIX_MISSING_WARNING);
   if (stackupText) {
-    for (const line of entryText(stackupText).split(/\r?\n/)) {
-      const entry = readStackupTextLine(line);
-      if (entry) mergeTextEntry(layers, entry);
-    }
+    entryText(stackupText)
+      .split(/\r?\n/)
+      .forEach((line, index) => {
+        const entry = readStackupTextLine(line, (field, value) => issues.push(refusedValueIssue(stackupText.path, index + 1, line, field, value)));
+        if (entry) mergeTextEntry(layers, entry);
+      });
     layers.sort((a, b) => a.order - b.order);
   }
   for (const layer of layers) {
     const attrlist = attrlistOf(entries, layer.name);
-    if (attrlist) applyAttributes(layer, entryText(attrlist), product.units, issues);
+    if (attrlist) applyAttributes(layer, entryText(attrlist), product.units, issues, attrlist.path);
   }
   const source = matrix && stackupText ? "merged" : stackupText ? "stackup" : "matrix";
   if (layers.length === 0) {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { ImportIssue } from "../idf/issues";
 import { extractThicknessFromEntries, thicknessOfText } from "./thickness";
 import { entriesOf } from "./testEntries";
 import { productUnits } from "./product";
@@ -15,10 +16,34 @@ describe("thicknessOfText", () => {
     ["UNITS=MM\nBOARD_THICKNESS = -1\nTHICKNESS=0", undefined],
     ["UNITS=MM\nboard_thicknessx = 1", undefined],
     [".board_thickness = 0.062", 1.5748],
+    ["UNITS=MM\nBOARD_THICKNESS = 1.6e0", 1.6],
+    ["UNITS=MM\nBOARD_THICKNESS = 16E-1 MM", 1.6],
   ])("reads %j", (text, mm) => {
     const value = thicknessOfText(text, productUnits("INCH"));
     if (mm === undefined) expect(value).toBeUndefined();
     else expect(value).toBeCloseTo(mm, 9);
+  });
+});
+
+describe("thicknessOfText: values the field rule refuses", () => {
+  it.each([
+    ["a board form", "UNITS=MM\nBOARD_THICKNESS = 1e308\nTHICKNESS = 1.2", 1.2, "1e308 is larger than 1e15 in magnitude"],
+    ["a plain form", "UNITS=MM\nTHICKNESS = 1e999", undefined, "1e999 is not a finite number"],
+    ["a board form with a unit", "UNITS=MM\nPCB_THICKNESS: 2e20 mil\nPCB_THICKNESS = 1.6", 1.6, "2e20 is larger than 1e15 in magnitude"],
+  ])("ignores %s and names it", (_name, text, mm, reason) => {
+    const issues: ImportIssue[] = [];
+    const value = thicknessOfText(text, productUnits("MM"), { path: "job/misc/attrlist", issues });
+    if (mm === undefined) expect(value).toBeUndefined();
+    else expect(value).toBeCloseTo(mm, 9);
+    expect(issues).toMatchObject([
+      { level: "warning", code: "BOARD_THICKNESS_INVALID", lineNumber: 2, message: `job/misc/attrlist line 2: Invalid board thickness: ${reason}; ignored` },
+    ]);
+  });
+
+  it("names nothing for a thickness out of the board's range but within the rule", () => {
+    const issues: ImportIssue[] = [];
+    expect(thicknessOfText("UNITS=MM\nBOARD_THICKNESS = 150", productUnits("MM"), { path: "p", issues })).toBeUndefined();
+    expect(issues).toEqual([]);
   });
 });
 

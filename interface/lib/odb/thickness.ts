@@ -1,10 +1,14 @@
 // The board thickness written as an attribute (.board_thickness, PCB_THICKNESS, ...).
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
+import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
+import type { ImportIssue } from "../idf/issues";
+import { addValueIssue, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, type OdbProduct, type ProductUnits } from "./product";
 
-const BOARD_FORM = /(?:^|[^A-Za-z0-9_])(?:BOARD|PCB)(?:_|[ \t]*)THICKNESS(?![A-Za-z0-9_])[=: \t]+([+-]?\d+(?:\.\d+)?)[ \t]*(MM|MIL|UM|\u00b5m|INCH|IN)?(?![A-Za-z])/i;
-const PLAIN_FORM = /^THICKNESS(?![A-Za-z0-9_])[=: \t]+([+-]?\d+(?:\.\d+)?)[ \t]*(MM|MIL|UM|\u00b5m|INCH|IN)?(?![A-Za-z])/i;
+// The number may carry an exponent, so that 1e308 is read (and refused) whole rather than missed.
+const BOARD_FORM = /(?:^|[^A-Za-z0-9_])(?:BOARD|PCB)(?:_|[ \t]*)THICKNESS(?![A-Za-z0-9_])[=: \t]+([+-]?\d+(?:\.\d+)?(?:e[+-]?\d+)?)[ \t]*(MM|MIL|UM|\u00b5m|INCH|IN)?(?![A-Za-z])/i;
+const PLAIN_FORM = /^THICKNESS(?![A-Za-z0-9_])[=: \t]+([+-]?\d+(?:\.\d+)?(?:e[+-]?\d+)?)[ \t]*(MM|MIL|UM|\u00b5m|INCH|IN)?(?![A-Za-z])/i;
 const MAX_THICKNESS_MM = 100;
 
 function isCandidatePath(path: string): boolean {
@@ -24,31 +28,44 @@ function valueMm(number: string, unit: string | undefined, fileFactor: number): 
   return mm > 0 && mm < MAX_THICKNESS_MM ? mm : undefined;
 }
 
-/** The thickness one file gives: a board form at once, else its first plain THICKNESS line. */
-export function thicknessOfText(text: string, units: ProductUnits): number | undefined {
+/**
+ * The thickness one file gives: a board form at once, else its first plain THICKNESS line.
+ * A value that is not finite or too large is ignored and named in `sink`.
+ */
+export function thicknessOfText(text: string, units: ProductUnits, sink?: ValueIssueSink): number | undefined {
   const { factor } = fileUnitOf(text, units);
   let remembered: number | undefined;
-  for (const raw of text.split(/\r?\n/)) {
-    const line = raw.trim();
+  const lines = text.split(/\r?\n/);
+  const refused = (number: string, index: number): boolean => {
+    if (!isOutOfFieldRange(number)) return false;
+    const message = `Invalid board thickness: ${unreadNumberReason(number, true)}; ignored`;
+    addValueIssue(sink, { level: "warning", code: "BOARD_THICKNESS_INVALID", message, lineNumber: index + 1, line: lines[index] });
+    return true;
+  };
+  for (let index = 0; index < lines.length; index += 1) {
+    const line = lines[index].trim();
     if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
     const board = BOARD_FORM.exec(line);
     if (board) {
-      const value = valueMm(board[1], board[2], factor);
+      const value = refused(board[1], index) ? undefined : valueMm(board[1], board[2], factor);
       if (value !== undefined) return value;
       continue;
     }
     const plain = PLAIN_FORM.exec(line);
-    if (plain && remembered === undefined) remembered = valueMm(plain[1], plain[2], factor);
+    if (plain && remembered === undefined && !refused(plain[1], index)) remembered = valueMm(plain[1], plain[2], factor);
   }
   return remembered;
 }
 
-/** The explicit board thickness in mm: the first candidate file that yields one decides. */
-export function extractThicknessFromEntries(source: OdbProduct | readonly ArchiveEntry[]): number | undefined {
+/**
+ * The explicit board thickness in mm: the first candidate file that yields one decides.
+ * Values of the files read that are not finite or too large are named in `issues`.
+ */
+export function extractThicknessFromEntries(source: OdbProduct | readonly ArchiveEntry[], issues?: ImportIssue[]): number | undefined {
   const product = asProduct(source);
   for (const entry of product.entries) {
     if (!isCandidatePath(entry.path)) continue;
-    const value = thicknessOfText(entryText(entry), product.units);
+    const value = thicknessOfText(entryText(entry), product.units, issues && { path: entry.path, issues });
     if (value !== undefined) return value;
   }
   return undefined;

@@ -153,7 +153,7 @@ export function PartLibraryPage() {
       const rows = await workbooks.read(file);
       setWorking(`Writing ${rows.length.toLocaleString()} parts to the library…`);
       const stored = await batchGetParts(rowPartNumbers(rows));
-      const answer = await importPartRows(withStoredRja(rows, stored));
+      const answer = await importPartRows(await withStoredRja(rows, stored));
       setWorking("Listing the library…");
       await fetchNow();
       setWorking(null);
