@@ -6,6 +6,7 @@ import { normaliseEntries, type ArchiveEntry, type StageCallback } from "./archi
 import { ByteBudget, resolveArchiveLimits, type ArchiveLimits } from "./archiveLimits";
 import { scanTar, writeTar } from "./tar";
 import { readZipEntries } from "./zipReader";
+import { concatBytes } from "../core/bytes";
 
 export interface ArchiveSource {
   name: string;
@@ -120,13 +121,7 @@ function writeZip(entries: readonly ArchiveEntry[], now: number): Uint8Array {
   }
   zip.end();
   if (failure) throw failure;
-  const out = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
-  let offset = 0;
-  for (const chunk of chunks) {
-    out.set(chunk, offset);
-    offset += chunk.length;
-  }
-  return out;
+  return concatBytes(chunks);
 }
 
 /** A ZIP of stored entries for a ".zip" name; a gzip-compressed ustar tar for any other. */

@@ -3,3 +3,4 @@ export * from "./basename";
 export * from "./errorText";
 export * from "./numberText";
 export * from "./fieldRange";
+export * from "./bytes";

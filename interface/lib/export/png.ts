@@ -1,5 +1,6 @@
 // An RGBA PNG writer for the layer masks: unfiltered rows in one zlib stream, one IDAT.
 import { zlibSync } from "fflate";
+import { concatBytes } from "../core/bytes";
 
 const SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
 
@@ -44,11 +45,5 @@ export function encodeRgbaPng(width: number, height: number, rgba: Uint8Array): 
   headerView.setUint32(4, height);
   header.set([8, 6, 0, 0, 0], 8);
   const parts = [Uint8Array.from(SIGNATURE), chunk("IHDR", header), chunk("IDAT", zlibSync(raw)), chunk("IEND", new Uint8Array(0))];
-  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let offset = 0;
-  for (const part of parts) {
-    out.set(part, offset);
-    offset += part.length;
-  }
-  return out;
+  return concatBytes(parts);
 }

@@ -5,6 +5,7 @@
 
 import { Zip, ZipDeflate } from "fflate";
 import { MAX_WORKBOOK_CELL_TEXT } from "./partWorkbookColumns";
+import { concatBytes } from "../core/bytes";
 
 
 /** One written cell; null writes no cell at all. */
@@ -203,11 +204,5 @@ export function buildXlsx(sheet: XlsxSheet): Uint8Array {
   addFile("xl/worksheets/sheet1.xml", (emit) => writeSheetXml(sheet, emit));
   zip.end();
   if (failure) throw failure;
-  const bytes = new Uint8Array(out.reduce((total, chunk) => total + chunk.length, 0));
-  let offset = 0;
-  for (const chunk of out) {
-    bytes.set(chunk, offset);
-    offset += chunk.length;
-  }
-  return bytes;
+  return concatBytes(out);
 }
