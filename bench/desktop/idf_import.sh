@@ -18,55 +18,21 @@
 set -uo pipefail
 root=$(cd "${BASH_SOURCE[0]%/*}/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-if [[ -z "${OV_IN_XVFB:-}" ]]; then
-  cmake --build "$build" --target ostravane ov_x_close_window ov_x_region_watch >/dev/null || exit 1
-  export OV_IN_XVFB=1
-  exec timeout 900 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$build"
-fi
-program=${PROGRAM:-$build/ostravane} closer=$build/tests/desktop/ov_x_close_window watcher=$build/tests/desktop/ov_x_region_watch
+# shellcheck source=bench_lib.sh
+source "$root/bench/desktop/bench_lib.sh"
+run_in_xvfb 900
 counts=${COUNTS:-447,45000} rounds=${ROUNDS:-3}
-out=${OUT:-$root/bench-artifacts/idf-import}
-artifacts=$out
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0 G_MESSAGES_DEBUG=Ostravane
-export WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/boards" "$out" && chmod 700 "$XDG_RUNTIME_DIR"
-log="$HOME/.ostravane/ostravane.log"
-pid=""
-
-fail() {
-  echo "FAIL  $*" >&2
-  [[ -f "$work/err" ]] && tail -20 "$work/err" >&2
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
-# shellcheck source=../../tests/desktop/lib.sh
-source "$root/tests/desktop/lib.sh"
+bench_setup "${OUT:-$root/bench-artifacts/idf-import}"
 
 # The 2D view's middle band: the board is drawn across it at fit.
 view_band="880x120+440+340"
 
-lines_with() {
-  [[ -f "$log" ]] || { echo 0; return; }
-  grep -cF -- "$1" "$log"
-  return 0
-}
-# The log file's time (ms since the epoch) of the last line with the text.
-log_time() { grep -F -- "$1" "$log" | tail -1 | sed -E 's/^\[([0-9]+)\].*/\1/'; }
 # The time of the last debug line with the text: GLib writes the local time of day.
 debug_time() {
   local clock
   clock=$(grep -F -- "$1" "$work/program.out" | tail -1 | sed -E 's/.*DEBUG: ([0-9:.]+): .*/\1/')
   [[ -n "$clock" ]] && echo $(($(date -d "$(date +%F) $clock" +%s%3N)))
 }
-
-reference_ms() {
-  node -e 'const s=performance.now(); let x=0; for (let i=0;i<1e7;i+=1) x+=i; console.log((performance.now()-s).toFixed(1), x>0?"":"")'
-}
-
-dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
 
 # import_once BOARD [untimed]: one import through the dialog; prints "answered started stored
 # complete drawn" as milliseconds after the Return.
@@ -107,7 +73,6 @@ import_once() {
   sleep 2
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 start_program
 sleep 2

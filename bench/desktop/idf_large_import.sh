@@ -12,70 +12,17 @@
 set -uo pipefail
 root=$(cd "${BASH_SOURCE[0]%/*}/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-if [[ -z "${OV_IN_XVFB:-}" ]]; then
-  cmake --build "$build" --target ostravane ov_x_close_window ov_x_region_watch >/dev/null || exit 1
-  export OV_IN_XVFB=1
-  exec timeout 1200 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$build"
-fi
-program=${PROGRAM:-$build/ostravane} closer=$build/tests/desktop/ov_x_close_window watcher=$build/tests/desktop/ov_x_region_watch
+# shellcheck source=bench_lib.sh
+source "$root/bench/desktop/bench_lib.sh"
+run_in_xvfb 1200
 count=${COUNT:-1000000}
-out=${OUT:-$root/bench-artifacts/idf-large-import}
-artifacts=$out
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0 G_MESSAGES_DEBUG=Ostravane
-export WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/boards" "$out" && chmod 700 "$XDG_RUNTIME_DIR"
-log="$HOME/.ostravane/ostravane.log"
-pid=""
-fail() {
-  echo "FAIL  $*" >&2
-  [[ -f "$work/err" ]] && tail -20 "$work/err" >&2
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
-# shellcheck source=../../tests/desktop/lib.sh
-source "$root/tests/desktop/lib.sh"
-
-reference_ms() {
-  node -e 'const s=performance.now(); let x=0; for (let i=0;i<1e7;i+=1) x+=i; console.log((performance.now()-s).toFixed(1), x>0?"":"")'
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-lines_with() {
-  [[ -f "$log" ]] || { echo 0; return; }
-  grep -cF -- "$1" "$log"
-  return 0
-}
-log_time() { grep -F -- "$1" "$log" | tail -1 | sed -E 's/^\[([0-9]+)\].*/\1/'; }
-# Resident memory (kB) of a process and all its descendants.
-tree_rss() {
-  local total=0 child p
-  local queue=("$1")
-  while ((${#queue[@]})); do
-    p=${queue[0]}
-    queue=("${queue[@]:1}")
-    total=$((total + $(awk '/^VmRSS/ { print $2 }' "/proc/$p/status" 2>/dev/null || echo 0)))
-    for child in $(cat /proc/"$p"/task/*/children 2>/dev/null); do queue+=("$child"); done
-  done
-  echo "$total"
-}
-sample_peak() {
-  local peak=0 now
-  while kill -0 "$1" 2>/dev/null && [[ ! -e "$2" ]]; do
-    now=$(tree_rss "$1")
-    ((now > peak)) && peak=$now
-    echo "$peak" >"$3"
-    sleep 0.2
-  done
-}
-dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
+bench_setup "${OUT:-$root/bench-artifacts/idf-large-import}"
 
 node "$root/interface/bench/idfImport/syntheticIdf.mjs" "$count" $((count / 4)) "$work/boards" board >/dev/null
 size=$(($(stat -c %s "$work/boards/board.emn") + $(stat -c %s "$work/boards/board.emp")))
 start_program
 sleep 2
-sample_peak "$pid" "$work/stop" "$work/peak" &
+sample_peak "$pid" "$work/stop" "$work/peak" 0.2 &
 sampler=$!
 
 open_menu_entry 57 "Import I"

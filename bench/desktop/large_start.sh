@@ -15,60 +15,11 @@
 set -uo pipefail
 root=$(cd "${BASH_SOURCE[0]%/*}/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-if [[ -z "${OV_IN_XVFB:-}" ]]; then
-  cmake --build "$build" --target ostravane ov_x_close_window ov_x_region_watch >/dev/null || exit 1
-  export OV_IN_XVFB=1
-  exec timeout 900 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$build"
-fi
-program=${PROGRAM:-$build/ostravane} closer=$build/tests/desktop/ov_x_close_window watcher=$build/tests/desktop/ov_x_region_watch
+# shellcheck source=bench_lib.sh
+source "$root/bench/desktop/bench_lib.sh"
+run_in_xvfb 900
 parts=${PARTS:-100000} rounds=${ROUNDS:-3} click_at=${CLICK_AT:-1.2}
-out=${OUT:-$root/bench-artifacts/large-start}
-artifacts=$out
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime" GTK_USE_PORTAL=0 G_MESSAGES_DEBUG=Ostravane
-export WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$out" && chmod 700 "$XDG_RUNTIME_DIR"
-data="$HOME/.ostravane"
-log="$data/ostravane.log"
-pid=""
-fail() {
-  echo "FAIL  $*" >&2
-  [[ -f "$work/err" ]] && tail -20 "$work/err" >&2
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  exit 1
-}
-# shellcheck source=../../tests/desktop/lib.sh
-source "$root/tests/desktop/lib.sh"
-
-reference_ms() {
-  node -e 'const s=performance.now(); let x=0; for (let i=0;i<1e7;i+=1) x+=i; console.log((performance.now()-s).toFixed(1), x>0?"":"")'
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# Resident memory (kB) of a process and all its descendants.
-tree_rss() {
-  local total=0 child
-  local queue=("$1")
-  while ((${#queue[@]})); do
-    local p=${queue[0]}
-    queue=("${queue[@]:1}")
-    total=$((total + $(awk '/^VmRSS/ { print $2 }' "/proc/$p/status" 2>/dev/null || echo 0)))
-    for child in $(cat /proc/"$p"/task/*/children 2>/dev/null); do queue+=("$child"); done
-  done
-  echo "$total"
-}
-# Samples tree_rss of $1 every 100 ms until it ends or $2 appears; writes the peak to $3.
-sample_peak() {
-  local peak=0 now
-  while kill -0 "$1" 2>/dev/null && [[ ! -e "$2" ]]; do
-    now=$(tree_rss "$1")
-    ((now > peak)) && peak=$now
-    echo "$peak" >"$3"
-    sleep 0.1
-  done
-}
+bench_setup "${OUT:-$root/bench-artifacts/large-start}"
 
 # The library: a first start makes the database, then the rows go in at once.
 "$program" >"$work/program.out" 2>"$work/err" &
