@@ -16,29 +16,15 @@
 #include "db/library_store.h"
 #include "dispatcher.h"
 #include "host_services.h"
+#include "library_bench_support.h"
 
 namespace ov::db {
 namespace {
 
-namespace fs = std::filesystem;
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "ov-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-std::string part_number(std::size_t i) { return "PN-" + std::to_string(1000000 + i); }
+using bench_support::NoHost;
+using bench_support::page_row;
+using bench_support::part_number;
+using bench_support::ScratchFolder;
 
 std::vector<PartRecordInput> workbook_rows(std::size_t count) {
   std::vector<PartRecordInput> rows(count);
@@ -69,29 +55,12 @@ struct BigLibrary {
   DbState state;
 };
 
-// The library commands ask nothing of the host.
-class NoHost : public HostServices {
- public:
-  std::optional<std::string> pick_file(const DialogRequest&) override { return std::nullopt; }
-  Status<> open_with_default_handler(const std::string&) override { return kDone; }
-  std::optional<std::string> user_downloads_dir() override { return std::nullopt; }
-  void post_to_main_loop(std::function<void()> task) override { task(); }
-};
 
 // The arguments of db_import_rows as the page sends them for rows read from a workbook.
 std::string import_rows_args_text(std::size_t count) {
   Json rows = Json::array();
   for (std::size_t i = 0; i < count; ++i) {
-    rows.push_back({{"partNumber", part_number(i)},
-                    {"vendorCode", "VC" + std::to_string(i % 977)},
-                    {"description", (i % 3 == 0 ? "Resistor 0402 " : "Capacitor 0603 ") + std::to_string(i)},
-                    {"power", 0.05 * static_cast<double>(i % 20)},
-                    {"rjb", 40.0},
-                    {"rjc", 20.0},
-                    {"tjLimit", 125.0},
-                    {"packageType", i % 2 ? "0402" : "0603"},
-                    {"height", 0.5},
-                    {"materialName", "Typical Plastic Package"}});
+    rows.push_back(page_row(i));
   }
   return Json{{"rows", rows}}.dump();
 }

@@ -22,57 +22,26 @@
 #include "db/library_store.h"
 #include "dispatcher.h"
 #include "host_services.h"
+#include "library_bench_support.h"
 #include "update/strict_base64.h"
 
 namespace ov::db {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::size_t kParts = 100000;
 // About the size of the page's workbook of 100,000 parts.
 constexpr std::size_t kWorkbookBytes = 4'200'000;
 
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "ov-workbook-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-class NoHost : public HostServices {
- public:
-  std::optional<std::string> pick_file(const DialogRequest&) override { return std::nullopt; }
-  Status<> open_with_default_handler(const std::string&) override { return kDone; }
-  std::optional<std::string> user_downloads_dir() override { return std::nullopt; }
-  void post_to_main_loop(std::function<void()> task) override { task(); }
-};
-
-std::string part_number(std::size_t i) { return "PN-" + std::to_string(1000000 + i); }
+using bench_support::NoHost;
+using bench_support::page_row;
+using bench_support::part_number;
+using bench_support::ScratchFolder;
 
 // The rows as the page reads them from the workbook.
 Json page_rows() {
   Json rows = Json::array();
   for (std::size_t i = 0; i < kParts; ++i) {
-    rows.push_back({{"partNumber", part_number(i)},
-                    {"vendorCode", "VC" + std::to_string(i % 977)},
-                    {"description", (i % 3 == 0 ? "Resistor 0402 " : "Capacitor 0603 ") + std::to_string(i)},
-                    {"power", 0.05 * static_cast<double>(i % 20)},
-                    {"rjb", 40.0},
-                    {"rjc", 20.0},
-                    {"tjLimit", 125.0},
-                    {"packageType", i % 2 ? "0402" : "0603"},
-                    {"height", 0.5},
-                    {"materialName", "Typical Plastic Package"}});
+    rows.push_back(page_row(i));
   }
   return rows;
 }
@@ -101,7 +70,7 @@ void BM_PageWorkbookImport100k(benchmark::State& bench) {
   ByteTransfers transfers;
   for (auto _ : bench) {
     bench.PauseTiming();
-    auto folder = std::make_unique<Scratch>();
+    auto folder = std::make_unique<ScratchFolder>();
     auto state = std::make_unique<DbState>(folder->file("ostravane.db"));
     if (!state->ensure_connection()) bench.SkipWithError("open failed");
     CommandContext context{host};
@@ -127,7 +96,7 @@ void BM_PageWorkbookImport100k(benchmark::State& bench) {
 BENCHMARK(BM_PageWorkbookImport100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PageWorkbookExport100k(benchmark::State& bench) {
-  Scratch folder;
+  ScratchFolder folder;
   DbState state(folder.file("ostravane.db"));
   NoHost host;
   CommandContext context{host};
