@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { loopSegments, planBoard, plannedBoardBox, sampleSegments, samplesArea, segmentsBox, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
+import { loopSegments, planBoard, plannedBoardBox, sampleSegments, segmentsBox, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
+import { shoelaceArea } from "./geometry";
 import type { GeoPoint } from "./types";
 
 function rect(x0: number, y0: number, x1: number, y1: number): GeoPoint[] {
@@ -101,9 +102,9 @@ describe("sampleSegments", () => {
   });
 
   it("bulges a counter-clockwise arc outwards and a clockwise one inwards", () => {
-    expect(Math.abs(samplesArea(sampleSegments(loopSegments(bulged))))).toBeCloseTo(100 + (Math.PI * 25) / 2, 0);
+    expect(Math.abs(shoelaceArea(sampleSegments(loopSegments(bulged))))).toBeCloseTo(100 + (Math.PI * 25) / 2, 0);
     const dented = bulged.map((point) => (point.angle ? { ...point, angle: -180 } : point));
-    expect(Math.abs(samplesArea(sampleSegments(loopSegments(dented))))).toBeCloseTo(100 - (Math.PI * 25) / 2, 0);
+    expect(Math.abs(shoelaceArea(sampleSegments(loopSegments(dented))))).toBeCloseTo(100 - (Math.PI * 25) / 2, 0);
   });
 });
 

@@ -4,7 +4,7 @@
 // their index into the board's own lists, so every reader draws or builds the exact loops,
 // arcs included. The 3D board, the layer material map, the ECXML board box and the STEP
 // request all read the board through this plan.
-import { arcSegment, loopFullCircle } from "./geometry";
+import { arcSegment, arcSweep, loopFullCircle, shoelaceArea } from "./geometry";
 import type { GeoPoint } from "./types";
 
 export type HoleDropReason =
@@ -78,17 +78,6 @@ export type LoopSegment =
   | { kind: "line"; x0: number; y0: number; x1: number; y1: number }
   | { kind: "arc"; cx: number; cy: number; radius: number; start: number; sweep: number };
 
-/** The sweep (radians) from `start` to `end` in the arc's own direction, never 0. */
-export function arcSweep(start: number, end: number, counterClockwise: boolean): number {
-  let sweep = end - start;
-  if (counterClockwise) {
-    while (sweep <= 0) sweep += Math.PI * 2;
-  } else {
-    while (sweep >= 0) sweep -= Math.PI * 2;
-  }
-  return sweep;
-}
-
 function finite(...values: number[]): boolean {
   return values.every(Number.isFinite);
 }
@@ -144,13 +133,6 @@ export function sampleSegments(segments: readonly LoopSegment[]): number[] {
   return values;
 }
 
-/** Shoelace area of a point list, positive counter-clockwise. */
-export function samplesArea(values: readonly number[]): number {
-  let twice = 0;
-  const count = values.length;
-  for (let i = 0, j = count - 2; i < count; j = i, i += 2) twice += values[j] * values[i + 1] - values[i] * values[j + 1];
-  return twice / 2;
-}
 
 /** Even-odd rule over the points. */
 export function samplesContain(values: readonly number[], x: number, y: number): boolean {
@@ -261,7 +243,7 @@ function nestLoops(outline: readonly (readonly GeoPoint[] | null | undefined)[])
     const segments = loopSegments(loop ?? []);
     const samples = sampleSegments(segments);
     if (samples.length < 6) return;
-    const area = Math.abs(samplesArea(samples));
+    const area = Math.abs(shoelaceArea(samples));
     if (!(area > 0)) return;
     kept.push({ index, segments, samples, box: segmentsBox(segments), area, parent: -1, depth: 0 });
   });

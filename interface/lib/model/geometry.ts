@@ -81,6 +81,25 @@ export interface ArcSegment {
   counterClockwise: boolean;
 }
 
+/** The sweep (radians) from `start` to `end` in the arc's own direction, never 0. */
+export function arcSweep(start: number, end: number, counterClockwise: boolean): number {
+  let sweep = end - start;
+  if (counterClockwise) {
+    while (sweep <= 0) sweep += Math.PI * 2;
+  } else {
+    while (sweep >= 0) sweep -= Math.PI * 2;
+  }
+  return sweep;
+}
+
+/** Shoelace area of flat points x0, y0, x1, y1, ... (closed implicitly), positive counter-clockwise. */
+export function shoelaceArea(values: ArrayLike<number>): number {
+  let twice = 0;
+  const count = values.length;
+  for (let i = 0, j = count - 2; i < count; j = i, i += 2) twice += values[j] * values[i + 1] - values[i] * values[j + 1];
+  return twice / 2;
+}
+
 /** Both centre coordinates are finite numbers. */
 export function hasBothCentreCoordinates(point: GeoPoint): point is GeoPoint & { arcCenterX: number; arcCenterY: number } {
   return Number.isFinite(point.arcCenterX) && Number.isFinite(point.arcCenterY);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { GeoPoint } from "../model/types";
 import { boardSolids } from "./board";
-import { signedArea } from "./loops";
+import { shoelaceArea } from "../model/geometry";
 
 function rect(x0: number, y0: number, x1: number, y1: number): GeoPoint[] {
   return [{ x: x0, y: y0 }, { x: x1, y: y0 }, { x: x1, y: y1 }, { x: x0, y: y1 }];
@@ -16,8 +16,8 @@ describe("boardSolids", () => {
       [6000, 1],
       [100, 0],
     ]);
-    expect(signedArea(shapes[0].outer)).toBeCloseTo(6000, 9);
-    expect(signedArea(shapes[0].cutouts[0])).toBeCloseTo(-1600, 9);
+    expect(shoelaceArea(shapes[0].outer)).toBeCloseTo(6000, 9);
+    expect(shoelaceArea(shapes[0].cutouts[0])).toBeCloseTo(-1600, 9);
     expect(shapes[0].holes).toEqual([{ x: 80, y: 30, radius: 1 }]);
     expect(dropped).toEqual([{ hole: 1, reason: "inCutout" }]);
   });

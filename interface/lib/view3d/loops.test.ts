@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { GeoPoint } from "../model/types";
-import { loopShapePath, orientedRing, pointCount, signedArea } from "./loops";
+import { shoelaceArea } from "../model/geometry";
+import { loopShapePath, orientedRing, pointCount } from "./loops";
 
 const square: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }];
 
@@ -29,8 +30,8 @@ describe("loopShapePath", () => {
 describe("ring measures", () => {
   const ring = Float64Array.of(0, 0, 10, 0, 10, 10, 0, 10);
   it("signs the area by direction and turns rings on request", () => {
-    expect(signedArea(ring)).toBe(100);
-    expect(signedArea(orientedRing(ring, false))).toBe(-100);
+    expect(shoelaceArea(ring)).toBe(100);
+    expect(shoelaceArea(orientedRing(ring, false))).toBe(-100);
     expect(orientedRing(ring, true)).toBe(ring);
   });
 });

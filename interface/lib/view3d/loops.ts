@@ -1,7 +1,7 @@
 // Outline loops as flat point rings for the 3D board: the paths that are extruded and the
 // measures of a ring (the board plan in lib/model decides areas and nesting). A ring holds
 // x0, y0, x1, y1, ... and is closed implicitly (its last point does not repeat its first).
-import { arcSegment, loopFullCircle } from "../model/geometry";
+import { arcSegment, arcSweep, loopFullCircle, shoelaceArea } from "../model/geometry";
 import type { GeoPoint } from "../model/types";
 
 export type Ring = Float64Array;
@@ -30,17 +30,6 @@ export function circlePath(cx: number, cy: number, radius: number, count: number
   return circleRing(cx, cy, radius, count, phase);
 }
 
-/** The sweep in radians from the arc's start to its end, in its own direction. */
-function sweepOf(startAngle: number, endAngle: number, counterClockwise: boolean): number {
-  let sweep = endAngle - startAngle;
-  if (counterClockwise) {
-    while (sweep <= 0) sweep += Math.PI * 2;
-  } else {
-    while (sweep >= 0) sweep -= Math.PI * 2;
-  }
-  return sweep;
-}
-
 /**
  * Walks a loop's segments: calls `emit` with every point in order, arcs broken into
  * `pieces(|angle|)` steps. A loop holding a full circle is that circle alone.
@@ -65,7 +54,7 @@ function walkLoop(
     const arc = arcSegment(loop[index - 1], point);
     if (arc) {
       const count = pieces(Math.abs(point.angle as number));
-      const sweep = sweepOf(arc.startAngle, arc.endAngle, arc.counterClockwise);
+      const sweep = arcSweep(arc.startAngle, arc.endAngle, arc.counterClockwise);
       for (let step = 1; step < count; step += 1) {
         const angle = arc.startAngle + (sweep * step) / count;
         emit(arc.cx + arc.radius * Math.cos(angle), arc.cy + arc.radius * Math.sin(angle));
@@ -108,14 +97,6 @@ export function pointCount(ring: Ring): number {
   return ring.length >> 1;
 }
 
-/** Shoelace area, positive for a counter-clockwise ring. */
-export function signedArea(ring: Ring): number {
-  let twice = 0;
-  const count = ring.length;
-  for (let i = 0, j = count - 2; i < count; j = i, i += 2) twice += ring[j] * ring[i + 1] - ring[i] * ring[j + 1];
-  return twice / 2;
-}
-
 /** The same points in the other direction. */
 export function reversedRing(ring: Ring): Ring {
   const out = new Float64Array(ring.length);
@@ -129,7 +110,7 @@ export function reversedRing(ring: Ring): Ring {
 
 /** The ring turned to run counter-clockwise (`ccw` true) or clockwise. */
 export function orientedRing(ring: Ring, ccw: boolean): Ring {
-  return signedArea(ring) > 0 === ccw ? ring : reversedRing(ring);
+  return shoelaceArea(ring) > 0 === ccw ? ring : reversedRing(ring);
 }
 
 export interface RingBox {

@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { buildIdfProject } from "../../../lib/idf";
-import { normalizePcbProject, selectDrillHoles, selectResolvedComponents, type GeoPoint } from "../../../lib/model";
+import { normalizePcbProject, selectDrillHoles, selectResolvedComponents, shoelaceArea, type GeoPoint } from "../../../lib/model";
 import {
   buildBoardMesh,
   circlePath,
@@ -14,7 +14,6 @@ import {
   modelExportItems,
   boardSolids,
   sceneFrame,
-  signedArea,
   translationMatrix,
   triangleCount,
   writeObj,
@@ -40,9 +39,9 @@ function idfProject(stem: string) {
 function plannedArea(shapes: readonly BoardShape[]): number {
   let area = 0;
   for (const shape of shapes) {
-    area += signedArea(shape.outer);
-    for (const cutout of shape.cutouts) area += signedArea(cutout);
-    for (const hole of shape.holes) area -= signedArea(holeRing(hole));
+    area += shoelaceArea(shape.outer);
+    for (const cutout of shape.cutouts) area += shoelaceArea(cutout);
+    for (const hole of shape.holes) area -= shoelaceArea(holeRing(hole));
   }
   return area;
 }
@@ -112,7 +111,7 @@ describe("buildBoardMesh", () => {
 describe("groupBaseMesh", () => {
   it.each([
     ["the default box", { outer: Float64Array.of(-1, -1, 1, -1, 1, 1, -1, 1), holes: [] }, 4],
-    ["a ring-shaped body", { outer: circlePath(0, 0, 3, 32), holes: [circlePath(0, 0, 1, 16)] }, signedArea(circlePath(0, 0, 3, 32)) - signedArea(circlePath(0, 0, 1, 16))],
+    ["a ring-shaped body", { outer: circlePath(0, 0, 3, 32), holes: [circlePath(0, 0, 1, 16)] }, shoelaceArea(circlePath(0, 0, 3, 32)) - shoelaceArea(circlePath(0, 0, 1, 16))],
   ])("extrudes %s through height 1, closed", (_name, group, area) => {
     const { triangles } = parseStl(writeStl([{ mesh: groupBaseMesh(group, triangulateWithScene), matrix: translationMatrix(0, 0, 0) }]).join(""));
     expect(isClosedAndConsistent(triangles)).toBe(true);
