@@ -11,13 +11,10 @@ import {
   type IdfBuildMessage,
   type IdfBuildReply,
 } from "../../lib/idf/idfBuildWorkerProtocol";
+import type { PreviewWorker } from "./odbPreviewClient";
 
-/** What the client needs of a worker; the browser's Worker fits. */
-export interface IdfBuildWorker {
-  postMessage(message: unknown): void;
-  terminate(): void;
-  addEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
-}
+/** What the client needs of a worker (the ODB++ preview's client needs the same); the browser's Worker fits. */
+export type IdfBuildWorker = PreviewWorker;
 
 export type IdfBuildWorkerFactory = () => IdfBuildWorker;
 
