@@ -12,31 +12,14 @@ import { bench, describe } from "vitest";
 import type { PartRecord } from "../lib/bridge/types";
 import { buildPartLibraryWorkbook, readPartWorkbook } from "../lib/library/partWorkbook";
 import { partRecordToWorkbookRow } from "../lib/library/partWorkbookColumns";
+import { benchPartRecord } from "./benchParts";
 
 const ROW_COUNT = 10_000;
 const AIM_MS = 2000;
 const NATIVE_BENCH = resolve(import.meta.dirname, "../../build/ov_bench");
 
 function libraryRow(i: number): PartRecord {
-  return {
-    id: i + 1,
-    partNumber: `PN-${1_000_000 + i}`,
-    vendorCode: `VC${i % 977}`,
-    description: `${i % 3 === 0 ? "Resistor 0402" : "Capacitor 0603"} ${i}`,
-    power: 0.05 * (i % 20),
-    rja: null,
-    rjb: 40,
-    rjc: 20,
-    tjLimit: 125,
-    tcLimit: null,
-    packageType: i % 2 ? "0402" : "0603",
-    footprint: null,
-    height: 0.5,
-    thermalModelPath: null,
-    materialName: "Typical Plastic Package",
-    createdAt: "",
-    updatedAt: "",
-  };
+  return benchPartRecord(i);
 }
 
 const workbook = buildPartLibraryWorkbook(Array.from({ length: ROW_COUNT }, (_, i) => partRecordToWorkbookRow(libraryRow(i))));

@@ -8,6 +8,7 @@ import { decodeBase64 } from "../../lib/bridge/base64";
 import { readRecordLines, writeRecordLines } from "../../lib/bridge/recordLines";
 import { rowPartNumbers, withStoredRja } from "../../lib/library";
 import { defaultPartWorkbookClient } from "../../pages/library/partWorkbookClient";
+import { benchPartRecord } from "../benchParts";
 
 const PROBE_MS = 20;
 
@@ -19,25 +20,7 @@ function machineReference(): number {
 }
 
 function libraryRecord(i: number): PartRecord {
-  return {
-    id: i + 1,
-    partNumber: `PN-${1_000_000 + i}`,
-    vendorCode: `VC${i % 977}`,
-    description: `${i % 3 === 0 ? "Resistor 0402" : "Capacitor 0603"} ${i}`,
-    power: 0.05 * (i % 20),
-    rja: 120,
-    rjb: 40,
-    rjc: 20,
-    tjLimit: 125,
-    tcLimit: null,
-    packageType: i % 2 ? "0402" : "0603",
-    footprint: null,
-    height: 0.5,
-    thermalModelPath: null,
-    materialName: "Typical Plastic Package",
-    createdAt: "2026-12-16 12:00:00",
-    updatedAt: "2026-12-16 12:00:00",
-  };
+  return benchPartRecord(i, { rja: 120, createdAt: "2026-12-16 12:00:00", updatedAt: "2026-12-16 12:00:00" });
 }
 
 /**
