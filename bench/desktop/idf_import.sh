@@ -37,18 +37,12 @@ debug_time() {
 # import_once BOARD [untimed]: one import through the dialog; prints "answered started stored
 # complete drawn" as milliseconds after the Return.
 import_once() {
-  local board=$1 before X Y WIDTH HEIGHT SCREEN
+  local board=$1 before
   before=$(lines_with "Processing complete!")
   open_menu_entry 57 "Import I"
   dialog=""
   wait_for 15 dialog_shown || fail "no file dialog"
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  xdotool key ctrl+l ctrl+a
-  sleep 0.3
-  xdotool type --delay 15 "$board"
-  sleep 0.5
+  type_into_file_dialog "$dialog" "$board"
   local watch=""
   if [[ -z "${2:-}" ]]; then
     "$watcher" "$view_band" 60 5000 >"$work/watch" &

@@ -28,13 +28,7 @@ sampler=$!
 open_menu_entry 57 "Import I"
 dialog=""
 wait_for 15 dialog_shown || fail "no file dialog"
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool key ctrl+l ctrl+a
-sleep 0.3
-xdotool type --delay 15 "$work/boards/board.emn"
-sleep 0.5
+type_into_file_dialog "$dialog" "$work/boards/board.emn"
 stamp=$(date +%s%3N)
 xdotool key Return
 menu_region="200x80+17+34"

@@ -173,10 +173,10 @@ open_menu_entry() {
   xdotool key Return
 }
 
-# answer_file_dialog WINDOW PATH [SHOT]: focuses a native file dialog, types PATH into its
-# location field, keeps a screenshot named SHOT if given, and accepts it. The dialog belongs to the program's own process, which
-# takes its keys in order.
-answer_file_dialog() {
+# type_into_file_dialog WINDOW PATH: focuses a native file dialog and types PATH into its
+# location field. The dialog belongs to the program's own process, which takes its keys in
+# order.
+type_into_file_dialog() {
   # shellcheck disable=SC2034 # SCREEN comes with the geometry, unused
   local X Y WIDTH HEIGHT SCREEN
   sleep 0.5
@@ -187,6 +187,12 @@ answer_file_dialog() {
   sleep 0.3
   xdotool type --delay 15 "$2"
   sleep 0.3
+}
+
+# answer_file_dialog WINDOW PATH [SHOT]: types PATH into a native file dialog, keeps a
+# screenshot named SHOT if given, and accepts it.
+answer_file_dialog() {
+  type_into_file_dialog "$1" "$2"
   [[ -n "${3:-}" ]] && shot "$3"
   xdotool key Return
 }
