@@ -14,6 +14,7 @@
 #include "app_context.h"
 #include "assets/asset_table.h"
 #include "byte_transfers.h"
+#include "byte_uploads.h"
 #include "command_table.h"
 #include "command_worker.h"
 #include "db/db_state.h"
@@ -105,11 +106,14 @@ int main() {
   ov::AppContext app = build_context_on_thread(ov::embedded_assets());
 
   auto services = ov::platform::make_desktop_services();
-  // Declared before the worker, so that no command can offer a transfer to a gone store.
+  // Declared before the worker, so that no command can offer a transfer to, or claim an
+  // upload from, a gone store.
   ov::ByteTransfers transfers;
+  ov::ByteUploads uploads;
   ov::CommandContext commands{*services};
   commands.db = &db_state;
   commands.transfers = &transfers;
+  commands.uploads = &uploads;
   const ov::update::UpdateSettings update_settings{OV_UPDATE_HOST, OV_UPDATE_PUBLIC_KEY, OV_UPDATE_WEB_DOMAIN,
                                                    OV_UPDATE_TRUSTED_CA_FILE};
   commands.update = &update_settings;

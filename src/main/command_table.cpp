@@ -9,6 +9,7 @@
 #include "db/db_state.h"
 #include "db/library_store.h"
 #include "file_commands.h"
+#include "payload_argument.h"
 #include "app_identity.h"
 #include "file_dialogs.h"
 #include "settings/log_file.h"
@@ -84,6 +85,11 @@ Result<Json> batch_transfer(db::DbState& state, const std::vector<std::string>& 
   auto token = transfers.offer(std::move(lines));
   if (!token) return fail(token.error());
   return Json{{"url", transfer_address(*token)}, {"byteLength", size}, {"recordLines", records->size()}};
+}
+
+// File contents given inline (base64 text, a list of byte values) or as an upload.
+Payload file_bytes(const Args& a, Ctx& c, std::string_view key) {
+  return a.custom<Payload>(key, [&](const Json& v) { return read_file_bytes_argument(v, c.uploads); });
 }
 
 constexpr CommandEntry kCommands[] = {
@@ -189,11 +195,12 @@ constexpr CommandEntry kCommands[] = {
        return answer(fs_append_log(level, message));
      }},
     {"fs_save_thermal_model",
-     [](const Args& a, Ctx&) {
+     [](const Args& a, Ctx& c) {
        auto file_name = a.text("fileName");
-       auto data = a.bytes("data");
-       return answer(fs_save_thermal_model(file_name, data));
-     }},
+       auto data = file_bytes(a, c, "data");
+       return answer(fs_save_thermal_model(file_name, data.bytes()));
+     },
+     kOffMainLoop},
 
     // Files and folders.
     {"fs_path_exists", [](const Args& a, Ctx&) { return answer(fs_path_exists(a.text("path"))); }},
@@ -206,17 +213,19 @@ constexpr CommandEntry kCommands[] = {
      },
      kOffMainLoop},
     {"fs_write_text_file",
-     [](const Args& a, Ctx&) {
+     [](const Args& a, Ctx& c) {
        auto path = a.text("path");
-       auto content = a.text("content");
-       return answer(fs_write_text_file(path, content));
-     }},
+       auto content = a.custom<Payload>("content", [&](const Json& v) { return read_text_argument(v, c.uploads); });
+       return answer(fs_write_text_file(path, content.bytes()));
+     },
+     kOffMainLoop},
     {"fs_write_binary_file",
-     [](const Args& a, Ctx&) {
+     [](const Args& a, Ctx& c) {
        auto path = a.text("path");
-       auto data = a.custom<std::vector<std::uint8_t>>("data", read_file_bytes_argument);
-       return answer(fs_write_binary_file(path, data));
-     }},
+       auto data = file_bytes(a, c, "data");
+       return answer(fs_write_binary_file(path, data.bytes()));
+     },
+     kOffMainLoop},
     {"fs_copy_file",
      [](const Args& a, Ctx&) {
        auto source = a.text("sourcePath");
@@ -260,8 +269,8 @@ constexpr CommandEntry kCommands[] = {
 
     // Model export (src/step_export) and update check (src/update).
     {"export_step_solid_from_project",
-     [](const Args& a, Ctx&) {
-       auto project = a.any("project");
+     [](const Args& a, Ctx& c) {
+       auto project = a.custom<Json>("project", [&](const Json& v) { return read_json_argument(v, c.uploads); });
        auto output_path = a.text("outputPath");
        // What the export leaves out goes to the log file, where the user can look it up.
        auto log = [](std::string_view message) { (void)fs_append_log("warning", "[STEP] " + std::string(message)); };

@@ -22,6 +22,7 @@ struct UpdateSettings;
 }
 class CommandWorker;
 class ByteTransfers;
+class ByteUploads;
 
 // Everything a handler may reach besides its arguments.
 struct CommandContext {
@@ -40,6 +41,9 @@ struct CommandContext {
   // Where file contents wait for the page to fetch them from the host's own scheme;
   // without it fs_read_binary_file answers the bytes as base64 text.
   ByteTransfers* transfers = nullptr;
+  // Where the page's large contents wait for the command that names them; without it
+  // every upload argument is refused.
+  ByteUploads* uploads = nullptr;
 };
 
 struct CommandReply {

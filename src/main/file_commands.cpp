@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "core/atomic_file.h"
-#include "core/command_args.h"
 #include "core/os_error.h"
 #include "core/text.h"
 #include "core/user_dirs.h"
@@ -63,20 +62,12 @@ Result<std::string> fs_read_binary_file_base64(const std::string& path) {
   return update::encode_base64(std::string_view(*bytes));
 }
 
-Status<> fs_write_text_file(const std::string& path, const std::string& content) {
+Status<> fs_write_text_file(const std::string& path, std::string_view content) {
   return replace_file_atomically(path, content);
 }
 
-Result<std::vector<std::uint8_t>> read_file_bytes_argument(const Json& value) {
-  if (!value.is_string()) return read_byte_list(value);
-  auto decoded = update::decode_strict_base64(value.get_ref<const std::string&>());
-  if (!decoded) return fail(std::string("invalid value: a text that is not base64, expected base64 text or a sequence of u8"));
-  return std::move(*decoded);
-}
-
-Status<> fs_write_binary_file(const std::string& path, const std::vector<std::uint8_t>& data) {
-  return replace_file_atomically(
-      path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+Status<> fs_write_binary_file(const std::string& path, std::string_view bytes) {
+  return replace_file_atomically(path, bytes);
 }
 
 Status<> fs_copy_file(const std::string& source_path, const std::string& dest_path) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "byte_transfers.h"
@@ -21,11 +22,9 @@ Result<std::vector<std::uint8_t>> fs_read_binary_file(const std::string& path);
 Result<Json> fs_read_binary_file_transfer(const std::string& path, ByteTransfers& transfers);
 // The file's bytes as standard base64 text: the answer where no transfers can be offered.
 Result<std::string> fs_read_binary_file_base64(const std::string& path);
-Status<> fs_write_text_file(const std::string& path, const std::string& content);
-Status<> fs_write_binary_file(const std::string& path, const std::vector<std::uint8_t>& data);
-// File contents as a command argument: standard base64 text (what the page sends, a third
-// the size of a list and far quicker to read) or a list of byte values.
-Result<std::vector<std::uint8_t>> read_file_bytes_argument(const Json& value);
+// The contents come as a command argument (payload_argument.h): inline or as an upload.
+Status<> fs_write_text_file(const std::string& path, std::string_view content);
+Status<> fs_write_binary_file(const std::string& path, std::string_view bytes);
 Status<> fs_copy_file(const std::string& source_path, const std::string& dest_path);
 Status<> fs_move_file(const std::string& source_path, const std::string& dest_path);
 Status<> fs_delete_file(const std::string& path);

@@ -1,5 +1,6 @@
 #include "page_bridge.h"
 
+#include <cstdio>
 #include <variant>
 
 #include "core/command_args.h"
@@ -293,6 +294,16 @@ std::variant<PageCall, CommandReply> read_page_call(const Json& message, std::st
 }
 
 }  // namespace
+
+std::optional<CommandReply> refuse_oversized_message(std::string_view command, std::size_t bytes) {
+  if (bytes <= kMaxPageMessageBytes) return std::nullopt;
+  constexpr double kMebibyte = 1024.0 * 1024.0;
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(bytes) / kMebibyte);
+  std::string what = command.empty() ? std::string("A message to the host") : "The message of `" + std::string(command) + "`";
+  return refusal(what + " holds " + size + " of arguments; a message carries at most " +
+                 std::to_string(kMaxPageMessageBytes >> 20) + " MB (large contents go to the host as uploads)");
+}
 
 CommandReply answer_page_message(const Json& message, std::string_view page_address, BridgeSession& session,
                                  WindowOperations& window, CommandContext& context) {

@@ -30,6 +30,9 @@ inline constexpr std::string_view kWindowResizedEvent = "window-resized";
 // notice names the file actually written.
 inline constexpr std::string_view kDownloadDestinationEvent = "download-destination";
 inline constexpr std::size_t kBridgeKeyBytes = 32;
+// The most JSON text one message of the page may hold. Larger contents travel as uploads
+// (byte_uploads.h), so that no message holds the main loop while it is read.
+inline constexpr std::size_t kMaxPageMessageBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxEventNameLength = 256;
 
 // "scheme://host[:port]" of an absolute address, scheme and host in lower case; nullopt
@@ -94,6 +97,10 @@ struct BridgeSession {
   const GrantTable* grants = nullptr;
   EventSubscriptions subscriptions;
 };
+
+// The refusal of a message whose JSON text is `bytes` long, when that is over
+// kMaxPageMessageBytes; nullopt otherwise. `command` is the message's command name, if any.
+std::optional<CommandReply> refuse_oversized_message(std::string_view command, std::size_t bytes);
 
 // Answers one message from the page. `page_address` is the address the web view's main
 // frame shows. A message passes as coming from the host's own page only with the right

@@ -94,7 +94,7 @@ gboolean setup_main_window(gpointer data) {
   auto* run = static_cast<Run*>(data);
   run->setup.ran();
   auto web = WebContext::create(run->app->configuration.identifier, *run->app->assets, run->commands->host,
-                               run->commands->transfers);
+                               run->commands->transfers, run->commands->uploads);
   if (!web) {
     run->failure = DesktopError{DesktopFailure::kWindow, web.error()};
     gtk_main_quit();

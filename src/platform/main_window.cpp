@@ -3,6 +3,8 @@
 
 #include "app_icon.h"
 
+#include <cstring>
+
 namespace ov::platform {
 namespace {
 
@@ -21,6 +23,15 @@ const char* edge_cursor(GdkWindowEdge edge) {
 }
 
 constexpr const char* kEdgeKey = "ov-resize-edge";
+
+// The `cmd` of a page message, read without turning the message into text.
+std::string command_name_of(JSCValue* message) {
+  if (!jsc_value_is_object(message)) return {};
+  auto command = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(message, "cmd"));
+  if (!command || !jsc_value_is_string(command.get())) return {};
+  GCharPtr text(jsc_value_to_string(command.get()));
+  return text ? text.get() : "";
+}
 
 void set_window_icons(GtkWindow* window) {
   GList* icons = nullptr;
@@ -186,21 +197,27 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* mess
   auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))),
                                              [](JSCContext* held_context) { g_object_unref(held_context); });
   GCharPtr text(jsc_value_to_json(message, 0));
+  auto reply_with = [held, context](std::string name) {
+    return [held, context, name = std::move(name)](CommandReply answer) {
+      Json envelope = {{"ok", answer.ok}, {"value", std::move(answer.value)}};
+      std::string envelope_text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+      auto value = GObjectRef<JSCValue>::adopt(jsc_value_new_from_json(context.get(), envelope_text.c_str()));
+      webkit_script_message_reply_return_value(held.get(), value.get());
+      g_debug("answered %s", name.c_str());
+    };
+  };
+  // An oversized message is refused before its text is read.
+  if (auto refused = refuse_oversized_message(command_name_of(message), text ? std::strlen(text.get()) : 0)) {
+    reply_with(command_name_of(message))(std::move(*refused));
+    return TRUE;
+  }
   Json parsed = text ? Json::parse(text.get(), nullptr, false) : Json();
   if (parsed.is_discarded()) parsed = Json();
   const char* uri = webkit_web_view_get_uri(self->web_view());
   // With G_MESSAGES_DEBUG=Ostravane, GLib prints when each call came and when it was answered.
   std::string name = parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string() ? parsed["cmd"].get<std::string>() : "";
   g_debug("page asks %s", name.c_str());
-  answer_page_message_later(parsed, uri ? uri : "", self->session_, *self, *self->options_.commands,
-                            [held, context, name](CommandReply answer) {
-                              Json envelope = {{"ok", answer.ok}, {"value", std::move(answer.value)}};
-                              std::string envelope_text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-                              auto value = GObjectRef<JSCValue>::adopt(
-                                  jsc_value_new_from_json(context.get(), envelope_text.c_str()));
-                              webkit_script_message_reply_return_value(held.get(), value.get());
-                              g_debug("answered %s", name.c_str());
-                            });
+  answer_page_message_later(parsed, uri ? uri : "", self->session_, *self, *self->options_.commands, reply_with(name));
   return TRUE;
 }
 

@@ -137,7 +137,8 @@ std::string web_profile_dir(std::string_view identifier) {
 }
 
 Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifier, const AssetTable& assets,
-                                                       HostServices& host, ByteTransfers* transfers) {
+                                                       HostServices& host, ByteTransfers* transfers,
+                                                       ByteUploads* uploads) {
   std::unique_ptr<WebContext> self(new WebContext(host));
   self->profile_dir_ = web_profile_dir(identifier);
   if (auto made = create_folder(self->profile_dir_); !made)
@@ -151,7 +152,8 @@ Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifi
 
   WebKitWebContext* context = self->context_.get();
   self->transfers_ = transfers;
-  if (std::string extensions = web_extensions_dir(); transfers && !extensions.empty()) {
+  self->uploads_ = uploads;
+  if (std::string extensions = web_extensions_dir(); (transfers || uploads) && !extensions.empty()) {
     webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(context,
                                                                    g_variant_new_string(std::string(kOwnOrigin).c_str()));
@@ -166,22 +168,58 @@ Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifi
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   self->download_started_ = connect_signal(context, "download-started", on_download_started, self.get());
-  // Bytes a page asked for and never fetched are freed soon after their time is up.
-  if (transfers)
+  // Bytes a page asked for and never fetched, or handed over and never named, are freed soon
+  // after their time is up.
+  if (transfers || uploads)
     self->transfer_sweep_.set(g_timeout_add_seconds(
         5,
         [](gpointer held) -> gboolean {
-          static_cast<ByteTransfers*>(held)->drop_lapsed();
+          auto* owner = static_cast<WebContext*>(held);
+          if (owner->transfers_) owner->transfers_->drop_lapsed();
+          if (owner->uploads_) owner->uploads_->drop_lapsed();
           return G_SOURCE_CONTINUE;
         },
-        transfers));
+        self.get()));
   return self;
 }
 
 WebContext::WebContext(HostServices& host) : host_(host) {}
 
 bool WebContext::answer_transfer_message(WebKitWebView* view, WebKitUserMessage* message) {
-  if (g_strcmp0(webkit_user_message_get_name(message), kTransferTakeMessage) != 0) return false;
+  const char* name = webkit_user_message_get_name(message);
+  if (g_strcmp0(name, kTransferTakeMessage) == 0) return answer_take(view, message);
+  if (g_strcmp0(name, kTransferGiveMessage) == 0) return answer_give(view, message);
+  return false;
+}
+
+bool WebContext::answer_give(WebKitWebView* view, WebKitUserMessage* message) {
+  auto reply = [message](const std::string& token, const std::string& refusal) {
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(kTransferGiveMessage, g_variant_new("(ss)", token.c_str(), refusal.c_str())));
+    return true;
+  };
+  GVariant* params = webkit_user_message_get_parameters(message);
+  const char* page = webkit_web_view_get_uri(view);
+  if (!uploads_ || !page || !is_own_origin(page)) return reply("", "Uploads are only for the host's own page.");
+  GUnixFDList* files = webkit_user_message_get_fd_list(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(t)")) || !files ||
+      g_unix_fd_list_get_length(files) != 1)
+    return reply("", "The upload is malformed.");
+  guint64 length = 0;
+  g_variant_get(params, "(t)", &length);
+  GError* raw_error = nullptr;
+  int fd = g_unix_fd_list_get(files, 0, &raw_error);  // a duplicate of ours to keep
+  GErrorPtr error(raw_error);
+  if (fd < 0) return reply("", std::string("The upload's file cannot be taken: ") + (error ? error->message : "unknown error"));
+  // Checking the file and keeping it cost the same for 1 byte and for 1 GiB: the bytes are
+  // read only by the command that names the token, on the disk worker.
+  auto token = uploads_->hold(fd, length);
+  if (!token) return reply("", token.error());
+  g_debug("page gave %" G_GUINT64_FORMAT " bytes", length);
+  return reply(*token, "");
+}
+
+bool WebContext::answer_take(WebKitWebView* view, WebKitUserMessage* message) {
   GVariant* params = webkit_user_message_get_parameters(message);
   const char* page = webkit_web_view_get_uri(view);
   if (!transfers_ || !page || !is_own_origin(page) || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) {

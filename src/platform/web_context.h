@@ -1,8 +1,8 @@
 // The web view's surroundings: a persistent profile folder, the host's own URI scheme
 // serving the embedded interface files and the commands' one-time byte transfers (the
 // road of pages without the web process extension), the extension itself (the main road
-// of those transfers, answered by answer_transfer_message), and downloads into the
-// Downloads folder.
+// of those transfers, and the only road of the page's uploads, both answered by
+// answer_transfer_message), and downloads into the Downloads folder.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -15,6 +15,7 @@
 
 #include "assets/asset_table.h"
 #include "byte_transfers.h"
+#include "byte_uploads.h"
 #include "gobject_owner.h"
 #include "host_services.h"
 #include "core/result.h"
@@ -26,17 +27,19 @@ std::string web_profile_dir(std::string_view identifier);
 
 class WebContext {
  public:
-  // `assets`, `host` and `transfers` (when given) must outlive the context.
+  // `assets`, `host`, `transfers` and `uploads` (when given) must outlive the context.
   static Result<std::unique_ptr<WebContext>> create(std::string_view identifier, const AssetTable& assets,
-                                                    HostServices& host, ByteTransfers* transfers = nullptr);
+                                                    HostServices& host, ByteTransfers* transfers = nullptr,
+                                                    ByteUploads* uploads = nullptr);
   WebContext(const WebContext&) = delete;
   WebContext& operator=(const WebContext&) = delete;
   ~WebContext();
 
   WebKitWebContext* get() const { return context_.get(); }
   const std::string& profile_dir() const { return profile_dir_; }
-  // Answers the web process extension's claim of a transfer for `view`'s page: its bytes
-  // in a sealed memory file, or the reason there are none. False for other messages.
+  // Answers the web process extension's messages for `view`'s page: a claim of a transfer
+  // (its bytes in a sealed memory file, or the reason there are none) and the page's bytes
+  // handed over (held under a token, or refused). False for other messages.
   bool answer_transfer_message(WebKitWebView* view, WebKitUserMessage* message);
   // `on_destination` hears, for each download `view` starts, the name the page suggested and
   // the path chosen for it. One listener per view; `forget_download_destinations` ends it.
@@ -54,7 +57,11 @@ class WebContext {
   void forget(WebKitDownload* download);
 
   HostServices& host_;
+  bool answer_take(WebKitWebView* view, WebKitUserMessage* message);
+  bool answer_give(WebKitWebView* view, WebKitUserMessage* message);
+
   ByteTransfers* transfers_ = nullptr;
+  ByteUploads* uploads_ = nullptr;
   std::string profile_dir_;
   GObjectRef<WebKitWebsiteDataManager> data_manager_;
   GObjectRef<WebKitWebContext> context_;

@@ -82,7 +82,7 @@ std::string numbered_file_name(std::string_view name, unsigned n) {
   return std::string(stem) + "_" + std::to_string(n) + std::string(extension);
 }
 
-Result<std::string> fs_save_thermal_model(std::string_view file_name, const std::vector<std::uint8_t>& data) {
+Result<std::string> fs_save_thermal_model(std::string_view file_name, std::string_view bytes) {
   const std::string name = sanitize_thermal_model_name(file_name);
   if (name.empty() || name == "." || name == "..")
     return fail("Thermal model file name cannot be empty, \".\" or \"..\"");
@@ -90,7 +90,6 @@ Result<std::string> fs_save_thermal_model(std::string_view file_name, const std:
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return fail(os_error_text(error));
-  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
   fs::path target = folder / name;
   for (unsigned n = 1; is_there(target) && !holds_bytes(target, bytes); ++n) {
     if (n > kMaxNumberedNames) return fail("No free name for the thermal model \"" + name + "\"");

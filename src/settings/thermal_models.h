@@ -1,10 +1,8 @@
 // The store of uploaded thermal-model files: the folder "thermal-models" in the data folder.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/result.h"
 
@@ -21,6 +19,6 @@ std::string numbered_file_name(std::string_view name, unsigned n);
 // Body of `fs_save_thermal_model`: stores the bytes under the sanitised name and answers
 // the stored file's path. A name already holding other bytes is left alone and the model
 // goes to the first free numbered name; the same bytes answer the existing file.
-Result<std::string> fs_save_thermal_model(std::string_view file_name, const std::vector<std::uint8_t>& data);
+Result<std::string> fs_save_thermal_model(std::string_view file_name, std::string_view bytes);
 
 }  // namespace ov

@@ -260,7 +260,8 @@ TEST(CommandTable, LongCommandsRunOffTheMainLoop) {
   for (const auto& entry : command_table()) {
     const bool long_running = entry.name.starts_with("db_") || entry.name == "settings_set_db_path" ||
                               entry.name == "export_step_solid_from_project" || entry.name == "update_check_latest" ||
-                              entry.name == "fs_read_binary_file";
+                              entry.name == "fs_read_binary_file" || entry.name == "fs_write_text_file" ||
+                              entry.name == "fs_write_binary_file" || entry.name == "fs_save_thermal_model";
     EXPECT_EQ(runs_off_main_loop(entry.name), long_running) << entry.name;
     // The network has a queue of its own.
     EXPECT_EQ(command_thread(entry.name) == CommandThread::kNetwork, entry.name == "update_check_latest")

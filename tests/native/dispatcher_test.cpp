@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "byte_transfers.h"
+#include "byte_uploads.h"
 #include "fake_host.h"
+#include "sealed_memory.h"
 #include "temp_dir.h"
 
 namespace ov {
@@ -94,6 +96,42 @@ TEST(Dispatch, ReadsABinaryFileAsATransferWhereTheHostOffersThem) {
   CommandReply missing = dispatch_command("fs_read_binary_file", Json{{"path", dir / "gone"}}, context);
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.text(), R"x("No such file or directory (os error 2)")x");
+}
+
+// What the page hands over as uploads is written as it came; the inline forms still read.
+TEST(Dispatch, WritesFileContentsGivenInlineOrAsUploads) {
+  TempDir dir;
+  FakeHost host;
+  ByteUploads uploads;
+  CommandContext context{host};
+  context.uploads = &uploads;
+  auto upload = [&uploads](const std::string& bytes) {
+    auto token = uploads.hold(testing::memory_file(bytes), bytes.size());
+    EXPECT_TRUE(token);
+    return Json{{"upload", token ? *token : ""}, {"byteLength", bytes.size()}};
+  };
+  const std::string project = "{\n  \"schema\": \"ostravane.ovproj\", \"name\": \"\xE6\x9D\xBF\"\n}";
+  const std::string png("\x89PNG\r\n\x1a\n\0\xFF", 10);
+  struct Case {
+    std::string command, key, file;
+    Json value;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"fs_write_text_file", "content", "uploaded.ovproj", upload(project), project},
+                        Case{"fs_write_text_file", "content", "inline.ovproj", Json(project), project},
+                        Case{"fs_write_binary_file", "data", "uploaded.png", upload(png), png},
+                        Case{"fs_write_binary_file", "data", "base64.png", Json("AP8="), std::string("\0\xFF", 2)},
+                        Case{"fs_write_binary_file", "data", "list.png", Json::parse("[0,255]"), std::string("\0\xFF", 2)}}) {
+    CommandReply reply = dispatch_command(c.command, Json{{"path", dir / c.file}, {c.key, c.value}}, context);
+    ASSERT_TRUE(reply.ok) << c.file << ": " << reply.text();
+    EXPECT_EQ(testing::read_file(dir / c.file), c.bytes) << c.file;
+  }
+  CommandReply latin1 = dispatch_command("fs_write_text_file", Json{{"path", dir / "latin1.txt"}, {"content", upload("caf\xE9")}},
+                                         context);
+  EXPECT_EQ(latin1.text(),
+            R"("invalid args `content` for command `fs_write_text_file`: invalid value: the uploaded text is not valid UTF-8")");
+  EXPECT_FALSE(std::filesystem::exists(dir / "latin1.txt"));
+  EXPECT_EQ(uploads.held(), 0u);
 }
 
 TEST(Dispatch, ABodyThatThrowsIsAnsweredWithItsText) {

@@ -77,18 +77,9 @@ TEST(FsWriteTextFile, KeepsPermissionsAndFollowsLinks) {
 
 TEST(FsWriteBinaryFile, WritesTheBytesUnchanged) {
   TempDir dir;
-  ASSERT_TRUE(fs_write_binary_file(dir / "b.bin", {0, 255, 10, 13}));
+  ASSERT_TRUE(fs_write_binary_file(dir / "b.bin", std::string("\0\xFF\n\r", 4)));
   EXPECT_EQ(read_file(dir / "b.bin"), std::string("\0\xFF\n\r", 4));
   EXPECT_EQ(*fs_read_binary_file(dir / "b.bin"), (std::vector<std::uint8_t>{0, 255, 10, 13}));
-}
-
-TEST(ReadFileBytesArgument, ReadsBase64TextOrAListOfBytes) {
-  EXPECT_EQ(read_file_bytes_argument(Json("AP8KDQ==")).value(), (std::vector<std::uint8_t>{0, 255, 10, 13}));
-  EXPECT_EQ(read_file_bytes_argument(Json("")).value(), std::vector<std::uint8_t>{});
-  EXPECT_EQ(read_file_bytes_argument(Json::parse("[0,255]")).value(), (std::vector<std::uint8_t>{0, 255}));
-  EXPECT_FALSE(read_file_bytes_argument(Json("AP8")));
-  EXPECT_FALSE(read_file_bytes_argument(Json("AP8K DQ=*")));
-  EXPECT_FALSE(read_file_bytes_argument(Json::parse("[256]")));
 }
 
 TEST(FsReadBinaryFileBase64, AnswersTheBytesAsBase64OrTheReadError) {

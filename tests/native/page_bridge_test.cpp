@@ -141,6 +141,18 @@ TEST_F(PageBridgeTest, MalformedMessagesGetOneClearAnswer) {
   }
 }
 
+TEST(OversizedMessage, IsRefusedWithItsSizeAndTheBound) {
+  EXPECT_FALSE(refuse_oversized_message("fs_append_log", kMaxPageMessageBytes));
+  auto refused = refuse_oversized_message("db_upsert_part", 20 * 1024 * 1024 + 512 * 1024);
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(refused->ok);
+  EXPECT_EQ(refused->value,
+            "The message of `db_upsert_part` holds 20.5 MB of arguments; a message carries at most 16 MB "
+            "(large contents go to the host as uploads)");
+  EXPECT_EQ(refuse_oversized_message("", kMaxPageMessageBytes + 1)->value.get<std::string>().substr(0, 37),
+            "A message to the host holds 16.0 MB o");
+}
+
 TEST(Origin, IsSchemeAndHostInLowerCase) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"ostravane://localhost/", "ostravane://localhost"},

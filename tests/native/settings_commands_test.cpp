@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
+#include "byte_uploads.h"
 #include "dispatcher.h"
 #include "fake_host.h"
 #include "settings/settings_file.h"
+#include "sealed_memory.h"
 #include "settings_home.h"
 
 namespace ov {
@@ -145,6 +147,32 @@ TEST_F(SettingsCommandsTest, LogAndThermalModel) {
   EXPECT_EQ(read_file(data("thermal-models/thermal_model__rev_2_.xml")), "hi");
   reply = call("fs_save_thermal_model", R"({"fileName":"..","data":[]})");
   EXPECT_FALSE(reply.ok);
+}
+
+// The page sends a model's bytes as an upload (a list of numbers is still read, and base64 text).
+TEST_F(SettingsCommandsTest, ThermalModelBytesComeAsAnUploadOrInline) {
+  ByteUploads uploads;
+  context_.uploads = &uploads;
+  const std::string model = "<model>\x01\x02</model>";
+  auto token = uploads.hold(testing::memory_file(model), model.size());
+  ASSERT_TRUE(token);
+  struct Case {
+    std::string name;
+    Json data;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"uploaded.xml", Json{{"upload", *token}, {"byteLength", model.size()}}, model},
+                        Case{"base64.xml", Json("aGk="), "hi"}, Case{"list.xml", Json::parse("[104,105]"), "hi"}}) {
+    CommandReply reply = dispatch_command("fs_save_thermal_model", Json{{"fileName", c.name}, {"data", c.data}}, context_);
+    ASSERT_TRUE(reply.ok) << c.name << ": " << reply.text();
+    EXPECT_EQ(read_file(data("thermal-models/" + c.name)), c.bytes) << c.name;
+  }
+  CommandReply again = dispatch_command(
+      "fs_save_thermal_model", Json{{"fileName", "again.xml"}, {"data", {{"upload", *token}, {"byteLength", model.size()}}}},
+      context_);
+  EXPECT_EQ(again.value, "invalid args `data` for command `fs_save_thermal_model`: invalid value: " +
+                             std::string(kUploadGoneText));
+  EXPECT_FALSE(fs::exists(data("thermal-models/again.xml")));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(SettingsHomeTest, LogFollowsTheDatabaseFolder) {
   ASSERT_TRUE(save_settings(AppSettings{home("lib/dir/ostravane.db"), std::nullopt, {}}).ok());
   ASSERT_TRUE(fs_append_log("info", "c").ok());
   EXPECT_TRUE(read_file(home("lib/dir/ostravane.log")).ends_with("] [info] c\n"));
-  auto stored = fs_save_thermal_model("m.xml", {1});
+  auto stored = fs_save_thermal_model("m.xml", "\x01");
   ASSERT_TRUE(stored.ok());
   EXPECT_EQ(*stored, data("thermal-models/m.xml"));
 }
@@ -90,10 +90,10 @@ TEST(ThermalModelName, NumberedNames) {
 }
 
 TEST_F(SettingsHomeTest, ThermalModelsNeverReplaceAnotherModel) {
-  auto first = fs_save_thermal_model("model.xml", {1, 2});
-  auto second = fs_save_thermal_model("model.xml", {3});
-  auto third = fs_save_thermal_model("model.xml", {4});
-  auto again = fs_save_thermal_model("model.xml", {3});
+  auto first = fs_save_thermal_model("model.xml", "\x01\x02");
+  auto second = fs_save_thermal_model("model.xml", "\x03");
+  auto third = fs_save_thermal_model("model.xml", "\x04");
+  auto again = fs_save_thermal_model("model.xml", "\x03");
   ASSERT_TRUE(first.ok() && second.ok() && third.ok() && again.ok());
   EXPECT_EQ(*first, data("thermal-models/model.xml"));
   EXPECT_EQ(*second, data("thermal-models/model_1.xml"));
@@ -101,14 +101,14 @@ TEST_F(SettingsHomeTest, ThermalModelsNeverReplaceAnotherModel) {
   EXPECT_EQ(*again, *second);
   EXPECT_EQ(read_file(*first), "\x01\x02");
   EXPECT_EQ(read_file(*second), "\x03");
-  auto traversal = fs_save_thermal_model("../x.txt", {5});
+  auto traversal = fs_save_thermal_model("../x.txt", "\x05");
   ASSERT_TRUE(traversal.ok());
   EXPECT_EQ(*traversal, data("thermal-models/.._x.txt"));
 }
 
 TEST_F(SettingsHomeTest, ThermalModelNeedsAFileName) {
   for (const char* name : {"", ".", ".."}) {
-    auto stored = fs_save_thermal_model(name, {1});
+    auto stored = fs_save_thermal_model(name, "\x01");
     ASSERT_FALSE(stored.ok()) << name;
     EXPECT_EQ(stored.error(), "Thermal model file name cannot be empty, \".\" or \"..\"");
   }
