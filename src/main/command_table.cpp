@@ -189,10 +189,11 @@ constexpr CommandEntry kCommands[] = {
      }},
     {"workspace_list_projects", [](const Args&, Ctx&) { return answer(workspace_list_projects()); }},
     {"fs_append_log",
-     [](const Args& a, Ctx&) {
+     [](const Args& a, Ctx& c) {
        auto level = a.text("level");
-       auto message = a.text("message");
-       return answer(fs_append_log(level, message));
+       // A long message comes as an upload; claiming it maps it, and only its head is written.
+       auto message = a.custom<Payload>("message", [&](const Json& v) { return read_text_argument(v, c.uploads); });
+       return answer(fs_append_log(level, message.bytes()));
      }},
     {"fs_save_thermal_model",
      [](const Args& a, Ctx& c) {

@@ -470,7 +470,7 @@ export function BoardView2d(props: BoardView2dProps) {
         const storage = browserStorage();
         const path = await pickPngSavePath(PREVIEW_FILE_NAME, readLastSaveDir(storage));
         if (!path) return;
-        await writeBinaryFile(path, Array.from(new Uint8Array(await png.arrayBuffer())));
+        await writeBinaryFile(path, new Uint8Array(await png.arrayBuffer()));
         rememberSaveDir(storage, path);
         return;
       } catch (error) {

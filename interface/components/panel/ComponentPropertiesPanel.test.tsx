@@ -138,7 +138,7 @@ describe("ComponentPropertiesPanel", () => {
     const chooser = screen.getByTestId("thermal-model-input") as HTMLInputElement;
     fireEvent.change(chooser, { target: { files: [new File([new Uint8Array([7, 8])], "u1.xml")] } });
     await waitFor(() => expect(p.onUpdatePart).toHaveBeenLastCalledWith("U100::QFN", { thermalModelPath: "/home/u/.ostravane/thermal-models/u1.xml" }));
-    expect(invoke).toHaveBeenCalledWith("fs_save_thermal_model", { fileName: "u1.xml", data: [7, 8] });
+    expect(invoke).toHaveBeenCalledWith("fs_save_thermal_model", { fileName: "u1.xml", data: "Bwg=" });
     expect(field("Thermal Model")).toHaveValue("/home/u/.ostravane/thermal-models/u1.xml");
     expect(chooser.value).toBe("");
   });

@@ -120,7 +120,7 @@ export function installFakeLibraryHost(target, seed = {}) {
     },
     fs_save_thermal_model: ({ fileName, data }) => {
       const path = `/home/user/.ostravane/thermal-models/${fileName}`;
-      state.files.set(path, data);
+      state.files.set(path, typeof data === "string" ? Array.from(atob(data), (char) => char.charCodeAt(0)) : data);
       return path;
     },
     fs_open_path: () => null,

@@ -3,6 +3,7 @@ import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as commands from "./commands";
 import { HOST_MISSING_MESSAGE } from "./host";
+import { UPLOAD_FROM } from "./uploads";
 
 interface Call {
   command: string;
@@ -355,11 +356,70 @@ describe("readUtf8File", () => {
 });
 
 describe("saveThermalModel", () => {
-  it("sends the file's name and all its bytes as a plain number list", async () => {
+  it("sends the file's name and all its bytes as base64 text", async () => {
     reply = "/home/u/.ostravane/thermal-models/model.ctm";
     const file = new File([new Uint8Array([1, 2, 250])], "model.ctm");
     await expect(commands.saveThermalModel(file)).resolves.toBe(reply);
-    expect(calls).toEqual([{ command: "fs_save_thermal_model", args: { fileName: "model.ctm", data: [1, 2, 250] } }]);
+    expect(calls).toEqual([{ command: "fs_save_thermal_model", args: { fileName: "model.ctm", data: "AQL6" } }]);
+  });
+});
+
+describe("large contents, where the host takes uploads", () => {
+  const TOKEN = "ef".repeat(32);
+  let given: Uint8Array[][];
+
+  function offerUploads(failure: string | null = null) {
+    given = [];
+    const give = vi.fn((pieces: readonly (ArrayBuffer | ArrayBufferView)[], done: (token: string | null, failure: string | null) => void) => {
+      given.push(pieces.map((piece) => new Uint8Array(piece instanceof ArrayBuffer ? piece : piece.buffer.slice(piece.byteOffset, piece.byteOffset + piece.byteLength))));
+      done(failure === null ? TOKEN : null, failure);
+    });
+    Object.assign(window, { __OSTRAVANE_GIVE_TRANSFER__: give });
+  }
+  const givenBytes = () => new Uint8Array(given.flat().flatMap((piece) => Array.from(piece)));
+  const givenText = () => new TextDecoder().decode(givenBytes());
+  const reference = (byteLength: number) => ({ upload: TOKEN, byteLength });
+
+  const longText = "板".repeat(UPLOAD_FROM);
+  const longBytes = Uint8Array.from({ length: UPLOAD_FROM }, (_, i) => i % 251);
+  const bigProject = { parts: { R: { partNumber: "x".repeat(UPLOAD_FROM) } }, instances: {}, board: {} };
+
+  // [wrapper call, command, argument object as it arrives, the bytes handed over]
+  const UPLOADS: [string, () => Promise<unknown>, string, Record<string, unknown>, () => boolean][] = [
+    ["writeTextFile", () => commands.writeTextFile("/p/a.ovproj", longText), "fs_write_text_file",
+      { path: "/p/a.ovproj", content: reference(3 * UPLOAD_FROM) }, () => givenText() === longText],
+    ["writeBinaryFile", () => commands.writeBinaryFile("/p/a.png", longBytes), "fs_write_binary_file",
+      { path: "/p/a.png", data: reference(UPLOAD_FROM) }, () => givenBytes().every((byte, i) => byte === longBytes[i])],
+    ["writeBase64File", () => commands.writeBase64File("/p/a.xlsx", btoa("w".repeat(UPLOAD_FROM))), "fs_write_binary_file",
+      { path: "/p/a.xlsx", data: reference(UPLOAD_FROM) }, () => givenText() === "w".repeat(UPLOAD_FROM)],
+    ["saveThermalModel", () => commands.saveThermalModel(new File([longBytes], "m.ctm")), "fs_save_thermal_model",
+      { fileName: "m.ctm", data: reference(UPLOAD_FROM) }, () => givenBytes().length === UPLOAD_FROM],
+    ["appendLog", () => commands.appendLog("error", longText), "fs_append_log",
+      { level: "error", message: reference(3 * UPLOAD_FROM) }, () => givenText() === longText],
+    ["exportStepSolidFromProject", () => commands.exportStepSolidFromProject(bigProject, "/out/b.step"), "export_step_solid_from_project",
+      { project: reference(JSON.stringify(bigProject).length), outputPath: "/out/b.step" }, () => givenText() === JSON.stringify(bigProject)],
+  ];
+
+  it.each(UPLOADS)("%s hands the contents over and names the upload in %s", async (_name, call, command, args, handedOver) => {
+    offerUploads();
+    reply = command === "fs_save_thermal_model" ? "/stored" : null;
+    await call();
+    expect(calls).toEqual([{ command, args }]);
+    expect(handedOver()).toBe(true);
+  });
+
+  it.each(UPLOADS)("%s sends nothing when the upload is refused", async (_name, call) => {
+    offerUploads("The host already holds 2048 MB of uploads not yet written; try again once they are done.");
+    await expect(call()).rejects.toThrow("The host already holds 2048 MB");
+    expect(calls).toEqual([]);
+  });
+
+  it("keeps short contents in the message", async () => {
+    offerUploads();
+    await commands.writeTextFile("/tmp/x", "hi");
+    await commands.exportStepSolidFromProject(project, "/out/board.step");
+    expect(given).toEqual([]);
+    expect(calls.map((call) => call.args)).toEqual([{ path: "/tmp/x", content: "hi" }, { project, outputPath: "/out/board.step" }]);
   });
 });
 

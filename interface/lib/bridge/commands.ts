@@ -3,9 +3,10 @@
 // host's promise; rejections pass through unchanged. Optional arguments are
 // always sent, as null when not given, because JSON drops undefined keys.
 
-import { decodeBase64, encodeBase64 } from "./base64";
+import { decodeBase64 } from "./base64";
 import { readRecordLines, writeRecordLines, yieldToPage } from "./recordLines";
 import { hostInvoke } from "./host";
+import { bytesArgument, canUpload, encodeTextPieces, textArgument, uploadBytes, UPLOAD_FROM } from "./uploads";
 import type { TakeTransfer } from "./host";
 import type {
   DbPathUpdate,
@@ -231,14 +232,15 @@ export function checkLatestRelease(channel?: string | null): Promise<UpdateCheck
 
 // Log file and thermal-model store
 
-export function appendLog(level: LogLevel | string, message: string): Promise<null> {
-  return hostInvoke("fs_append_log", { level, message });
+/** A long message goes as an upload; the host keeps the head of it in the log line. */
+export async function appendLog(level: LogLevel | string, message: string): Promise<null> {
+  return hostInvoke("fs_append_log", { level, message: await textArgument(message, "a log message") });
 }
 
 /** Copies a chosen file into the data folder's thermal models; answers the stored path. */
 export async function saveThermalModel(file: Blob & { name: string }): Promise<string> {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  return hostInvoke("fs_save_thermal_model", { fileName: file.name, data: Array.from(bytes) });
+  return hostInvoke("fs_save_thermal_model", { fileName: file.name, data: await bytesArgument(bytes, file.name) });
 }
 
 // Files and folders
@@ -333,18 +335,23 @@ export async function readUtf8File(path: string): Promise<string> {
   }
 }
 
-export function writeTextFile(path: string, content: string): Promise<null> {
-  return hostInvoke("fs_write_text_file", { path, content });
+/** A long text (a project file) goes as an upload of its UTF-8 bytes, encoded a slice per turn. */
+export async function writeTextFile(path: string, content: string): Promise<null> {
+  return hostInvoke("fs_write_text_file", { path, content: await textArgument(content, path) });
 }
 
-/** Bytes go as base64 text (a third of the list's size, read at once by the host); a plain number list is sent as it is. */
-export function writeBinaryFile(path: string, data: Uint8Array | number[]): Promise<null> {
-  return hostInvoke("fs_write_binary_file", { path, data: data instanceof Uint8Array ? encodeBase64(data) : data });
+/**
+ * Long contents go as an upload; short ones as base64 text (a third of the list's size, read at
+ * once by the host), a plain number list as it is.
+ */
+export async function writeBinaryFile(path: string, data: Uint8Array | number[]): Promise<null> {
+  return hostInvoke("fs_write_binary_file", { path, data: await bytesArgument(data, path) });
 }
 
 /** Writes bytes the page already holds as standard base64 text (a workbook built in a worker). */
-export function writeBase64File(path: string, base64: string): Promise<null> {
-  return hostInvoke("fs_write_binary_file", { path, data: base64 });
+export async function writeBase64File(path: string, base64: string): Promise<null> {
+  if (base64.length < UPLOAD_FROM || !canUpload()) return hostInvoke("fs_write_binary_file", { path, data: base64 });
+  return hostInvoke("fs_write_binary_file", { path, data: await uploadBytes([decodeBase64(base64)], path) });
 }
 
 export function copyFile(sourcePath: string, destPath: string): Promise<null> {
@@ -387,7 +394,14 @@ export function pickStepSavePath(defaultFileName: string): Promise<string | null
 
 // Model export
 
-/** Sends the whole project document; the host builds and writes the STEP file. */
-export function exportStepSolidFromProject(project: object, outputPath: string): Promise<null> {
-  return hostInvoke("export_step_solid_from_project", { project, outputPath });
+/**
+ * Sends the whole project document (a large one as an upload of its JSON text); the host builds
+ * and writes the STEP file.
+ */
+export async function exportStepSolidFromProject(project: object, outputPath: string): Promise<null> {
+  if (!canUpload()) return hostInvoke("export_step_solid_from_project", { project, outputPath });
+  const text = JSON.stringify(project);
+  if (text.length < UPLOAD_FROM) return hostInvoke("export_step_solid_from_project", { project, outputPath });
+  const uploaded = await uploadBytes(await encodeTextPieces(text), "the project");
+  return hostInvoke("export_step_solid_from_project", { project: uploaded, outputPath });
 }

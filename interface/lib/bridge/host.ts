@@ -15,6 +15,15 @@ export interface HostInternals {
 /** Claims a transfer by its token: `done(buffer, null)`, or `done(null, reason)`. */
 export type TakeTransfer = (token: string, done: (buffer: ArrayBuffer | null, failure: string | null) => void) => void;
 
+/**
+ * Hands the pieces' bytes, in order, to the host as one upload: `done(token, null)`, or
+ * `done(null, reason)`. The pieces must stay unchanged until `done` is called.
+ */
+export type GiveTransfer = (
+  pieces: readonly (ArrayBuffer | ArrayBufferView)[],
+  done: (token: string | null, failure: string | null) => void,
+) => void;
+
 declare global {
   interface Window {
     __OSTRAVANE__?: unknown;
@@ -22,6 +31,8 @@ declare global {
     __OSTRAVANE_INTERNALS__?: HostInternals;
     /** The desktop host's quick road for a byte transfer, where its web view has it. */
     __OSTRAVANE_TAKE_TRANSFER__?: TakeTransfer;
+    /** The desktop host's road for the page's large contents, where its web view has it. */
+    __OSTRAVANE_GIVE_TRANSFER__?: GiveTransfer;
   }
 }
 
