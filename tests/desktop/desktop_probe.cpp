@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 
 #include "app_context.h"
 #include "byte_transfers.h"
+#include "byte_uploads.h"
 #include "command_worker.h"
 #include "desktop_services.h"
 #include "main_window.h"
@@ -72,6 +74,28 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+std::uint64_t file_size(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// The longest time the main loop went without running a 5 ms timer, since the last reset.
+struct LoopWatch {
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  double longest_ms = 0;
+  void reset() {
+    last = std::chrono::steady_clock::now();
+    longest_ms = 0;
+  }
+  static gboolean tick(gpointer data) {
+    auto* watch = static_cast<LoopWatch*>(data);
+    auto now = std::chrono::steady_clock::now();
+    watch->longest_ms = std::max(watch->longest_ms, std::chrono::duration<double, std::milli>(now - watch->last).count());
+    watch->last = now;
+    return G_SOURCE_CONTINUE;
+  }
+};
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -99,6 +123,7 @@ struct Probe {
   bool done = false;
   int downloads_finished = 0;
   std::string step_pending;
+  LoopWatch loop;
 };
 
 void press(GtkWindow* dialog, int response) {
@@ -178,6 +203,30 @@ void check_results(Probe& probe) {
           "the extension's road hands a transfer over once, and never a used or guessed one", r["quickRead"]);
     check(refusal_of(r["missingRead"]) == "No such file or directory (os error 2)",
           "a missing file rejects with the read's own text", r["missingRead"]);
+    check(r["giveRoad"] == "function", "the web process extension offers its upload road to the own page", r["giveRoad"]);
+    const std::string upload_gone =
+        "invalid args `data` for command `fs_write_binary_file`: invalid value: This upload is unknown, used or lapsed.";
+    const Json uploads = r["uploads"];
+    check(uploads.value("written", "") == "written" && read_file(probe.dialogs_dir + "/uploaded.bin") == std::string("\0\xFF\n\r", 4),
+          "pieces handed over as an upload are written by the command that names them, in order", uploads);
+    check(uploads.value("again", "") == upload_gone && !file_exists(probe.dialogs_dir + "/again.bin"),
+          "an upload serves one command only", uploads);
+    check(uploads.value("guessed", "") == upload_gone && !file_exists(probe.dialogs_dir + "/guessed.bin"),
+          "a guessed upload token writes nothing", uploads);
+    check(uploads.value("text", "") == "written" && read_file(probe.dialogs_dir + "/uploaded.txt") == "\xE6\x9D\xBF \xE2\x9C\x93",
+          "a text file's contents arrive as an upload of their UTF-8 bytes", uploads);
+    check(uploads.value("notBytes", "") == "Only ArrayBuffers and typed arrays can be handed to the host.",
+          "the road takes only bytes", uploads);
+    check(uploads.value("oversized", "").rfind("The message of `fs_path_exists` holds 17.0 MB of arguments; a message carries at most 16 MB", 0) == 0,
+          "a message over the bound is refused with its size", uploads);
+    if (r.contains("largeUpload")) {
+      const Json& large = r["largeUpload"];
+      check(large.value("written", "") == "written" && file_size(probe.dialogs_dir + "/large-upload.bin") == (50u << 20),
+            "a 50 MB upload is written whole", large);
+      std::cout << "note  50 MB upload, page to file: hand-over " << large.value("handOver", -1) << " ms, write "
+                << large.value("write", -1) << " ms; the host's loop was held at most " << large.value("longestHostGap", -1.0)
+                << " ms at once\n";
+    }
     bool large_whole = r["largeReads"].is_array() && !r["largeReads"].empty();
     for (const auto& round : r["largeReads"]) {
       large_whole = large_whole && round.value("byteLength", 0) == kLargeReadBytes && round.value("last", -1) == kLargeReadLast;
@@ -241,6 +290,14 @@ void on_title(GObject* view, GParamSpec*, gpointer data) {
     probe->commands->transfers = title == "STEP:base64" ? nullptr : probe->transfers;
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.__probeContinue()", -1, nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
+  } else if (title == "STEP:watch" || title == "STEP:watched") {
+    std::string answer = "window.__probeContinue()";
+    if (title == "STEP:watch")
+      probe->loop.reset();
+    else
+      answer = "window.__probeContinue(" + std::to_string(probe->loop.longest_ms) + ")";
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), answer.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
   } else if (title == "STEP:download") {
     probe->step_pending = "download";
     if (probe->downloads_finished > 0)
@@ -364,14 +421,16 @@ int main(int argc, char** argv) {
   }
   ov::platform::DesktopServices services;
   ov::ByteTransfers transfers;
+  ov::ByteUploads uploads;
   ov::CommandContext commands{services};
   commands.transfers = &transfers;
+  commands.uploads = &uploads;
   probe.commands = &commands;
   probe.transfers = &transfers;
   // As in the program: the long commands (the binary read among them) run on the worker.
   ov::CommandWorker worker(services);
   commands.worker = &worker;
-  auto web = ov::platform::WebContext::create(app->configuration.identifier, assets, services, &transfers);
+  auto web = ov::platform::WebContext::create(app->configuration.identifier, assets, services, &transfers, &uploads);
   if (!web) {
     std::cerr << web.error() << "\n";
     return 2;
@@ -412,6 +471,7 @@ int main(int argc, char** argv) {
   g_signal_connect(probe.window->web_view(), "notify::title", G_CALLBACK(on_title), &probe);
   webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(probe.window->web_view()), TRUE);
   g_timeout_add(kDialogPollMs, poll_dialogs, &probe);
+  g_timeout_add(5, LoopWatch::tick, &probe.loop);
   bool timed_out = false;
   g_timeout_add(kProbeTimeoutMs, [](gpointer flag) -> gboolean {
     *static_cast<bool*>(flag) = true;

@@ -73,6 +73,41 @@ async function run() {
                             again: again.failure ?? "arrived twice", fetched, guessed: guessed.failure ?? "arrived" };
     }
     results.missingRead = await settle(host.invoke("fs_read_binary_file", { path: params.dialogs + "/missing.bin" }));
+    // The other way: the page's bytes handed to the host as an upload that a command names.
+    results.giveRoad = typeof window.__OSTRAVANE_GIVE_TRANSFER__;
+    if (results.giveRoad === "function") {
+      const give = (pieces) => new Promise((resolve) => window.__OSTRAVANE_GIVE_TRANSFER__(pieces,
+        (token, failure) => resolve(token ? { token } : { failure })));
+      const refusal = (settled) => settled.ok ? "written" : settled.value;
+      const backing = Uint8Array.of(9, 9, 0, 255, 10, 9);
+      const bytes = await give([backing.subarray(2, 5), Uint8Array.of(13).buffer, new Uint8Array(0)]);
+      const reference = { upload: bytes.token, byteLength: 4 };
+      const written = await settle(host.invoke("fs_write_binary_file", { path: params.dialogs + "/uploaded.bin", data: reference }));
+      const again = await settle(host.invoke("fs_write_binary_file", { path: params.dialogs + "/again.bin", data: reference }));
+      const text = await give([new TextEncoder().encode("\u677f \u2713")]);
+      const textWritten = await settle(host.invoke("fs_write_text_file",
+        { path: params.dialogs + "/uploaded.txt", content: { upload: text.token, byteLength: 7 } }));
+      const guessed = await settle(host.invoke("fs_write_binary_file",
+        { path: params.dialogs + "/guessed.bin", data: { upload: "0".repeat(64), byteLength: 1 } }));
+      const notBytes = await give(["text"]);
+      const oversized = await settle(host.invoke("fs_path_exists", { path: "/", pad: "x".repeat(17 << 20) }));
+      results.uploads = { written: refusal(written), again: refusal(again), text: refusal(textWritten), guessed: refusal(guessed),
+                          notBytes: notBytes.failure ?? "taken", oversized: refusal(oversized) };
+      if (params.large) {
+        // 50 MB handed over and written, while the host watches how long its loop is held.
+        const large = new Uint8Array(50 << 20);
+        for (let i = 0; i < large.length; i += 4096) large[i] = i & 255;
+        await ask("watch");
+        const start = performance.now();
+        const handed = await give([large]);
+        const t1 = performance.now();
+        const wrote = await settle(host.invoke("fs_write_binary_file",
+          { path: params.dialogs + "/large-upload.bin", data: { upload: handed.token, byteLength: large.length } }));
+        const longestHostGap = await ask("watched");
+        results.largeUpload = { handOver: Math.round(t1 - start), write: Math.round(performance.now() - t1), written: refusal(wrote),
+                                longestHostGap };
+      }
+    }
     if (params.large) {
       // The road of readBinaryFile: the command's answer, then the raw bytes by fetch.
       results.largeReads = [];
