@@ -151,13 +151,30 @@ describe("readArchive", () => {
     const bomb = new Uint8Array(8 * 1024 * 1024);
     const limits = { maxTotalBytes: 1024 * 1024 };
 
+    // A gzip stream whose last four bytes (the size it declares) say `size`.
+    const gzipDeclaring = (bytes: Uint8Array, size: number) => {
+      const stream = gzipSync(bytes);
+      new DataView(stream.buffer, stream.byteOffset, stream.byteLength).setUint32(stream.length - 4, size, true);
+      return stream;
+    };
+    const bombTar = () => writeTar([{ path: "bomb.bin", data: bomb }]);
+
     it.each([
-      ["a zip by its declared sizes", () => fileOf(zipSync({ "bomb.bin": bomb }), "bomb.zip")],
-      ["a gzip tar while inflating", () => fileOf(gzipSync(writeTar([{ path: "bomb.bin", data: bomb }])), "bomb.tgz")],
-    ])("refuse %s", async (_name, make) => {
+      ["a zip by its declared sizes", () => fileOf(zipSync({ "bomb.bin": bomb }), "bomb.zip"), /Archive is too large: it expands to more than 1,048,576 bytes/],
+      ["a gzip tar by its declared size, before inflating", () => fileOf(gzipSync(bombTar()), "bomb.tgz"),
+        new RegExp(`its gzip stream declares ${(bomb.length + 3 * 512).toLocaleString()} bytes, more than the 1,048,576`)],
+      ["a gzip tar that declares less than it holds, while inflating", () => fileOf(gzipDeclaring(bombTar(), 100), "bomb.tgz"),
+        /Archive is too large: it expands to more than 1,048,576 bytes/],
+    ])("refuse %s", async (_name, make, message) => {
       const file = make();
       expect(file.size).toBeLessThan(64 * 1024);
-      await expect(readArchive(file, { limits })).rejects.toThrow(/Archive is too large: it expands to more than/);
+      await expect(readArchive(file, { limits })).rejects.toThrow(message);
+    });
+
+    it("reads a gzip tar whose declared size is within the cap", async () => {
+      const tar = writeTar([{ path: "a/b", data: new Uint8Array(1000) }]);
+      const entries = await readArchive(fileOf(gzipSync(tar), "ok.tgz"), { limits: { maxTotalBytes: tar.length } });
+      expect(entries.map((e) => e.data.length)).toEqual([1000]);
     });
 
     it("refuses a zip whose entry inflates beyond the size it declares", async () => {

@@ -3,7 +3,7 @@
 
 import { Gunzip, Unzlib, Zip, ZipPassThrough, gzipSync } from "fflate";
 import { normaliseEntries, type ArchiveEntry, type StageCallback } from "./archiveEntry";
-import { ByteBudget, resolveArchiveLimits, type ArchiveLimits } from "./archiveLimits";
+import { ArchiveLimitError, ByteBudget, declaredTooLargeMessage, resolveArchiveLimits, type ArchiveLimits } from "./archiveLimits";
 import { scanTar, writeTar } from "./tar";
 import { readZipEntries } from "./zipReader";
 import { concatBytes } from "../core/bytes";
@@ -35,7 +35,17 @@ function isZlibHeader(bytes: Uint8Array): boolean {
   return bytes.length >= 2 && (bytes[0] & 0x0f) === 8 && (bytes[0] >> 4) <= 7 && ((bytes[0] << 8) | bytes[1]) % 31 === 0;
 }
 
-/** Gzip (any number of members) or zlib by the stream's own header, counted against the cap. */
+/** The size a gzip stream's last member declares in its last four bytes (ISIZE, little-endian). */
+function declaredGzipSize(bytes: Uint8Array): number {
+  const at = bytes.length - 4;
+  return bytes[at] + bytes[at + 1] * 0x100 + bytes[at + 2] * 0x10000 + bytes[at + 3] * 0x1000000;
+}
+
+/**
+ * Gzip (any number of members) or zlib by the stream's own header, held to the cap twice: a gzip
+ * stream that declares more is refused before anything is inflated, and whatever is inflated is
+ * counted as it comes, so a stream that declares less than it holds stops at the cap.
+ */
 export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uint8Array {
   const budget = new ByteBudget(limits);
   const chunks: Uint8Array[] = [];
@@ -47,6 +57,9 @@ export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uin
   const zlib = isZlibHeader(bytes) && !(bytes[0] === 0x1f && bytes[1] === 0x8b);
   // The codec takes a stream too short for its header as an empty one; it is a broken one.
   if (!zlib && bytes.length <= GZIP_HEADER_BYTES) throw new Error(`invalid gzip data: ${bytes.length} bytes end inside the ${GZIP_HEADER_BYTES}-byte header`);
+  if (!zlib && declaredGzipSize(bytes) > limits.maxTotalBytes) {
+    throw new ArchiveLimitError("bytes", declaredTooLargeMessage(declaredGzipSize(bytes), limits));
+  }
   const stream = zlib ? new Unzlib(collect) : new Gunzip(collect);
   for (let at = 0; at < bytes.length; at += PUSH_CHUNK) {
     stream.push(bytes.subarray(at, at + PUSH_CHUNK), at + PUSH_CHUNK >= bytes.length);

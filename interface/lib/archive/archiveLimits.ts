@@ -16,8 +16,26 @@ export function resolveArchiveLimits(limits?: Partial<ArchiveLimits> | null): Ar
   return { ...DEFAULT_ARCHIVE_LIMITS, ...(limits ?? {}) };
 }
 
+/** A refusal by the limits (as opposed to a broken archive): too many bytes or too many entries. */
+export class ArchiveLimitError extends Error {
+  constructor(
+    readonly kind: "bytes" | "entries",
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
 export function tooLargeMessage(limits: ArchiveLimits): string {
   return `Archive is too large: it expands to more than ${limits.maxTotalBytes.toLocaleString()} bytes.`;
+}
+
+/**
+ * A gzip stream's last four bytes declare what its last member inflates to (modulo 2^32, so
+ * never more than it does); a cut or damaged stream ends in other bytes, hence both words.
+ */
+export function declaredTooLargeMessage(declared: number, limits: ArchiveLimits): string {
+  return `Archive is too large or damaged: its gzip stream declares ${declared.toLocaleString()} bytes, more than the ${limits.maxTotalBytes.toLocaleString()} that can be read.`;
 }
 
 export function tooManyEntriesMessage(limits: ArchiveLimits): string {
@@ -36,6 +54,6 @@ export class ByteBudget {
   /** Reserves `n` more bytes; throws the "too large" message past the cap. */
   take(n: number): void {
     this.used += n;
-    if (this.used > this.limits.maxTotalBytes) throw new Error(tooLargeMessage(this.limits));
+    if (this.used > this.limits.maxTotalBytes) throw new ArchiveLimitError("bytes", tooLargeMessage(this.limits));
   }
 }

@@ -2,7 +2,7 @@
 // output is byte-for-byte fixed (headers, checksum, padding, closing blocks).
 
 import type { ArchiveEntry, StageCallback } from "./archiveEntry";
-import { tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
+import { ArchiveLimitError, tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
 
 const BLOCK = 512;
 const PROGRESS_STEP = 8 * 1024 * 1024;
@@ -101,7 +101,7 @@ export function scanTar(tar: Uint8Array, options: TarScanOptions): ArchiveEntry[
       const prefix = headerText(header.subarray(345, 500));
       const mode = octalField(header.subarray(100, 108)).value;
       const mtime = octalField(header.subarray(136, 148)).value;
-      if (entries.length >= limits.maxEntries) throw new Error(tooManyEntriesMessage(limits));
+      if (entries.length >= limits.maxEntries) throw new ArchiveLimitError("entries", tooManyEntriesMessage(limits));
       entries.push({
         path: pendingPath ?? (prefix ? `${prefix}/${name}` : name),
         data: data.slice(),

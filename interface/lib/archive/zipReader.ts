@@ -4,7 +4,7 @@
 
 import { Inflate } from "fflate";
 import type { ArchiveEntry } from "./archiveEntry";
-import { tooLargeMessage, tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
+import { ArchiveLimitError, tooLargeMessage, tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
 
 const EOCD_SIGNATURE = 0x06054b50;
 const ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
@@ -100,9 +100,14 @@ function applyZip64Extra(zip: ZipView, record: CentralRecord, extraStart: number
   }
 }
 
-function readCentralDirectory(zip: ZipView, limits: ArchiveLimits): CentralRecord[] {
+export interface ZipReadOptions {
+  /** The entries to read, by name as written; the others are neither inflated nor counted. */
+  include?: (name: string) => boolean;
+}
+
+function readCentralDirectory(zip: ZipView, limits: ArchiveLimits, include: (name: string) => boolean): CentralRecord[] {
   const { count, offset } = readDirectoryBounds(zip, findEndRecord(zip));
-  if (count > limits.maxEntries) throw new Error(tooManyEntriesMessage(limits));
+  if (count > limits.maxEntries) throw new ArchiveLimitError("entries", tooManyEntriesMessage(limits));
   const records: CentralRecord[] = [];
   let at = offset;
   let declaredTotal = 0;
@@ -122,10 +127,11 @@ function readCentralDirectory(zip: ZipView, limits: ArchiveLimits): CentralRecor
       localOffset: zip.u32(at + 42),
     };
     applyZip64Extra(zip, record, nameStart + nameLength, extraLength);
-    declaredTotal += record.size;
-    if (declaredTotal > limits.maxTotalBytes) throw new Error(tooLargeMessage(limits));
-    records.push(record);
     at = nameStart + nameLength + extraLength + commentLength;
+    if (!include(record.name)) continue;
+    declaredTotal += record.size;
+    if (declaredTotal > limits.maxTotalBytes) throw new ArchiveLimitError("bytes", tooLargeMessage(limits));
+    records.push(record);
   }
   return records;
 }
@@ -163,11 +169,15 @@ function entryData(zip: ZipView, record: CentralRecord): Uint8Array {
   throw new Error(`Unsupported ZIP compression method ${record.method} for ${record.name}`);
 }
 
-/** The entries of a ZIP in directory order, names as written (see `normaliseEntries`). */
-export function readZipEntries(bytes: Uint8Array, limits: ArchiveLimits): ArchiveEntry[] {
+/**
+ * The entries of a ZIP in directory order, names as written (see `normaliseEntries`): their
+ * declared sizes are summed against the limit before anything is inflated, and none inflates
+ * to more than it declares.
+ */
+export function readZipEntries(bytes: Uint8Array, limits: ArchiveLimits, options: ZipReadOptions = {}): ArchiveEntry[] {
   const zip = new ZipView(bytes);
   const entries: ArchiveEntry[] = [];
-  for (const record of readCentralDirectory(zip, limits)) {
+  for (const record of readCentralDirectory(zip, limits, options.include ?? (() => true))) {
     // A folder holds no data to inflate; the normalising step drops it by its final "/".
     const folder = record.name.endsWith("/") || record.name.endsWith("\\");
     entries.push({ path: record.name, data: folder ? new Uint8Array(0) : entryData(zip, record) });

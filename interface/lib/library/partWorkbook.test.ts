@@ -12,6 +12,7 @@ import {
   readPartWorkbook,
 } from "./partWorkbook";
 import { PART_WORKBOOK_TITLES, partRecordToWorkbookRow } from "./partWorkbookColumns";
+import { MAX_WORKBOOK_INFLATED_BYTES, WORKBOOK_EXPANDS_TOO_FAR_TEXT } from "./xlsxReader";
 import { buildXlsx } from "./xlsxWriter";
 
 type BookType = "xlsx" | "biff8";
@@ -177,6 +178,57 @@ describe("readPartWorkbook", () => {
     const reading = readPartWorkbook(new Uint8Array([0x50, 0x4b, 0x03, 0x04, 1, 2, 3]));
     expect(reading.ok).toBe(false);
     if (!reading.ok) expect(reading.error).toMatch(/^The file cannot be read as a workbook/);
+  });
+});
+
+describe("readPartWorkbook of a package that expands too far", () => {
+  const GIB = 1024 * 1024 * 1024;
+  const rows = [["PN", "Power"], ["R1", 0.5]];
+  /** Our own workbook with the given parts added (or replaced), compressed. */
+  const withParts = (parts: Record<string, Uint8Array>) => zipSync({ ...unzipSync(buildXlsx({ name: "Sheet1", rows })), ...parts });
+
+  /** Sets the uncompressed size that the local and central headers of entry `name` declare. */
+  function declare(zip: Uint8Array, name: string, size: number): Uint8Array {
+    const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+    const encoded = new TextEncoder().encode(name);
+    const named = (at: number, nameAt: number) => encoded.every((byte, i) => zip[at + nameAt + i] === byte);
+    for (let at = 0; at < zip.length - 46; at += 1) {
+      const signature = view.getUint32(at, true);
+      if (signature === 0x04034b50 && view.getUint16(at + 26, true) === encoded.length && named(at, 30)) view.setUint32(at + 22, size, true);
+      if (signature === 0x02014b50 && view.getUint16(at + 28, true) === encoded.length && named(at, 46)) view.setUint32(at + 24, size, true);
+    }
+    return zip;
+  }
+
+  const sheet = "xl/worksheets/sheet1.xml";
+  it.each([
+    // What a bomb declares: refused by its directory, before anything is inflated.
+    ["one entry that declares 1.5 GiB", () => declare(withParts({}), sheet, 1.5 * GIB), WORKBOOK_EXPANDS_TOO_FAR_TEXT],
+    ["entries that together declare more than the bound", () =>
+      declare(declare(withParts({ "xl/a.xml": strToU8("<a/>") }), "xl/a.xml", MAX_WORKBOOK_INFLATED_BYTES / 2 + 1), sheet, MAX_WORKBOOK_INFLATED_BYTES / 2),
+      WORKBOOK_EXPANDS_TOO_FAR_TEXT],
+    // One that declares less than it holds: refused as soon as it inflates past that.
+    ["an entry that holds more than it declares", () => declare(withParts({ "xl/big.xml": new Uint8Array(4 << 20) }), "xl/big.xml", 1000),
+      "The file cannot be read as a workbook: ZIP entry xl/big.xml expands beyond its declared size."],
+  ])("refuses %s", (_what, bytes, error) => {
+    const workbook = bytes();
+    expect(workbook.length).toBeLessThan(64 * 1024);
+    expect(readPartWorkbook(workbook)).toEqual({ ok: false, error });
+  });
+
+  it("neither counts nor inflates pictures, which hold no cell values", () => {
+    const picture = declare(withParts({ "xl/media/image1.png": new Uint8Array(1000) }), "xl/media/image1.png", 1.5 * GIB);
+    expect(readOk(picture)).toEqual([{ partNumber: "R1", power: 0.5 }]);
+  });
+
+  it("hands the general reader only the parts it counted, so a sheet the quick reader declines still reads", () => {
+    // "1,5" is no number for the quick reader; the workbook library reads it as 1.
+    const sheetXml =
+      '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' +
+      '<row r="1"><c r="A1" t="inlineStr"><is><t>PN</t></is></c><c r="B1" t="inlineStr"><is><t>Power</t></is></c></row>' +
+      '<row r="2"><c r="A2" t="inlineStr"><is><t>R1</t></is></c><c r="B2" t="n"><v>1,5</v></c></row></sheetData></worksheet>';
+    const workbook = declare(withParts({ [sheet]: strToU8(sheetXml), "xl/media/image1.png": new Uint8Array(10) }), "xl/media/image1.png", 1.5 * GIB);
+    expect(readOk(workbook)).toEqual([{ partNumber: "R1", power: 1 }]);
   });
 });
 

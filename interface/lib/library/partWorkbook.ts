@@ -3,6 +3,7 @@
 
 import * as XLSX from "@e965/xlsx";
 import type { CellObject, WorkSheet } from "@e965/xlsx";
+import { zipSync } from "fflate";
 import type { PartRecordInput } from "../bridge/types";
 import {
   MAX_WORKBOOK_BYTES,
@@ -12,7 +13,7 @@ import {
   workbookTooLargeText,
 } from "./partWorkbookColumns";
 import type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
-import { readXlsxFirstSheet } from "./xlsxReader";
+import { readPackageFirstSheet, readWorkbookPackage, WORKBOOK_EXPANDS_TOO_FAR_TEXT } from "./xlsxReader";
 import { buildXlsx } from "./xlsxWriter";
 
 export { MAX_WORKBOOK_BYTES } from "./partWorkbookColumns";
@@ -133,13 +134,24 @@ function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: numbe
 export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
   if (bytes.byteLength > MAX_WORKBOOK_BYTES) return { ok: false, error: workbookTooLargeText(bytes.byteLength) };
   if (!isWorkbookFile(bytes)) return { ok: false, error: NOT_A_WORKBOOK_TEXT };
+  let general = bytes;
   if (startsWith(bytes, ZIP_SIGNATURE)) {
-    const quick = readXlsxFirstSheet(bytes);
+    let parts: Record<string, Uint8Array>;
+    try {
+      parts = readWorkbookPackage(bytes);
+    } catch (error) {
+      const text = error instanceof Error ? error.message : String(error);
+      return { ok: false, error: text === WORKBOOK_EXPANDS_TOO_FAR_TEXT ? text : `The file cannot be read as a workbook: ${text}` };
+    }
+    const quick = readPackageFirstSheet(parts);
     if (quick) return readingOf(sheetTable(quick.rows as DenseRow[], { s: { r: quick.startRow, c: quick.startColumn } }));
+    // The workbook library inflates by itself: it gets the parts as read, stored, so that it
+    // never expands more than was counted.
+    general = zipSync(parts, { level: 0 });
   }
   let sheet: WorkSheet | undefined;
   try {
-    const workbook = XLSX.read(bytes, {
+    const workbook = XLSX.read(general, {
       type: "array",
       dense: true,
       cellFormula: false,

@@ -3,9 +3,11 @@
 // reader takes several). It reads what every writer of the format puts there: shared and
 // inline texts, numbers, booleans, formula results, ISO dates; namespace prefixes; cells
 // with or without their references. Anything it does not understand answers null, and the
-// caller reads the file with the general reader instead.
+// caller reads the file with the general reader instead. Only the parts that hold cell values
+// are inflated, within a bound (readWorkbookPackage).
 
-import { unzipSync } from "fflate";
+import { ArchiveLimitError } from "../archive/archiveLimits";
+import { readZipEntries } from "../archive/zipReader";
 
 /** One cell as the import reads it: its value and, for texts, nothing more. */
 export interface XlsxCell {
@@ -187,21 +189,61 @@ function cellOf(attributes: string, body: string | undefined, strings: readonly 
 }
 
 /**
+ * The most the parts of one workbook package may expand to. A workbook of the most rows the
+ * import takes, with long texts in every column, stays far below it; a small file that
+ * expands past it (a zip bomb) is refused before it is inflated, by the sizes its directory
+ * declares, or while it is inflated, when it declares less than it holds.
+ */
+export const MAX_WORKBOOK_INFLATED_BYTES = 256 * 1024 * 1024;
+const WORKBOOK_LIMITS = { maxTotalBytes: MAX_WORKBOOK_INFLATED_BYTES, maxEntries: 10_000 };
+
+export const WORKBOOK_EXPANDS_TOO_FAR_TEXT = `The workbook is too large: its contents expand to more than ${MAX_WORKBOOK_INFLATED_BYTES / (1024 * 1024)} MB.`;
+
+/** Pictures and embedded objects: never read for cell values, so never inflated. */
+function isCellPart(name: string): boolean {
+  return !/(^|\/)(media|embeddings)\//.test(name);
+}
+
+/**
+ * The parts of an .xlsx package that hold cell values (all but pictures and embedded
+ * objects), by name as written, inflated within MAX_WORKBOOK_INFLATED_BYTES. Throws
+ * WORKBOOK_EXPANDS_TOO_FAR_TEXT past it, or the zip reader's message for a broken package.
+ */
+export function readWorkbookPackage(bytes: Uint8Array): Record<string, Uint8Array> {
+  let entries;
+  try {
+    entries = readZipEntries(bytes, WORKBOOK_LIMITS, { include: isCellPart });
+  } catch (error) {
+    if (error instanceof ArchiveLimitError && error.kind === "bytes") throw new Error(WORKBOOK_EXPANDS_TOO_FAR_TEXT);
+    throw error;
+  }
+  const files: Record<string, Uint8Array> = Object.create(null);
+  for (const entry of entries) files[entry.path] = entry.data;
+  return files;
+}
+
+/**
  * The first sheet of an .xlsx workbook, or null when the bytes are not one this reader
  * understands (the caller then tries the general reader). Never throws.
  */
 export function readXlsxFirstSheet(bytes: Uint8Array): XlsxFirstSheet | null {
   try {
-    return readFirstSheet(bytes);
+    return readFirstSheet(readWorkbookPackage(bytes));
   } catch {
     return null;
   }
 }
 
-function readFirstSheet(bytes: Uint8Array): XlsxFirstSheet | null {
-  const files = unzipSync(bytes, {
-    filter: (file) => file.name.endsWith(".rels") || (file.name.endsWith(".xml") && !file.name.includes("/media/")),
-  });
+/** readXlsxFirstSheet of a package already read by readWorkbookPackage. Never throws. */
+export function readPackageFirstSheet(files: Record<string, Uint8Array>): XlsxFirstSheet | null {
+  try {
+    return readFirstSheet(files);
+  } catch {
+    return null;
+  }
+}
+
+function readFirstSheet(files: Files): XlsxFirstSheet | null {
   const office = relationships(files, "").find((rel) => rel.type.endsWith("/officeDocument"));
   if (!office) return null;
   const workbook = fileText(files, office.target);
