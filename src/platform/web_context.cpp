@@ -1,3 +1,4 @@
+#define G_LOG_DOMAIN "Ostravane"
 #include "web_context.h"
 
 #include <gio/gunixfdlist.h>
