@@ -214,7 +214,7 @@ export function readWorkbookPackage(bytes: Uint8Array): Record<string, Uint8Arra
   try {
     entries = readZipEntries(bytes, WORKBOOK_LIMITS, { include: isCellPart });
   } catch (error) {
-    if (error instanceof ArchiveLimitError && error.kind === "bytes") throw new Error(WORKBOOK_EXPANDS_TOO_FAR_TEXT);
+    if (error instanceof ArchiveLimitError && error.kind === "bytes") throw new Error(WORKBOOK_EXPANDS_TOO_FAR_TEXT, { cause: error });
     throw error;
   }
   const files: Record<string, Uint8Array> = Object.create(null);
