@@ -98,12 +98,17 @@ if [[ ",$parts," == *",save,"* ]]; then
   sleep 20
   size_mb=$(($(stat -c %s "$project") / 1048576))
   before_saved=$(lines_with "Project saved:")
-  open_menu_entry 57 "Save Project."
+  # The entry is clicked: typed letters can reach a page this busy before its menu has the focus.
+  click_then_wait 57 16 "$menu_region" "the File menu"
+  xdotool mousemove --window "$window" 96 263 click 1 # "Save Project..."
   pressed=$(date +%s%3N)
   click_menu_until_answered fs_write_text_file 5
   wait_for 120 log_lines_over "Project saved:" "$before_saved" || fail "File > Save Project did not save the project"
-  gave=$(debug_time "page gave")
   asked=$(debug_time "page asks fs_write_text_file")
+  # A build without uploads (PROGRAM=...) sends the text in the message: the host's part starts
+  # when it is asked.
+  gave=$(debug_time "page gave")
+  ((${gave:-0} > pressed)) || gave=$asked
   answered=$(debug_time "answered fs_write_text_file")
   saved=$(log_time "Project saved:")
   cp "$work/clicks" "$out/save-clicks.txt"
@@ -149,6 +154,7 @@ if [[ ",$parts," == *",model,"* ]]; then
   done
   answered=$(debug_time "answered fs_save_thermal_model")
   gave=$(debug_time "page gave")
+  ((${gave:-0} > chosen)) || gave=$(debug_time "page asks fs_save_thermal_model")
   stored=$(ls "$data/thermal-models/" 2>/dev/null | head -1)
   [[ -n "$stored" ]] && cmp -s "$data/thermal-models/$stored" "$work/boards/model.ecxml" || fail "the model was not stored whole"
   shot model-uploaded
