@@ -349,6 +349,10 @@ TEST(ExportStepSolidFromProject, NamesTheFoldersItCannotCreateOrWrite) {
   auto blocked = export_step_solid_from_project(board_project(), dir / "plain/sub/out.step");
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().rfind("Failed to create output directory: ", 0), 0u) << blocked.error();
+  // A named pipe is refused before anything is built, and without waiting for a reader.
+  ASSERT_EQ(::mkfifo((dir / "pipe.step").c_str(), 0600), 0);
+  EXPECT_EQ(export_step_solid_from_project(board_project(), dir / "pipe.step").error(),
+            "Failed to write STEP file: Cannot write \"" + dir / "pipe.step" + "\": it is a named pipe (FIFO), not a regular file");
   if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
   std::filesystem::create_directory(dir / "locked");
   ::chmod((dir / "locked").c_str(), 0500);
