@@ -14,7 +14,9 @@ constexpr int kLaterPauseMs = 50;
 }  // namespace
 
 BusyBudget::BusyBudget(BusyTimes times)
-    : BusyBudget(times, [] { return Clock::now(); }, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }) {}
+    : BusyBudget(
+          times, [] { return Clock::now(); },
+          [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }) {}
 
 BusyBudget::BusyBudget(BusyTimes times, std::function<Clock::time_point()> now, Sleep sleep)
     : times_(times), now_(std::move(now)), sleep_(std::move(sleep)) {}

@@ -142,8 +142,9 @@ void PageFileChooser::show_refusal(const std::string& text) {
   if (refusal_) gtk_widget_destroy(refusal_.get());
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
-  GtkWidget* notice = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text.c_str());
+  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  GtkWidget* notice =
+      gtk_message_dialog_new(parent, flags, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text.c_str());
   refusal_ = GObjectRef<GtkWidget>::retain(notice);
   gtk_window_set_title(GTK_WINDOW(notice), kRefusalTitle);
   refusal_response_ = connect_signal(notice, "response", on_refusal_closed, this);

@@ -100,7 +100,8 @@ std::string library_takeover_text(const LibraryTakeoverProblem& problem) {
          "; the program tries again at its next start.";
 }
 
-std::optional<LibraryTakeoverProblem> take_over_data_dir_in(const fs::path& profile, const RenameFolder& rename_folder) {
+std::optional<LibraryTakeoverProblem> take_over_data_dir_in(const fs::path& profile,
+                                                            const RenameFolder& rename_folder) {
   Takeover outcome = take_over(profile, rename_folder);
   if (outcome.problem) return outcome.problem;
   if (!is_there(pending_marker(outcome.data))) return std::nullopt;
@@ -115,7 +116,9 @@ std::optional<LibraryTakeoverProblem> take_over_data_dir_in(const fs::path& prof
   return copy_library(earlier, outcome.data);
 }
 
-std::optional<LibraryTakeoverProblem> take_over_data_dir() { return take_over_data_dir_in(profile_dir(), rename_path); }
+std::optional<LibraryTakeoverProblem> take_over_data_dir() {
+  return take_over_data_dir_in(profile_dir(), rename_path);
+}
 
 fs::path database_dir_from_path(const fs::path& path) {
   std::string_view text = path.native();

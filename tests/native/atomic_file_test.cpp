@@ -64,6 +64,26 @@ TEST(ReplaceFileAtomically, KeepsOwnerAndMode) {
   EXPECT_EQ(read_file(path), "new");
 }
 
+// On a disk already full: a plain file and one with a second name (rewritten in place) each
+// take a larger content; says what each save answered and whether each name kept the old
+// content, and any temporary file left.
+std::string save_on_full_disk(const TempDir& dir, const std::string& old_content, const std::string& new_content) {
+  write_file(dir / "plain.ovproj", old_content);
+  write_file(dir / "linked.ovproj", old_content);
+  ::link((dir / "linked.ovproj").c_str(), (dir / "other-name").c_str());
+  testing::fill_disk(dir.path());
+  std::string seen;
+  for (const char* name : {"plain.ovproj", "linked.ovproj"}) {
+    auto written = replace_file_atomically(dir / name, new_content);
+    seen += std::string(name) + ": " + (written ? "written" : written.error()) + "\n";
+  }
+  for (const char* name : {"plain.ovproj", "linked.ovproj", "other-name"})
+    seen += std::string(name) + (read_file(dir / name) == old_content ? " old\n" : " torn\n");
+  for (const auto& name : names_in(dir.path()))
+    if (is_temporary_file_name(name)) seen += "left " + name + "\n";
+  return seen;
+}
+
 // A full disk: a save is refused with the reason and the old file is left whole, whether
 // it goes through a temporary file or rewrites a file with other names in place.
 TEST(ReplaceFileAtomically, AFullDiskLeavesTheOldFileWhole) {
@@ -71,30 +91,13 @@ TEST(ReplaceFileAtomically, AFullDiskLeavesTheOldFileWhole) {
   const std::string old_content(40 * 1024, 'o');
   const std::string new_content(120 * 1024, 'n');
   auto report = testing::run_in_child([&] { return testing::mount_small_disk(dir.path(), "256k"); },
-                                      [&] {
-                                        write_file(dir / "plain.ovproj", old_content);
-                                        write_file(dir / "linked.ovproj", old_content);
-                                        ::link((dir / "linked.ovproj").c_str(), (dir / "other-name").c_str());
-                                        testing::fill_disk(dir.path());
-                                        std::string seen;
-                                        for (const char* name : {"plain.ovproj", "linked.ovproj"}) {
-                                          auto written = replace_file_atomically(dir / name, new_content);
-                                          seen += std::string(name) + ": " + (written ? "written" : written.error()) + "\n";
-                                        }
-                                        seen += read_file(dir / "plain.ovproj") == old_content ? "plain old\n" : "plain torn\n";
-                                        seen += read_file(dir / "linked.ovproj") == old_content ? "linked old\n" : "linked torn\n";
-                                        seen += read_file(dir / "other-name") == old_content ? "other old\n" : "other torn\n";
-                                        for (const auto& name : names_in(dir.path()))
-                                          if (is_temporary_file_name(name)) seen += "left " + name + "\n";
-                                        return seen;
-                                      },
+                                      [&] { return save_on_full_disk(dir, old_content, new_content); },
                                       fs::temp_directory_path() / ("ov-full-disk-" + std::to_string(::getpid())));
   if (!report) GTEST_SKIP() << "no tmpfs of the test's own can be mounted here";
   const std::string full = "No space left on device (os error 28)";
-  EXPECT_EQ(*report, "plain.ovproj: " + full + "\n" +
-                         "linked.ovproj: Cannot write \"" + dir / "linked.ovproj" + "\": " + full +
-                         "; the file is left as it was\n" +
-                         "plain old\nlinked old\nother old\n");
+  EXPECT_EQ(*report, "plain.ovproj: " + full + "\n" + "linked.ovproj: Cannot write \"" + dir / "linked.ovproj" +
+                         "\": " + full + "; the file is left as it was\n" +
+                         "plain.ovproj old\nlinked.ovproj old\nother-name old\n");
 }
 
 // A rewrite in place that fails half way (here at a file size limit) puts the old bytes back.
@@ -104,14 +107,14 @@ TEST(ReplaceFileAtomically, AnInPlaceWriteThatFailsPutsTheOldContentBack) {
   write_file(dir / "one.ovproj", old_content);
   ASSERT_EQ(::link((dir / "one.ovproj").c_str(), (dir / "two.ovproj").c_str()), 0);
   const fs::path report_file = dir.path() / "report";
-  auto report = testing::run_in_child([] { return testing::limit_file_size(4096); },
-                                      [&] {
-                                        auto written = replace_file_atomically(dir / "one.ovproj", std::string(64 * 1024, 'n'));
-                                        return written ? std::string("written") : written.error();
-                                      },
-                                      report_file);
+  auto save = [&] {
+    auto written = replace_file_atomically(dir / "one.ovproj", std::string(64 * 1024, 'n'));
+    return written ? std::string("written") : written.error();
+  };
+  auto report = testing::run_in_child([] { return testing::limit_file_size(4096); }, save, report_file);
   ASSERT_TRUE(report);
-  EXPECT_EQ(report->rfind("Cannot write \"" + dir / "one.ovproj" + "\": File too large (os error 27)", 0), 0u) << *report;
+  const std::string refused = "Cannot write \"" + dir / "one.ovproj" + "\": File too large (os error 27)";
+  EXPECT_EQ(report->rfind(refused, 0), 0u) << *report;
   EXPECT_TRUE(report->ends_with("; the file is left as it was")) << *report;
   EXPECT_EQ(read_file(dir / "one.ovproj"), old_content);
   EXPECT_EQ(read_file(dir / "two.ovproj"), old_content);

@@ -1,12 +1,11 @@
 // A library that another program holds locked: one command waits at most its budget in
 // all, and the commands after it do not each wait again while the library stays locked.
-#include "db/busy_budget.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 
+#include "db/busy_budget.h"
 #include "db/db_state.h"
 #include "db/library_store.h"
 #include "db_fixture.h"
@@ -21,7 +20,8 @@ using Clock = BusyBudget::Clock;
 struct FakeTime {
   Clock::time_point now{};
   std::chrono::milliseconds slept{0};
-  BusyBudget budget{BusyTimes{5000ms, 50ms}, [this] { return now; }, [this](std::chrono::milliseconds pause) {
+  BusyBudget budget{BusyTimes{5000ms, 50ms}, [this] { return now; },
+                    [this](std::chrono::milliseconds pause) {
                       now += pause;
                       slept += pause;
                     }};

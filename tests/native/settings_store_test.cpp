@@ -92,28 +92,29 @@ TEST(LogFile, ALineIsWrittenWholeOrNotAtAll) {
   testing::TempDir dir;
   const fs::path log = dir.path() / "ostravane.log";
   const std::string before = "[1] [info] before\n";
-  auto full = testing::run_in_child([&] { return testing::mount_small_disk(dir.path(), "64k"); },
-                                    [&] {
-                                      testing::write_file(log.string(), before);
-                                      testing::fill_disk(dir.path());
-                                      auto refused = append_line_to_log(log, "[2] [info] " + std::string(20000, 'm') + "\n", kLogRotateBytes);
-                                      std::string seen = refused ? "written\n" : refused.error() + "\n";
-                                      seen += read_file(log.string()) == before ? "unchanged\n" : "changed\n";
-                                      fs::remove(dir.path() / "filler");
-                                      (void)append_line_to_log(log, "[3] [info] after\n", kLogRotateBytes);
-                                      return seen + read_file(log.string());
-                                    },
+  const std::string long_line = "[2] [info] " + std::string(20000, 'm') + "\n";
+  auto on_full_disk = [&] {
+    testing::write_file(log.string(), before);
+    testing::fill_disk(dir.path());
+    auto refused = append_line_to_log(log, long_line, kLogRotateBytes);
+    std::string seen = refused ? "written\n" : refused.error() + "\n";
+    seen += read_file(log.string()) == before ? "unchanged\n" : "changed\n";
+    fs::remove(dir.path() / "filler");
+    (void)append_line_to_log(log, "[3] [info] after\n", kLogRotateBytes);
+    return seen + read_file(log.string());
+  };
+  auto full = testing::run_in_child([&] { return testing::mount_small_disk(dir.path(), "64k"); }, on_full_disk,
                                     fs::temp_directory_path() / ("ov-full-log-" + std::to_string(::getpid())));
   if (full) {
     EXPECT_EQ(*full, "No space left on device (os error 28)\nunchanged\n" + before + "[3] [info] after\n");
   }
   // A write cut short half way (here at a file size limit) is taken back.
   testing::write_file(log.string(), before);
-  auto cut = testing::run_in_child([&] { return testing::limit_file_size(before.size() + 100); },
-                                   [&] {
-                                     auto refused = append_line_to_log(log, "[2] [info] " + std::string(5000, 'm') + "\n", kLogRotateBytes);
-                                     return refused ? std::string("written") : refused.error();
-                                   },
+  auto cut_short = [&] {
+    auto refused = append_line_to_log(log, "[2] [info] " + std::string(5000, 'm') + "\n", kLogRotateBytes);
+    return refused ? std::string("written") : refused.error();
+  };
+  auto cut = testing::run_in_child([&] { return testing::limit_file_size(before.size() + 100); }, cut_short,
                                    dir.path() / "report");
   ASSERT_TRUE(cut);
   EXPECT_EQ(*cut, "File too large (os error 27)");

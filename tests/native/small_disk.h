@@ -63,7 +63,9 @@ inline void fill_disk(const std::filesystem::path& folder) {
 // instead of ending the process.
 inline bool limit_file_size(std::uint64_t bytes) {
   ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  struct rlimit limit {
+    static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)
+  };
   return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 

@@ -6,6 +6,7 @@ import {
   effectiveThickness,
   formatCount,
   formatThickness,
+  LIBRARY_BUSY_TEXT,
   libraryText,
   mappingCounts,
   mappingTexts,
@@ -100,7 +101,7 @@ export function StatusBar() {
   const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
   const setUserThicknessMm = useWorkspaceStore((state) => state.setUserThicknessMm);
 
-  useLibraryCount();
+  const libraryBusy = useLibraryCount();
 
   const derived = useMemo(() => {
     const instances = pcbProject ? Object.values(pcbProject.instances) : [];
@@ -143,7 +144,14 @@ export function StatusBar() {
           selectedRefDes.length > 0 ? `${formatCount(selectedRefDes.length)} selected` : null,
         ]}
       />
-      <FieldRow fields={[side, cursorText(viewMode, viewerCoords), libraryText(libraryCount)]} />
+      <FieldRow
+        fields={[
+          side,
+          cursorText(viewMode, viewerCoords),
+          libraryText(libraryCount),
+          libraryBusy ? LIBRARY_BUSY_TEXT : null,
+        ]}
+      />
     </footer>
   );
 }

@@ -94,6 +94,9 @@ export function cursorText(viewMode: ViewMode, coords: ViewerCoords | null): str
   return `X ${coords.x.toFixed(1)} Y ${coords.y.toFixed(1)} mm`;
 }
 
+/** What the status bar says while another program holds the library locked, as the library page says it. */
+export const LIBRARY_BUSY_TEXT = "The library is busy…";
+
 export function libraryText(libraryCount: number | null): string | null {
   if (libraryCount == null) return null;
   return libraryCount > 0 ? `Library: ${formatCount(libraryCount)} parts` : "Library empty";
