@@ -7,6 +7,7 @@ import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import type { ImportIssue } from "../idf/issues";
 import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unitsWord, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
+import { kindOfMatrixType } from "./layerKind";
 
 export interface DrillTool {
   num: number;
@@ -56,7 +57,7 @@ export function isDrillLayerName(name: string): boolean {
  */
 export function isDrillLayer(name: string, product: Pick<OdbProduct, "layerType">): boolean {
   const type = product.layerType(name);
-  return type === undefined ? isDrillLayerName(name) : type === "DRILL";
+  return type === undefined ? isDrillLayerName(name) : kindOfMatrixType(type) === "drill";
 }
 
 function unitWordName(word: string): "MM" | "MIL" | "INCH" | "OTHER" {

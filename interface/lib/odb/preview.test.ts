@@ -71,8 +71,7 @@ describe("parseOdbPreview", () => {
   });
 
   it("says so in the diagnostics when the stackup strays more than a tenth from the product's thickness", () => {
-    // Dielectric thicknesses on the copper layers' attribute lists, and no dielectric row: the
-    // stackup adds up to the copper alone.
+    // Two 18 µm copper layers and the 0.3 mm dielectric the top layer's attribute list gives.
     const withThickness = (thickness: string) =>
       previewFromEntries(
         entriesOf({
@@ -85,9 +84,9 @@ describe("parseOdbPreview", () => {
         "raw",
       ).debug.diagnostics.issues.filter((issue) => issue.code === "STACKUP_THICKNESS_MISMATCH");
     expect(withThickness("0.391")).toEqual([
-      { level: "warning", code: "STACKUP_THICKNESS_MISMATCH", message: "The stackup's layers add up to 0.036 mm, but the product gives a board thickness of 0.391 mm." },
+      { level: "warning", code: "STACKUP_THICKNESS_MISMATCH", message: "The stackup's layers add up to 0.336 mm, but the product gives a board thickness of 0.391 mm." },
     ]);
-    expect(withThickness("0.0396")).toEqual([]);
+    expect(withThickness("0.35")).toEqual([]);
   });
 
   it("fails only on an unreadable archive", async () => {

@@ -48,7 +48,7 @@ describe("buildOdbStackup", () => {
   it("merges stackup text into named layers, then into the first layer without a value", () => {
     const matrix = layer(1, "L1", "SIGNAL") + layer(2, "L2", "DIELECTRIC") + layer(3, "L3", "SIGNAL");
     const text = "# comment\nL2 thickness=0.2 er=4.2\nsomething without keywords\nL3 material=FR4 er=4.2\nunnamed thk=0.035\n";
-    const stackup = buildOdbStackup(entriesOf({ "job/matrix/matrix": matrix, "job/misc/stackup": text }));
+    const stackup = buildOdbStackup(entriesOf({ "job/matrix/matrix": matrix, "job/misc/stackup": text, "job/misc/info": "UNITS=MM\n" }));
     expect(stackup?.source).toBe("merged");
     expect(stackup?.layers.map((l) => [l.name, l.source, l.thickness ?? null, l.er ?? null, l.material ?? null])).toEqual([
       ["L1", "merged", 0.035, null, null],
