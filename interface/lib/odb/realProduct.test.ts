@@ -77,6 +77,7 @@ describe("the Altium product", () => {
     const result = await parseOdbPreview(archive("altium_stage.zip"), { onStage: (_stage, message) => stages.push(message) });
     expect(stages).toContain("Kept 0 mechanical holes, ignored 157 via/pin holes.");
     expect(result.drilledHoles).toEqual([]);
+    expect(result.debug.diagnostics.issues.find((issue) => issue.code === "DRILL_HOLES_MISSING")?.message).toMatch(/^No mechanical drill hole kept: 157 drill pads were read \(/);
   }, 30_000);
 
   it("stacks up to about the board thickness it states, with 18 µm copper", async () => {
@@ -128,6 +129,7 @@ describe("the KiCad product", () => {
     expect(debug.extractedThickness).toBeNull();
     expect(pcbStats.thickness).toBeCloseTo(1.5985714286, 9);
     expect(debug.diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING"]);
+    expect(debug.diagnostics.issues[0].message).toMatch(/^No mechanical drill hole kept: 7 drill pads were read \(3 vias, 4 plated pin holes\)\./);
   });
 
   it("drills its seven pads at the sizes of their tools in micrometres, none a mounting hole", async () => {
