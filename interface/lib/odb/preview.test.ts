@@ -102,6 +102,22 @@ describe("previewFromEntries", () => {
     expect(stackup).toBeNull();
   });
 
+  it("keeps the standard message of DRILL_HOLES_MISSING when no drill pad was read", () => {
+    const { debug } = previewFromEntries(entriesOf(BOARD), "raw");
+    expect(debug.diagnostics.issues.find((i) => i.code === "DRILL_HOLES_MISSING")?.message).toBe("No drill holes detected from ODB drill layers.");
+  });
+
+  it("names each board layer of a TYPE the format does not define, and leaves it out of the stackup", () => {
+    const layer = (row: number, name: string, type: string, context = "BOARD") => `LAYER {\nROW=${row}\nCONTEXT=${context}\nTYPE=${type}\nNAME=${name}\n}\n`;
+    const matrix = layer(1, "TOP", "SIGNAL") + layer(2, "ASSY_TOP", "ASSEMBLY") + layer(3, "L2", "MIXED") + layer(4, "NOTES", "NOTES", "MISC") + layer(5, "", "") + layer(6, "BOT", "SIGNAL");
+    const { debug, stackup } = previewFromEntries(entriesOf({ ...BOARD, "job/matrix/matrix": matrix }), "raw");
+    expect(stackup?.layers.map((l) => l.name)).toEqual(["TOP", "L2", "BOT"]);
+    expect(debug.diagnostics.issues.filter((i) => i.code === "LAYER_TYPE_UNKNOWN")).toEqual([
+      { level: "warning", code: "LAYER_TYPE_UNKNOWN", message: "Board layer ASSY_TOP has TYPE=ASSEMBLY, which is no ODB++ layer type: it is not part of the stackup, and Export ODB++ leaves its folder out." },
+      { level: "warning", code: "LAYER_TYPE_UNKNOWN", message: "A board layer without name has no TYPE: it is not part of the stackup, and Export ODB++ leaves its folder out." },
+    ]);
+  });
+
   it("raises ARCHIVE_EMPTY and PLACEMENT_PARSE_EMPTY where they apply", () => {
     expect(previewFromEntries([], "auto").debug.diagnostics.issues[0].code).toBe("ARCHIVE_EMPTY");
     const { debug } = previewFromEntries(entriesOf({ "job/steps/pcb/eda/data": "UNITS=MM\nnothing here\n" }), "auto");
