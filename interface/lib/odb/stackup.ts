@@ -93,7 +93,7 @@ function textEntryTarget(layers: StackupLayer[], entry: StackupTextEntry, readin
   const byName = named(entry.name) ?? named(entry.leadingWord);
   if (byName || reading.namedLines) return byName;
   return (
-    (entry.dielectricThickness !== undefined ? layers.find((layer) => layer.type === "dielectric" && layer.dielectricThickness === undefined) : undefined) ??
+    (entry.dielectricThickness !== undefined ? layers.find((layer) => isDielectric(layer) && layer.dielectricThickness === undefined) : undefined) ??
     layers.find((layer) => layer.thickness === undefined)
   );
 }

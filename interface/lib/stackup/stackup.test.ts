@@ -296,6 +296,10 @@ describe("isBoardStackup", () => {
     expect(isBoardStackup({ source: "matrix", layers: [], warnings: [] })).toBe(true);
   });
 
+  it("accepts the paste layers an ODB++ import gives", () => {
+    expect(isBoardStackup({ source: "matrix", layers: [{ id: "1", name: "TOP_PASTE", order: 1, type: "paste" }], warnings: [] })).toBe(true);
+  });
+
   it.each<[string, unknown]>([
     ["null", null],
     ["an array", []],
