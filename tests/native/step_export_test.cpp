@@ -173,10 +173,10 @@ TEST(ExportStepSolid, PlacesOdbBottomPartsByTheirOwnRule) {
   expect_box(solids[4], {49, 46, -1, 50, 50, 0});
 }
 
-TEST(ExportStepSolid, BuildsArcsFullCirclesAndTheOuterLoopById) {
+TEST(ExportStepSolid, BuildsArcsFullCirclesAndTheOuterLoopByContainment) {
   TempDir dir;
   Json project = board_project();
-  // A circle listed first (id 1) is cut out of the half disc whose loop has id 0.
+  // A circle listed first is cut out of the half disc around it.
   project["board"]["outlineLoops"] = Json::parse(R"([
     [{"x":20,"y":8,"id":1},{"x":22,"y":8,"id":1,"angle":360}],
     [{"x":0,"y":0,"id":0},{"x":40,"y":0,"id":0},{"x":0,"y":0,"id":0,"angle":180}]])");
@@ -186,6 +186,41 @@ TEST(ExportStepSolid, BuildsArcsFullCirclesAndTheOuterLoopById) {
   ASSERT_EQ(solids.size(), 1u);
   EXPECT_NEAR(solids[0].volume, (kPi * 400 / 2 - kPi * 4) * 1.6, 1e-3);
   expect_box(solids[0], {0, 0, 0, 40, 20, 1.6});
+}
+
+// The outline is the loop around the others whatever the loops' numbers say: a cut-out
+// listed first with the number 0 stays a cut-out.
+TEST(ExportStepSolid, TakesTheEnclosingLoopAsTheOutlineWhateverItsNumber) {
+  TempDir dir;
+  Json project = board_project();
+  project["board"]["outlineLoops"] = Json::array({rectangle(10, 10, 30, 30, 0), rectangle(0, 0, 100, 80, 1)});
+  project["board"]["drilledHoles"] = Json::array();
+  project["instances"] = Json::object();
+  auto solids = export_and_read(project, dir);
+  ASSERT_EQ(solids.size(), 1u);
+  EXPECT_NEAR(solids[0].volume, (8000 - 400) * 1.6, 1e-6);
+  expect_box(solids[0], {0, 0, 0, 100, 80, 1.6});
+}
+
+// A part drawn as two rectangles side by side (a 2 × 2 header's two rows): one solid per
+// rectangle, both named by the designator, lying where the outline does.
+TEST(ExportStepSolid, GivesEachBodyOfAPartItsOwnSolid) {
+  TempDir dir;
+  Json project = board_project();
+  project["parts"] = Json{{"HDR", {{"heightMm", 2}, {"geometry", Json::array({rectangle(-1.27, -2.54, 3.81, 0, 0),
+                                                                             rectangle(-1.27, 0.01, 3.81, 2.55, 0)})}}}};
+  project["instances"] = Json{{"P1", {{"partId", "HDR"}, {"x", 20}, {"y", 30}, {"rotation", 0}, {"side", "TOP"}}}};
+  Logged logged;
+  auto solids = export_and_read(project, dir, &logged);
+  ASSERT_EQ(solids.size(), 3u);
+  EXPECT_FALSE(logged.mentions("part HDR"));
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(solids[i].name, "P1");
+    EXPECT_TRUE(solids[i].valid);
+    EXPECT_NEAR(solids[i].volume, 5.08 * 2.54 * 2, 1e-6);
+  }
+  expect_box(solids[1], {18.73, 27.46, 1.6, 23.81, 30, 3.6});
+  expect_box(solids[2], {18.73, 30.01, 1.6, 23.81, 32.55, 3.6});
 }
 
 TEST(ExportStepSolid, OrientsOuterLoopsAndCutOutsWhicheverWayTheyRun) {
@@ -288,12 +323,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "Failed to build board face from outline: the outline loops cross themselves or each other"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BuildPartBody, FallsBackToTheBoxForOutlinesWithoutAValidSolid) {
+TEST(BuildPartBodies, FallsBackToTheBoxForOutlinesWithoutAValidSolid) {
   project::PartDefinition part;
   part.width_mm = 3;
   Logged logged;
   // No length: 2 along x; width 3 along y; no height: 1.5.
-  auto body = build_part_body(part, "P", logged.sink());
+  auto bodies = build_part_bodies(part, "P", logged.sink());
+  ASSERT_EQ(bodies.size(), 1u);
+  auto body = bodies[0];
   Bnd_Box box;
   BRepBndLib::AddOptimal(body, box, Standard_False, Standard_False);
   double x0, y0, z0, x1, y1, z1;
@@ -305,8 +342,9 @@ TEST(BuildPartBody, FallsBackToTheBoxForOutlinesWithoutAValidSolid) {
 
   // An arc of zero chord is the only loop: the box, and a line saying so.
   part.geometry = std::vector<Loop>{{{0, 0, {}, {}, {}, {}}, {0, 0, 90, {}, {}, {}}}};
-  body = build_part_body(part, "ZERO", logged.sink());
-  EXPECT_TRUE(is_valid_solid(body));
+  bodies = build_part_bodies(part, "ZERO", logged.sink());
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_TRUE(is_valid_solid(bodies[0]));
   ASSERT_EQ(logged.lines.size(), 1u);
   EXPECT_EQ(logged.lines[0], "part ZERO: Arc chord length is too small; exported as its box");
 }

@@ -7,7 +7,9 @@ import { strToU8, zipSync } from "fflate";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
 import { formatIdfNumber } from "../idf/numbers";
 import { isFullCirclePoint, isPositive, loopFullCircle, pointsCoincide } from "../model/geometry";
+import { plannedLoopOrder } from "../model/boardPlan";
 import { filterPersistedBoardSections } from "../model/normalize";
+import { partHullLoop } from "../model/partOutline";
 import { isTopBoardSide, resolveComponent3dPlacement, usesIdfFootprintPlacement } from "../model/placement";
 import type { BoardHole, BoardSection, GeoPoint, ProjectPayload } from "../model/types";
 import { expandLoop } from "./layerMapGrid";
@@ -55,11 +57,6 @@ function signedLoopArea(loop: readonly GeoPoint[]): number {
   let twice = 0;
   for (let i = 0, j = points.length - 1; i < points.length; j = i++) twice += points[j].x * points[i].y - points[i].x * points[j].y;
   return twice / 2;
-}
-
-function enclosedArea(loop: readonly GeoPoint[]): number {
-  const circle = loopFullCircle(loop);
-  return circle ? Math.PI * circle.radius * circle.radius : Math.abs(signedLoopArea(loop));
 }
 
 /**
@@ -110,31 +107,24 @@ function idfLoop<P extends GeoPoint>(loop: readonly P[], ccw: boolean): P[] {
 }
 
 /**
- * The board's loops as IDF 3.0 wants them: each closed, the first (the outline) counter-
- * clockwise and every further one (a cut-out) clockwise. Readers refuse other orders.
+ * The board's loops as IDF 3.0 wants them, in the board plan's order (`plannedLoopOrder`):
+ * each closed, the first (the outline) counter-clockwise and every further one (a cut-out)
+ * clockwise. Readers refuse other orders.
  */
 export function idfBoardLoops(loops: readonly (readonly GeoPoint[])[]): GeoPoint[][] {
-  return loops.map((loop, index) => idfLoop(loop, index === 0));
+  const order = plannedLoopOrder({ outlineLoops: loops });
+  return order.map((index, position) => idfLoop(loops[index] ?? [], position === 0));
 }
 
 /**
- * The one outline an IDF 3.0 electrical block may hold: of a part's loops (an ODB++ package
- * may have several) the outer one, the loop that encloses the largest area, the first of
- * equal ones; without repeated points, closed and counter-clockwise. Null without a loop
- * of two points or more.
+ * The one outline an IDF 3.0 electrical block may hold: the part's outline as the part
+ * outline rule gives it for a single outline (`partHullLoop`: the body's outer loop, or the
+ * hull of bodies that lie beside each other), without repeated points, closed and
+ * counter-clockwise. Null when the loops make no body.
  */
 export function idfPartOutline(loops: readonly (readonly GeoPoint[])[]): GeoPoint[] | null {
-  let outer: readonly GeoPoint[] | null = null;
-  let outerArea = -1;
-  for (const loop of loops) {
-    if (!Array.isArray(loop) || loop.length < 2) continue;
-    const area = enclosedArea(loop);
-    if (area > outerArea) {
-      outer = loop;
-      outerArea = area;
-    }
-  }
-  return outer ? idfLoop(outer, true) : null;
+  const outline = partHullLoop({ geometry: loops as GeoPoint[][] });
+  return outline ? idfLoop(outline, true) : null;
 }
 
 function sectionOwner(owner: unknown): string {

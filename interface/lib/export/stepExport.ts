@@ -1,7 +1,7 @@
 // The STEP export's choices on the editor page: which instances go to the native export (in
 // mode "canvas" those the canvas shows, by lib/model/canvas), the board as the board plan
 // has it, the progress shown while it runs, and where the written file lies.
-import { planBoard } from "../model/boardPlan";
+import { planBoard, plannedLoopOrder } from "../model/boardPlan";
 import { selectCanvasInstances, type BoardOutlinePoint, type CanvasFilter, type PcbBoard, type ProjectPayload } from "../model";
 
 export type StepExportMode = "all" | "canvas";
@@ -38,7 +38,7 @@ export function stepOutputFolder(path: string): string | null {
  */
 export function stepExportBoard(board: PcbBoard): PcbBoard {
   const plan = planBoard(board);
-  const order = plan.shapes.flatMap((shape) => [shape.outer, ...shape.cutouts]);
+  const order = plan.shapes.length === 0 ? [] : plannedLoopOrder(board, plan);
   const outlineLoops = order.map((index, position): BoardOutlinePoint[] =>
     board.outlineLoops[index].map((point) => ({ ...point, id: position === 0 ? 0 : position })),
   );
