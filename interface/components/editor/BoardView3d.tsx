@@ -24,6 +24,7 @@ import { Box3, Group, InstancedMesh, Mesh, OrthographicCamera, Raycaster, Scene,
 import { TrackballControls } from "three/examples/jsm/controls/TrackballControls.js";
 import { EDITION } from "../../lib/edition";
 import {
+  effectiveBoardThickness,
   selectBoardOutline,
   selectDrillHoles,
   selectResolvedComponents,
@@ -183,7 +184,8 @@ export function BoardView3d(props: BoardView3dProps) {
   const components = props.resolvedComponents ?? storeComponents;
   const outline = props.boardOutline ?? selectBoardOutline(project);
   const holes = props.drillHoles ?? storeHoles;
-  const thicknessInput = props.pcbThicknessMm !== undefined ? props.pcbThicknessMm : project?.board.thicknessMm;
+  const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
+  const thicknessInput = props.pcbThicknessMm !== undefined ? props.pcbThicknessMm : effectiveBoardThickness(project, userThicknessMm).mm;
   const selectedRefDes = props.selectedRefDes ?? storeSelected;
   const sourceFormat = project?.metadata.sourceFormat;
 

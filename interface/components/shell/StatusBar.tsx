@@ -1,9 +1,8 @@
 import { Fragment, useEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent, ReactNode } from "react";
-import { selectPcbStats, useWorkspaceStore } from "../../lib/model";
+import { effectiveBoardThickness, selectPcbStats, thicknessSourceNote, useWorkspaceStore } from "../../lib/model";
 import {
   cursorText,
-  effectiveThickness,
   formatCount,
   formatThickness,
   libraryText,
@@ -110,7 +109,8 @@ export function StatusBar() {
       heat: instances.length > 0 ? totalHeatText(instances) : null,
     };
   }, [pcbProject]);
-  const thicknessMm = useMemo(() => effectiveThickness(pcbProject, userThicknessMm), [pcbProject, userThicknessMm]);
+  const thickness = useMemo(() => effectiveBoardThickness(pcbProject, userThicknessMm), [pcbProject, userThicknessMm]);
+  const thicknessNote = thicknessSourceNote(thickness.source);
   const side = useMemo(() => sideText(viewMode, currentSide), [viewMode, currentSide]);
   const stats = selectPcbStats(pcbProject);
   const count = derived.instances.length;
@@ -119,10 +119,10 @@ export function StatusBar() {
     <span className="inline-flex items-center gap-2">
       {stats && <span>W: {stats.width.toFixed(2)}</span>}
       {stats && <span>H: {stats.height.toFixed(2)}</span>}
-      <span className="inline-flex items-center gap-1">
+      <span className="inline-flex items-center gap-1" title={thicknessNote || undefined}>
         T:
-        <ThicknessField thicknessMm={thicknessMm} onCommit={setUserThicknessMm} />
-        mm
+        <ThicknessField thicknessMm={thickness.mm} onCommit={setUserThicknessMm} />
+        mm{thicknessNote && <span className="italic"> ({thicknessNote})</span>}
       </span>
     </span>
   ) : null;

@@ -32,6 +32,7 @@ afterEach(() => {
 
 function projectWith(count: number, sourceFileName?: string): ProjectPayload {
   const project = createEmptyProject();
+  project.parts.P = { partNumber: "P", thermal: { tim: { enabled: false, thicknessMm: 1, materialName: "TIM-3" }, via: { enabled: false, materialName: "Via-3810" } } };
   for (let i = 0; i < count; i++) {
     project.instances[`R${i}`] = { refDes: `R${i}`, partId: "P", x: 0, y: 0, rotation: 0, side: "TOP", active: true, visible: true };
   }
@@ -149,12 +150,14 @@ describe("runBuiltinStepExport", () => {
     const invoke = fakeHost(async (command) => (command === "fs_pick_step_save_path" ? "/out/board.step" : null));
     const run = input(project);
     await runBuiltinStepExport(run);
-    expect(invoke).toHaveBeenLastCalledWith("export_step_solid_from_project", { project, outputPath: "/out/board.step" });
+    // The board as every view has it: a project that names no thickness gets the default.
+    const sent = { ...project, board: { ...project.board, thicknessMm: 1.6 } };
+    expect(invoke).toHaveBeenLastCalledWith("export_step_solid_from_project", { project: sent, outputPath: "/out/board.step" });
     expect(run.addLog.mock.calls).toEqual([
       ["[STEP] Generating STEP solid model (3 components)..."],
       ["[STEP] STEP solid exported: /out/board.step", "success"],
     ]);
-    expect(toast.success).toHaveBeenCalledWith("STEP export complete", { description: "/out/board.step" });
+    expect(toast.success).toHaveBeenCalledWith("STEP export complete: 3 instances written", { description: "/out/board.step" });
     expect(run.setProgress.mock.calls).toEqual([[10], [100], [0]]);
     expect(run.setIsProcessing.mock.calls).toEqual([[true], [false]]);
   });

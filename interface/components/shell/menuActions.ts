@@ -5,7 +5,8 @@ import { toast } from "sonner";
 import { appendLog, errorText, exportStepSolidFromProject, isDesktopHost, pickStepSavePath } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge";
 import type { ParsedIdfPair } from "../../lib/idf";
-import { withPlannedBoard } from "../../lib/export/stepExport";
+import { exportNoticeTitle } from "../../lib/export/common";
+import { stepComponentCount, withPlannedBoard } from "../../lib/export/stepExport";
 import type { ProjectPayload } from "../../lib/model";
 import { downloadText } from "./download";
 import { reportNothingToExport } from "./downloadNotice";
@@ -127,7 +128,7 @@ export async function runBuiltinStepExport({
     await exportStepSolidFromProject(withPlannedBoard(project), outputPath);
     setProgress(100);
     addLog(`[STEP] STEP solid exported: ${outputPath}`, "success");
-    toast.success("STEP export complete", { description: outputPath });
+    toast.success(exportNoticeTitle("STEP export complete", stepComponentCount(project)), { description: outputPath });
   } catch (error) {
     console.error(error);
     addLog(`[STEP] Export failed: ${errorText(error)}`, "error");

@@ -61,15 +61,6 @@ export function totalHeatText(instances: readonly ComponentInstance[]): string {
   return `Total Heat: ${sum.toFixed(3)} W`;
 }
 
-/** The user's thickness, else the board's, else the stackup's total, else 0. */
-export function effectiveThickness(project: ProjectPayload | null, userThicknessMm: number | null): number {
-  if (userThicknessMm != null && userThicknessMm > 0) return userThicknessMm;
-  const board = project?.board;
-  if (board && board.thicknessMm > 0) return board.thicknessMm;
-  const total = board?.stackup?.totalThickness;
-  return typeof total === "number" && Number.isFinite(total) ? total : 0;
-}
-
 export function formatThickness(thicknessMm: number): string {
   return thicknessMm > 0 ? thicknessMm.toFixed(3) : "";
 }

@@ -16,6 +16,11 @@ export interface FloefdExportOptions {
   stackup?: BoardStackup | null;
   /** The part library lookup by part number (the host's db_batch_get_parts). */
   batchGetParts: (keys: string[]) => Promise<PartRecord[]>;
+  /**
+   * The thermal values of a record from the open project (`projectThermalLookup`): every
+   * export takes them from the project's matched part. When given, the library is not asked.
+   */
+  thermalOf?: (record: CmpRecordRef) => ThermalValues | undefined;
 }
 
 export interface FloefdExportResult {
@@ -152,8 +157,8 @@ export async function exportFloefdOdbArchive(source: ArchiveSource, options: Flo
 
   const recordTexts = kept.filter((entry) => holdsComponentRecords(entry.path, componentLayers));
   const references = recordTexts.flatMap((entry) => readComponentRecords(entryText(entry)));
-  const keys = libraryLookupKeys(references);
-  const thermalOf = thermalLookup(keys.length > 0 ? await options.batchGetParts(keys) : []);
+  const keys = options.thermalOf ? [] : libraryLookupKeys(references);
+  const thermalOf = options.thermalOf ?? thermalLookup(keys.length > 0 ? await options.batchGetParts(keys) : []);
   const counts: RewriteCounts = { read: 0, written: 0, injected: 0 };
   const written = kept.map((entry) =>
     recordTexts.includes(entry) ? { ...entry, data: rewriteComponentRecordBytes(entry.data, { keep, thermalOf }, counts) } : entry,

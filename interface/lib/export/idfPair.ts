@@ -10,10 +10,11 @@ import { isFullCirclePoint, isPositive, loopFullCircle, pointsCoincide } from ".
 import { plannedLoopOrder } from "../model/boardPlan";
 import { filterPersistedBoardSections } from "../model/normalize";
 import { partHullLoop } from "../model/partOutline";
+import { effectiveBoardThickness } from "../model/thickness";
 import { isTopBoardSide, resolveComponent3dPlacement, usesIdfFootprintPlacement } from "../model/placement";
 import type { BoardHole, BoardSection, GeoPoint, ProjectPayload } from "../model/types";
 import { expandLoop } from "./layerMapGrid";
-import { cleanExportName, collectActiveComponents, fileStem, formatIdfTimestamp, readExportNumber } from "./common";
+import { cleanExportName, collectActiveComponents, fileStem, formatIdfTimestamp, readExportNumber, requireActiveComponents } from "./common";
 import type { ExportedComponent, ExportFileResult } from "./common";
 
 export interface IdfPairExportInput {
@@ -200,7 +201,7 @@ export function buildCleanedEmnText(input: IdfPairExportInput, components: reado
     `${quoted(boardName)} MM`,
     ".END_HEADER",
     ".BOARD_OUTLINE UNOWNED",
-    formatIdfNumber(readExportNumber(project.board.thicknessMm, 0)),
+    formatIdfNumber(effectiveBoardThickness(project).mm),
     ...outlineLoopsToIdfLines(loops),
     ".END_BOARD_OUTLINE",
     ...sectionLines(filterPersistedBoardSections(project.board.sections)),
@@ -259,6 +260,7 @@ export function buildCleanedEmpText(components: readonly ExportedComponent[], ti
 export async function exportIdfFromCanonicalProject(input: IdfPairExportInput): Promise<ExportFileResult> {
   const now = input.now ?? (() => new Date());
   const components = collectActiveComponents(input.project);
+  requireActiveComponents(input.project, components);
   const stem = cleanExportName(fileStem(input.sourceFileName ?? ""), "ostravane_project");
   const emn = buildCleanedEmnText(input, components, now());
   const emp = buildCleanedEmpText(components, now());

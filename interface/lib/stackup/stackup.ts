@@ -4,8 +4,9 @@
 
 import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType, StackupSource } from "../model/types";
 
-/** Board thickness used when none is known, in millimetres. */
-export const DEFAULT_BOARD_THICKNESS_MM = 1.6;
+import { DEFAULT_BOARD_THICKNESS_MM } from "../model/thickness";
+
+export { DEFAULT_BOARD_THICKNESS_MM };
 /** Copper layer thickness of the default stackup, in millimetres. */
 export const DEFAULT_COPPER_THICKNESS_MM = 0.035;
 export const MM_PER_MIL = 0.0254;

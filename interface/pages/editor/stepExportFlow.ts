@@ -7,11 +7,13 @@ import {
   nextStepProgress,
   STEP_PROGRESS_START,
   STEP_PROGRESS_TICK_MS,
+  stepComponentCount,
   stepExportProject,
   stepOutputFolder,
   type StepExportMode,
   withPlannedBoard,
 } from "../../lib/export/stepExport";
+import { exportNoticeTitle } from "../../lib/export/common";
 import type { CanvasFilter, WorkspaceStore } from "../../lib/model";
 import { pickStepOutputPath, stepBaseName } from "../../components/shell/menuActions";
 
@@ -60,7 +62,7 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
     getStore().setProgress(100);
     addLog(`[STEP] STEP solid exported: ${outputPath}`, "success");
     const folder = stepOutputFolder(outputPath);
-    toast.success("STEP export complete", {
+    toast.success(exportNoticeTitle("STEP export complete", stepComponentCount(sent)), {
       description: outputPath,
       ...(folder
         ? { action: { label: "Open folder", onClick: () => void openFolder(folder).catch((error: unknown) => console.error("Open folder failed:", error)) } }
