@@ -74,8 +74,11 @@ describe("ComponentPropertiesPanel", () => {
     expect(power).toHaveAttribute("placeholder", "Mixed");
     fireEvent.change(power, { target: { value: "3" } });
     expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { powerDissipationW: 3 });
+    // A text that is no number keeps the stored power, and the field says why.
+    const calls = vi.mocked(p.onUpdateInstances).mock.calls.length;
     fireEvent.change(power, { target: { value: "abc" } });
-    expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { powerDissipationW: undefined });
+    expect(p.onUpdateInstances).toHaveBeenCalledTimes(calls);
+    expect(screen.getByRole("alert")).toHaveTextContent('"abc" is not a number.');
     fireEvent.change(power, { target: { value: "0" } });
     expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { powerDissipationW: 0 });
     // Blanks clear the power, as an empty field does.

@@ -1,5 +1,7 @@
 import { Fragment, useEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent, ReactNode } from "react";
+import { toast } from "sonner";
+import { typedNumberProblem } from "../../lib/core/numberText";
 import { effectiveBoardThickness, selectPcbStats, thicknessSourceNote, useWorkspaceStore } from "../../lib/model";
 import {
   cursorText,
@@ -52,6 +54,9 @@ function ThicknessField({ thicknessMm, onCommit }: { thicknessMm: number; onComm
     }
     const value = parseThickness(text);
     if (value == null) {
+      // A text that is no number is refused as every number field refuses it, and said so.
+      const problem = typedNumberProblem(text);
+      if (problem) toast.error("Invalid thickness", { description: problem });
       setText(formatThickness(thicknessMm));
       return;
     }

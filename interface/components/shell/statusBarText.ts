@@ -1,5 +1,6 @@
 // The status bar's derived texts, as pure functions of the store's values.
 
+import { typedNumberValue } from "../../lib/core/numberText";
 import { getOwn, isInstanceActive } from "../../lib/model";
 import type { ComponentInstance, ProjectPayload } from "../../lib/model";
 import type { SideFilter, ViewerCoords, ViewMode } from "../../lib/model";
@@ -65,11 +66,9 @@ export function formatThickness(thicknessMm: number): string {
   return thicknessMm > 0 ? thicknessMm.toFixed(3) : "";
 }
 
-/** A committed thickness text: a finite number above 0, else null. */
+/** A committed thickness text, by the interface's one reading of typed numbers: a number above 0, else null. */
 export function parseThickness(text: string): number | null {
-  const trimmed = text.trim();
-  if (trimmed === "") return null;
-  const value = Number(trimmed);
+  const value = typedNumberValue(text);
   return Number.isFinite(value) && value > 0 ? value : null;
 }
 

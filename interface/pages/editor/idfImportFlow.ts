@@ -2,6 +2,7 @@
 // library file, build the project, match it against the part library and put it into the
 // store. The old project stays until the new one is complete.
 
+import { typedNumberProblem } from "../../lib/core/numberText";
 import { getParts, pathExists, pickEmnFile, readBinaryFile } from "../../lib/bridge";
 import { basename } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
@@ -180,6 +181,8 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
 
     const typed = typedThicknessForImport(store().thickness, prefilled);
     if (typed !== undefined) project = withBoardThickness(project, typed);
+    const refused = store().thickness !== prefilled ? typedNumberProblem(store().thickness) : null;
+    if (refused) addLog(`The typed board thickness is not used: ${refused} The board file's thickness stays.`, "warning");
 
     store().setProgress(50);
     // Forgotten only now: an import that fails leaves the open project and its file as they were.

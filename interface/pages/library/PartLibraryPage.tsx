@@ -28,7 +28,7 @@ import { BUTTON, FIELD, PRIMARY_BUTTON } from "./libraryStyles";
 import { PartEditDialog } from "./PartEditDialog";
 import { PartLibraryTable } from "./PartLibraryTable";
 import type { MaterialChoice } from "./PartEditDialog";
-import { EMPTY_PART_FORM, partFormFromRecord, partInputFromForm, pathFileName, replacesOtherRecord } from "./partForm";
+import { EMPTY_PART_FORM, partFormFromRecord, partFormProblem, partInputFromForm, pathFileName, replacesOtherRecord } from "./partForm";
 import type { PartForm } from "./partForm";
 import { defaultPartWorkbookClient } from "./partWorkbookClient";
 import { usePartList } from "./usePartList";
@@ -97,6 +97,11 @@ export function PartLibraryPage() {
     const input = partInputFromForm(form);
     if (input.partNumber === "") {
       await notices.notify("Part number is required");
+      return;
+    }
+    const problem = partFormProblem(form);
+    if (problem) {
+      await notices.notify("A number field does not read as a number", problem);
       return;
     }
     setBusy(true);
