@@ -7,7 +7,7 @@ import { parseEmn, parseEmpDetailed, type IdfDiagnosticsPayload, type ParsedIdfP
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn(), warning: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
 
-const { createAddLog, diagnosticsFileName, noticeLogFailureOnce, runBuiltinDiagnostics, runBuiltinStepExport, stepBaseName } =
+const { createAddLog, diagnosticsFileName, noticeLogFailureOnce, runBuiltinDiagnostics, runBuiltinStepExport, stepBaseName, stepFileName } =
   await import("./menuActions");
 const { registerShellServices, resetShellServices } = await import("./shellServices");
 
@@ -88,13 +88,20 @@ describe("noticeLogFailureOnce", () => {
 describe("stepBaseName", () => {
   it.each([
     ["board.emn", undefined, "board"],
-    ["archive.tar.gz", undefined, "archive.tar"],
+    ["archive.tar.gz", undefined, "archive"],
     ["name.", undefined, "name."],
     [null, "fromMeta.emn", "fromMeta"],
     [null, undefined, "project"],
-    ["/boards/v1.2/board", undefined, "/boards/v1.2/board"],
+    ["/boards/v1.2/board", undefined, "board"],
+    // Never a hidden name.
+    [".emn", undefined, "project"],
   ])("%j with source %j -> %j", (imported, sourceFileName, expected) => {
     expect(stepBaseName(imported, projectWith(0, sourceFileName))).toBe(expected);
+  });
+
+  it("proposes a STEP name within the file system's 255 bytes, shortened rather than refused", () => {
+    const name = stepFileName(`${"b".repeat(300)}.emn`, null);
+    expect(name).toBe(`${"b".repeat(250)}.step`);
   });
 });
 
@@ -102,7 +109,7 @@ describe("diagnosticsFileName", () => {
   it.each([
     ["board.emn", "board_diagnostics.json"],
     ["BOARD.EMN", "BOARD_diagnostics.json"],
-    ["board.idf", "board.idf_diagnostics.json"],
+    ["board.idf", "board_diagnostics.json"],
   ])("%s -> %s", (name, expected) => {
     expect(diagnosticsFileName(name)).toBe(expected);
   });

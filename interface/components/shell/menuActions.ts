@@ -5,6 +5,7 @@ import { toast } from "sonner";
 import { appendLog, errorText, exportStepSolidFromProject, isDesktopHost, pickStepSavePath } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge";
 import type { ParsedIdfPair } from "../../lib/idf";
+import { fileNameWithin, outputFileName, sourceStem } from "../../lib/core/fileNames";
 import { exportNoticeTitle } from "../../lib/export/common";
 import { stepComponentCount, withPlannedBoard } from "../../lib/export/stepExport";
 import type { ProjectPayload } from "../../lib/model";
@@ -72,12 +73,16 @@ export function createAddLog(
  * loses it, so "v1.2/board" keeps its folder.
  */
 export function stepBaseName(importedFileName: string | null, project: ProjectPayload | null): string {
-  const name = importedFileName || project?.metadata?.sourceFileName || "project";
-  return name.replace(/\.[^./\\]+$/, "");
+  return sourceStem(importedFileName || project?.metadata?.sourceFileName, "project");
+}
+
+/** The proposed STEP file name, by the one output-name rule. */
+export function stepFileName(importedFileName: string | null, project: ProjectPayload | null): string {
+  return fileNameWithin(stepBaseName(importedFileName, project), ".step");
 }
 
 export function diagnosticsFileName(boardFileName: string): string {
-  return `${boardFileName.replace(/\.emn$/i, "")}_diagnostics.json`;
+  return outputFileName(boardFileName, "_diagnostics.json", "diagnostics");
 }
 
 export interface StepExportInput {
@@ -119,7 +124,7 @@ export async function runBuiltinStepExport({
     reportNothingToExport(addLog, "No project data available for STEP export.");
     return;
   }
-  const outputPath = await pickStepOutputPath(`${stepBaseName(importedFileName, project)}.step`, addLog);
+  const outputPath = await pickStepOutputPath(stepFileName(importedFileName, project), addLog);
   if (outputPath == null) return;
   setIsProcessing(true);
   setProgress(10);

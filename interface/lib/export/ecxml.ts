@@ -2,6 +2,7 @@
 // vias through the board under each footprint, and thermal pads on each component's outer
 // face. Lengths are written in metres; every text is escaped.
 import { planBoard, plannedBoardBox } from "../model/boardPlan";
+import { outputFileName } from "../core/fileNames";
 import { placedBodyBox } from "../model/partOutline";
 import { effectiveBoardThickness } from "../model/thickness";
 import { isTopBoardSide, resolveComponent3dPlacement, resolveComponentPlanarSize } from "../model/placement";
@@ -12,7 +13,6 @@ import {
   collectActiveComponents,
   escapeXml,
   EXPORT_FAILURE,
-  fileStem,
   filterComponentsBySide,
   NothingToExportError,
   requireActiveComponents,
@@ -213,8 +213,9 @@ function nothingOnSide(project: ProjectPayload, components: readonly ExportedCom
   return new NothingToExportError(`None of the ${components.length} active components ${sideWords(sideFilter)} ${needs}.`);
 }
 
-function stemOf(sourceFileName: string | null | undefined, fallback: string): string {
-  return fileStem(sourceFileName ?? fallback);
+/** The model's file name: the source's stem by the one output-name rule, then the suffix. */
+function ecxmlFileName(sourceFileName: string | null | undefined, suffix: string): string {
+  return outputFileName(sourceFileName, suffix, "project");
 }
 
 export interface CleanedEcxmlInput {
@@ -279,7 +280,7 @@ function buildCleanedEcxml({ project, thicknessOverrideMm }: CleanedEcxmlInput):
 
 export async function exportCleanedEcxmlFromCanonicalProject(input: CleanedEcxmlInput): Promise<ExportFileResult> {
   const { text, count } = buildCleanedEcxml(input);
-  return ecxmlResult(text, `${stemOf(input.sourceFileName, "project")}_cleaned.ecxml`, count);
+  return ecxmlResult(text, ecxmlFileName(input.sourceFileName, "_cleaned.ecxml"), count);
 }
 
 export interface ThermalViaEcxmlInput {
@@ -316,7 +317,7 @@ function buildThermalViaEcxml({ project, sideFilter, material, thicknessOverride
 
 export async function exportEcxmlFromCanonicalProject(input: ThermalViaEcxmlInput): Promise<ExportFileResult> {
   const { text, count } = buildThermalViaEcxml(input);
-  return ecxmlResult(text, `${stemOf(input.sourceFileName, "project")}_thermal_via${sideFilterSuffix(input.sideFilter)}.ecxml`, count);
+  return ecxmlResult(text, ecxmlFileName(input.sourceFileName, `_thermal_via${sideFilterSuffix(input.sideFilter)}.ecxml`), count);
 }
 
 export interface ThermalPadEcxmlInput {
@@ -375,5 +376,5 @@ function buildThermalPadEcxml(input: ThermalPadEcxmlInput): EcxmlText {
 
 export async function exportThermalPadEcxmlFromCanonicalProject(input: ThermalPadEcxmlInput): Promise<ExportFileResult> {
   const { text, count } = buildThermalPadEcxml(input);
-  return ecxmlResult(text, `${stemOf(input.sourceFileName, "project")}_thermal_pad${sideFilterSuffix(input.sideFilter)}.ecxml`, count);
+  return ecxmlResult(text, ecxmlFileName(input.sourceFileName, `_thermal_pad${sideFilterSuffix(input.sideFilter)}.ecxml`), count);
 }

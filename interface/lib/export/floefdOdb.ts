@@ -5,6 +5,7 @@ import type { PartRecord } from "../bridge/types";
 import type { BoardStackup, StackupLayer } from "../model/types";
 import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
 import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, type OdbProduct } from "../odb/product";
+import { outputFileName } from "../core/fileNames";
 import { readComponentRecords, rewriteComponentRecordBytes, type CmpRecordRef, type RewriteCounts, type ThermalValues } from "./cmpRecord";
 
 export type FloefdExportMode = "full" | "thermal-layers" | "thermal-minimal";
@@ -121,12 +122,11 @@ function thermalLookup(parts: readonly PartRecord[]): (record: CmpRecordRef) => 
   };
 }
 
+/** The archive's name: the source's stem by the one output-name rule, in the source's own container. */
 export function floefdFileName(sourceName: string): string {
-  const lower = sourceName.toLowerCase();
-  if (lower.endsWith(".zip")) return `${sourceName.slice(0, -4)}_floefd_odbpp.zip`;
-  if (lower.endsWith(".tar.gz")) return `${sourceName.slice(0, -7)}_floefd_odbpp.tar.gz`;
-  if (lower.endsWith(".tgz")) return `${sourceName.slice(0, -4)}_floefd_odbpp.tgz`;
-  return `${sourceName}_floefd_odbpp.tgz`;
+  const lower = sourceName.trim().toLowerCase();
+  const container = lower.endsWith(".zip") ? ".zip" : lower.endsWith(".tar.gz") ? ".tar.gz" : ".tgz";
+  return outputFileName(sourceName, `_floefd_odbpp${container}`, "odb");
 }
 
 /** The upper-cased reference designators to keep; none given, or an empty list, keeps every record. */

@@ -14,7 +14,8 @@ import { effectiveBoardThickness } from "../model/thickness";
 import { isTopBoardSide, resolveComponent3dPlacement, usesIdfFootprintPlacement } from "../model/placement";
 import type { BoardHole, BoardSection, GeoPoint, ProjectPayload } from "../model/types";
 import { expandLoop } from "./layerMapGrid";
-import { cleanExportName, collectActiveComponents, fileStem, formatIdfTimestamp, readExportNumber, requireActiveComponents } from "./common";
+import { fileNameWithin, sourceStem } from "../core/fileNames";
+import { cleanExportName, collectActiveComponents, formatIdfTimestamp, readExportNumber, requireActiveComponents } from "./common";
 import type { ExportedComponent, ExportFileResult } from "./common";
 
 export interface IdfPairExportInput {
@@ -193,7 +194,7 @@ function placementLines(components: readonly ExportedComponent[], sourceFormat: 
 
 export function buildCleanedEmnText(input: IdfPairExportInput, components: readonly ExportedComponent[], time: Date): string {
   const { project } = input;
-  const boardName = cleanExportName(fileStem(input.sourceFileName ?? ""), "Ostravane_Project");
+  const boardName = cleanExportName(sourceStem(input.sourceFileName, ""), "Ostravane_Project");
   const loops = idfBoardLoops(project.board.outlineLoops ?? []);
   const lines = [
     ".HEADER",
@@ -261,13 +262,16 @@ export async function exportIdfFromCanonicalProject(input: IdfPairExportInput): 
   const now = input.now ?? (() => new Date());
   const components = collectActiveComponents(input.project);
   requireActiveComponents(input.project, components);
-  const stem = cleanExportName(fileStem(input.sourceFileName ?? ""), "ostravane_project");
+  const stem = cleanExportName(sourceStem(input.sourceFileName, ""), "ostravane_project");
   const emn = buildCleanedEmnText(input, components, now());
   const emp = buildCleanedEmpText(components, now());
-  const zipped = zipSync({ [`${stem}_cleaned.emn`]: strToU8(emn), [`${stem}_cleaned.emp`]: strToU8(emp) });
+  const zipped = zipSync({
+    [fileNameWithin(stem, "_cleaned.emn")]: [strToU8(emn), { mtime: now() }],
+    [fileNameWithin(stem, "_cleaned.emp")]: [strToU8(emp), { mtime: now() }],
+  });
   return {
     blob: new Blob([zipped as BlobPart], { type: "application/zip" }),
-    filename: `${stem}_cleaned_idf.zip`,
+    filename: fileNameWithin(stem, "_cleaned_idf.zip"),
     exportedComponentCount: components.length,
   };
 }

@@ -15,7 +15,7 @@ import {
 } from "../../lib/export/stepExport";
 import { exportNoticeTitle } from "../../lib/export/common";
 import type { CanvasFilter, WorkspaceStore } from "../../lib/model";
-import { pickStepOutputPath, stepBaseName } from "../../components/shell/menuActions";
+import { pickStepOutputPath, stepFileName } from "../../components/shell/menuActions";
 
 /** How long the full bar stays before it is hidden. */
 const STEP_PROGRESS_HIDE_MS = 180;
@@ -45,7 +45,7 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
     toast.error("Export STEP failed", { description: "No components matched the selected export mode." });
     return;
   }
-  const outputPath = await pickStepOutputPath(`${stepBaseName(store.importedFileName, project)}.step`, addLog, toast);
+  const outputPath = await pickStepOutputPath(stepFileName(store.importedFileName, project), addLog, toast);
   if (outputPath == null) return;
 
   let progress = STEP_PROGRESS_START;
