@@ -4,7 +4,6 @@
 // are read.
 import * as Dialog from "@radix-ui/react-dialog";
 import { useEffect, useMemo, useState } from "react";
-import { toast } from "sonner";
 import { typedNumberProblem } from "../../lib/core/numberText";
 import type { BoardStackup, StackupLayer } from "../../lib/model";
 import {
@@ -25,6 +24,7 @@ import {
   type StackupEditorClass,
   type StackupThicknessUnit,
 } from "../../lib/stackup";
+import { noticeFailure } from "../shell/failureNotice";
 
 export interface StackupEditorDialogProps {
   open: boolean;
@@ -103,7 +103,7 @@ export function StackupEditorDialog({ open, onOpenChange, stackup, thicknessHint
   const apply = () => {
     const problem = typedNumberProblem(boardThickness);
     if (problem) {
-      toast.error("Invalid PCB thickness", { description: problem });
+      noticeFailure("Invalid PCB thickness", problem);
       return;
     }
     const applied = applyStackupEdits(layers, boardThickness);

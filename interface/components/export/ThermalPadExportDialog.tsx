@@ -1,11 +1,11 @@
 import { useState } from "react";
-import { toast } from "sonner";
 import type { MaterialRecord } from "../../lib/bridge";
 import type { ExportSideFilter } from "../../lib/export";
 import { MaterialField, SideFilterField, ThermalDialogFrame, ThicknessField } from "./ThermalDialogFrame";
 import { readDialogThickness } from "./thermalDialogRules";
 import { useDialogMaterials } from "./useDialogMaterials";
 import type { ThermalPadExportOptions } from "./useProjectExportActions";
+import { noticeFailure } from "../shell/failureNotice";
 
 export interface ThermalPadExportDialogProps {
   open: boolean;
@@ -41,20 +41,20 @@ export function ThermalPadExportDialog(props: ThermalPadExportDialogProps) {
   const runExport = () => {
     const pad = readDialogThickness(padText, "Please provide a positive thermal pad thickness in mm.");
     if ("problem" in pad) {
-      toast.error("Invalid pad thickness", { description: pad.problem });
+      noticeFailure("Invalid pad thickness", pad.problem);
       return;
     }
     const padThicknessMm = pad.value;
     const pcb = readDialogThickness(pcbText, "Top-side thermal pad export requires a positive PCB thickness in mm.");
     if (sideFilter !== "bottom" && "problem" in pcb) {
-      toast.error("Invalid PCB thickness", { description: pcb.problem });
+      noticeFailure("Invalid PCB thickness", pcb.problem);
       return;
     }
     // A bottom-only export may go without: the handler then takes the board's thickness.
     const pcbThicknessMm = "value" in pcb ? pcb.value : Number.NaN;
     const material = materials.find((record) => record.name === chosenName);
     if (!material) {
-      toast.error("Material required", { description: "Select a TIM material from the material library." });
+      noticeFailure("Material required", "Select a TIM material from the material library.");
       return;
     }
     onOpenChange(false);

@@ -156,7 +156,7 @@ describe("ComponentPropertiesPanel", () => {
     render(<ComponentPropertiesPanel {...p} />);
     openTab("Part");
     fireEvent.change(screen.getByTestId("thermal-model-input"), { target: { files: [new File(["x"], "u1.xml")] } });
-    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Failed to upload thermal model"));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Failed to upload thermal model", { description: "Permission denied (os error 13)" }));
     expect(p.onUpdatePart).not.toHaveBeenCalled();
   });
 
@@ -190,7 +190,7 @@ describe("ComponentPropertiesPanel", () => {
     render(<ComponentPropertiesPanel {...props({ onUpdatePartLibrary: vi.fn(async () => Promise.reject("database is locked")) })} />);
     openTab("Part");
     fireEvent.click(screen.getByRole("button", { name: "Update Part Library" }));
-    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Error", { description: "Failed to update part library." }));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Error", { description: "Failed to update part library: database is locked" }));
     expect(screen.getByRole("button", { name: "Update Part Library" })).toBeEnabled();
   });
 });

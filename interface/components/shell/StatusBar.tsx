@@ -1,6 +1,5 @@
 import { Fragment, useEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent, ReactNode } from "react";
-import { toast } from "sonner";
 import { typedNumberProblem } from "../../lib/core/numberText";
 import { effectiveBoardThickness, selectPcbStats, thicknessSourceNote, useWorkspaceStore } from "../../lib/model";
 import {
@@ -16,6 +15,7 @@ import {
   totalHeatText,
 } from "./statusBarText";
 import { useLibraryCount } from "./useLibraryCount";
+import { noticeFailure } from "./failureNotice";
 
 function FieldRow({ fields }: { fields: (ReactNode | null)[] }) {
   const shown = fields.filter((field) => field != null && field !== "");
@@ -56,7 +56,7 @@ function ThicknessField({ thicknessMm, onCommit }: { thicknessMm: number; onComm
     if (value == null) {
       // A text that is no number is refused as every number field refuses it, and said so.
       const problem = typedNumberProblem(text);
-      if (problem) toast.error("Invalid thickness", { description: problem });
+      if (problem) noticeFailure("Invalid thickness", problem);
       setText(formatThickness(thicknessMm));
       return;
     }

@@ -22,6 +22,7 @@ import {
 import { matchProjectWithLibrary, summarizeMatches } from "../../lib/matching";
 import type { WorkspaceStore } from "../../lib/model";
 import { lifecycleErrorText } from "./projectLifecycle";
+import { noticeFailure, noticeWarning } from "../../components/shell/failureNotice";
 
 /** The texts of a board file and its library file, named by their last path segment. */
 export interface IdfFilePair {
@@ -94,31 +95,31 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
     if (!path) return;
     const pair = await loadIdfFilePairFromEmnPath(path);
     if (!pair.emnFileName.toLowerCase().endsWith(".emn")) {
-      deps.toast.error("Invalid file", { description: "Please select an .emn board file." });
+      noticeFailure("Invalid file", "Please select an .emn board file.", deps);
       return;
     }
     const fileType = readIdfFileType(pair.emnText);
     if (fileType === undefined) {
       // Random bytes, another program's file, a truncated copy: nothing of it would read, and
       // an empty project must not replace the open one.
-      deps.toast.error("Invalid file", {
-        description: `${pair.emnFileName} has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported.`,
-      });
+      noticeFailure(
+        "Invalid file",
+        `${pair.emnFileName} has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported.`,
+        deps,
+      );
       return;
     }
     if (fileType === "PANEL_FILE") {
-      deps.toast.error("Invalid file", {
-        description: `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`,
-      });
+      noticeFailure("Invalid file", `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`, deps);
       return;
     }
     if (!pair.empFound) {
-      deps.toast.warning("EMP file not found", { description: `${basename(pair.empPath)} \u2014 3D geometry will be missing.` });
+      noticeWarning("EMP file not found", `${basename(pair.empPath)} \u2014 3D geometry will be missing.`, deps);
     }
     await runIdfImport(pair, deps);
   } catch (error) {
     (deps.reportError ?? console.error)(error);
-    deps.toast.error("Failed to load EMN file", { description: lifecycleErrorText(error) });
+    noticeFailure("Failed to load EMN file", lifecycleErrorText(error), deps);
   }
 }
 

@@ -16,6 +16,7 @@ import {
 import { exportNoticeTitle } from "../../lib/export/common";
 import type { CanvasFilter, WorkspaceStore } from "../../lib/model";
 import { pickStepOutputPath, stepFileName } from "../../components/shell/menuActions";
+import { noticeFailure } from "../../components/shell/failureNotice";
 
 /** How long the full bar stays before it is hidden. */
 const STEP_PROGRESS_HIDE_MS = 180;
@@ -36,13 +37,13 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
   const store = getStore();
   const project = store.pcbProject;
   if (!project) {
-    toast.error("Export STEP failed", { description: "No active project data available." });
+    noticeFailure("Export STEP failed", "No active project data available.", { addLog, toast });
     return;
   }
   const sent = withPlannedBoard(stepExportProject(project, mode, canvas));
   const count = Object.keys(sent.instances).length;
   if (count === 0) {
-    toast.error("Export STEP failed", { description: "No components matched the selected export mode." });
+    noticeFailure("Export STEP failed", "No components matched the selected export mode.", { addLog, toast });
     return;
   }
   const outputPath = await pickStepOutputPath(stepFileName(store.importedFileName, project), addLog, toast);
