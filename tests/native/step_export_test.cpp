@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <numbers>
 
 #include "step_export/solid_kernel.h"
@@ -221,6 +223,47 @@ TEST(ExportStepSolid, GivesEachBodyOfAPartItsOwnSolid) {
   }
   expect_box(solids[1], {18.73, 27.46, 1.6, 23.81, 30, 3.6});
   expect_box(solids[2], {18.73, 30.01, 1.6, 23.81, 32.55, 3.6});
+}
+
+// The hand-made project every view and export of the interface reads too, with its answers
+// worked out by hand: the STEP solids, read back by the kernel, give the same thickness,
+// outline, cut-out, bodies and boxes. Its "all" instances include the inactive one.
+TEST(ExportStepSolid, ReadsTheSharedProjectAsEveryOtherConsumerDoes) {
+  std::ifstream file(OV_TEST_FIXTURES "/cases/one_project.json");
+  ASSERT_TRUE(file) << "no shared project";
+  Json shared = Json::parse(file);
+  const Json& expected = shared["expected"];
+  TempDir dir;
+  Logged logged;
+  auto solids = export_and_read(shared["project"], dir, &logged);
+  ASSERT_FALSE(solids.empty());
+  double t = expected["thicknessMm"].get<double>();
+  auto outline = expected["outline"].get<std::array<double, 4>>();
+  expect_box(solids[0], {outline[0], outline[1], 0, outline[2], outline[3], t});
+  EXPECT_NEAR(solids[0].volume, expected["boardVolumeMm3"].get<double>(), 1e-6);
+  EXPECT_FALSE(logged.mentions("exported as its box")) << "a part fell back to its box";
+
+  std::map<std::string, std::vector<const ReadSolid*>> by_name;
+  for (std::size_t i = 1; i < solids.size(); ++i) by_name[solids[i].name].push_back(&solids[i]);
+  for (const auto& [name, want] : expected["components"].items()) {
+    ASSERT_TRUE(by_name.count(name)) << name;
+    const auto& found = by_name[name];
+    EXPECT_EQ(found.size(), want["bodies"].get<std::size_t>()) << name;
+    std::array<double, 6> box{1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
+    for (const ReadSolid* solid : found) {
+      EXPECT_TRUE(solid->valid) << name;
+      for (int k = 0; k < 3; ++k) {
+        box[k] = std::min(box[k], solid->box[k]);
+        box[k + 3] = std::max(box[k + 3], solid->box[k + 3]);
+      }
+    }
+    auto xy = want["box"].get<std::array<double, 4>>();
+    auto z = want["z"].get<std::array<double, 2>>();
+    std::array<double, 6> wanted{xy[0], xy[1], z[0], xy[2], xy[3], z[1]};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], wanted[k], 0.01) << name << " box " << k;
+  }
+  // "All components" keeps the inactive one too, as the STEP dialog says.
+  for (const Json& name : expected["inactive"]) EXPECT_TRUE(by_name.count(name.get<std::string>())) << name;
 }
 
 TEST(ExportStepSolid, OrientsOuterLoopsAndCutOutsWhicheverWayTheyRun) {
