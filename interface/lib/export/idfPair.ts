@@ -11,8 +11,8 @@ import { plannedLoopOrder } from "../model/boardPlan";
 import { filterPersistedBoardSections } from "../model/normalize";
 import { partHullLoop } from "../model/partOutline";
 import { effectiveBoardThickness } from "../model/thickness";
-import { isTopBoardSide, resolveComponent3dPlacement, usesIdfFootprintPlacement } from "../model/placement";
-import type { BoardHole, BoardSection, GeoPoint, ProjectPayload } from "../model/types";
+import { isTopBoardSide, resolveComponent3dPlacement, resolveComponentPlanarSize, usesIdfFootprintPlacement } from "../model/placement";
+import type { BoardHole, BoardSection, GeoPoint, PartDefinition, ProjectPayload } from "../model/types";
 import { expandLoop } from "./layerMapGrid";
 import { fileNameWithin, sourceStem } from "../core/fileNames";
 import { cleanExportName, collectActiveComponents, formatIdfTimestamp, readExportNumber, requireActiveComponents } from "./common";
@@ -231,10 +231,22 @@ function propertyLines(component: ExportedComponent): string[] {
   return lines;
 }
 
+/**
+ * The box every other view and export gives a part without an outline (`resolveComponentPlanarSize`:
+ * length along local x, width along local y, centred), as its IDF outline: a placement whose
+ * library entry were missing would leave the receiving tool without the part's size.
+ */
+function sizeBoxOutline(part: PartDefinition): GeoPoint[] {
+  const { lengthMm, widthMm } = resolveComponentPlanarSize(part.lengthMm, part.widthMm);
+  const l = lengthMm / 2;
+  const w = widthMm / 2;
+  return idfLoop([{ x: -l, y: -w }, { x: l, y: -w }, { x: l, y: w }, { x: -l, y: w }], true);
+}
+
 function electricalBlock(component: ExportedComponent): string[] {
   const part = component.part;
-  const outline = part && Array.isArray(part.geometry) ? idfPartOutline(part.geometry) : null;
-  if (!part || !outline) return [];
+  if (!part) return [];
+  const outline = (Array.isArray(part.geometry) ? idfPartOutline(part.geometry) : null) ?? sizeBoxOutline(part);
   const height = resolveComponent3dPlacement(component.instance.side, part.heightMm, 0).heightMm;
   return [
     ".ELECTRICAL",
