@@ -283,6 +283,18 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     expect(board?.thicknessMm).toBe(2);
     expect(sumLayerThickness(board?.stackup?.layers ?? [])).toBeCloseTo(1.6, 9);
   });
+
+  it("keeps the file's thickness when the typed one is no number, and says why", async () => {
+    host.files.set("/b/StickHub_mm.emn", fixture("StickHub_mm.emn"));
+    host.picked = "/b/StickHub_mm.emn";
+    host.duringGetParts = () => useWorkspaceStore.getState().setThickness("1,2");
+    const h = deps();
+    await handleImportIdfClick(h.deps);
+    expect(useWorkspaceStore.getState().pcbProject?.board.thicknessMm).toBeCloseTo(1.6, 10);
+    expect(h.log).toContain(
+      '[warning] The typed board thickness is not used: "1,2" is not a number: write decimals with a point (1.2). The board file\'s thickness stays.',
+    );
+  });
 });
 
 describe("runIdfImport", () => {
