@@ -1,5 +1,6 @@
 // The status bar's derived texts, as pure functions of the store's values.
 
+import { typedNumberValue } from "../../lib/core/numberText";
 import { getOwn, isInstanceActive } from "../../lib/model";
 import type { ComponentInstance, ProjectPayload } from "../../lib/model";
 import type { SideFilter, ViewerCoords, ViewMode } from "../../lib/model";
@@ -61,24 +62,13 @@ export function totalHeatText(instances: readonly ComponentInstance[]): string {
   return `Total Heat: ${sum.toFixed(3)} W`;
 }
 
-/** The user's thickness, else the board's, else the stackup's total, else 0. */
-export function effectiveThickness(project: ProjectPayload | null, userThicknessMm: number | null): number {
-  if (userThicknessMm != null && userThicknessMm > 0) return userThicknessMm;
-  const board = project?.board;
-  if (board && board.thicknessMm > 0) return board.thicknessMm;
-  const total = board?.stackup?.totalThickness;
-  return typeof total === "number" && Number.isFinite(total) ? total : 0;
-}
-
 export function formatThickness(thicknessMm: number): string {
   return thicknessMm > 0 ? thicknessMm.toFixed(3) : "";
 }
 
-/** A committed thickness text: a finite number above 0, else null. */
+/** A committed thickness text, by the interface's one reading of typed numbers: a number above 0, else null. */
 export function parseThickness(text: string): number | null {
-  const trimmed = text.trim();
-  if (trimmed === "") return null;
-  const value = Number(trimmed);
+  const value = typedNumberValue(text);
   return Number.isFinite(value) && value > 0 ? value : null;
 }
 
