@@ -2,6 +2,7 @@
 
 #include "core/command_args.h"
 #include "core/utf8.h"
+#include "page_bridge.h"
 #include "update/strict_base64.h"
 
 namespace ov {
@@ -70,10 +71,11 @@ Result<Json> read_json_argument(const Json& value, ByteUploads* uploads) {
   if (!is_upload_reference(value)) return value;
   auto payload = claim_upload_argument(value, uploads);
   if (!payload) return fail(payload.error());
-  const std::string_view text = payload->bytes();
-  Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (parsed.is_discarded()) return fail(std::string("invalid value: the uploaded text is not JSON"));
-  return parsed;
+  // An argument's value sits below the arguments object, the first of the levels it may fill.
+  auto parsed = read_json_nested_at_most(payload->bytes(), kMaxArgumentDepth - 1);
+  if (parsed) return std::move(*parsed);
+  if (parsed.error() == JsonReadFault::kTooDeep) return fail("invalid value: " + too_deep_arguments_text());
+  return fail(std::string("invalid value: the uploaded text is not JSON"));
 }
 
 }  // namespace ov

@@ -42,7 +42,8 @@ Result<Payload> read_file_bytes_argument(const Json& value, ByteUploads* uploads
 // Text contents: a text, or an upload of its UTF-8 bytes (refused when they are not UTF-8).
 Result<Payload> read_text_argument(const Json& value, ByteUploads* uploads);
 
-// A JSON document: the value itself, or an upload of its JSON text, read here.
+// A JSON document: the value itself, or an upload of its JSON text, read here with the
+// bridge's bound on nesting.
 Result<Json> read_json_argument(const Json& value, ByteUploads* uploads);
 
 }  // namespace ov

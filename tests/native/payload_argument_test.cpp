@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "page_bridge.h"
 #include "sealed_memory.h"
 
 namespace ov {
@@ -87,6 +88,11 @@ TEST(ReadJsonArgument, TakesTheValueOrReadsAnUploadedText) {
   EXPECT_EQ(*read_json_argument(upload_of(uploads, inline_project.dump()), &uploads), inline_project);
   EXPECT_EQ(read_json_argument(upload_of(uploads, "{\"parts\":"), &uploads).error(),
             "invalid value: the uploaded text is not JSON");
+  // As deep as an argument may be in a message, and a level deeper.
+  auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  EXPECT_TRUE(read_json_argument(upload_of(uploads, nested(kMaxArgumentDepth - 1)), &uploads));
+  EXPECT_EQ(read_json_argument(upload_of(uploads, nested(kMaxArgumentDepth)), &uploads).error(),
+            "invalid value: The command's arguments are nested deeper than 64 levels");
 }
 
 }  // namespace

@@ -19,11 +19,11 @@
 // - `className`: classes of the view's frame.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { PointerEvent as ReactPointerEvent } from "react";
-import { toast } from "sonner";
 import { Box3, Group, InstancedMesh, Mesh, OrthographicCamera, Raycaster, Scene, Vector2, Vector3, WebGLRenderer } from "three";
 import { TrackballControls } from "three/examples/jsm/controls/TrackballControls.js";
 import { EDITION } from "../../lib/edition";
 import {
+  effectiveBoardThickness,
   selectBoardOutline,
   selectDrillHoles,
   selectResolvedComponents,
@@ -74,6 +74,7 @@ import {
   triangulateWithScene,
 } from "./view3d/threeScene";
 import { isViewKeyEvent } from "./viewKeys";
+import { noticeFailure } from "../shell/failureNotice";
 
 export interface BoardView3dProps {
   resolvedComponents?: readonly ResolvedComponent[];
@@ -183,7 +184,8 @@ export function BoardView3d(props: BoardView3dProps) {
   const components = props.resolvedComponents ?? storeComponents;
   const outline = props.boardOutline ?? selectBoardOutline(project);
   const holes = props.drillHoles ?? storeHoles;
-  const thicknessInput = props.pcbThicknessMm !== undefined ? props.pcbThicknessMm : project?.board.thicknessMm;
+  const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
+  const thicknessInput = props.pcbThicknessMm !== undefined ? props.pcbThicknessMm : effectiveBoardThickness(project, userThicknessMm).mm;
   const selectedRefDes = props.selectedRefDes ?? storeSelected;
   const sourceFormat = project?.metadata.sourceFormat;
 
@@ -454,7 +456,7 @@ export function BoardView3d(props: BoardView3dProps) {
       void notifyDownloadStarted("3D model export complete", fileName);
     } catch (error) {
       console.error(`${format} export failed:`, error);
-      toast.error(`${format} export failed`, { description: errorText(error) });
+      noticeFailure(`${format} export failed`, errorText(error));
     }
   };
 

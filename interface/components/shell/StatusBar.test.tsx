@@ -101,11 +101,22 @@ describe("StatusBar", () => {
     await act(() => vi.advanceTimersByTimeAsync(LIBRARY_COUNT_BUSY_RETRY_MS));
     expect(invoke).toHaveBeenCalledTimes(2);
     expect(screen.getByRole("status")).toHaveTextContent("Library: 5 parts");
+    expect(screen.getByRole("status")).toHaveTextContent("The library is busy…");
     busy = false;
     await act(() => vi.advanceTimersByTimeAsync(LIBRARY_COUNT_BUSY_RETRY_MS));
     expect(screen.getByRole("status")).toHaveTextContent("Library: 2 parts");
+    expect(screen.getByRole("status")).not.toHaveTextContent("busy");
     await act(() => vi.advanceTimersByTimeAsync(10 * LIBRARY_COUNT_BUSY_RETRY_MS));
     expect(invoke).toHaveBeenCalledTimes(3);
+  });
+
+  it("says the library is busy at a start that has no count yet, instead of saying nothing", async () => {
+    fakeHost(async () => {
+      throw "database is locked";
+    });
+    render(<StatusBar />);
+    await waitFor(() => expect(screen.getByRole("status")).toHaveTextContent("The library is busy…"));
+    expect(screen.getByRole("status")).not.toHaveTextContent("Library:");
   });
 
   it("shows the board size and the effective thickness", () => {

@@ -1,11 +1,12 @@
 import { Fragment, useEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent, ReactNode } from "react";
-import { selectPcbStats, useWorkspaceStore } from "../../lib/model";
+import { typedNumberProblem } from "../../lib/core/numberText";
+import { effectiveBoardThickness, selectPcbStats, thicknessSourceNote, useWorkspaceStore } from "../../lib/model";
 import {
   cursorText,
-  effectiveThickness,
   formatCount,
   formatThickness,
+  LIBRARY_BUSY_TEXT,
   libraryText,
   mappingCounts,
   mappingTexts,
@@ -15,6 +16,7 @@ import {
   totalHeatText,
 } from "./statusBarText";
 import { useLibraryCount } from "./useLibraryCount";
+import { noticeFailure } from "./failureNotice";
 
 function FieldRow({ fields }: { fields: (ReactNode | null)[] }) {
   const shown = fields.filter((field) => field != null && field !== "");
@@ -53,6 +55,9 @@ function ThicknessField({ thicknessMm, onCommit }: { thicknessMm: number; onComm
     }
     const value = parseThickness(text);
     if (value == null) {
+      // A text that is no number is refused as every number field refuses it, and said so.
+      const problem = typedNumberProblem(text);
+      if (problem) noticeFailure("Invalid thickness", problem);
       setText(formatThickness(thicknessMm));
       return;
     }
@@ -100,7 +105,7 @@ export function StatusBar() {
   const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
   const setUserThicknessMm = useWorkspaceStore((state) => state.setUserThicknessMm);
 
-  useLibraryCount();
+  const libraryBusy = useLibraryCount();
 
   const derived = useMemo(() => {
     const instances = pcbProject ? Object.values(pcbProject.instances) : [];
@@ -110,7 +115,8 @@ export function StatusBar() {
       heat: instances.length > 0 ? totalHeatText(instances) : null,
     };
   }, [pcbProject]);
-  const thicknessMm = useMemo(() => effectiveThickness(pcbProject, userThicknessMm), [pcbProject, userThicknessMm]);
+  const thickness = useMemo(() => effectiveBoardThickness(pcbProject, userThicknessMm), [pcbProject, userThicknessMm]);
+  const thicknessNote = thicknessSourceNote(thickness.source);
   const side = useMemo(() => sideText(viewMode, currentSide), [viewMode, currentSide]);
   const stats = selectPcbStats(pcbProject);
   const count = derived.instances.length;
@@ -119,10 +125,10 @@ export function StatusBar() {
     <span className="inline-flex items-center gap-2">
       {stats && <span>W: {stats.width.toFixed(2)}</span>}
       {stats && <span>H: {stats.height.toFixed(2)}</span>}
-      <span className="inline-flex items-center gap-1">
+      <span className="inline-flex items-center gap-1" title={thicknessNote || undefined}>
         T:
-        <ThicknessField thicknessMm={thicknessMm} onCommit={setUserThicknessMm} />
-        mm
+        <ThicknessField thicknessMm={thickness.mm} onCommit={setUserThicknessMm} />
+        mm{thicknessNote && <span className="italic"> ({thicknessNote})</span>}
       </span>
     </span>
   ) : null;
@@ -143,7 +149,14 @@ export function StatusBar() {
           selectedRefDes.length > 0 ? `${formatCount(selectedRefDes.length)} selected` : null,
         ]}
       />
-      <FieldRow fields={[side, cursorText(viewMode, viewerCoords), libraryText(libraryCount)]} />
+      <FieldRow
+        fields={[
+          side,
+          cursorText(viewMode, viewerCoords),
+          libraryText(libraryCount),
+          libraryBusy ? LIBRARY_BUSY_TEXT : null,
+        ]}
+      />
     </footer>
   );
 }

@@ -3,7 +3,6 @@ import { createEmptyProject } from "../../lib/model";
 import type { ComponentInstance, PartDefinition, PartMatchStatus, ProjectPayload } from "../../lib/model";
 import {
   cursorText,
-  effectiveThickness,
   formatThickness,
   libraryText,
   mappingCounts,
@@ -85,23 +84,6 @@ describe("totalHeatText", () => {
     ["missing active flag counts active", [{ ...instance("A", "p", { powerDissipationW: 2 }), active: undefined as unknown as boolean }], "Total Heat: 2.000 W"],
   ])("%s", (_name, instances, expected) => {
     expect(totalHeatText(instances)).toBe(expected);
-  });
-});
-
-describe("effectiveThickness", () => {
-  const withBoard = (thicknessMm: number, totalThickness?: number) => {
-    const p = createEmptyProject();
-    p.board = { ...p.board, thicknessMm, ...(totalThickness != null ? { stackup: { source: "default" as const, totalThickness, layers: [], warnings: [] } } : {}) };
-    return p;
-  };
-  it.each([
-    ["no project", null, null, 0],
-    ["user value first", withBoard(1.6), 2, 2],
-    ["board when the user value is not positive", withBoard(1.6), 0, 1.6],
-    ["stackup total when the board has none", withBoard(0, 1.2), null, 1.2],
-    ["nothing known", withBoard(0), null, 0],
-  ])("%s", (_name, p, user, expected) => {
-    expect(effectiveThickness(p, user)).toBe(expected);
   });
 });
 

@@ -3,7 +3,7 @@
 // to write with the same rules, so a saved file always opens again. The host's file, dialog,
 // settings and workspace commands are handed in, so this module calls no host itself.
 
-import { basename, errorText } from "../core";
+import { errorText, fileNameWithin, sourceStem } from "../core";
 import { isBoardStackup } from "../stackup/stackup";
 import { normalizePcbProject } from "./normalize";
 import type { ProjectPayload } from "./types";
@@ -271,9 +271,7 @@ export function projectSignature(project: ProjectPayload | null | undefined): st
  * without its last extension; "project" when there is none.
  */
 export function ovprojStem(sourceFileName: string | null | undefined): string {
-  const name = basename((sourceFileName ?? "").trim());
-  const stem = name.replace(/\.[^.]+$/, "");
-  return stem.length > 0 ? stem : "project";
+  return sourceStem(sourceFileName, "project");
 }
 
 const pad = (value: number, width = 2) => String(value).padStart(width, "0");
@@ -312,13 +310,14 @@ export async function resolveDefaultOvprojPath(
     const settings = await host.getDbSettings();
     const folder = (settings.databasePath ?? "").trim() || (settings.defaultDatabasePath ?? "").trim();
     if (!folder) return null;
-    const plain = joinFolder(folder, stem + OVPROJ_EXTENSION);
+    // Each name within the file system's limit: a long stem is shortened, never refused.
+    const plain = joinFolder(folder, fileNameWithin(stem, OVPROJ_EXTENSION));
     if (!(await host.pathExists(plain))) return plain;
-    const stamped = stem + "_" + formatUtcStamp(now);
-    const first = joinFolder(folder, stamped + OVPROJ_EXTENSION);
+    const stamp = "_" + formatUtcStamp(now);
+    const first = joinFolder(folder, fileNameWithin(stem, stamp + OVPROJ_EXTENSION));
     if (!(await host.pathExists(first))) return first;
     for (let counter = 2; counter <= MAX_DEFAULT_NAME_COUNTER; counter += 1) {
-      const candidate = joinFolder(folder, `${stamped}_${counter}${OVPROJ_EXTENSION}`);
+      const candidate = joinFolder(folder, fileNameWithin(stem, `${stamp}_${counter}${OVPROJ_EXTENSION}`));
       if (!(await host.pathExists(candidate))) return candidate;
     }
     return null;

@@ -2,6 +2,7 @@
 // size, viewing distance), the axis views, the front view of one component, the reset
 // view over the whole model, and the depth range that holds the scene whatever its size.
 import { isPositive } from "../model/geometry";
+import { effectiveBoardThickness } from "../model/thickness";
 import { resolveComponent3dPlacement } from "../model/placement";
 import type { GeoPoint, ResolvedComponent } from "../model/types";
 import { footprintBox } from "../view2d/footprint";
@@ -30,7 +31,6 @@ export interface SceneFrame {
   viewDistance: number;
 }
 
-export const DEFAULT_THICKNESS_MM = 1.6;
 export const EMPTY_BOARD_SIZE_MM = 100;
 export const INITIAL_CAMERA: Readonly<CameraPose> = Object.freeze({
   position: [50, 50, 50] as Vec3,
@@ -76,7 +76,7 @@ export function sceneFrame(
   components: readonly ResolvedComponent[],
   thicknessMm: number | null | undefined,
 ): SceneFrame {
-  const thickness = isPositive(thicknessMm) ? thicknessMm : DEFAULT_THICKNESS_MM;
+  const thickness = isPositive(thicknessMm) ? thicknessMm : effectiveBoardThickness(null).mm;
   const board = boxOf(outlinePoints(outline));
   const sized = board.empty ? boxOf(componentPoints(components)) : board;
   const width = sized.empty ? EMPTY_BOARD_SIZE_MM : Math.max(1, sized.maxX - sized.minX);

@@ -309,7 +309,7 @@ describe("EditorPage", () => {
     await user.click(within(dialog).getByLabelText(`Current canvas visible components (${bottom.length})`));
     await user.click(within(dialog).getByRole("button", { name: "Export" }));
 
-    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("STEP export complete", expect.objectContaining({ description: "/out/StickHub_mm.step" })));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith(expect.stringMatching(/^STEP export complete: \d+ instances? written$/), expect.objectContaining({ description: "/out/StickHub_mm.step" })));
     const call = host.invoke.mock.calls.find(([command]) => command === "export_step_solid_from_project");
     const sent = call?.[1] as { project: { instances: Record<string, unknown> }; outputPath: string };
     expect(sent.outputPath).toBe("/out/StickHub_mm.step");
@@ -346,7 +346,7 @@ describe("EditorPage", () => {
     const dialog = await screen.findByRole("dialog");
     await user.click(within(dialog).getByLabelText(`Current canvas visible components (${shownCount})`));
     await user.click(within(dialog).getByRole("button", { name: "Export" }));
-    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("STEP export complete", expect.anything()));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith(expect.stringMatching(/^STEP export complete/), expect.anything()));
     const call = host.invoke.mock.calls.find(([command]) => command === "export_step_solid_from_project");
     const sent = (call?.[1] as { project: { instances: Record<string, unknown> } }).project;
     expect(Object.keys(sent.instances)).toEqual(keys.filter((key) => !inactive.has(key)));

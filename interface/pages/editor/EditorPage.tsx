@@ -2,6 +2,7 @@
 // panel on the left, the view toolbar and the board view on the right, the dialogs; the
 // project lifecycle, the IDF and ODB++ imports and the library sync.
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
+import { typedNumberValue } from "../../lib/core/numberText";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 import { getParts } from "../../lib/bridge";
@@ -68,7 +69,7 @@ function readStoredRotationMode(): OdbRotationMode {
 export const ODB_ARCHIVE_ACCEPT = ".zip,.tgz,.tar.gz";
 
 function thicknessHint(text: string): number | undefined {
-  const value = Number.parseFloat(text);
+  const value = typedNumberValue(text);
   return Number.isFinite(value) ? value : undefined;
 }
 

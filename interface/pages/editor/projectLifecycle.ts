@@ -11,6 +11,7 @@ import {
   type ProjectFileHost,
   type ProjectPayload,
 } from "../../lib/model";
+import { noticeFailure } from "../../components/shell/failureNotice";
 
 /** Quiet time after the last change before the project is written. */
 export const AUTOSAVE_DELAY_MS = 1200;
@@ -194,7 +195,7 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     const silent = options.silent === true;
     const project = deps.getProject();
     if (!project) {
-      if (!silent) toast.error("No project to save", { description: "Please import IDF or ODB++ data first." });
+      if (!silent) noticeFailure("No project to save", "Please import IDF or ODB++ data first.", { addLog, toast });
       return;
     }
     try {

@@ -4,7 +4,7 @@ import { useState } from "react";
 import type { ReactNode } from "react";
 import { ThermalPadExportDialog } from "../../components/export/ThermalPadExportDialog";
 import { ThermalViaExportDialog } from "../../components/export/ThermalViaExportDialog";
-import { boardThicknessText, initialPadThicknessText, initialViaThicknessText } from "../../components/export/thermalDialogRules";
+import { boardThicknessText, initialThicknessText, padThicknessNote } from "../../components/export/thermalDialogRules";
 import { useProjectExportActions } from "../../components/export/useProjectExportActions";
 import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import type { AddLog } from "../../components/shell/shellServices";
@@ -38,15 +38,12 @@ export function useEditorExports({ addLog }: EditorExportsInput): EditorExports 
   const [padSide, setPadSide] = useState<ExportSideFilter>("both");
   const [padThicknessText, setPadThicknessText] = useState("");
 
-  const boardText = boardThicknessText(importedFileName, project?.board.thicknessMm);
-  const thicknessSources = () => {
+  const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
+  const boardText = boardThicknessText(importedFileName, project, userThicknessMm);
+  // Read when a dialog opens: the thickness as the store has it at that moment.
+  const openingThicknessText = () => {
     const state = useWorkspaceStore.getState();
-    return {
-      userThicknessMm: state.userThicknessMm,
-      boardThicknessMm: state.pcbProject?.board.thicknessMm,
-      thicknessText: state.thickness,
-      boardThicknessText: boardText,
-    };
+    return initialThicknessText(state.pcbProject, state.userThicknessMm);
   };
 
   const hasFile = Boolean(importedFileName);
@@ -56,13 +53,13 @@ export function useEditorExports({ addLog }: EditorExportsInput): EditorExports 
     onExportMaterialMap: hasFile ? actions.handleExportMaterialMap : null,
     onExportEcxml: hasFile
       ? () => {
-          setViaThicknessText(initialViaThicknessText(thicknessSources()));
+          setViaThicknessText(openingThicknessText());
           setViaOpen(true);
         }
       : null,
     onExportThermalPadEcxml: hasFile
       ? () => {
-          setPadThicknessText(initialPadThicknessText(thicknessSources()));
+          setPadThicknessText(openingThicknessText());
           setPadOpen(true);
         }
       : null,
@@ -84,6 +81,7 @@ export function useEditorExports({ addLog }: EditorExportsInput): EditorExports 
         onOpenChange={setPadOpen}
         initialPcbThicknessText={padThicknessText}
         boardThicknessText={boardText}
+        pcbThicknessNote={padThicknessNote(project, userThicknessMm, boardText)}
         sideFilter={padSide}
         onSideFilterChange={setPadSide}
         onExport={actions.handleExportThermalPadEcxml}

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { PartRecord } from "../../lib/bridge";
 import {
+  partFormProblem,
   EMPTY_PART_FORM,
   parentFolder,
   partDialogTitle,
@@ -86,6 +87,16 @@ describe("partInputFromForm", () => {
     ["Infinity", undefined],
   ])("reads the number field %j as %j", (typed, expected) => {
     expect(partInputFromForm({ ...EMPTY_PART_FORM, partNumber: "P", height: typed }).height).toBe(expected);
+  });
+});
+
+describe("partFormProblem", () => {
+  it.each([
+    [{ power: "r0.05" }, 'Default power: "r0.05" is not a number.'],
+    [{ rjb: "1,6" }, 'Rjb: "1,6" is not a number: write decimals with a point (1.6).'],
+    [{ power: "", height: " 0x10 " }, null],
+  ])("%j gives %j", (fields, problem) => {
+    expect(partFormProblem({ ...EMPTY_PART_FORM, partNumber: "P", ...fields })).toBe(problem);
   });
 });
 
