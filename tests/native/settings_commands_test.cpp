@@ -149,6 +149,22 @@ TEST_F(SettingsCommandsTest, LogAndThermalModel) {
   EXPECT_FALSE(reply.ok);
 }
 
+// A long message comes as an upload: the line holds its head and says how long it was.
+TEST_F(SettingsCommandsTest, ALongLogMessageComesAsAnUpload) {
+  ByteUploads uploads;
+  context_.uploads = &uploads;
+  const std::string message = "[ODB] " + std::string(5 << 20, 'x');
+  auto token = uploads.hold(testing::memory_file(message), message.size());
+  ASSERT_TRUE(token);
+  CommandReply reply = dispatch_command(
+      "fs_append_log", Json{{"level", "error"}, {"message", {{"upload", *token}, {"byteLength", message.size()}}}}, context_);
+  ASSERT_TRUE(reply.ok) << reply.text();
+  const std::string log = read_file(data("ostravane.log"));
+  EXPECT_NE(log.find("] [error] [ODB] xxx"), std::string::npos);
+  EXPECT_TRUE(log.ends_with(" [cut: " + std::to_string(message.size()) + " bytes in all]\n")) << log.substr(log.size() - 80);
+  EXPECT_LT(log.size(), 64u * 1024);
+}
+
 // The page sends a model's bytes as an upload (a list of numbers is still read, and base64 text).
 TEST_F(SettingsCommandsTest, ThermalModelBytesComeAsAnUploadOrInline) {
   ByteUploads uploads;
