@@ -118,8 +118,6 @@ export function EditorPage() {
     store.setThickness(project.board.thicknessMm ? String(project.board.thicknessMm) : "");
     store.setImportedFileName(project.metadata.sourceFileName || basename(path));
     store.setViewMode("2d");
-    store.setSelectedRefDes([]);
-    store.setPrimaryRefDes(null);
     // The held view describes the files of an earlier import, not this project.
     setDiagnosticsView(null);
   }, []);
