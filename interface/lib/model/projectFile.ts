@@ -169,6 +169,7 @@ function checkInstance(instance: unknown, where: string, parts: Json): Where {
     isBoolean(instance.visible) &&
     optional(instance, "z", isNumber) &&
     optional(instance, "activeSetByHand", isBoolean) &&
+    optional(instance, "powerFromLibrary", isBoolean) &&
     optional(instance, "powerDissipationW", isNumber);
   return ok ? null : where;
 }
