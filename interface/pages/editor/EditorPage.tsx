@@ -67,6 +67,10 @@ function readStoredRotationMode(): OdbRotationMode {
 
 export const ODB_ARCHIVE_ACCEPT = ".zip,.tgz,.tar.gz";
 
+// The run of the last ODB++ import whose diagnostics opened by themselves. Kept for the
+// page's whole life, not one visit of the editor: coming back to it opens nothing.
+let shownOdbDiagnosticsRun: number | null = null;
+
 function thicknessHint(text: string): number | undefined {
   const value = Number.parseFloat(text);
   return Number.isFinite(value) ? value : undefined;
@@ -95,7 +99,8 @@ export function EditorPage() {
   const [odbRotationMode] = useState<OdbRotationMode>(readStoredRotationMode);
   const odbInputRef = useRef<HTMLInputElement | null>(null);
   const odbClientRef = useRef<OdbPreviewClient | null>(null);
-  const shownOdbRunRef = useRef<number | null>(null);
+  // An opened project replaces the one the library sync may still be matching: its first sync reads the library anew.
+  const openedProjectRef = useRef(false);
 
   useEffect(() => {
     const client = createOdbPreviewClient(typeof Worker === "undefined" ? null : createBrowserPreviewWorker);
@@ -106,8 +111,10 @@ export function EditorPage() {
     };
   }, []);
 
+  // The diagnostics belong to the project's source: another project closes them.
   useEffect(() => {
     setDiagnosticsView(null);
+    setDiagnosticsOpen(false);
   }, [sourceSession]);
 
   const applyOpenedProject = useCallback((loaded: LoadedOvproj, path: string) => {
@@ -120,6 +127,7 @@ export function EditorPage() {
     store.setViewMode("2d");
     // The held view describes the files of an earlier import, not this project.
     setDiagnosticsView(null);
+    openedProjectRef.current = true;
   }, []);
 
   const lifecycle = useProjectLifecycle({ isProcessing, addLog, applyOpenedProject });
@@ -130,7 +138,9 @@ export function EditorPage() {
     [addLog],
   );
   useEffect(() => {
-    void librarySync.syncProjectWithLibrary();
+    const opened = openedProjectRef.current;
+    openedProjectRef.current = false;
+    void librarySync.syncProjectWithLibrary(opened);
   }, [librarySync, pcbProject, importedFileName]);
 
   const buildIdfProjectOffPage = useMemo(() => createIdfBuilder(typeof Worker === "undefined" ? null : createBrowserIdfBuildWorker), []);
@@ -198,8 +208,8 @@ export function EditorPage() {
   // Each finished ODB++ import shows its diagnostics once.
   useEffect(() => {
     const runAt = lastOdbDiagnosticsMetadata?.diagnosticsRunAt;
-    if (runAt === undefined || !lastOdbDiagnostics || shownOdbRunRef.current === runAt) return;
-    shownOdbRunRef.current = runAt;
+    if (runAt === undefined || !lastOdbDiagnostics || shownOdbDiagnosticsRun === runAt) return;
+    shownOdbDiagnosticsRun = runAt;
     showOdbDiagnostics(lastOdbDiagnostics);
   }, [lastOdbDiagnostics, lastOdbDiagnosticsMetadata, showOdbDiagnostics]);
 
