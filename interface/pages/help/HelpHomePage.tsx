@@ -7,6 +7,7 @@ const EXPORT_ROWS: [string, string][] = [
   ["Export ECXML", "主流热仿真软件支持的中性模型，含 PCB 和器件"],
   ["Export Thermal Via ECXML", "热过孔块，按器件位置和板厚自动生成"],
   ["Export Thermal Pad ECXML", "导热垫，在器件 TOP 面自动生成 TIM 层"],
+  ["Export Layer Material Map", "每层材料分布图：PNG 掩膜加 CSV 表，打包成 ZIP"],
   ["Export STEP Solid", "STEP 实体"],
   ["Export FloEFD DAR Ovirez (Excel)", "器件功耗清单，FloEFD 直接读"],
 ];
