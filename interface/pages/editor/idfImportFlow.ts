@@ -38,8 +38,11 @@ export interface IdfFilePair {
 
 export interface ImportToasts {
   error(title: string, options?: { description?: string }): unknown;
-  warning(title: string, options?: { description?: string }): unknown;
+  warning(title: string, options?: { description?: string; duration?: number }): unknown;
 }
+
+/** How long the notice of a missing library file stays: it explains what the board shows. */
+export const MISSING_EMP_NOTICE_MS = 12_000;
 
 export interface IdfImportDeps {
   getStore: () => WorkspaceStore;
@@ -110,9 +113,6 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
         description: `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`,
       });
       return;
-    }
-    if (!pair.empFound) {
-      deps.toast.warning("EMP file not found", { description: `${basename(pair.empPath)} \u2014 3D geometry will be missing.` });
     }
     await runIdfImport(pair, deps);
   } catch (error) {
@@ -195,6 +195,13 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     store().setProgress(100);
     store().setImportedFileName(pair.emnFileName);
     addLog("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
+    // Said once the board is on screen, where its plain blocks need the explanation.
+    if (!pair.empFound) {
+      deps.toast.warning("EMP file not found", {
+        description: `${basename(pair.empPath)} \u2014 3D geometry will be missing. It was looked for beside ${pair.emnFileName}; the parts are drawn as plain blocks.`,
+        duration: MISSING_EMP_NOTICE_MS,
+      });
+    }
   } catch (error) {
     (deps.reportError ?? console.error)(error);
     addLog(`Processing Error: ${lifecycleErrorText(error)}`, "error");
