@@ -103,6 +103,21 @@ describe("createProjectLifecycle", () => {
     expect(h.host.writeTextFile).toHaveBeenCalledTimes(1);
   });
 
+  it("says which file an autosave wrote when the board's own project file already exists", async () => {
+    const h = harness({ files: { "/db/DEMO.ovproj": serializeOvprojDocument(demo("DEMO.emn", 1), NOW) } });
+    await h.lifecycle.start(null);
+    h.setProject(demo());
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.lifecycle.activeProjectPath()).toBe("/db/DEMO_20260131_080509.ovproj");
+    const text = "DEMO.ovproj already exists, so this project was written beside it: /db/DEMO_20260131_080509.ovproj";
+    expect(h.toasts).toEqual([`warning Project saved under a new name: ${text}`]);
+    expect(h.log).toContain(`[warning] Project saved under a new name: ${text}`);
+    // The next save goes to that file, without a word.
+    h.setProject(demo("DEMO.emn", 12));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.toasts).toHaveLength(1);
+  });
+
   it("does not autosave while processing, and arms again when processing ends", async () => {
     const h = harness();
     await h.lifecycle.start(null);

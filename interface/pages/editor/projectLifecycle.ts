@@ -206,6 +206,12 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     if (options.showToast !== false) toast.success("Project loaded", { description: basename(path) });
   }
 
+  function reportSavedBeside(target: string, existing: string): void {
+    const text = `${basename(existing)} already exists, so this project was written beside it: ${target}`;
+    addLog("Project saved under a new name: " + text, "warning");
+    toast.warning("Project saved under a new name", { description: text });
+  }
+
   async function save(saveAs: boolean, options: SaveOptions = {}): Promise<void> {
     const silent = options.silent === true;
     const project = deps.getProject();
@@ -223,6 +229,8 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
         addLog("Project saved: " + result.targetPath, "success");
         toast.success("Project saved", { description: basename(result.targetPath) });
       }
+      // Also after an autosave: the user looks for the project under the board's name.
+      if (result.besideExisting) reportSavedBeside(result.targetPath, result.besideExisting);
       if (result.warnings.length > 0) {
         const text = result.warnings.join("; ");
         addLog(`Project saved to ${result.targetPath}, but recording it in the recent list and workspace failed: ${text}`, "warning");
