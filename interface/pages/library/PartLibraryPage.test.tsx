@@ -207,7 +207,9 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     await shows("No parts found.");
     await user.upload(screen.getByLabelText("Excel workbook"), new File([new Uint8Array([0x50, 0x4b, 3, 4, 9])], "broken.xlsx"));
     const box = await screen.findByRole("dialog", { name: "Failed to import Excel" });
-    expect(within(box).getByText(/cannot be read as a workbook/)).toBeInTheDocument();
+    // A package cut short: said as damaged or incomplete, not in the zip reader's words.
+    expect(within(box).getByText(/^The workbook is damaged or incomplete/)).toBeInTheDocument();
+    expect(within(box).queryByText(/Compression method/)).not.toBeInTheDocument();
     await user.click(within(box).getByRole("button", { name: "OK" }));
 
     await user.upload(screen.getByLabelText("Excel workbook"), new File(["PN;Power\nR1;2\n"], "renamed.xlsx"));
