@@ -185,6 +185,17 @@ type_into_file_dialog() {
   xdotool windowfocus --sync "$1" 2>/dev/null || true
   xdotool key ctrl+l ctrl+a
   sleep 0.3
+  # A character without a key is typed by mapping it onto a spare key first; the first
+  # ones so mapped reach the dialog before it has read the new key map and are lost. Such
+  # characters are typed once beforehand, and the field is cleared again.
+  local unmapped
+  unmapped=$(LC_ALL=C.UTF-8 tr -d '\000-\177' <<<"$2")
+  if [[ -n "$unmapped" ]]; then
+    xdotool type --delay 60 "$unmapped"
+    sleep 0.5
+    xdotool key ctrl+a BackSpace
+    sleep 0.2
+  fi
   xdotool type --delay 15 "$2"
   sleep 0.3
 }
