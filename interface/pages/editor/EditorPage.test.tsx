@@ -17,6 +17,8 @@ vi.mock("sonner", () => ({ toast }));
 vi.mock("../../components/editor/BoardView2d", () => ({ BoardView2d: () => <div data-testid="board-view-2d" /> }));
 
 const { EditorPage } = await import("./EditorPage");
+// The menu bar's own export handlers, registered as the program registers them.
+await import("../../app/shellServices");
 const { handleOdbPreviewMessage } = await import("../../lib/odb");
 const { answerIdfBuildRequest } = await import("../../lib/idf/idfBuildWorkerProtocol");
 
@@ -177,6 +179,24 @@ describe("EditorPage", () => {
     expect(within(dialog).getByText("No diagnostics issues.")).toBeInTheDocument();
   });
 
+  it("before any import, every Tool export is offered alike and says that there is nothing to export", async () => {
+    installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await openMenu(user, "Tool");
+    const exports = (await screen.findAllByRole("menuitem")).filter((item) => item.textContent?.startsWith("Export "));
+    const labels = exports.map((item) => item.textContent ?? "");
+    expect(labels).toHaveLength(8);
+    for (const item of exports) expect(item).not.toHaveAttribute("data-disabled");
+    await user.keyboard("{Escape}");
+    for (const label of labels) {
+      toast.error.mockClear();
+      await choose(user, "Tool", label);
+      await waitFor(() => expect([label, toast.error.mock.calls]).toEqual([label, [["Nothing to export", { description: expect.stringMatching(/^No project data available/) }]]]));
+      expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    }
+  });
+
   it("imports a board from the menu, then shows that import's IDF diagnostics and exports them", async () => {
     const host = installHost();
     const user = userEvent.setup();
@@ -292,7 +312,13 @@ describe("EditorPage", () => {
       await waitFor(() => expect(useWorkspaceStore.getState().sourceSession).toBeNull());
       const state = useWorkspaceStore.getState();
       expect(state.pcbProject === null).toBe(item === "Clear");
-      expect(await exportOdbOffered(user)).toBe(false);
+      if (item === "Clear") {
+        // Nothing is open: the entry is offered as every export is, and has nothing to export.
+        await choose(user, "Tool", "Export ODB++");
+        await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: "No project data available for ODB++ export." }));
+      } else {
+        expect(await exportOdbOffered(user)).toBe(false);
+      }
     }, 30_000);
   });
 
@@ -358,9 +384,6 @@ describe("EditorPage", () => {
     const host = installHost();
     const user = userEvent.setup();
     renderPage();
-    await openMenu(user, "Tool");
-    expect(await screen.findByRole("menuitem", { name: "Export Layer Material Map" })).toHaveAttribute("data-disabled");
-    await user.keyboard("{Escape}");
     await importStickHub(user);
     await choose(user, "Tool", "Export Layer Material Map");
     await waitFor(() =>

@@ -316,7 +316,8 @@ export function EditorPage() {
     onEditStackup: () => setStackupOpen(true),
     onExportStepSolid: pcbProject ? () => setStepDialogOpen(true) : null,
     onDiagnostics: handleDiagnostics,
-    onExportOdb: canExportOdb(pcbProject, loadedOdbFile) ? handleExportOdb : null,
+    // With nothing open it is offered like every export and says there is nothing to export.
+    onExportOdb: !pcbProject || canExportOdb(pcbProject, loadedOdbFile) ? handleExportOdb : null,
     onExportExcel: handleExportExcel,
   };
 
