@@ -263,7 +263,9 @@ constexpr CommandEntry kCommands[] = {
      }},
     {"fs_pick_excel_save_path",
      [](const Args& a, Ctx& c) {
-       return answer(fs_pick_excel_save_path(c.host, a.path("defaultFileName")));
+       auto name = a.path("defaultFileName");
+       auto purpose = a.optional_custom<ExcelSavePurpose>("purpose", read_excel_save_purpose);
+       return answer(fs_pick_excel_save_path(c.host, name, purpose.value_or(ExcelSavePurpose::kTemplate)));
      }},
     {"fs_pick_step_save_path",
      [](const Args& a, Ctx& c) {

@@ -54,6 +54,21 @@ describe("StatusBar", () => {
     expect(bar).toHaveAttribute("aria-live", "polite");
   });
 
+  it.each([
+    ["an IDF board file", { sourceFormat: "idf" as const, sourceFileName: "board.emn" }, "board.emn", "board.emn"],
+    ["an ODB++ archive with its path", { sourceFormat: "odb" as const, odbSourcePath: "/jobs/2026/board.tgz" }, "board.tgz", "/jobs/2026/board.tgz"],
+  ])("shows the source of %s by its file name, cut when short of room and whole on hover", async (_name, metadata, importedName, whole) => {
+    fakeHost(async () => []);
+    const project = boardProject(1.6);
+    project.metadata = metadata;
+    useWorkspaceStore.setState({ pcbProject: project, importedFileName: importedName });
+    render(<StatusBar />);
+    const label = screen.getByTestId("status-source");
+    expect(label).toHaveTextContent(/^board\.(emn|tgz)$/);
+    expect(label).toHaveAttribute("title", whole);
+    expect(label.parentElement).toHaveClass("truncate");
+  });
+
   it("hides the library field when the library cannot be read (plain browser)", async () => {
     useWorkspaceStore.setState({ libraryCount: 12 });
     render(<StatusBar />);

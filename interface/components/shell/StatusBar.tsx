@@ -13,26 +13,42 @@ import {
   parseThickness,
   sideText,
   sourceLabel,
+  sourceLabelShown,
   totalHeatText,
 } from "./statusBarText";
 import { useLibraryCount } from "./useLibraryCount";
 import { noticeFailure } from "./failureNotice";
 
-function FieldRow({ fields }: { fields: (ReactNode | null)[] }) {
+/**
+ * One group of fields. With `shrinkFirst`, the group may be narrower than its fields and its
+ * first field gives up its room first (the source label, cut with an ellipsis), so a long
+ * name never pushes the board's figures out of the bar.
+ */
+function FieldRow({ fields, shrinkFirst = false }: { fields: (ReactNode | null)[]; shrinkFirst?: boolean }) {
   const shown = fields.filter((field) => field != null && field !== "");
   return (
-    <div className="flex shrink-0 items-center gap-2 whitespace-nowrap">
+    <div className={`flex items-center gap-2 whitespace-nowrap ${shrinkFirst ? "min-w-0" : "shrink-0"}`}>
       {shown.map((field, index) => (
         <Fragment key={index}>
           {index > 0 && (
-            <span className="text-border" aria-hidden="true">
+            <span className="shrink-0 text-border" aria-hidden="true">
               ·
             </span>
           )}
-          <span>{field}</span>
+          <span className={shrinkFirst && index === 0 ? "min-w-12 max-w-[28rem] truncate" : "shrink-0"}>{field}</span>
         </Fragment>
       ))}
     </div>
+  );
+}
+
+/** The source label: the file's name, cut when the bar is short of room, whole on hover. */
+function SourceLabel({ label }: { label: string }) {
+  const { name, whole } = sourceLabelShown(label);
+  return (
+    <span title={whole} data-testid="status-source">
+      {name}
+    </span>
   );
 }
 
@@ -120,6 +136,7 @@ export function StatusBar() {
   const side = useMemo(() => sideText(viewMode, currentSide), [viewMode, currentSide]);
   const stats = selectPcbStats(pcbProject);
   const count = derived.instances.length;
+  const source = sourceLabel(pcbProject, importedFileName);
 
   const boardGroup = pcbProject ? (
     <span className="inline-flex items-center gap-2">
@@ -140,8 +157,9 @@ export function StatusBar() {
       className="flex h-8 shrink-0 items-center justify-between gap-4 overflow-x-auto border-t border-border bg-muted px-3 text-xs text-muted-foreground"
     >
       <FieldRow
+        shrinkFirst
         fields={[
-          sourceLabel(pcbProject, importedFileName),
+          source ? <SourceLabel label={source} /> : null,
           boardGroup,
           count > 0 ? `${formatCount(count)} components` : null,
           ...derived.mapping,

@@ -10,6 +10,7 @@ import {
   parseThickness,
   sideText,
   sourceLabel,
+  sourceLabelShown,
   totalHeatText,
 } from "./statusBarText";
 
@@ -48,6 +49,18 @@ describe("sourceLabel", () => {
     ["ODB++ archive path wins", project(1, 0, { odbSourcePath: " /odb/x.tgz " }), "x.tgz", "/odb/x.tgz"],
   ])("%s", (_name, p, imported, expected) => {
     expect(sourceLabel(p, imported)).toBe(expected);
+  });
+});
+
+describe("sourceLabelShown", () => {
+  it.each([
+    ["an IDF board file", "board.emn", "board.emn"],
+    ["an ODB++ archive's path", "/odb/jobs/x.tgz", "x.tgz"],
+    ["a Windows path", "C:\\b\\a.emn", "a.emn"],
+    ["a path ending in a separator", "/odb/jobs/", "jobs"],
+    ["a label without a file", "No project loaded", "No project loaded"],
+  ])("shows %s by its name and keeps the whole label for the hover", (_name, label, name) => {
+    expect(sourceLabelShown(label)).toEqual({ name, whole: label });
   });
 });
 

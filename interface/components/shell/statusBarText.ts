@@ -25,6 +25,17 @@ export function sourceLabel(project: ProjectPayload | null, importedFileName: st
   return project && Object.keys(project.instances).length > 0 ? "Project loaded" : "No project loaded";
 }
 
+/**
+ * The source label as the status bar shows it: the file's name, the same for a board file,
+ * an archive and a path to either; the whole label is the hover text.
+ */
+export function sourceLabelShown(label: string): { name: string; whole: string } {
+  const cut = label.replace(/[\\/]+$/, "");
+  const slash = Math.max(cut.lastIndexOf("/"), cut.lastIndexOf("\\"));
+  const name = slash >= 0 && slash < cut.length - 1 ? cut.slice(slash + 1) : label;
+  return { name, whole: label };
+}
+
 export interface MappingCounts {
   total: number;
   mapped: number;

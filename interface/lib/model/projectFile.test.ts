@@ -238,6 +238,15 @@ describe("saveOvprojProject", () => {
     ]);
   });
 
+  it("names the existing file a first save had to write beside, and only then", async () => {
+    const host = fakeHost({ "/data/db/DEMO.ovproj": "{}" });
+    const saved = await saveOvprojProject({ project: demo(), saveAs: false, activeProjectPath: null }, host, NOW);
+    expect(saved).toMatchObject({ targetPath: "/data/db/DEMO_20260131_080509.ovproj", besideExisting: "/data/db/DEMO.ovproj" });
+    expect(host.files["/data/db/DEMO.ovproj"]).toBe("{}");
+    const again = await saveOvprojProject({ project: demo(), saveAs: false, activeProjectPath: saved!.targetPath }, host, NOW);
+    expect(again).not.toHaveProperty("besideExisting");
+  });
+
   it("saves to the active path, and asks for a path on Save As", async () => {
     const host = fakeHost();
     await saveOvprojProject({ project: demo(), saveAs: false, activeProjectPath: "/p/a.ovproj" }, host, NOW);

@@ -184,6 +184,12 @@ export interface ComponentInstance {
   side: BoardSide | string;
   placementStatus?: PlacementStatus;
   powerDissipationW?: number;
+  /**
+   * True while `powerDissipationW` is the power the part library gave: each library sync
+   * then gives the library's power again. A power typed by hand drops the flag and stays.
+   * Absent in files written before (their powers stay as they are).
+   */
+  powerFromLibrary?: boolean;
   active: boolean;
   /**
    * True once the user set `active` by hand (component list, property editor): the library

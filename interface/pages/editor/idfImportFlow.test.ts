@@ -51,16 +51,22 @@ function deps() {
   const log: string[] = [];
   const toasts: string[] = [];
   const calls: string[] = [];
+  // The store's project at each warning.
+  const warnedWith: unknown[] = [];
   return {
     log,
     toasts,
     calls,
+    warnedWith,
     deps: {
       getStore: useWorkspaceStore.getState,
       addLog: (message: string, level = "info") => log.push(`[${level}] ${message}`),
       toast: {
         error: (title: string, o?: { description?: string }) => toasts.push(`error ${title}: ${o?.description}`),
-        warning: (title: string, o?: { description?: string }) => toasts.push(`warning ${title}: ${o?.description}`),
+        warning: (title: string, o?: { description?: string }) => {
+          toasts.push(`warning ${title}: ${o?.description}`);
+          warnedWith.push(useWorkspaceStore.getState().pcbProject);
+        },
       },
       flushPendingAutosave: vi.fn(async () => void calls.push("flush")),
       resetProjectLifecycleState: vi.fn(async () => void calls.push("reset")),
@@ -187,10 +193,14 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     host.picked = "/b/ctrl.emn";
     const h = deps();
     await handleImportIdfClick(h.deps);
-    expect(h.toasts).toEqual(["warning EMP file not found: ctrl.emp \u2014 3D geometry will be missing."]);
+    expect(h.toasts).toEqual([
+      "warning EMP file not found: ctrl.emp \u2014 3D geometry will be missing. It was looked for beside ctrl.emn; the parts are drawn as plain blocks.",
+    ]);
     expect(h.log).toContain("[info] No EMP file found. 3D geometry will be missing.");
     expect(h.log).toContain("[warning] EMP file not found: ctrl.emp \u2014 3D geometry will be missing.");
     const project = useWorkspaceStore.getState().pcbProject;
+    // Said with the board on screen, not before the import starts.
+    expect(h.warnedWith).toEqual([project]);
     expect(Object.keys(project?.instances ?? {})).toHaveLength(56);
     expect(project?.board.drilledHoles).toHaveLength(245);
   });

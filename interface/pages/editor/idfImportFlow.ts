@@ -22,7 +22,7 @@ import {
 import { matchProjectWithLibrary, summarizeMatches } from "../../lib/matching";
 import type { WorkspaceStore } from "../../lib/model";
 import { lifecycleErrorText } from "./projectLifecycle";
-import { noticeFailure, noticeWarning } from "../../components/shell/failureNotice";
+import { noticeFailure } from "../../components/shell/failureNotice";
 
 /** The texts of a board file and its library file, named by their last path segment. */
 export interface IdfFilePair {
@@ -40,8 +40,11 @@ export interface IdfFilePair {
 
 export interface ImportToasts {
   error(title: string, options?: { description?: string }): unknown;
-  warning(title: string, options?: { description?: string }): unknown;
+  warning(title: string, options?: { description?: string; duration?: number }): unknown;
 }
+
+/** How long the notice of a missing library file stays: it explains what the board shows. */
+export const MISSING_EMP_NOTICE_MS = 12_000;
 
 export interface IdfImportDeps {
   getStore: () => WorkspaceStore;
@@ -112,9 +115,6 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
     if (fileType === "PANEL_FILE") {
       noticeFailure("Invalid file", `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`, deps);
       return;
-    }
-    if (!pair.empFound) {
-      noticeWarning("EMP file not found", `${basename(pair.empPath)} \u2014 3D geometry will be missing.`, deps);
     }
     await runIdfImport(pair, deps);
   } catch (error) {
@@ -199,6 +199,14 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     store().setProgress(100);
     store().setImportedFileName(pair.emnFileName);
     addLog("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
+    // Said once the board is on screen, where its plain blocks need the explanation.
+    if (!pair.empFound) {
+      addLog(`EMP file not found: ${basename(pair.empPath)} \u2014 3D geometry will be missing.`, "warning");
+      deps.toast.warning("EMP file not found", {
+        description: `${basename(pair.empPath)} \u2014 3D geometry will be missing. It was looked for beside ${pair.emnFileName}; the parts are drawn as plain blocks.`,
+        duration: MISSING_EMP_NOTICE_MS,
+      });
+    }
   } catch (error) {
     (deps.reportError ?? console.error)(error);
     addLog(`Processing Error: ${lifecycleErrorText(error)}`, "error");

@@ -6,6 +6,7 @@ import { ThermalPadExportDialog } from "../../components/export/ThermalPadExport
 import { ThermalViaExportDialog } from "../../components/export/ThermalViaExportDialog";
 import { boardThicknessText, initialThicknessText, padThicknessNote } from "../../components/export/thermalDialogRules";
 import { useProjectExportActions } from "../../components/export/useProjectExportActions";
+import { reportNothingToExport } from "../../components/export/exportNotices";
 import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import type { AddLog } from "../../components/shell/shellServices";
 import type { ExportSideFilter } from "../../lib/export";
@@ -47,22 +48,30 @@ export function useEditorExports({ addLog }: EditorExportsInput): EditorExports 
   };
 
   const hasFile = Boolean(importedFileName);
+  // With nothing open every Tool export is offered alike and says why it has nothing to
+  // export, as the menu bar's own exports do.
+  const nothingOpen = !project;
+  const nothingToExport = (reason: string) => () => reportNothingToExport(addLog, reason);
   const menubarProps: Partial<AppMenubarProps> = {
     onExportIdf: hasFile ? actions.handleExportIdf : null,
     onExportCleanedEcxml: hasFile ? actions.handleExportCleanedEcxml : null,
-    onExportMaterialMap: hasFile ? actions.handleExportMaterialMap : null,
+    onExportMaterialMap: hasFile || nothingOpen ? actions.handleExportMaterialMap : null,
     onExportEcxml: hasFile
       ? () => {
           setViaThicknessText(openingThicknessText());
           setViaOpen(true);
         }
-      : null,
+      : nothingOpen
+        ? nothingToExport("No project data available for thermal via ECXML export.")
+        : null,
     onExportThermalPadEcxml: hasFile
       ? () => {
           setPadThicknessText(openingThicknessText());
           setPadOpen(true);
         }
-      : null,
+      : nothingOpen
+        ? nothingToExport("No project data available for thermal pad ECXML export.")
+        : null,
   };
 
   const dialogs = (

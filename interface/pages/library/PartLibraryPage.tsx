@@ -183,7 +183,7 @@ export function PartLibraryPage() {
         toast.info("No parts to export");
         return;
       }
-      const path = await pickExcelSavePath("Part Library.xlsx");
+      const path = await pickExcelSavePath("Part Library.xlsx", "library");
       if (!path) return;
       setWorking(`Writing ${all.length.toLocaleString()} parts to the workbook…`);
       const { base64, written, leftOut } = await workbooks.build(all);
@@ -202,7 +202,7 @@ export function PartLibraryPage() {
 
   const saveTemplate = async () => {
     try {
-      const path = await pickExcelSavePath("Library Template.xlsx");
+      const path = await pickExcelSavePath("Library Template.xlsx", "template");
       if (!path) return;
       await writeBase64File(path, (await workbooks.build()).base64);
       toast.success("Template downloaded", { description: <FileSavedActions path={path} /> });

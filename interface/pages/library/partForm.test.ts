@@ -47,9 +47,11 @@ describe("partFormFromRecord", () => {
 });
 
 describe("partDialogTitle", () => {
-  it("reads Edit Part while the part number is filled in, else Add Part", () => {
+  it("reads Edit Part for a form opened on a record and Add Part for a new one, whatever its part number", () => {
     expect(partDialogTitle(EMPTY_PART_FORM)).toBe("Add Part");
-    expect(partDialogTitle({ ...EMPTY_PART_FORM, partNumber: "X" })).toBe("Edit Part");
+    expect(partDialogTitle({ ...EMPTY_PART_FORM, partNumber: "X" })).toBe("Add Part");
+    expect(partDialogTitle(partFormFromRecord(record()))).toBe("Edit Part");
+    expect(partDialogTitle({ ...partFormFromRecord(record()), partNumber: "" })).toBe("Edit Part");
   });
 });
 

@@ -63,8 +63,9 @@ export function partFormFromRecord(record: PartRecord): PartForm {
   };
 }
 
+/** "Edit Part" for a form opened on a stored record, "Add Part" for a new one, whatever is typed. */
 export function partDialogTitle(form: PartForm): string {
-  return form.partNumber !== "" ? "Edit Part" : "Add Part";
+  return form.source !== null ? "Edit Part" : "Add Part";
 }
 
 function trimmedOrAbsent(text: string | null | undefined): string | undefined {
