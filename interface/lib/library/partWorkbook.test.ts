@@ -219,7 +219,7 @@ describe("readPartWorkbook of a package that expands too far", () => {
       WORKBOOK_EXPANDS_TOO_FAR_TEXT],
     // One that declares less than it holds: refused as soon as it inflates past that.
     ["an entry that holds more than it declares", () => declare(withParts({ "xl/big.xml": new Uint8Array(4 << 20) }), "xl/big.xml", 1000),
-      "The file cannot be read as a workbook: ZIP entry xl/big.xml expands beyond its declared size."],
+      DAMAGED_WORKBOOK_TEXT],
   ])("refuses %s", (_what, bytes, error) => {
     const workbook = bytes();
     expect(workbook.length).toBeLessThan(64 * 1024);

@@ -145,8 +145,10 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
     try {
       parts = readWorkbookPackage(bytes);
     } catch (error) {
+      // Past the bound it says so; a package that does not read (cut short, or an entry holding
+      // more than it declares) is a damaged one.
       const text = error instanceof Error ? error.message : String(error);
-      return { ok: false, error: text === WORKBOOK_EXPANDS_TOO_FAR_TEXT ? text : `The file cannot be read as a workbook: ${text}` };
+      return { ok: false, error: text === WORKBOOK_EXPANDS_TOO_FAR_TEXT ? text : DAMAGED_WORKBOOK_TEXT };
     }
     const quick = readPackageFirstSheet(parts);
     if (quick) return readingOf(sheetTable(quick.rows as DenseRow[], { s: { r: quick.startRow, c: quick.startColumn } }));
