@@ -36,7 +36,12 @@ export type LibraryMatchOutcome =
  */
 export async function matchProjectWithLibrary(
   project: ProjectPayload,
-  deps: { getParts: GetParts; setLibraryCount: (count: number | null) => void },
+  deps: {
+    getParts: GetParts;
+    setLibraryCount: (count: number | null) => void;
+    /** Awaited once the records are in, before matching starts (a flow lets the page draw there). */
+    beforeMatch?: (recordCount: number) => Promise<void> | undefined;
+  },
 ): Promise<LibraryMatchOutcome> {
   const answer = await fetchLibraryRecords(deps.getParts);
   if (!answer.ok) {
@@ -45,6 +50,7 @@ export async function matchProjectWithLibrary(
   }
   deps.setLibraryCount(answer.records.length);
   try {
+    await deps.beforeMatch?.(answer.records.length);
     return { ok: true, project: matchFreshProjectToLibrary(project, answer.records), recordCount: answer.records.length };
   } catch (error) {
     return { ok: false, project, error: errorText(error) };

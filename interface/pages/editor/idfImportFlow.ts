@@ -18,7 +18,7 @@ import {
   type IdfImportInput,
   type IdfTextEncoding,
 } from "../../lib/idf";
-import { matchProjectWithLibrary, summarizeMatches } from "../../lib/matching";
+import { matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import type { WorkspaceStore } from "../../lib/model";
 import { lifecycleErrorText } from "./projectLifecycle";
 
@@ -52,6 +52,8 @@ export interface IdfImportDeps {
   reportError?: (error: unknown) => void;
   /** Builds the project from the two texts (the page's IDF worker); on this thread when absent. */
   buildProject?: (input: IdfImportInput) => Promise<IdfImportBuild>;
+  /** Readies what `buildProject` needs (starts the worker), called before the file dialog opens. */
+  prepareBuild?: () => void;
 }
 
 /**
@@ -67,12 +69,15 @@ export async function readIdfTextFile(path: string): Promise<{ text: string; enc
 export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFilePair> {
   const empPath = resolveEmpPath(emnPath);
   const candidates = empPathCandidates(emnPath);
-  // Each question to the host is a round trip: all are asked at once, and the first
-  // candidate in order that exists is the library file.
-  const [emn, exists] = await Promise.all([readIdfTextFile(emnPath), Promise.all(candidates.map((candidate) => pathExists(candidate)))]);
-  const foundIndex = exists.findIndex(Boolean);
-  const foundPath = foundIndex < 0 ? null : candidates[foundIndex];
-  const emp = foundPath === null ? null : await readIdfTextFile(foundPath);
+  // Each question to the host is a round trip: all are asked at once, the first candidate
+  // in order that exists is the library file, and it is read as soon as that is known,
+  // while the board file may still be on its way.
+  const library = Promise.all(candidates.map((candidate) => pathExists(candidate))).then(async (exists) => {
+    const foundIndex = exists.findIndex(Boolean);
+    const path = foundIndex < 0 ? null : candidates[foundIndex];
+    return { path, text: path === null ? null : await readIdfTextFile(path) };
+  });
+  const [emn, { path: foundPath, text: emp }] = await Promise.all([readIdfTextFile(emnPath), library]);
   return {
     emnFileName: basename(emnPath),
     emnText: emn.text,
@@ -88,9 +93,13 @@ export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFi
 /** The menu handler: dialog, files, checks, then the import. */
 export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
   try {
+    deps.prepareBuild?.();
     await deps.flushPendingAutosave();
     const path = await pickEmnFile();
     if (!path) return;
+    // The part library is asked together with the files, so its answer is here when the
+    // project is built.
+    const library = askLibraryAhead();
     const pair = await loadIdfFilePairFromEmnPath(path);
     if (!pair.emnFileName.toLowerCase().endsWith(".emn")) {
       deps.toast.error("Invalid file", { description: "Please select an .emn board file." });
@@ -114,11 +123,18 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
     if (!pair.empFound) {
       deps.toast.warning("EMP file not found", { description: `${basename(pair.empPath)} \u2014 3D geometry will be missing.` });
     }
-    await runIdfImport(pair, deps);
+    await runIdfImport(pair, deps, library);
   } catch (error) {
     (deps.reportError ?? console.error)(error);
     deps.toast.error("Failed to load EMN file", { description: lifecycleErrorText(error) });
   }
+}
+
+/** `getParts` asked now, for a later `fetchLibraryRecords`; a failure waits for it unreported. */
+function askLibraryAhead(): GetParts {
+  const answer = getParts();
+  answer.catch(() => undefined);
+  return () => answer;
 }
 
 /**
@@ -135,8 +151,11 @@ function nextPaint(): Promise<void> {
   });
 }
 
-/** The import of a board file and its library file (or none). Never rejects. */
-export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps): Promise<void> {
+/**
+ * The import of a board file and its library file (or none). `library` answers the part
+ * library (by default it is asked when matching starts). Never rejects.
+ */
+export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps, library: GetParts = getParts): Promise<void> {
   const { addLog } = deps;
   if (!pair) {
     addLog("Please select a project folder containing EMN file", "error");
@@ -150,7 +169,8 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
 
     store().setProgress(10);
     addLog("Parsing IDF files...", "info");
-    await nextPaint();
+    // A build in the worker leaves the page free to draw meanwhile.
+    if (!deps.buildProject) await nextPaint();
     const input: IdfImportInput = {
       emnText: pair.emnText,
       emnFileName: pair.emnFileName,
@@ -167,9 +187,13 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
 
     store().setProgress(30);
     addLog("Matching components against thermal library...", "info");
-    await nextPaint();
     let project = built.project;
-    const matched = await matchProjectWithLibrary(project, { getParts, setLibraryCount: store().setLibraryCount });
+    const matched = await matchProjectWithLibrary(project, {
+      getParts: library,
+      setLibraryCount: store().setLibraryCount,
+      // Matching against records holds the page's thread; against none it is quick.
+      beforeMatch: (recordCount) => (recordCount > 0 ? nextPaint() : undefined),
+    });
     if (matched.ok) {
       project = matched.project;
       const summary = summarizeMatches(project);
