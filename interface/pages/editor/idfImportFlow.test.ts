@@ -114,6 +114,20 @@ describe("loadIdfFilePairFromEmnPath", () => {
     expect(bridge.readBinaryFile).toHaveBeenCalledWith("/b/big.emn");
   });
 
+  it("fails with the host's text when the library file is there but cannot be read", async () => {
+    const bridge = await import("../../lib/bridge");
+    const read = vi.mocked(bridge.readBinaryFile);
+    const original = read.getMockImplementation()!;
+    read.mockImplementation((path) => (path.endsWith(".emp") ? Promise.reject("Permission denied (os error 13)") : original(path)));
+    try {
+      host.files.set("/b/board.emn", "board");
+      host.files.set("/b/board.emp", "library");
+      await expect(loadIdfFilePairFromEmnPath("/b/board.emn")).rejects.toBe("Permission denied (os error 13)");
+    } finally {
+      read.mockImplementation(original);
+    }
+  });
+
   it("answers the derived name when there is no library file", async () => {
     host.files.set("C:\\x\\BOARD.EMN", "board");
     expect(await loadIdfFilePairFromEmnPath("C:\\x\\BOARD.EMN")).toMatchObject({ empFileName: null, empText: null, empFound: false, empPath: "C:\\x\\BOARD.emp" });
@@ -121,7 +135,7 @@ describe("loadIdfFilePairFromEmnPath", () => {
 });
 
 describe("handleImportIdfClick", () => {
-  it("readies the build before the dialog, then asks for both files and the library at once", async () => {
+  it("readies the build before the dialog, then asks for both files and right after them the library", async () => {
     host.files.set("/boards/StickHub_mm.emn", fixture("StickHub_mm.emn"));
     host.files.set("/boards/StickHub_mm.emp", fixture("StickHub_mm.emp"));
     host.picked = "/boards/StickHub_mm.emn";
@@ -131,7 +145,7 @@ describe("handleImportIdfClick", () => {
     const importing = handleImportIdfClick({ ...h.deps, prepareBuild: () => void host.asked.push("prepare") });
     // While the board file is still on its way, the library file and the part library are asked too.
     await vi.waitFor(() => expect(host.asked).toContain("read /boards/StickHub_mm.emp"));
-    expect(host.asked).toEqual(["prepare", "pick", "library", "read /boards/StickHub_mm.emn", "read /boards/StickHub_mm.emp"]);
+    expect(host.asked).toEqual(["prepare", "pick", "read /boards/StickHub_mm.emn", "read /boards/StickHub_mm.emp", "library"]);
     release();
     await importing;
     expect(host.asked.filter((question) => question === "library")).toHaveLength(1);

@@ -65,19 +65,40 @@ export async function readIdfTextFile(path: string): Promise<{ text: string; enc
   return decodeIdfText(await readBinaryFile(path));
 }
 
-/** Reads a board file and its library file, found beside it in whatever letter case. */
-export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFilePair> {
+type Settled<T> = { ok: true; value: T } | { ok: false; error: unknown };
+
+function settled<T>(promise: Promise<T>): Promise<Settled<T>> {
+  return promise.then(
+    (value) => ({ ok: true as const, value }),
+    (error: unknown) => ({ ok: false as const, error }),
+  );
+}
+
+/**
+ * Reads a board file and its library file, found beside it in whatever letter case.
+ * `onFilesAsked` runs once the host has been asked for both (the host reads files one at a
+ * time, in the order asked).
+ */
+export async function loadIdfFilePairFromEmnPath(emnPath: string, onFilesAsked?: () => void): Promise<IdfFilePair> {
   const empPath = resolveEmpPath(emnPath);
   const candidates = empPathCandidates(emnPath);
-  // Each question to the host is a round trip: all are asked at once, the first candidate
-  // in order that exists is the library file, and it is read as soon as that is known,
-  // while the board file may still be on its way.
+  // Each question to the host is a round trip, so all are asked at once: the board file, the
+  // derived library path (where most boards keep it) and whether each candidate exists. The
+  // first candidate in order that exists is the library file; one other than the derived
+  // path is read once that is known.
+  const emnRead = readIdfTextFile(emnPath);
+  const derivedRead = settled(readIdfTextFile(candidates[0]));
+  onFilesAsked?.();
   const library = Promise.all(candidates.map((candidate) => pathExists(candidate))).then(async (exists) => {
     const foundIndex = exists.findIndex(Boolean);
-    const path = foundIndex < 0 ? null : candidates[foundIndex];
-    return { path, text: path === null ? null : await readIdfTextFile(path) };
+    if (foundIndex < 0) return { path: null, text: null };
+    const path = candidates[foundIndex];
+    if (foundIndex > 0) return { path, text: await readIdfTextFile(path) };
+    const derived = await derivedRead;
+    if (!derived.ok) throw derived.error;
+    return { path, text: derived.value };
   });
-  const [emn, { path: foundPath, text: emp }] = await Promise.all([readIdfTextFile(emnPath), library]);
+  const [emn, { path: foundPath, text: emp }] = await Promise.all([emnRead, library]);
   return {
     emnFileName: basename(emnPath),
     emnText: emn.text,
@@ -97,10 +118,10 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
     await deps.flushPendingAutosave();
     const path = await pickEmnFile();
     if (!path) return;
-    // The part library is asked together with the files, so its answer is here when the
+    // The part library is asked right after the files, so its answer is here when the
     // project is built.
-    const library = askLibraryAhead();
-    const pair = await loadIdfFilePairFromEmnPath(path);
+    let library: GetParts = getParts;
+    const pair = await loadIdfFilePairFromEmnPath(path, () => (library = askLibraryAhead()));
     if (!pair.emnFileName.toLowerCase().endsWith(".emn")) {
       deps.toast.error("Invalid file", { description: "Please select an .emn board file." });
       return;
