@@ -4,6 +4,8 @@
 
 import { bench, describe } from "vitest";
 import type { PartRecord } from "../lib/bridge/types";
+import type { IdfImportBuild } from "../lib/idf";
+import { createIdfBuildReplyJoiner, idfBuildMessages, type IdfBuildReply } from "../lib/idf/idfBuildWorkerProtocol";
 import { readLibraryAnswer } from "../lib/matching/libraryRecord";
 import { matchFreshProjectToLibrary, matchProjectToLibrary } from "../lib/matching/matchParts";
 import { createDefaultPartThermal } from "../lib/matching/partThermal";
@@ -94,11 +96,17 @@ function unseenCopies(project: ProjectPayload, count = ROUNDS + 1): () => Projec
 }
 
 /**
- * A project as an import hands it to matching: every part and instance an object of its own
- * that no one else holds, as the build worker's message makes them.
+ * A project as the IDF import hands it to matching: carried from the build worker in its
+ * messages (each a structured copy) and joined on the page, so every part and instance is an
+ * object of its own that no one else holds.
  */
 function importedCopy(project: ProjectPayload): ProjectPayload {
-  return structuredClone(project);
+  const built = { project, emn: { components: [] }, emp: null, outlineCount: 0 } as unknown as IdfImportBuild;
+  const join = createIdfBuildReplyJoiner();
+  let joined: IdfBuildReply | null = null;
+  for (const message of idfBuildMessages({ id: 1, ok: true, built })) joined = join(structuredClone(message));
+  if (!joined?.ok) throw new Error("the copy did not join");
+  return joined.built.project;
 }
 
 /** The median of `rounds` runs after one to warm up; `prepare` makes each run's input, untimed. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { getOwn } from "../model/types";
+import { builtEntriesOf, getOwn } from "../model/types";
 import { answerIdfBuildRequest, createIdfBuildReplyJoiner, idfBuildMessages, WARM_UP_REQUEST, type IdfBuildReply } from "./idfBuildWorkerProtocol";
 
 /** The reply as the page takes it: every message a structured copy, joined in order. */
@@ -35,5 +35,7 @@ describe("createIdfBuildReplyJoiner", () => {
     expect(Object.keys(instances)).toEqual(["__proto__", "U2"]);
     expect(getOwn(instances, "__proto__")?.partId).toBe(getOwn(reply.ok ? reply.built.project.instances : {}, "__proto__")?.partId);
     expect(Object.getPrototypeOf(instances)).toBe(Object.prototype);
+    // The joined map comes with its designators and instances in order, for readers of large boards.
+    expect(builtEntriesOf(instances)).toEqual({ keys: Object.keys(instances), values: Object.values(instances) });
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PartDefinition } from "../model/types";
-import { getOwn } from "../model/types";
+import { getOwn, rememberBuiltEntries } from "../model/types";
 import type { LibraryPartRecord } from "./libraryRecord";
 import {
   applyActiveByPartNumber,
@@ -393,6 +393,14 @@ describe("matchFreshProjectToLibrary", () => {
     expect(matched.instances).toBe(instances);
     expect(matched).toStrictEqual(matchProjectToLibrary(input, records));
     expect(Object.getPrototypeOf(matched.parts)).toBe(Object.prototype);
+  });
+
+  it("matches an instance map through the entries its builder recorded as through its own keys", () => {
+    for (const [, records] of libraries) {
+      const fresh = structuredClone(input);
+      rememberBuiltEntries(fresh.instances, Object.keys(fresh.instances), Object.values(fresh.instances));
+      expect(matchFreshProjectToLibrary(fresh, records)).toStrictEqual(matchProjectToLibrary(input, records));
+    }
   });
 
   it("leaves nothing for the next sync against the same library to change", () => {

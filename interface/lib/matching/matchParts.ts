@@ -7,7 +7,7 @@ import type {
   PartMatchStatus,
   ProjectPayload,
 } from "../model/types";
-import { getOwn, setOwn } from "../model/types";
+import { builtEntriesOf, getOwn, setOwn } from "../model/types";
 import { buildLibraryIndex, isMatchKey, lookupLibraryRecord, MATCH_KEY_RULES, type LibraryIndex, type MatchKey } from "./libraryIndex";
 import type { LibraryPartRecord } from "./libraryRecord";
 import { normalizeMatchKey } from "./matchKey";
@@ -240,18 +240,19 @@ function readProjectMaps(project: ProjectPayload, withPartNumbers: boolean): Pro
   const instances = project.instances;
   const known = projectMaps.get(instances);
   if (known && known.parts === sourceParts && known.withPartNumbers === withPartNumbers) return known;
-  const refs = Object.keys(instances);
+  // An import's instance map comes with the designators and instances it was built from.
+  const built = builtEntriesOf(instances);
+  const refs = built ? built.keys.slice() : Object.keys(instances);
   // Matching never changes a part's number, so these parts give the same slots as the
   // parts in mid-match.
-  const instanceList = new Array<ComponentInstance>(refs.length);
+  const instanceList = built ? built.values.slice() : new Array<ComponentInstance>(refs.length);
   const partList = new Array<PartDefinition | undefined>(refs.length);
   const partNumbers = new PartNumberTable();
   const slots = new Int32Array(withPartNumbers ? refs.length : 0).fill(-1);
   let lastPart: PartDefinition | undefined;
   let lastSlot = -1;
   for (let i = 0; i < refs.length; i++) {
-    const inst = instances[refs[i]];
-    instanceList[i] = inst;
+    const inst = built ? instanceList[i] : (instanceList[i] = instances[refs[i]]);
     if (inst == null) continue;
     const partId = inst.partId;
     const part = typeof partId === "string" ? getOwn(sourceParts, partId) : undefined;
