@@ -80,6 +80,15 @@ function deps() {
   };
 }
 
+/** The import's dependencies with `text` typed into the thickness field while the project is matched (the field shows this file's thickness by then). */
+function typingWhileMatching(importDeps: ReturnType<typeof deps>["deps"], text: string) {
+  const addLog = (message: string, level?: LogLevel) => {
+    importDeps.addLog(message, level);
+    if (message.startsWith("Matching components")) useWorkspaceStore.getState().setThickness(text);
+  };
+  return { ...importDeps, addLog };
+}
+
 beforeEach(() => {
   useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
   host.files.clear();
@@ -324,13 +333,8 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
   it("applies a thickness typed after this file was chosen; the stackup keeps the file's", async () => {
     host.files.set("/b/StickHub_mm.emn", fixture("StickHub_mm.emn"));
     host.picked = "/b/StickHub_mm.emn";
-    // Typed while the project is matched: the field shows this file's thickness by then.
     const h = deps();
-    const addLog = (message: string, level?: LogLevel) => {
-      h.deps.addLog(message, level);
-      if (message.startsWith("Matching components")) useWorkspaceStore.getState().setThickness("2");
-    };
-    await handleImportIdfClick({ ...h.deps, addLog });
+    await handleImportIdfClick(typingWhileMatching(h.deps, "2"));
     const board = useWorkspaceStore.getState().pcbProject?.board;
     expect(board?.thicknessMm).toBe(2);
     expect(sumLayerThickness(board?.stackup?.layers ?? [])).toBeCloseTo(1.6, 9);
@@ -339,9 +343,8 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
   it("keeps the file's thickness when the typed one is no number, and says why", async () => {
     host.files.set("/b/StickHub_mm.emn", fixture("StickHub_mm.emn"));
     host.picked = "/b/StickHub_mm.emn";
-    host.duringGetParts = () => useWorkspaceStore.getState().setThickness("1,2");
     const h = deps();
-    await handleImportIdfClick(h.deps);
+    await handleImportIdfClick(typingWhileMatching(h.deps, "1,2"));
     expect(useWorkspaceStore.getState().pcbProject?.board.thicknessMm).toBeCloseTo(1.6, 10);
     expect(h.log).toContain(
       '[warning] The typed board thickness is not used: "1,2" is not a number: write decimals with a point (1.2). The board file\'s thickness stays.',
