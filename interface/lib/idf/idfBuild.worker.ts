@@ -1,7 +1,8 @@
 // The background worker of the IDF import: reads the board and library texts and builds the
 // project, one request at a time, so the page keeps answering while a large board is read.
 // The answer goes back in pieces (see `idfBuildMessages`).
-import { answerIdfBuildRequest, idfBuildMessages, WARM_UP_REQUEST, type IdfBuildRequest } from "./idfBuildWorkerProtocol";
+import { answerIdfBuildRequest, idfBuildMessages, type IdfBuildRequest } from "./idfBuildWorkerProtocol";
+import { WARM_UP_REQUEST } from "./warmUpBoard";
 
 const scope = self as unknown as {
   onmessage: ((event: MessageEvent) => void) | null;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { builtEntriesOf, getOwn } from "../model/types";
-import { answerIdfBuildRequest, createIdfBuildReplyJoiner, idfBuildMessages, WARM_UP_REQUEST, type IdfBuildReply } from "./idfBuildWorkerProtocol";
+import { answerIdfBuildRequest, createIdfBuildReplyJoiner, idfBuildMessages, type IdfBuildReply } from "./idfBuildWorkerProtocol";
+import { WARM_UP_REQUEST } from "./warmUpBoard";
 
 /** The reply as the page takes it: every message a structured copy, joined in order. */
 function carried(reply: IdfBuildReply, pieceSize: number): IdfBuildReply | null {
