@@ -62,6 +62,7 @@ export type StackupLayerType =
   | "dielectric"
   | "mask"
   | "soldermask"
+  | "paste"
   | "silkscreen"
   | "drill"
   | "mechanical"

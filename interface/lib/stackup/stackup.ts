@@ -38,6 +38,7 @@ const LAYER_TYPES: ReadonlySet<string> = new Set<StackupLayerType>([
   "dielectric",
   "mask",
   "soldermask",
+  "paste",
   "silkscreen",
   "drill",
   "mechanical",
