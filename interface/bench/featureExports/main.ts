@@ -1,9 +1,10 @@
 // The benchmark page: the layer material map and Export ODB++ of a product of 10 copper
-// layers and 200 000 features, each run timed from the call to its file's bytes, while a
-// probe asks the page's thread every 20 ms; how late it answers is how late a click would be.
+// layers and 200 000 features, run as the editor runs them (in the exports' worker), each
+// run timed from the call to its file's bytes, while a probe asks the page's thread every
+// 20 ms; how late it answers is how late a click would be.
 
+import { featureExportClient } from "../../components/export/featureExportClient";
 import { writeArchive } from "../../lib/archive";
-import { exportFloefdOdbArchive, exportMaterialMapFromCanonicalProject } from "../../lib/export";
 import type { PartRecord } from "../../lib/bridge/types";
 import { partRecordRow } from "../../lib/matching/testFixtures";
 import { syntheticProduct, syntheticProject } from "./syntheticProduct";
@@ -48,9 +49,9 @@ function exportsOf(): Record<string, () => Promise<Blob>> {
   const archive = new File([writeArchive(entries, "big.tgz") as BlobPart], "big.tgz");
   const activeRefDes = Object.values(project.instances).filter((i) => i.active !== false).map((i) => i.refDes);
   return {
-    "layer material map": async () => (await exportMaterialMapFromCanonicalProject({ project, sourceFileName: archive.name, odbFile: archive })).blob,
+    "layer material map": async () => (await featureExportClient().materialMap({ project, sourceFileName: archive.name, odbFile: archive })).blob,
     "Export ODB++ (thermal layers)": async () =>
-      (await exportFloefdOdbArchive(archive, { exportMode: "thermal-layers", activeRefDes, stackup: project.board.stackup, batchGetParts: libraryParts })).blob,
+      (await featureExportClient().floefdOdb(archive, { exportMode: "thermal-layers", activeRefDes, stackup: project.board.stackup, batchGetParts: libraryParts })).blob,
   };
 }
 

@@ -4,6 +4,7 @@ import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
 import { downloadExportFile, reportNothingToExport } from "./exportNotices";
+import { featureExportClient } from "./featureExportClient";
 import { runExportAction } from "./runExportAction";
 
 export interface MaterialMapExportInput {
@@ -35,9 +36,8 @@ export async function runMaterialMapExport(input: MaterialMapExportInput): Promi
       addLog(`Exporting layer material map: ${importedFileName || project.metadata?.sourceFileName || "project"}`, "info");
       const { archive: odbFile, problem } = await findOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
       if (problem) addLog(`${problem} The layer map is written without the product's layer features.`, "warning");
-      // The map writer comes with its first use; a chunk that fails to load fails the export.
-      const { exportMaterialMapFromCanonicalProject } = await import("../../lib/export/layerMap");
-      const result = await exportMaterialMapFromCanonicalProject({ project, sourceFileName: importedFileName, odbFile });
+      // The map is drawn in a worker of its own; a worker that fails to start or load fails the export.
+      const result = await featureExportClient().materialMap({ project, sourceFileName: importedFileName, odbFile });
       downloadExportFile(result.blob, result.filename);
       setProgress(100);
       return { fileName: result.filename, successLine: `Layer material map exported and downloaded: ${result.filename}` };

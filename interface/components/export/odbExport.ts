@@ -7,6 +7,7 @@ import type { FloefdExportResult } from "../../lib/export/floefdOdb";
 import { isInstanceActive, type BoardStackup, type ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
 import { downloadExportFile, notifyDownloadStarted, reportNothingToExport } from "./exportNotices";
+import { featureExportClient } from "./featureExportClient";
 import { ARCHIVE_HOST } from "./materialMapExport";
 
 export interface OdbExportInput {
@@ -53,9 +54,8 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
     const activeRefDes = Object.values(project.instances)
       .filter((instance) => instance && isInstanceActive(instance))
       .map((instance) => instance.refDes);
-    // The archive writer comes with its first use; a chunk that fails to load fails the export.
-    const { exportFloefdOdbArchive } = await import("../../lib/export/floefdOdb");
-    const result = await exportFloefdOdbArchive(archive, {
+    // The archive is rewritten in a worker of its own; a worker that fails to start or load fails the export.
+    const result = await featureExportClient().floefdOdb(archive, {
       exportMode: "thermal-layers",
       activeRefDes,
       stackup: project.board.stackup ?? odbStackup,

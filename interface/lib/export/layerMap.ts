@@ -1,13 +1,14 @@
 // The layer material map: one PNG mask per stackup layer over a grid laid on the board, a
 // summary table and a table of occupied cells, in one ZIP.
-import { zipSync } from "fflate";
+import { zipSync, type Zippable } from "fflate";
 import { readArchive, type ArchiveSource } from "../archive/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { fileStem, type ExportFileResult } from "./common";
 import { csvText, formatMapNumber } from "./csvText";
 import { boardRegion, gridOver, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type CellMask, type MapLayer } from "./layerMask";
-import { readOdbLayerFeatures, type LayerFeatures } from "../odb/layerFeatures";
+import { openLayerFeatures, type OdbLayerFeatures } from "../odb/layerFeatures";
+import { kindOfStackupType, type LayerKind } from "../odb/layerKind";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
 
@@ -24,6 +25,9 @@ const DEFAULT_LAYERS: MapLayer[] = [
 ];
 
 const FIRST_LAYER_COPY = "top_layer.png";
+/** The masks are compressed already; the cell table deflates to the same size at level 1 as at 6, in a third of the time. */
+const STORED = { level: 0 } as const;
+const CELL_TABLE_LEVEL = { level: 1 } as const;
 /** Folder separators and characters file systems refuse; control characters go too. */
 const UNSAFE_NAME_CHARACTERS = '/\\:*?"<>|';
 
@@ -35,25 +39,50 @@ function textOr(value: unknown, fallback: string): string {
   return typeof value === "string" && value !== "" ? value : fallback;
 }
 
-export function mapLayersOf(layers: readonly StackupLayer[] | undefined): MapLayer[] {
-  if (!layers || layers.length === 0) return DEFAULT_LAYERS.map((layer) => ({ ...layer }));
-  return layers.map((layer, index) => ({
-    name: textOr(layer.name, `L${index + 1}`),
-    side: textOr(layer.side, "UNKNOWN"),
-    type: textOr(layer.type, "other"),
-    material: textOr(layer.material, "copper"),
-    order: typeof layer.order === "number" && Number.isFinite(layer.order) ? layer.order : index,
-  }));
+/** The material a layer without one is taken to be of, by its kind; copper for a kind not named here. */
+const MATERIAL_BY_KIND: Partial<Record<LayerKind, string>> = {
+  copper: "copper",
+  dielectric: "FR-4",
+  mask: "Solder Mask",
+  paste: "Solder Paste",
+};
+const DEFAULT_MATERIAL = "copper";
+
+function defaultMaterial(type: string): string {
+  const kind = kindOfStackupType(type);
+  return (kind && MATERIAL_BY_KIND[kind]) ?? DEFAULT_MATERIAL;
 }
 
+export function mapLayersOf(layers: readonly StackupLayer[] | undefined): MapLayer[] {
+  if (!layers || layers.length === 0) return DEFAULT_LAYERS.map((layer) => ({ ...layer }));
+  return layers.map((layer, index) => {
+    const type = textOr(layer.type, "other");
+    return {
+      name: textOr(layer.name, `L${index + 1}`),
+      side: textOr(layer.side, "UNKNOWN"),
+      type,
+      material: textOr(layer.material, defaultMaterial(type)),
+      order: typeof layer.order === "number" && Number.isFinite(layer.order) ? layer.order : index,
+    };
+  });
+}
+
+const COLOUR_BY_KIND: Partial<Record<LayerKind, string>> = {
+  copper: "#d38b2f",
+  dielectric: "#d9d1c4",
+  mask: "#5d6877",
+  paste: "#5d6877",
+  silk: "#c9b79a",
+};
+const COPPER_COLOUR = "#d38b2f";
+const OTHER_COLOUR = "#8ba2b5";
+
+/** A layer's colour by its kind; a layer of no known kind made of copper is drawn as copper. */
 export function layerColour(layer: Pick<MapLayer, "type" | "material">): string {
-  const type = layer.type.toLowerCase();
-  const material = layer.material.toLowerCase();
-  if (material.includes("copper") || /signal|plane|power|ground/.test(type)) return "#d38b2f";
-  if (/dielectric|core|prepreg/.test(type)) return "#d9d1c4";
-  if (/mask|solder/.test(type)) return "#5d6877";
-  if (type.includes("silk")) return "#c9b79a";
-  return "#8ba2b5";
+  const kind = kindOfStackupType(layer.type);
+  const byKind = kind ? COLOUR_BY_KIND[kind] : undefined;
+  if (byKind) return byKind;
+  return layer.material.toLowerCase().includes("copper") ? COPPER_COLOUR : OTHER_COLOUR;
 }
 
 /**
@@ -91,9 +120,9 @@ export function materialMapFileName(sourceFileName: string | null | undefined, p
   return `${fileStem(name) || "project"}_layer_map.zip`;
 }
 
-async function archiveFeatures(odbFile: ArchiveSource | null | undefined): Promise<Map<string, LayerFeatures> | null> {
+async function archiveFeatures(odbFile: ArchiveSource | null | undefined): Promise<OdbLayerFeatures | null> {
   if (!odbFile) return null;
-  return readOdbLayerFeatures(await readArchive(odbFile));
+  return openLayerFeatures(await readArchive(odbFile));
 }
 
 export async function exportMaterialMapFromCanonicalProject({ project, sourceFileName, odbFile }: MaterialMapInput): Promise<ExportFileResult> {
@@ -104,7 +133,7 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
   const board = boardCells(grid, region.rings, region.holes);
   const box = [grid.box.minX, grid.box.maxX, grid.box.minY, grid.box.maxY].map(formatMapNumber);
   const names = maskFileNames(layers);
-  const files: Record<string, Uint8Array> = {};
+  const files: Zippable = {};
   const summary: (string | number)[][] = [["layer", "x_min", "x_max", "y_min", "y_max", "material", "type", "side", "coverage_ratio", "source"]];
   const pixels = new PixelTableWriter(grid);
   let firstImage: Uint8Array | null = null;
@@ -112,15 +141,15 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
     const { mask, fromArchive } = buildLayerMask(layer, grid, board, features);
     const image = maskImage(grid, mask, layerColour(layer));
     firstImage ??= image;
-    files[names[index]] = image;
+    files[names[index]] = [image, STORED];
     const occupied = pixels.addLayer(layer.name, mask);
     const ratio = mask.length > 0 ? occupied / mask.length : 0;
     summary.push([layer.name, ...box, layer.material, layer.type, layer.side, ratio.toFixed(4), fromArchive ? "odb_geometry" : "board_approximation"]);
   });
   const encoder = new TextEncoder();
   files["layer_map.csv"] = encoder.encode(csvText(summary));
-  files["layer_map_pixels.csv"] = pixels.finish();
-  if (firstImage && !(FIRST_LAYER_COPY in files)) files[FIRST_LAYER_COPY] = firstImage;
+  files["layer_map_pixels.csv"] = [pixels.finish(), CELL_TABLE_LEVEL];
+  if (firstImage && !(FIRST_LAYER_COPY in files)) files[FIRST_LAYER_COPY] = [firstImage, STORED];
   const zip = zipSync(files);
   return { blob: new Blob([zip as BlobPart], { type: "application/zip" }), filename: materialMapFileName(sourceFileName, project) };
 }
