@@ -29,8 +29,8 @@ function distanceToSegment(x: number, y: number, a: Point, b: Point): number {
   return Math.hypot(x - a[0] - t * dx, y - a[1] - t * dy);
 }
 
-/** The test's own reading of the symbol names its products use; sizes in mils or microns as `mm` says. */
-export function testSymbol(name: string, mm: number): SymbolTest {
+/** The test's own reading of the symbol names its products use; sizes in mils or microns as `mm` says; null for others. */
+export function testSymbol(name: string, mm: number): SymbolTest | null {
   const n = (text: string) => Number(text) * mm;
   let m: RegExpExecArray | null;
   const box = (w: number, h: number, inside: (x: number, y: number) => boolean, round = false): SymbolTest => ({ inside, reach: Math.hypot(w, h) / 2, round, halfWidth: w / 2, halfHeight: h / 2 });
@@ -61,7 +61,7 @@ export function testSymbol(name: string, mm: number): SymbolTest {
     const [w, h, lw, r] = [n(m[1]), n(m[2]), n(m[3]), m[4] ? n(m[4]) : 0];
     return box(w, h, (x, y) => inRoundedRect(x, y, w, h, r) && !inRoundedRect(x, y, w - 2 * lw, h - 2 * lw, Math.max(0, r - lw)));
   }
-  throw new Error(`the test rasteriser does not know the symbol ${name}`);
+  return null;
 }
 
 /** A point of a contour, with the arc that ends at it when there is one. */
@@ -125,12 +125,12 @@ interface Drawn {
   inside: (x: number, y: number) => boolean;
 }
 
-/** The features of one text as covering tests, in file order. */
-function readFeatures(text: string): Drawn[] {
+/** The features of one text as covering tests, in file order; `userSymbols` holds the features texts of the product's own symbols by name. */
+function readFeatures(text: string, userSymbols: Readonly<Record<string, string>>): Drawn[] {
   const lines = text.split(/\r?\n/).map((line) => line.split(";")[0].trim());
   const inch = lines.some((line) => /^UNITS\s*=\s*INCH/i.test(line));
   const unit = inch ? 25.4 : 1;
-  const symbols = new Map<string, SymbolTest>();
+  const symbols = new Map<string, SymbolTest | Drawn[]>();
   const drawn: Drawn[] = [];
   let surface: { positive: boolean; contours: { hole: boolean; steps: ContourStep[] }[] } | null = null;
   for (const line of lines) {
@@ -139,25 +139,36 @@ function readFeatures(text: string): Drawn[] {
     if (t[0].startsWith("$")) {
       const mark = t[2]?.toUpperCase();
       const mils = mark === "I" || (mark !== "M" && inch);
-      symbols.set(t[0].slice(1), testSymbol(t[1].toLowerCase(), mils ? 0.0254 : 0.001));
+      const name = t[1].toLowerCase();
+      const standard = testSymbol(name, mils ? 0.0254 : 0.001);
+      const user = userSymbols[name];
+      if (!standard && user === undefined) throw new Error(`the test rasteriser does not know the symbol ${name}`);
+      symbols.set(t[0].slice(1), standard ?? readFeatures(user, userSymbols));
     } else if (t[0] === "P") {
-      const symbol = symbols.get(t[3]) as SymbolTest;
+      const symbol = symbols.get(t[3]) as SymbolTest | Drawn[];
       const [x, y] = [v(1), v(2)];
       const orient = Number(t[6] ?? 0);
       const angle = (orient === 8 || orient === 9 ? Number(t[7]) : (orient % 4) * 90) * (Math.PI / 180);
       const mirror = orient === 9 || (orient >= 4 && orient <= 7);
-      drawn.push({
-        positive: t[4] !== "N",
-        box: [x - symbol.reach, y - symbol.reach, x + symbol.reach, y + symbol.reach],
-        // Back into the symbol's frame: undo the clockwise turn, then the mirror.
-        inside: (px, py) => {
-          const dx = px - x;
-          const dy = py - y;
-          const lx = dx * Math.cos(angle) - dy * Math.sin(angle);
-          const ly = dx * Math.sin(angle) + dy * Math.cos(angle);
-          return symbol.inside(mirror ? -lx : lx, ly);
-        },
-      });
+      // Back into the symbol's frame: undo the clockwise turn, then the mirror.
+      const local = (px: number, py: number): Point => {
+        const dx = px - x;
+        const dy = py - y;
+        const lx = dx * Math.cos(angle) - dy * Math.sin(angle);
+        const ly = dx * Math.sin(angle) + dy * Math.cos(angle);
+        return [mirror ? -lx : lx, ly];
+      };
+      const negative = t[4] === "N";
+      const parts: { positive: boolean; reach: number; inside: (x: number, y: number) => boolean }[] = Array.isArray(symbol)
+        ? symbol.map((part) => ({ positive: part.positive, reach: Math.max(...part.box.map(Math.abs)) * Math.SQRT2, inside: part.inside }))
+        : [{ positive: true, reach: symbol.reach, inside: symbol.inside }];
+      for (const part of parts) {
+        drawn.push({
+          positive: part.positive !== negative,
+          box: [x - part.reach, y - part.reach, x + part.reach, y + part.reach],
+          inside: (px, py) => part.inside(...local(px, py)),
+        });
+      }
     } else if (t[0] === "L") {
       const symbol = symbols.get(t[5]) as SymbolTest;
       const a: Point = [v(1), v(2)];
@@ -216,14 +227,14 @@ function readFeatures(text: string): Drawn[] {
 /**
  * The cells (one byte a cell, rows from the lowest) whose centres the features of `texts`
  * leave covered, in file order; a negative layer is the board less them. `board` is the
- * mask of the board's cells.
+ * mask of the board's cells; `userSymbols` the features texts of the product's own symbols.
  */
-export function testRasterise(grid: MapGrid, texts: readonly string[], negative: boolean, board: Uint8Array): Uint8Array {
+export function testRasterise(grid: MapGrid, texts: readonly string[], negative: boolean, board: Uint8Array, userSymbols: Readonly<Record<string, string>> = {}): Uint8Array {
   const { columns, rows, box } = grid;
   const cw = Math.max(1e-6, box.maxX - box.minX) / columns;
   const ch = Math.max(1e-6, box.maxY - box.minY) / rows;
   const mask = new Uint8Array(columns * rows);
-  for (const feature of texts.flatMap(readFeatures)) {
+  for (const feature of texts.flatMap((text) => readFeatures(text, userSymbols))) {
     const [x0, y0, x1, y1] = feature.box;
     const c0 = Math.max(0, Math.floor((x0 - box.minX) / cw - 1));
     const c1 = Math.min(columns - 1, Math.ceil((x1 - box.minX) / cw));
