@@ -103,6 +103,26 @@ function insideRing(points: Point[], x: number, y: number): boolean {
   return inside;
 }
 
+/** Whether the segment a–b meets the box (a square pen's box about a point lies on the segment). */
+function segmentMeetsBox(a: Point, b: Point, x0: number, y0: number, x1: number, y1: number): boolean {
+  let from = 0;
+  let to = 1;
+  for (const [start, delta, low, high] of [
+    [a[0], b[0] - a[0], x0, x1],
+    [a[1], b[1] - a[1], y0, y1],
+  ]) {
+    if (delta === 0) {
+      if (start < low || start > high) return false;
+      continue;
+    }
+    const t0 = (low - start) / delta;
+    const t1 = (high - start) / delta;
+    from = Math.max(from, Math.min(t0, t1));
+    to = Math.min(to, Math.max(t0, t1));
+  }
+  return from <= to;
+}
+
 /** The distance from (x, y) to the arc from a to b about c (clockwise or not). */
 function distanceToArc(x: number, y: number, a: Point, b: Point, c: Point, clockwise: boolean): number {
   const r = Math.hypot(a[0] - c[0], a[1] - c[1]);
@@ -179,14 +199,7 @@ function readFeatures(text: string, userSymbols: Readonly<Record<string, string>
         box: [Math.min(a[0], b[0]) - reach, Math.min(a[1], b[1]) - reach, Math.max(a[0], b[0]) + reach, Math.max(a[1], b[1]) + reach],
         inside: symbol.round
           ? (px, py) => distanceToSegment(px, py, a, b) <= symbol.halfWidth
-          : (px, py) => {
-              // A square pen: the point lies in the box about some point of the segment.
-              for (let k = 0; k <= 200; k += 1) {
-                const q = [a[0] + ((b[0] - a[0]) * k) / 200, a[1] + ((b[1] - a[1]) * k) / 200];
-                if (Math.abs(px - q[0]) <= symbol.halfWidth && Math.abs(py - q[1]) <= symbol.halfHeight) return true;
-              }
-              return false;
-            },
+          : (px, py) => segmentMeetsBox(a, b, px - symbol.halfWidth, py - symbol.halfHeight, px + symbol.halfWidth, py + symbol.halfHeight),
       });
     } else if (t[0] === "A") {
       const symbol = symbols.get(t[7]) as SymbolTest;

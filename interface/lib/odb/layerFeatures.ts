@@ -32,6 +32,8 @@ export interface OdbLayerFeatures {
 
 /** Largest angle, in degrees, one straight piece of a drawn arc may span. */
 const ARC_STEP_DEGREES = 10;
+/** Furthest, in mm, a straight piece of a drawn arc may stray from the arc (far below any map cell). */
+const ARC_TOLERANCE_MM = 0.005;
 /** How deep user symbols may place other user symbols; deeper ones (or loops) are not drawn. */
 const MAX_SYMBOL_DEPTH = 4;
 const SYMBOL_FEATURES = pathEndingPattern("symbols/{name}/features");
@@ -121,7 +123,9 @@ function arcPath(x0: number, y0: number, x1: number, y1: number, cx: number, cy:
   if (full) sweep = clockwise ? -2 * Math.PI : 2 * Math.PI;
   else if (clockwise && sweep > 0) sweep -= 2 * Math.PI;
   else if (!clockwise && sweep < 0) sweep += 2 * Math.PI;
-  const steps = Math.max(1, Math.ceil(Math.abs(sweep) / ((ARC_STEP_DEGREES * Math.PI) / 180)));
+  // A chord spanning angle a strays r·(1 − cos(a/2)) from its arc.
+  const step = Math.min((ARC_STEP_DEGREES * Math.PI) / 180, radius > ARC_TOLERANCE_MM ? 2 * Math.acos(1 - ARC_TOLERANCE_MM / radius) : Math.PI);
+  const steps = Math.max(1, Math.ceil(Math.abs(sweep) / step));
   const points = [x0, y0];
   for (let step = 1; step < steps; step += 1) {
     const angle = start + (sweep * step) / steps;
