@@ -13,12 +13,18 @@ import type { FeatureExportReply, FeatureExportRequest } from "../../lib/export/
 
 /** What the client needs of a worker; the browser's Worker fits. */
 export interface FeatureExportWorker {
-  postMessage(message: unknown): void;
+  postMessage(message: unknown, transfer?: Transferable[]): void;
   terminate(): void;
   addEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
 }
 
 export type FeatureExportWorkerFactory = () => FeatureExportWorker;
+
+/** The workers an export may use: its own, and (for the layer map) one that deflates its cell table beside it. */
+export interface FeatureExportWorkers {
+  export: FeatureExportWorkerFactory;
+  deflate?: FeatureExportWorkerFactory;
+}
 
 export const FEATURE_WORKER_FAILED = "The export worker stopped before it answered";
 
@@ -27,14 +33,20 @@ export interface FeatureExportClient {
   floefdOdb(file: ArchiveSource, options: FloefdExportOptions): Promise<FloefdExportResult>;
 }
 
-/** The browser's module worker, bundled by Vite as a script of its own. */
-export function createBrowserFeatureExportWorker(): FeatureExportWorker {
-  return new Worker(new URL("../../lib/export/featureExports.worker.ts", import.meta.url), { type: "module" });
-}
+/** The browser's module workers, bundled by Vite as scripts of their own. */
+export const BROWSER_FEATURE_EXPORT_WORKERS: FeatureExportWorkers = {
+  export: () => new Worker(new URL("../../lib/export/featureExports.worker.ts", import.meta.url), { type: "module" }),
+  deflate: () => new Worker(new URL("../../lib/export/cellTableDeflate.worker.ts", import.meta.url), { type: "module" }),
+};
 
 interface Channel {
-  send(request: FeatureExportRequest): void;
+  send(request: FeatureExportRequest, transfer?: Transferable[]): void;
   end(): void;
+}
+
+function crashOf(event: Event): Error {
+  const message = (event as ErrorEvent).message;
+  return new Error(message ? `${FEATURE_WORKER_FAILED}: ${message}` : FEATURE_WORKER_FAILED);
 }
 
 /** A worker, or the handler on this thread, answering through `onReply`; `onCrash` when the worker dies. */
@@ -46,28 +58,43 @@ function openChannel(createWorker: FeatureExportWorkerFactory | null, onReply: (
     return { send: (request) => void handler.then((handle) => handle(request), () => undefined), end: () => undefined };
   }
   const worker = createWorker();
-  const crash = (event: Event) => {
-    const message = (event as ErrorEvent).message;
-    onCrash(new Error(message ? `${FEATURE_WORKER_FAILED}: ${message}` : FEATURE_WORKER_FAILED));
-  };
+  const crash = (event: Event) => onCrash(crashOf(event));
   worker.addEventListener("message", (event) => onReply((event as MessageEvent).data as FeatureExportReply));
   worker.addEventListener("error", crash);
   worker.addEventListener("messageerror", crash);
-  return { send: (request) => worker.postMessage(request), end: () => worker.terminate() };
+  return { send: (request, transfer = []) => worker.postMessage(request, transfer), end: () => worker.terminate() };
 }
 
-export function createFeatureExportClient(createWorker: FeatureExportWorkerFactory | null): FeatureExportClient {
+/**
+ * A worker deflating the layer map's cell table, and the port the export's worker writes to;
+ * null where there is none (the map then deflates in its own worker).
+ */
+function openDeflater(createWorker: FeatureExportWorkerFactory | undefined, onCrash: (error: Error) => void): { port: MessagePort; end: () => void } | null {
+  if (!createWorker || typeof MessageChannel !== "function") return null;
+  const worker = createWorker();
+  const channel = new MessageChannel();
+  worker.addEventListener("error", (event) => onCrash(crashOf(event)));
+  worker.postMessage({ port: channel.port2 }, [channel.port2]);
+  return { port: channel.port1, end: () => worker.terminate() };
+}
+
+export function createFeatureExportClient(workers: FeatureExportWorkers | null): FeatureExportClient {
   let nextId = 1;
 
-  /** Runs one request to its answer; `lookup` serves the worker's library lookups. */
-  function run<T>(request: FeatureExportRequest, done: FeatureExportReply["type"], lookup?: (keys: string[]) => Promise<PartRecord[]>): Promise<T> {
+  /**
+   * Runs one request to its answer; `lookup` serves the worker's library lookups, `withDeflater`
+   * gives a layer map request its cell table's deflater.
+   */
+  function run<T>(request: FeatureExportRequest, done: FeatureExportReply["type"], lookup?: (keys: string[]) => Promise<PartRecord[]>, withDeflater = false): Promise<T> {
     return new Promise<T>((resolve, reject) => {
       let channel: Channel | null = null;
+      let deflater: { port: MessagePort; end: () => void } | null = null;
       let settled = false;
       const finish = (error: Error | null, value?: T) => {
         if (settled) return;
         settled = true;
         channel?.end();
+        deflater?.end();
         if (error) reject(error);
         else resolve(value as T);
       };
@@ -83,8 +110,10 @@ export function createFeatureExportClient(createWorker: FeatureExportWorkerFacto
         }
       };
       try {
-        channel = openChannel(createWorker, onReply, (error) => finish(error));
-        channel.send(request);
+        channel = openChannel(workers?.export ?? null, onReply, (error) => finish(error));
+        deflater = withDeflater && workers ? openDeflater(workers.deflate, (error) => finish(error)) : null;
+        if (deflater && request.type === "layer-map") channel.send({ ...request, deflatePort: deflater.port }, [deflater.port]);
+        else channel.send(request);
       } catch (error) {
         finish(error instanceof Error ? error : new Error(String(error)));
       }
@@ -95,7 +124,7 @@ export function createFeatureExportClient(createWorker: FeatureExportWorkerFacto
     materialMap({ project, sourceFileName, odbFile }) {
       // The map reads the board and its stackup only; the parts and instances stay on the page.
       const slim = { ...project, parts: {}, instances: {} };
-      return run<ExportFileResult>({ type: "layer-map", id: nextId++, project: slim, sourceFileName, odbFile }, "layer-map-done");
+      return run<ExportFileResult>({ type: "layer-map", id: nextId++, project: slim, sourceFileName, odbFile }, "layer-map-done", undefined, true);
     },
     floefdOdb(file, { exportMode, activeRefDes, stackup, batchGetParts }) {
       return run<FloefdExportResult>({ type: "odb-rewrite", id: nextId++, file, exportMode, activeRefDes, stackup }, "odb-rewrite-done", batchGetParts);
@@ -105,8 +134,8 @@ export function createFeatureExportClient(createWorker: FeatureExportWorkerFacto
 
 let defaultClient: FeatureExportClient | null = null;
 
-/** The page's client: a browser worker per export where workers exist, this thread elsewhere. */
+/** The page's client: browser workers for each export where workers exist, this thread elsewhere. */
 export function featureExportClient(): FeatureExportClient {
-  defaultClient ??= createFeatureExportClient(typeof Worker === "function" ? createBrowserFeatureExportWorker : null);
+  defaultClient ??= createFeatureExportClient(typeof Worker === "function" ? BROWSER_FEATURE_EXPORT_WORKERS : null);
   return defaultClient;
 }

@@ -18,4 +18,9 @@ describe("crc32", () => {
     }
     expect(crc32(bytes)).toBe(zlibCrc32(bytes));
   });
+
+  it("goes on from the CRC of the bytes before", () => {
+    const bytes = Uint8Array.from({ length: 100 }, (_, i) => (i * 37) & 0xff);
+    expect(crc32(bytes, 61, 100, crc32(bytes, 0, 61))).toBe(zlibCrc32(bytes));
+  });
 });

@@ -18,10 +18,10 @@ const TABLES = (() => {
   return tables;
 })();
 
-/** The CRC-32 of `bytes[start, end)`. */
-export function crc32(bytes: Uint8Array, start = 0, end = bytes.length): number {
+/** The CRC-32 of `bytes[start, end)`; with `previous`, of the bytes that gave it followed by these. */
+export function crc32(bytes: Uint8Array, start = 0, end = bytes.length, previous = 0): number {
   const t = TABLES;
-  let crc = 0xffffffff;
+  let crc = (previous ^ 0xffffffff) >>> 0;
   let at = start;
   for (; at + 8 <= end; at += 8) {
     const low = (crc ^ (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24))) >>> 0;

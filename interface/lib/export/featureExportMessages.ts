@@ -14,6 +14,8 @@ export interface LayerMapRequest {
   project: ProjectPayload;
   sourceFileName?: string | null;
   odbFile?: ArchiveSource | null;
+  /** The port of a worker that deflates the cell table beside the drawing (see `cellTableDeflate`). */
+  deflatePort?: MessagePort;
 }
 
 export interface OdbRewriteRequest {

@@ -4,6 +4,7 @@
 
 import type { PartRecord } from "../bridge/types";
 import { errorText } from "../core";
+import { deflateThrough } from "./cellTableDeflate";
 import { exportFloefdOdbArchive } from "./floefdOdb";
 import { exportMaterialMapFromCanonicalProject } from "./layerMap";
 import type { FeatureExportReply, FeatureExportRequest } from "./featureExportMessages";
@@ -25,7 +26,9 @@ export function createFeatureExportHandler(post: FeatureExportPost): (request: F
     const { id } = request;
     try {
       if (request.type === "layer-map") {
-        const result = await exportMaterialMapFromCanonicalProject(request);
+        const { project, sourceFileName, odbFile, deflatePort } = request;
+        const cellTableDeflater = deflatePort ? deflateThrough(deflatePort) : undefined;
+        const result = await exportMaterialMapFromCanonicalProject({ project, sourceFileName, odbFile, cellTableDeflater });
         post({ type: "layer-map-done", id, result });
       } else if (request.type === "odb-rewrite") {
         const batchGetParts = (keys: string[]) =>

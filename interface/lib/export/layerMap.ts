@@ -1,6 +1,5 @@
 // The layer material map: one PNG mask per stackup layer over a grid laid on the board, a
 // summary table and a table of occupied cells, in one ZIP.
-import { zipSync, type Zippable } from "fflate";
 import { readArchive, type ArchiveSource } from "../archive/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { fileStem, type ExportFileResult } from "./common";
@@ -9,13 +8,17 @@ import { boardRegion, gridOver, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type CellMask, type MapLayer } from "./layerMask";
 import { openLayerFeatures, type OdbLayerFeatures } from "../odb/layerFeatures";
 import { kindOfStackupType, type LayerKind } from "../odb/layerKind";
+import { deflateHere, type CellTableDeflater } from "./cellTableDeflate";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
+import { zipParts, type ZipPart } from "./zipParts";
 
 export interface MaterialMapInput {
   project: ProjectPayload;
   sourceFileName?: string | null;
   odbFile?: ArchiveSource | null;
+  /** Where the cell table is deflated while the layers are drawn; in this thread when absent. */
+  cellTableDeflater?: CellTableDeflater;
 }
 
 const DEFAULT_LAYERS: MapLayer[] = [
@@ -25,9 +28,6 @@ const DEFAULT_LAYERS: MapLayer[] = [
 ];
 
 const FIRST_LAYER_COPY = "top_layer.png";
-/** The masks are compressed already; the cell table deflates to the same size at level 1 as at 6, in a third of the time. */
-const STORED = { level: 0 } as const;
-const CELL_TABLE_LEVEL = { level: 1 } as const;
 /** Folder separators and characters file systems refuse; control characters go too. */
 const UNSAFE_NAME_CHARACTERS = '/\\:*?"<>|';
 
@@ -125,7 +125,7 @@ async function archiveFeatures(odbFile: ArchiveSource | null | undefined): Promi
   return openLayerFeatures(await readArchive(odbFile));
 }
 
-export async function exportMaterialMapFromCanonicalProject({ project, sourceFileName, odbFile }: MaterialMapInput): Promise<ExportFileResult> {
+export async function exportMaterialMapFromCanonicalProject({ project, sourceFileName, odbFile, cellTableDeflater }: MaterialMapInput): Promise<ExportFileResult> {
   const features = await archiveFeatures(odbFile);
   const layers = mapLayersOf(project.board.stackup?.layers);
   const region = boardRegion(project.board);
@@ -133,23 +133,26 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
   const board = boardCells(grid, region.rings, region.holes);
   const box = [grid.box.minX, grid.box.maxX, grid.box.minY, grid.box.maxY].map(formatMapNumber);
   const names = maskFileNames(layers);
-  const files: Zippable = {};
+  // The masks are compressed PNGs already: they are stored as they are.
+  const masks: ZipPart[] = [];
   const summary: (string | number)[][] = [["layer", "x_min", "x_max", "y_min", "y_max", "material", "type", "side", "coverage_ratio", "source"]];
   const pixels = new PixelTableWriter(grid);
-  let firstImage: Uint8Array | null = null;
+  const deflater = cellTableDeflater ?? deflateHere();
   layers.forEach((layer, index) => {
     const { mask, fromArchive } = buildLayerMask(layer, grid, board, features);
-    const image = maskImage(grid, mask, layerColour(layer));
-    firstImage ??= image;
-    files[names[index]] = [image, STORED];
+    masks.push({ name: names[index], stored: maskImage(grid, mask, layerColour(layer)) });
     const occupied = pixels.addLayer(layer.name, mask);
+    // The layer's lines go to the deflater while the next layer is drawn.
+    deflater.push(pixels.take());
     const ratio = mask.length > 0 ? occupied / mask.length : 0;
     summary.push([layer.name, ...box, layer.material, layer.type, layer.side, ratio.toFixed(4), fromArchive ? "odb_geometry" : "board_approximation"]);
   });
-  const encoder = new TextEncoder();
-  files["layer_map.csv"] = encoder.encode(csvText(summary));
-  files["layer_map_pixels.csv"] = [pixels.finish(), CELL_TABLE_LEVEL];
-  if (firstImage && !(FIRST_LAYER_COPY in files)) files[FIRST_LAYER_COPY] = [firstImage, STORED];
-  const zip = zipSync(files);
+  const parts: ZipPart[] = [
+    ...masks,
+    { name: "layer_map.csv", deflate: new TextEncoder().encode(csvText(summary)) },
+    { name: "layer_map_pixels.csv", deflated: await deflater.finish() },
+  ];
+  if (masks.length > 0 && !names.includes(FIRST_LAYER_COPY)) parts.push({ name: FIRST_LAYER_COPY, stored: (masks[0] as { stored: Uint8Array }).stored });
+  const zip = zipParts(parts);
   return { blob: new Blob([zip as BlobPart], { type: "application/zip" }), filename: materialMapFileName(sourceFileName, project) };
 }
