@@ -1,8 +1,10 @@
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { zipSync } from "fflate";
-import { describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { pt, testProject } from "../model/testProjects";
 import { encodeText } from "../archive/archiveEntry";
@@ -202,6 +204,18 @@ describe("exportMaterialMapFromCanonicalProject", () => {
     // 320 × 80 cells over 20 × 10 mm.
     const at = (x: number, y: number) => pixel(files["top_layer.png"], Math.floor((x - 10) * 16), Math.floor((y - 5) * 8))[3];
     expect([at(11, 6), at(13, 8), at(15, 10), at(17, 12), at(25, 12)]).toEqual([255, 0, 255, 0, 255]);
+  });
+
+  it("writes a ZIP that unzip reads and tests, the cell table as deflated data", async () => {
+    const scratch = mkdtempSync(join(tmpdir(), "ov-layer-map-"));
+    afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+    const path = join(scratch, "map.zip");
+    writeFileSync(path, new Uint8Array(await (await exportMaterialMapFromCanonicalProject({ project: smallProject() })).blob.arrayBuffer()));
+    expect(execFileSync("unzip", ["-tq", path], { encoding: "utf8" })).toMatch(/^No errors detected/);
+    const listing = execFileSync("zipinfo", ["-v", path], { encoding: "utf8" });
+    const methods = [...listing.matchAll(/^ {2}compression method:\s+(\S+)/gm)].map((match) => match[1]);
+    // Three masks stored, the summary and the cell table deflated.
+    expect(methods).toEqual(["none", "none", "none", "deflated", "deflated"]);
   });
 
   it("fails with the reader's message on an archive it cannot read", async () => {
