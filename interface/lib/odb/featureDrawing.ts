@@ -48,6 +48,15 @@ export function padPlacement(x: number, y: number, degrees: number, mirror: bool
   return { a: cos * m, b: sin, c: -sin * m, d: cos, tx: x, ty: y, scale };
 }
 
+/** Most numbers one drawing holds (256 MB): a crafted layer must not take the page's memory. */
+export const MAX_DRAWING_NUMBERS = 32 * 1024 * 1024;
+
+export class DrawingTooLargeError extends Error {
+  constructor(limit: number) {
+    super(`draws more shapes than the layer map can hold (${limit.toLocaleString("en-US")} numbers).`);
+  }
+}
+
 function isDrawableRing(points: ArrayLike<number>): boolean {
   if (points.length < 6) return false;
   for (let i = 0; i < points.length; i += 1) if (!Number.isFinite(points[i])) return false;
@@ -60,9 +69,15 @@ export class FeatureDrawing {
   /** Shapes written. */
   count = 0;
 
-  /** `capacity`: the numbers to make room for at first (a guess from the text's size saves regrowing). */
-  constructor(capacity = 1024) {
-    this.data = new Float64Array(Math.max(64, Math.ceil(capacity)));
+  /**
+   * `capacity`: the numbers to make room for at first (a guess from the text's size saves
+   * regrowing); `limit`: the most it may hold, past which it fails with `DrawingTooLargeError`.
+   */
+  constructor(
+    capacity = 1024,
+    private readonly limit = MAX_DRAWING_NUMBERS,
+  ) {
+    this.data = new Float64Array(Math.min(limit, Math.max(64, Math.ceil(capacity))));
   }
 
   get values(): Float64Array {
@@ -71,7 +86,8 @@ export class FeatureDrawing {
 
   private reserve(more: number): void {
     if (this.used + more <= this.data.length) return;
-    const grown = new Float64Array(Math.max(this.data.length * 2, this.used + more));
+    if (this.used + more > this.limit) throw new DrawingTooLargeError(this.limit);
+    const grown = new Float64Array(Math.min(this.limit, Math.max(this.data.length * 2, this.used + more)));
     grown.set(this.data.subarray(0, this.used));
     this.data = grown;
   }

@@ -6,7 +6,7 @@
 // hundreds of thousands of records.
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { FeatureDrawing, RING_MODE, padPlacement, type AreaRing, type Placement, type RingModeCode } from "./featureDrawing";
+import { DrawingTooLargeError, FeatureDrawing, RING_MODE, padPlacement, type AreaRing, type Placement, type RingModeCode } from "./featureDrawing";
 import { standardSymbolShape, symbolExtent, symbolUnitOf, type SymbolShape } from "./featureSymbols";
 import { pathEndingPattern } from "./odbText";
 import { asProduct, layerOfPath, ODB_PATHS, type FileUnit, type OdbProduct } from "./product";
@@ -32,7 +32,9 @@ export interface OdbLayerFeatures {
 
 /** Largest angle, in degrees, one straight piece of a drawn arc may span. */
 const ARC_STEP_DEGREES = 10;
-/** Furthest, in mm, a straight piece of a drawn arc may stray from the arc (far below any map cell). */
+/** Smallest angle, in degrees, of one straight piece: a full turn is at most 360 of them, whatever its radius. */
+const MIN_ARC_STEP_DEGREES = 1;
+/** Furthest, in mm, a straight piece of a drawn arc may stray from the arc (far below any map cell, up to radii of 0.3 m). */
 const ARC_TOLERANCE_MM = 0.005;
 /** How deep user symbols may place other user symbols; deeper ones (or loops) are not drawn. */
 const MAX_SYMBOL_DEPTH = 4;
@@ -124,7 +126,8 @@ function arcPath(x0: number, y0: number, x1: number, y1: number, cx: number, cy:
   else if (clockwise && sweep > 0) sweep -= 2 * Math.PI;
   else if (!clockwise && sweep < 0) sweep += 2 * Math.PI;
   // A chord spanning angle a strays r·(1 − cos(a/2)) from its arc.
-  const step = Math.min((ARC_STEP_DEGREES * Math.PI) / 180, radius > ARC_TOLERANCE_MM ? 2 * Math.acos(1 - ARC_TOLERANCE_MM / radius) : Math.PI);
+  const fine = radius > ARC_TOLERANCE_MM ? 2 * Math.acos(1 - ARC_TOLERANCE_MM / radius) : Math.PI;
+  const step = Math.max((MIN_ARC_STEP_DEGREES * Math.PI) / 180, Math.min((ARC_STEP_DEGREES * Math.PI) / 180, fine));
   const steps = Math.max(1, Math.ceil(Math.abs(sweep) / step));
   const points = [x0, y0];
   for (let step = 1; step < steps; step += 1) {
@@ -468,9 +471,14 @@ export function openLayerFeatures(input: OdbProduct | readonly ArchiveEntry[]): 
       // A record line of some 40 characters gives five to seven numbers.
       const drawing = new FeatureDrawing(layerFiles.reduce((sum, entry) => sum + entry.data.length, 0) / 5);
       const unknownSymbols = new Set<string>();
-      for (const entry of layerFiles) {
-        const text = entryText(entry);
-        new FeaturesReader(userSymbols, product.fileUnit(text), drawing, 0, unknownSymbols).read(text);
+      try {
+        for (const entry of layerFiles) {
+          const text = entryText(entry);
+          new FeaturesReader(userSymbols, product.fileUnit(text), drawing, 0, unknownSymbols).read(text);
+        }
+      } catch (error) {
+        if (error instanceof DrawingTooLargeError) throw new Error(`Layer ${layer} ${error.message}`, { cause: error });
+        throw error;
       }
       const polarity = product.matrixRow(layer)?.block.get("POLARITY")?.trim().toUpperCase();
       const result: LayerDrawing = { drawing, negative: polarity === "NEGATIVE", unknownSymbols };
