@@ -38,6 +38,7 @@ export async function runMaterialMapExport(input: MaterialMapExportInput): Promi
       if (problem) addLog(`${problem} The layer map is written without the product's layer features.`, "warning");
       // The map is drawn in a worker of its own; a worker that fails to start or load fails the export.
       const result = await featureExportClient().materialMap({ project, sourceFileName: importedFileName, odbFile });
+      for (const warning of result.warnings ?? []) addLog(warning, "warning");
       downloadExportFile(result.blob, result.filename);
       setProgress(100);
       return { fileName: result.filename, successLine: `Layer material map exported and downloaded: ${result.filename}` };

@@ -12,6 +12,8 @@ export interface ExportFileResult {
   filename: string;
   /** Cleaned IDF pair only: the number of placement records written. */
   exportedComponentCount?: number;
+  /** What the file leaves out or could not read, for the log (layer map only). */
+  warnings?: string[];
 }
 
 export interface ExportedComponent {

@@ -218,6 +218,15 @@ describe("exportMaterialMapFromCanonicalProject", () => {
     expect(methods).toEqual(["none", "none", "none", "deflated", "deflated"]);
   });
 
+  it("says which symbols it could not draw, layer by layer", async () => {
+    const odbFile = zipFile({ "job/steps/pcb/layers/signal_1/features": "UNITS=MM\n$0 mystery_pad\n$1 r100\nP 12 6 0 P 0 0\nP 14 6 1 P 0 0\n" });
+    const result = await exportMaterialMapFromCanonicalProject({ project: smallProject([layer("Signal 1")]), odbFile });
+    expect(result.warnings).toEqual([
+      "Layer Signal 1: the features drawn with symbol mystery_pad are left out of the map; it is no standard symbol and the product does not define it.",
+    ]);
+    expect((await exportMaterialMapFromCanonicalProject({ project: smallProject([layer("Signal 1")]) })).warnings).toBeUndefined();
+  });
+
   it("fails with the reader's message on an archive it cannot read", async () => {
     const odbFile = new File([new Uint8Array(8)], "board.rar");
     await expect(exportMaterialMapFromCanonicalProject({ project: smallProject(), odbFile })).rejects.toThrow("Unsupported archive format: board.rar");

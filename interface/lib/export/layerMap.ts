@@ -120,6 +120,15 @@ export function materialMapFileName(sourceFileName: string | null | undefined, p
   return `${fileStem(name) || "project"}_layer_map.zip`;
 }
 
+/** The log line for features left out because their symbols are neither standard nor the product's own. */
+export function unknownSymbolsWarning(layer: string, symbols: readonly string[]): string {
+  if (symbols.length === 1) {
+    return `Layer ${layer}: the features drawn with symbol ${symbols[0]} are left out of the map; it is no standard symbol and the product does not define it.`;
+  }
+  const shown = symbols.slice(0, 5).join(", ") + (symbols.length > 5 ? ", ..." : "");
+  return `Layer ${layer}: the features drawn with ${symbols.length} symbols (${shown}) are left out of the map; they are no standard symbols and the product does not define them.`;
+}
+
 async function archiveFeatures(odbFile: ArchiveSource | null | undefined): Promise<OdbLayerFeatures | null> {
   if (!odbFile) return null;
   return openLayerFeatures(await readArchive(odbFile));
@@ -138,8 +147,10 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
   const summary: (string | number)[][] = [["layer", "x_min", "x_max", "y_min", "y_max", "material", "type", "side", "coverage_ratio", "source"]];
   const pixels = new PixelTableWriter(grid);
   const deflater = cellTableDeflater ?? deflateHere();
+  const warnings: string[] = [];
   layers.forEach((layer, index) => {
-    const { mask, fromArchive } = buildLayerMask(layer, grid, board, features);
+    const { mask, fromArchive, unknownSymbols } = buildLayerMask(layer, grid, board, features);
+    if (unknownSymbols) warnings.push(unknownSymbolsWarning(layer.name, unknownSymbols));
     masks.push({ name: names[index], stored: maskImage(grid, mask, layerColour(layer)) });
     const occupied = pixels.addLayer(layer.name, mask);
     // The layer's lines go to the deflater while the next layer is drawn.
@@ -154,5 +165,7 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
   ];
   if (masks.length > 0 && !names.includes(FIRST_LAYER_COPY)) parts.push({ name: FIRST_LAYER_COPY, stored: (masks[0] as { stored: Uint8Array }).stored });
   const zip = zipParts(parts);
-  return { blob: new Blob([zip as BlobPart], { type: "application/zip" }), filename: materialMapFileName(sourceFileName, project) };
+  const result: ExportFileResult = { blob: new Blob([zip as BlobPart], { type: "application/zip" }), filename: materialMapFileName(sourceFileName, project) };
+  if (warnings.length > 0) result.warnings = warnings;
+  return result;
 }

@@ -20,6 +20,8 @@ export interface LayerMaskResult {
   mask: CellMask;
   /** The product's archive was read for this layer (its features, or the board it belongs to). */
   fromArchive: boolean;
+  /** Symbols the layer's features use that the product does not define; those features are not drawn. */
+  unknownSymbols?: readonly string[];
 }
 
 function normaliseLayerName(name: string): string {
@@ -107,5 +109,7 @@ export function buildLayerMask(layer: MapLayer, grid: MapGrid, board: CellMask, 
   if (kindOfStackupType(layer.type) === "dielectric") return { mask: board.slice(), fromArchive: features !== null };
   const held = features ? findOdbLayer(layer.name, features.layers) : undefined;
   if (!features || held === undefined) return { mask: syntheticCells(grid, board, layer), fromArchive: false };
-  return { mask: featureCells(grid, board, features, held), fromArchive: true };
+  const mask = featureCells(grid, board, features, held);
+  const unknownSymbols = [...features.drawing(held).unknownSymbols];
+  return unknownSymbols.length > 0 ? { mask, fromArchive: true, unknownSymbols } : { mask, fromArchive: true };
 }
