@@ -4,7 +4,6 @@ import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
 import { downloadExportFile, reportNothingToExport } from "./exportNotices";
-import { featureExportClient } from "./featureExportClient";
 import { runExportAction } from "./runExportAction";
 
 export interface MaterialMapExportInput {
@@ -36,7 +35,8 @@ export async function runMaterialMapExport(input: MaterialMapExportInput): Promi
       addLog(`Exporting layer material map: ${importedFileName || project.metadata?.sourceFileName || "project"}`, "info");
       const { archive: odbFile, problem } = await findOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
       if (problem) addLog(`${problem} The layer map is written without the product's layer features.`, "warning");
-      // The map is drawn in a worker of its own; a worker that fails to start or load fails the export.
+      // The map is drawn in a worker of its own, its client loaded at first use; a worker that fails to start or load fails the export.
+      const { featureExportClient } = await import("./featureExportClient");
       const result = await featureExportClient().materialMap({ project, sourceFileName: importedFileName, odbFile });
       for (const warning of result.warnings ?? []) addLog(warning, "warning");
       downloadExportFile(result.blob, result.filename);

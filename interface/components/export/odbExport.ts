@@ -7,7 +7,6 @@ import type { FloefdExportResult } from "../../lib/export/floefdOdb";
 import { isInstanceActive, type BoardStackup, type ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
 import { downloadExportFile, notifyDownloadStarted, reportNothingToExport } from "./exportNotices";
-import { featureExportClient } from "./featureExportClient";
 import { ARCHIVE_HOST } from "./materialMapExport";
 
 export interface OdbExportInput {
@@ -54,7 +53,8 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
     const activeRefDes = Object.values(project.instances)
       .filter((instance) => instance && isInstanceActive(instance))
       .map((instance) => instance.refDes);
-    // The archive is rewritten in a worker of its own; a worker that fails to start or load fails the export.
+    // The archive is rewritten in a worker of its own, its client loaded at first use; a worker that fails to start or load fails the export.
+    const { featureExportClient } = await import("./featureExportClient");
     const result = await featureExportClient().floefdOdb(archive, {
       exportMode: "thermal-layers",
       activeRefDes,
