@@ -38,7 +38,7 @@ xdotool key Return
 
 wait_for 40 log_has "[ODB] Import completed in" || { shot import-missing; fail "the import did not complete"; }
 for line in "Loading ODB++ archive: altium_stage.tgz" "[ODB] Archive loaded (45 entries)." "[ODB] Parsed 2 placement files and 94 components." \
-  "ODB++ preview: 94 components loaded" "[ODB Parser][WARN][DRILL_HOLES_MISSING] No drill holes detected from ODB drill layers."; do
+  "ODB++ preview: 94 components loaded" "[ODB Parser][WARN][DRILL_HOLES_MISSING] No mechanical drill hole kept: 157 drill pads were read"; do
   log_has "$line" || fail "the log has no \"$line\""
 done
 log_has "ODB++ process error" && fail "the import logged an error: $(grep -F 'ODB++ process error' "$log")"

@@ -78,6 +78,16 @@ describe("buildOdbDiagnosticsView", () => {
     });
   });
 
+  it.each([
+    ["the placements' own unit", { detectedUnit: "INCH", productUnit: "INCH", productUnitAssumed: false }, "INCH"],
+    ["the product's unit where the placements name none", { detectedUnit: "UNKNOWN", productUnit: "MM", productUnitAssumed: false }, "MM"],
+    ["inches assumed when no file names a unit", { detectedUnit: "UNKNOWN", productUnit: "INCH", productUnitAssumed: true }, "INCH (assumed: no file names a unit)"],
+  ])("shows %s", (_what, units, shown) => {
+    const view = buildOdbDiagnosticsView(DIAGNOSTICS, { ...METADATA, ...units }, "job.tgz", NOW);
+    expect(view.metadata.find((row) => row.label === "ODB Unit")?.value).toBe(shown);
+    expect(buildOdbDiagnosticsExportPayload(DIAGNOSTICS, { ...METADATA, ...units }, "job.tgz", NOW).odb).toMatchObject(units);
+  });
+
   it("names the archive odb_import.zip when none is known, and shows unknowns as such", () => {
     const view = buildOdbDiagnosticsView({ total: 0, warningCount: 0, errorCount: 0, issues: [] }, { diagnosticsRunAt: 1, rotationMode: "raw" }, null, NOW);
     const rows = Object.fromEntries(view.metadata.map((row) => [row.label, row.value]));

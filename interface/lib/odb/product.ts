@@ -59,6 +59,17 @@ export function layerOfPath(path: string): string | undefined {
   return LAYER_FOLDER.exec(path)?.[2];
 }
 
+const PRODUCT_FOLDER = /^(|.*?\/)(?:matrix\/matrix$|steps\/)/i;
+
+/**
+ * The folder the product sits in, with its closing "/" ("job/"), or "" for a product at the
+ * archive's root: what comes before matrix/matrix, else before the first steps folder.
+ */
+export function productFolderOf(product: Pick<OdbProduct, "entries" | "matrix">): string {
+  const paths = product.matrix ? [product.matrix.path] : product.entries.map((entry) => entry.path).filter((path) => stepOfPath(path) !== undefined);
+  return (paths.length > 0 ? PRODUCT_FOLDER.exec(paths[0])?.[1] : undefined) ?? "";
+}
+
 export function isStackupTextPath(path: string): boolean {
   return ODB_PATHS.stackupText.some((pattern) => pattern.test(path));
 }

@@ -81,6 +81,9 @@ describe("stackupEditorClass", () => {
     ["dielectric", "dielectric"],
     ["soldermask", "soldermask"],
     ["mask", "soldermask"],
+    ["paste", "soldermask"],
+    ["MIXED", "power"],
+    ["Signal", "signal"],
     ["silkscreen", "dielectric"],
     ["drill", "dielectric"],
     ["other", "dielectric"],
@@ -291,6 +294,10 @@ describe("isBoardStackup", () => {
   it("accepts the default stackup and one without total", () => {
     expect(isBoardStackup(valid)).toBe(true);
     expect(isBoardStackup({ source: "matrix", layers: [], warnings: [] })).toBe(true);
+  });
+
+  it("accepts the paste layers an ODB++ import gives", () => {
+    expect(isBoardStackup({ source: "matrix", layers: [{ id: "1", name: "TOP_PASTE", order: 1, type: "paste" }], warnings: [] })).toBe(true);
   });
 
   it.each<[string, unknown]>([

@@ -3,6 +3,7 @@
 // function returns new values and leaves its inputs alone.
 
 import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType, StackupSource } from "../model/types";
+import { kindOfStackupType } from "../odb/layerKind";
 
 /** Board thickness used when none is known, in millimetres. */
 export const DEFAULT_BOARD_THICKNESS_MM = 1.6;
@@ -106,17 +107,16 @@ export function buildDefaultStackup(thicknessMm: number | null | undefined): Boa
   return { source: "default", totalThickness: sumLayerThickness(layers), layers, warnings: [] };
 }
 
-/** The editor class of a layer type; unknown types count as dielectric. */
+/**
+ * The editor class of a layer type: copper is signal when typed so and power otherwise, masks
+ * and pastes are solder mask, and every other type counts as dielectric.
+ */
 export function stackupEditorClass(type: string | null | undefined): StackupEditorClass {
-  switch ((type ?? "").trim().toLowerCase()) {
-    case "signal":
-      return "signal";
-    case "power":
-    case "plane":
-    case "ground":
-      return "power";
-    case "soldermask":
+  switch (kindOfStackupType(type)) {
+    case "copper":
+      return (type ?? "").trim().toLowerCase() === "signal" ? "signal" : "power";
     case "mask":
+    case "paste":
       return "soldermask";
     default:
       return "dielectric";
