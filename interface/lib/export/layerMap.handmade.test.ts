@@ -3,33 +3,23 @@
 // coverage is the area its features cover by plain geometry (see the comments of its
 // features files), as the tests' own rasteriser also finds it.
 
-import { readdirSync, readFileSync, statSync } from "node:fs";
-import { join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
-import { encodeText, entryText, type ArchiveEntry } from "../archive/archiveEntry";
+import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { writeArchive } from "../archive/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { stackupTypeOfMatrixType } from "../odb/layerKind";
 import { buildOdbProject } from "../odb/odbProject";
 import { previewFromEntries } from "../odb/preview";
 import { readMatrixBlocks } from "../odb/product";
+import { entriesOfFolder } from "../odb/testEntries";
 import { boardRegion, gridOver } from "./layerMapGrid";
 import { exportMaterialMapFromCanonicalProject, mapLayersOf, maskFileNames } from "./layerMap";
 import { boardCells } from "./layerMask";
 import { testRasterise } from "./testFeatureRaster";
 import { decodePng, zipEntries } from "./testPng";
 
-const PRODUCT = fileURLToPath(new URL("../../../tests/fixtures/odb/handmade_inch/", import.meta.url));
-
-function filesUnder(folder: string): string[] {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name);
-    return statSync(path).isDirectory() ? filesUnder(path) : [path];
-  });
-}
-
-const entries: ArchiveEntry[] = filesUnder(PRODUCT).map((path) => ({ path: `handmade_inch/${relative(PRODUCT, path)}`, data: encodeText(readFileSync(path, "utf8")) }));
+const entries: ArchiveEntry[] = entriesOfFolder(fileURLToPath(new URL("../../../tests/fixtures/odb/handmade_inch", import.meta.url)));
 
 /** The board's layers in matrix order, typed as the layer kinds have them (MIXED is copper). */
 function stackupOfMatrix(): StackupLayer[] {
