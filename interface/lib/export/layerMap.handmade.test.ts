@@ -7,11 +7,9 @@ import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { writeArchive } from "../archive/archive";
-import type { ProjectPayload, StackupLayer } from "../model/types";
-import { stackupTypeOfMatrixType } from "../odb/layerKind";
+import type { ProjectPayload } from "../model/types";
 import { buildOdbProject } from "../odb/odbProject";
 import { previewFromEntries } from "../odb/preview";
-import { readMatrixBlocks } from "../odb/product";
 import { entriesOfFolder } from "../odb/testEntries";
 import { boardRegion, gridOver } from "./layerMapGrid";
 import { exportMaterialMapFromCanonicalProject, mapLayersOf, maskFileNames } from "./layerMap";
@@ -20,15 +18,6 @@ import { testRasterise } from "./testFeatureRaster";
 import { decodePng, zipEntries } from "./testPng";
 
 const entries: ArchiveEntry[] = entriesOfFolder(fileURLToPath(new URL("../../../tests/fixtures/odb/handmade_inch", import.meta.url)));
-
-/** The board's layers in matrix order, typed as the layer kinds have them (MIXED is copper). */
-function stackupOfMatrix(): StackupLayer[] {
-  const matrix = entryText(entries.find((entry) => entry.path.endsWith("matrix/matrix")) as ArchiveEntry);
-  return readMatrixBlocks(matrix).flatMap((block) => {
-    const type = stackupTypeOfMatrixType(block.get("TYPE"));
-    return type ? [{ id: String(block.get("ROW")), name: String(block.get("NAME")), order: Number(block.get("ROW")), type }] : [];
-  });
-}
 
 const SQ_IN = 3; // the board: 2 × 1.5 inch
 const circle = (r: number) => Math.PI * r * r;
@@ -60,7 +49,6 @@ describe("the layer map of the hand-made inch product", () => {
 
   beforeAll(async () => {
     project = buildOdbProject(previewFromEntries(entries, "raw"), "handmade_inch.tgz").project;
-    project.board.stackup = { source: "matrix", layers: stackupOfMatrix(), warnings: [] };
     const odbFile = new File([writeArchive(entries, "handmade_inch.tgz") as BlobPart], "handmade_inch.tgz");
     files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project, sourceFileName: odbFile.name, odbFile })).blob);
     rows = new Map(
@@ -73,7 +61,8 @@ describe("the layer map of the hand-made inch product", () => {
     );
   });
 
-  it("reads the board in inches", () => {
+  it("reads the board in inches, and its stackup with the MIXED layer as copper", () => {
+    expect(project.board.stackup?.layers.map((layer) => layer.name)).toEqual(["SMT", "SPT", "TOP", "D1", "LAYER-2", "D2", "GND", "D3", "LAYER-4", "D4", "BOTTOM", "SMB"]);
     expect(project.metadata.units).toBe("INCH");
     expect(project.board.stats?.width).toBeCloseTo(50.8, 9);
     expect(project.board.stats?.height).toBeCloseTo(38.1, 9);
