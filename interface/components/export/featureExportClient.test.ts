@@ -15,9 +15,11 @@ type Listener = (event: Event) => void;
 function fakeWorker(serve: (message: unknown, reply: (data: unknown) => void, fail: (message: string) => void) => void) {
   const listeners: Record<string, Listener[]> = {};
   const emit = (type: string, event: object) => setTimeout(() => (listeners[type] ?? []).forEach((listener) => listener(event as Event)), 0);
-  const worker: FeatureExportWorker & { terminated: boolean; messages: unknown[] } = {
+  const worker: FeatureExportWorker & { terminated: boolean; messages: unknown[]; crash: (message: string) => void } = {
     terminated: false,
     messages: [],
+    /** The worker stops now, as one whose script fails. */
+    crash: (message) => (listeners.error ?? []).forEach((listener) => listener({ message } as unknown as Event)),
     postMessage(message) {
       worker.messages.push(message);
       serve(
@@ -68,7 +70,26 @@ describe("createFeatureExportClient", () => {
     for (const name of Object.keys(want)) expect(Buffer.from(got[name]).equals(Buffer.from(want[name])), name).toBe(true);
     // The map's worker got the board, not the parts and instances.
     expect((workers.export.messages[0] as { project: { instances: object } }).project.instances).toEqual({});
-    expect([workers.export.terminated, workers.deflate.terminated]).toEqual([true, true]);
+  });
+
+  it("keeps its worker for the exports that follow, and makes a new one after a crash", async () => {
+    const made: ReturnType<typeof exportWorker>[] = [];
+    const client = createFeatureExportClient({
+      export: () => {
+        made.push(exportWorker());
+        return made[made.length - 1];
+      },
+    });
+    const rewrite = () => client.floefdOdb(archive(), { exportMode: "full", batchGetParts: async () => [] });
+    await rewrite();
+    await rewrite();
+    expect(made).toHaveLength(1);
+    const dying = rewrite();
+    made[0].crash("out of memory");
+    await expect(dying).rejects.toThrow(`${FEATURE_WORKER_FAILED}: out of memory`);
+    expect(made[0].terminated).toBe(true);
+    await rewrite();
+    expect(made).toHaveLength(2);
   });
 
   it("serves Export ODB++'s library lookup from the page", async () => {
@@ -103,11 +124,10 @@ describe("createFeatureExportClient", () => {
     await expect(client.floefdOdb(archive(), { exportMode: "full", batchGetParts })).rejects.toThrow(reason);
   });
 
-  it("ends its worker with a failed export", async () => {
-    const worker = exportWorker();
-    const client = createFeatureExportClient({ export: () => worker });
+  it("ends an export with its reader's message and serves the next one", async () => {
+    const client = createFeatureExportClient({ export: exportWorker });
     await expect(client.floefdOdb(new File(["x"], "job.rar"), { batchGetParts: vi.fn() })).rejects.toThrow("Unsupported archive format: job.rar");
-    expect(worker.terminated).toBe(true);
+    await expect(client.floefdOdb(archive(), { exportMode: "full", batchGetParts: async () => [] })).resolves.toMatchObject({ cmpCount: 1 });
   });
 
   it("runs on this thread where no worker can be made", async () => {

@@ -1,6 +1,8 @@
 // The page's side of the feature exports' worker: the layer material map and Export ODB++
-// read and draw a whole product there, so the window answers meanwhile. Each export gets a
-// worker of its own, ended with its answer; a worker that fails or cannot start ends its
+// read and draw a whole product there, so the window answers meanwhile. One worker serves
+// the page's exports one after another, its code staying warm; the layer map also has a
+// second worker deflate its cell table beside it. A worker that dies ends the exports it was
+// running with an error and is made anew for the next one; one that cannot start ends its
 // export with an error. Where no worker can be made (tests outside a browser), the same code
 // runs on the page's thread.
 
@@ -20,7 +22,7 @@ export interface FeatureExportWorker {
 
 export type FeatureExportWorkerFactory = () => FeatureExportWorker;
 
-/** The workers an export may use: its own, and (for the layer map) one that deflates its cell table beside it. */
+/** The workers the exports use: their own, and (for the layer map) one that deflates its cell table beside it. */
 export interface FeatureExportWorkers {
   export: FeatureExportWorkerFactory;
   deflate?: FeatureExportWorkerFactory;
@@ -39,81 +41,126 @@ export const BROWSER_FEATURE_EXPORT_WORKERS: FeatureExportWorkers = {
   deflate: () => new Worker(new URL("../../lib/export/cellTableDeflate.worker.ts", import.meta.url), { type: "module" }),
 };
 
-interface Channel {
-  send(request: FeatureExportRequest, transfer?: Transferable[]): void;
-  end(): void;
-}
-
 function crashOf(event: Event): Error {
   const message = (event as ErrorEvent).message;
   return new Error(message ? `${FEATURE_WORKER_FAILED}: ${message}` : FEATURE_WORKER_FAILED);
 }
 
-/** A worker, or the handler on this thread, answering through `onReply`; `onCrash` when the worker dies. */
-function openChannel(createWorker: FeatureExportWorkerFactory | null, onReply: (reply: FeatureExportReply) => void, onCrash: (error: Error) => void): Channel {
-  if (!createWorker) {
-    const handler = import("../../lib/export/featureExportWorkerProtocol").then(({ createFeatureExportHandler }) => createFeatureExportHandler(onReply));
-    handler.catch((error: unknown) => onCrash(error instanceof Error ? error : new Error(String(error))));
-    // A handler that cannot load has reported through onCrash already.
-    return { send: (request) => void handler.then((handle) => handle(request), () => undefined), end: () => undefined };
-  }
-  const worker = createWorker();
-  const crash = (event: Event) => onCrash(crashOf(event));
-  worker.addEventListener("message", (event) => onReply((event as MessageEvent).data as FeatureExportReply));
-  worker.addEventListener("error", crash);
-  worker.addEventListener("messageerror", crash);
-  return { send: (request, transfer = []) => worker.postMessage(request, transfer), end: () => worker.terminate() };
+/** One export under way: where its replies go, and how it ends when its worker dies. */
+interface Pending {
+  onReply(reply: FeatureExportReply): void;
+  fail(error: Error): void;
+}
+
+interface Channel {
+  send(request: FeatureExportRequest, transfer?: Transferable[]): void;
 }
 
 /**
- * A worker deflating the layer map's cell table, and the port the export's worker writes to;
- * null where there is none (the map then deflates in its own worker).
+ * A worker kept for the exports that follow, made on first use; replies go to the export of
+ * their id. A crash fails every export under way and drops the worker.
  */
-function openDeflater(createWorker: FeatureExportWorkerFactory | undefined, onCrash: (error: Error) => void): { port: MessagePort; end: () => void } | null {
-  if (!createWorker || typeof MessageChannel !== "function") return null;
-  const worker = createWorker();
-  const channel = new MessageChannel();
-  worker.addEventListener("error", (event) => onCrash(crashOf(event)));
-  worker.postMessage({ port: channel.port2 }, [channel.port2]);
-  return { port: channel.port1, end: () => worker.terminate() };
+class KeptWorker {
+  private worker: FeatureExportWorker | null = null;
+
+  constructor(
+    private readonly create: FeatureExportWorkerFactory,
+    private readonly pending: Map<number, Pending>,
+  ) {}
+
+  /** The worker, made now when there is none; throws when it cannot be made. */
+  get(): FeatureExportWorker {
+    if (this.worker) return this.worker;
+    const worker = this.create();
+    const crash = (event: Event) => {
+      if (this.worker !== worker) return;
+      this.drop();
+      const error = crashOf(event);
+      for (const export_ of [...this.pending.values()]) export_.fail(error);
+    };
+    worker.addEventListener("message", (event) => {
+      const reply = (event as MessageEvent).data as FeatureExportReply | null;
+      if (reply && this.worker === worker) this.pending.get(reply.id)?.onReply(reply);
+    });
+    worker.addEventListener("error", crash);
+    worker.addEventListener("messageerror", crash);
+    this.worker = worker;
+    return worker;
+  }
+
+  drop(): void {
+    this.worker?.terminate();
+    this.worker = null;
+  }
+}
+
+/** The exports' handler on the page's thread, loaded on first use. */
+function onThisThread(pending: Map<number, Pending>): Channel {
+  const handler = import("../../lib/export/featureExportWorkerProtocol").then(({ createFeatureExportHandler }) =>
+    createFeatureExportHandler((reply) => pending.get(reply.id)?.onReply(reply)),
+  );
+  return {
+    send(request) {
+      handler.then(
+        (handle) => void handle(request),
+        (error: unknown) => pending.get(request.id)?.fail(error instanceof Error ? error : new Error(String(error))),
+      );
+    },
+  };
 }
 
 export function createFeatureExportClient(workers: FeatureExportWorkers | null): FeatureExportClient {
   let nextId = 1;
+  const pending = new Map<number, Pending>();
+  const exportWorker = workers ? new KeptWorker(workers.export, pending) : null;
+  const deflateWorker = workers?.deflate ? new KeptWorker(workers.deflate, pending) : null;
+  let thread: Channel | null = null;
+  const channel = (): Channel => {
+    if (!exportWorker) return (thread ??= onThisThread(pending));
+    const worker = exportWorker.get();
+    return { send: (request, transfer = []) => worker.postMessage(request, transfer) };
+  };
 
-  /**
-   * Runs one request to its answer; `lookup` serves the worker's library lookups, `withDeflater`
-   * gives a layer map request its cell table's deflater.
-   */
-  function run<T>(request: FeatureExportRequest, done: FeatureExportReply["type"], lookup?: (keys: string[]) => Promise<PartRecord[]>, withDeflater = false): Promise<T> {
+  /** A port to the deflating worker for one layer map; none where there is no such worker. */
+  const deflatePort = (): MessagePort | undefined => {
+    if (!deflateWorker || typeof MessageChannel !== "function") return undefined;
+    const ports = new MessageChannel();
+    deflateWorker.get().postMessage({ port: ports.port2 }, [ports.port2]);
+    return ports.port1;
+  };
+
+  /** Runs one request to its answer; `lookup` serves the worker's library lookups. */
+  function run<T>(make: (id: number) => { request: FeatureExportRequest; transfer?: Transferable[] }, done: FeatureExportReply["type"], lookup?: (keys: string[]) => Promise<PartRecord[]>): Promise<T> {
+    const id = nextId++;
     return new Promise<T>((resolve, reject) => {
-      let channel: Channel | null = null;
-      let deflater: { port: MessagePort; end: () => void } | null = null;
-      let settled = false;
+      let target: Channel | null = null;
       const finish = (error: Error | null, value?: T) => {
-        if (settled) return;
-        settled = true;
-        channel?.end();
-        deflater?.end();
+        if (!pending.delete(id)) return;
         if (error) reject(error);
         else resolve(value as T);
       };
-      const onReply = (reply: FeatureExportReply) => {
-        if (!reply || reply.id !== request.id) return;
-        if (reply.type === "failed") finish(new Error(reply.error));
-        else if (reply.type === done && "result" in reply) finish(null, reply.result as T);
-        else if (reply.type === "parts-wanted" && lookup) {
-          lookup(reply.keys).then(
-            (parts) => channel?.send({ type: "parts", id: reply.id, parts }),
-            (error: unknown) => finish(error instanceof Error ? error : new Error(String(error))),
-          );
-        }
-      };
+      pending.set(id, {
+        fail: (error) => finish(error),
+        onReply(reply) {
+          if (reply.type === "failed") finish(new Error(reply.error));
+          else if (reply.type === done && "result" in reply) finish(null, reply.result as T);
+          else if (reply.type === "parts-wanted" && lookup) {
+            lookup(reply.keys).then(
+              (parts) => target?.send({ type: "parts", id, parts }),
+              (error: unknown) => {
+                // The worker waits for an answer: it gets the failure, and the export ends with it.
+                const text = error instanceof Error ? error.message : String(error);
+                target?.send({ type: "parts", id, error: text });
+                finish(error instanceof Error ? error : new Error(text));
+              },
+            );
+          }
+        },
+      });
       try {
-        channel = openChannel(workers?.export ?? null, onReply, (error) => finish(error));
-        deflater = withDeflater && workers ? openDeflater(workers.deflate, (error) => finish(error)) : null;
-        if (deflater && request.type === "layer-map") channel.send({ ...request, deflatePort: deflater.port }, [deflater.port]);
-        else channel.send(request);
+        target = channel();
+        const { request, transfer } = make(id);
+        target.send(request, transfer);
       } catch (error) {
         finish(error instanceof Error ? error : new Error(String(error)));
       }
@@ -124,17 +171,22 @@ export function createFeatureExportClient(workers: FeatureExportWorkers | null):
     materialMap({ project, sourceFileName, odbFile }) {
       // The map reads the board and its stackup only; the parts and instances stay on the page.
       const slim = { ...project, parts: {}, instances: {} };
-      return run<ExportFileResult>({ type: "layer-map", id: nextId++, project: slim, sourceFileName, odbFile }, "layer-map-done", undefined, true);
+      return run<ExportFileResult>((id) => {
+        const port = deflatePort();
+        return port
+          ? { request: { type: "layer-map", id, project: slim, sourceFileName, odbFile, deflatePort: port }, transfer: [port] }
+          : { request: { type: "layer-map", id, project: slim, sourceFileName, odbFile } };
+      }, "layer-map-done");
     },
     floefdOdb(file, { exportMode, activeRefDes, stackup, batchGetParts }) {
-      return run<FloefdExportResult>({ type: "odb-rewrite", id: nextId++, file, exportMode, activeRefDes, stackup }, "odb-rewrite-done", batchGetParts);
+      return run<FloefdExportResult>((id) => ({ request: { type: "odb-rewrite", id, file, exportMode, activeRefDes, stackup } }), "odb-rewrite-done", batchGetParts);
     },
   };
 }
 
 let defaultClient: FeatureExportClient | null = null;
 
-/** The page's client: browser workers for each export where workers exist, this thread elsewhere. */
+/** The page's client: browser workers where workers exist, this thread elsewhere. */
 export function featureExportClient(): FeatureExportClient {
   defaultClient ??= createFeatureExportClient(typeof Worker === "function" ? BROWSER_FEATURE_EXPORT_WORKERS : null);
   return defaultClient;
