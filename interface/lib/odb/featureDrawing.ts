@@ -85,7 +85,10 @@ export class FeatureDrawing {
   }
 
   private reserve(more: number): void {
-    if (this.used + more <= this.data.length) return;
+    if (this.used + more > this.data.length) this.grow(more);
+  }
+
+  private grow(more: number): void {
     if (this.used + more > this.limit) throw new DrawingTooLargeError(this.limit);
     const grown = new Float64Array(Math.min(this.limit, Math.max(this.data.length * 2, this.used + more)));
     grown.set(this.data.subarray(0, this.used));
@@ -93,7 +96,7 @@ export class FeatureDrawing {
   }
 
   private begin(code: number, positive: boolean, size: number): number {
-    this.reserve(size);
+    if (this.used + size > this.data.length) this.grow(size);
     this.data[this.used] = code;
     this.data[this.used + 1] = positive ? 1 : 0;
     this.count += 1;

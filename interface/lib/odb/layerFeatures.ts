@@ -325,38 +325,48 @@ class FeaturesReader {
   /** L xs ys xe ye sym pol dcode */
   private line(): void {
     if (this.words < 6) return;
-    this.stroke(this.x(1), this.x(2), this.x(3), this.x(4), 5, null);
+    const pen = this.pen(5);
+    if (!pen) return;
+    const [x0, y0, x1, y1] = [this.x(1), this.x(2), this.x(3), this.x(4)];
+    if (pen.radius > 0) this.out.capsule(pen.positive, x0, y0, x1, y1, pen.radius);
+    else this.sweep(pen, x0, y0, x1, y1);
   }
 
   /** A xs ys xe ye xc yc sym pol dcode cw */
   private arc(): void {
     if (this.words < 8) return;
+    const pen = this.pen(7);
+    if (!pen) return;
     const path = arcPath(this.x(1), this.x(2), this.x(3), this.x(4), this.x(5), this.x(6), this.letter(10) === 89 /* Y */);
-    if (path.every(Number.isFinite)) this.stroke(0, 0, 0, 0, 7, path);
+    if (!path.every(Number.isFinite)) return;
+    for (let i = 2; i < path.length; i += 2) {
+      if (pen.radius > 0) this.out.capsule(pen.positive, path[i - 2], path[i - 1], path[i], path[i + 1], pen.radius);
+      else this.sweep(pen, path[i - 2], path[i - 1], path[i], path[i + 1]);
+    }
   }
 
   /**
-   * A line from (x0, y0) to (x1, y1), or along `path`, drawn with the symbol of word
-   * `symbolAt` (its polarity the next word): round symbols as a disc, any other as the box it fills.
+   * The pen of a line or arc from the symbol of word `symbolAt` (its polarity the next word):
+   * round symbols a disc of `radius`, any other the box it fills (radius 0). None for a symbol
+   * unknown or of no size.
    */
-  private stroke(x0: number, y0: number, x1: number, y1: number, symbolAt: number, path: number[] | null): void {
+  private pen(symbolAt: number): { positive: boolean; radius: number; halfWidth: number; halfHeight: number } | null {
     const use = this.symbol(symbolAt);
-    if (!use) return;
+    if (!use) return null;
     const positive = !this.isNegative(symbolAt + 1);
     const shape = "shape" in use ? use.shape : null;
-    if (shape?.kind === "none") return;
-    const points = path ?? [x0, y0, x1, y1];
+    if (shape?.kind === "none") return null;
     if (shape?.kind === "circle" || shape?.kind === "annulus") {
       const radius = shape.kind === "circle" ? shape.radius : shape.outer;
-      for (let i = 2; i < points.length; i += 2) this.out.capsule(positive, points[i - 2], points[i - 1], points[i], points[i + 1], radius);
-      return;
+      return { positive, radius, halfWidth: radius, halfHeight: radius };
     }
     const extent = shape ? symbolExtent(shape) : (use as { user: FeatureDrawing }).user.extentAboutOrigin();
-    if (!(extent.halfWidth > 0 && extent.halfHeight > 0)) return;
-    for (let i = 2; i < points.length; i += 2) {
-      const outline = sweptBox(points[i - 2], points[i - 1], points[i], points[i + 1], extent.halfWidth, extent.halfHeight);
-      this.out.area(positive, [{ mode: RING_MODE.set, points: outline }]);
-    }
+    return extent.halfWidth > 0 && extent.halfHeight > 0 ? { positive, radius: 0, ...extent } : null;
+  }
+
+  /** A box pen swept from (x0, y0) to (x1, y1). */
+  private sweep(pen: { positive: boolean; halfWidth: number; halfHeight: number }, x0: number, y0: number, x1: number, y1: number): void {
+    this.out.area(pen.positive, [{ mode: RING_MODE.set, points: sweptBox(x0, y0, x1, y1, pen.halfWidth, pen.halfHeight) }]);
   }
 
   private beginSurface(positive: boolean): void {
