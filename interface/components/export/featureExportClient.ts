@@ -184,10 +184,11 @@ export function createFeatureExportClient(workers: FeatureExportWorkers | null):
   };
 }
 
-let defaultClient: FeatureExportClient | null = null;
+let workerClient: FeatureExportClient | null = null;
+let threadClient: FeatureExportClient | null = null;
 
 /** The page's client: browser workers where workers exist, this thread elsewhere. */
 export function featureExportClient(): FeatureExportClient {
-  defaultClient ??= createFeatureExportClient(typeof Worker === "function" ? BROWSER_FEATURE_EXPORT_WORKERS : null);
-  return defaultClient;
+  if (typeof Worker === "function") return (workerClient ??= createFeatureExportClient(BROWSER_FEATURE_EXPORT_WORKERS));
+  return (threadClient ??= createFeatureExportClient(null));
 }

@@ -43,7 +43,6 @@ const SYMBOL_FEATURES = pathEndingPattern("symbols/{name}/features");
 /** A symbol a features file names: a standard shape, a user symbol's drawing, or nothing known. */
 type SymbolUse = { shape: SymbolShape } | { user: FeatureDrawing } | { unknown: string };
 
-
 /** Reads user symbols by name (any case) from the product's symbols/ folder, each once. */
 class UserSymbols {
   private readonly files = new Map<string, ArchiveEntry>();
@@ -75,7 +74,7 @@ class UserSymbols {
   }
 }
 
-const CODE = { tab: 9, space: 32, semicolon: 59, dollar: 36, minus: 45, plus: 43, dot: 46, zero: 48, nine: 57, e: 101, E: 69 } as const;
+const CODE = { space: 32, semicolon: 59, dollar: 36, minus: 45, plus: 43, dot: 46, zero: 48, nine: 57 } as const;
 
 /**
  * The decimal number of text[start, end), as the format writes them (sign, digits, fraction,
