@@ -18,6 +18,7 @@
 #include "command_worker.h"
 #include "db/db_state.h"
 #include "settings/data_dir.h"
+#include "settings/log_file.h"
 #include "settings/settings_file.h"
 #include "dispatcher.h"
 #include "core/atomic_file.h"
@@ -85,6 +86,10 @@ ov::AppContext build_context_on_thread(const ov::AssetTable& assets) {
 }  // namespace
 
 int main() {
+  // The data folder first: the one-time takeover of the earlier one, and again the copy of
+  // a library that an earlier start could not bring over.
+  const std::optional<ov::LibraryTakeoverProblem> library_left_behind = ov::take_over_data_dir();
+
   // A second start hands over to the running program, which brings its window forward.
   std::optional<ov::SingleInstance> instance;
   if (auto claimed = ov::SingleInstance::claim(ov::resolve_data_dir())) {
@@ -99,6 +104,13 @@ int main() {
   // database folder (which also brings the data folder up to date from the earlier one).
   // Nothing is opened here; the first library command opens it.
   ov::db::DbState db_state((ov::resolve_database_dir() / std::string(ov::kDatabaseFileName)).native());
+  // A library still in the earlier folder: the log and every library command say so, and no
+  // empty library is made in its place before the next start tries again.
+  if (library_left_behind) {
+    const std::string said = ov::library_takeover_text(*library_left_behind);
+    (void)ov::fs_append_log("warning", "[Settings] " + said);
+    db_state.hold_back_creation(library_left_behind->data_file.native(), said);
+  }
 
   if (auto problem = ov::validate_command_table()) fail_start(*problem);
 

@@ -10,9 +10,11 @@ source "${BASH_SOURCE[0]%/*}/lib.sh"
 in_xvfb 150 "$0" "$@"
 program=$1 closer=$2 fixtures=$3 artifacts=$4/odb-import
 scratch_home
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
-cp "$fixtures/altium_stage.tgz" "$work/boards/"
-archive="$work/boards/altium_stage.tgz"
+# A folder named as users name them: words that are not ASCII, and a blank.
+boards="$work/板卡数据 测试"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$boards" && chmod 700 "$XDG_RUNTIME_DIR"
+cp "$fixtures/altium_stage.tgz" "$boards/"
+archive="$boards/altium_stage.tgz"
 
 start_program
 echo "ok    the program shows its window"

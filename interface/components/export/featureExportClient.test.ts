@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { PartRecord } from "../../lib/bridge/types";
-import { writeArchive } from "../../lib/archive/archive";
+import { readArchive, writeArchive } from "../../lib/archive/archive";
+import { projectThermalTable } from "../../lib/export/common";
 import { serveDeflate, type DeflatePort } from "../../lib/export/cellTableDeflate";
 import { createFeatureExportHandler } from "../../lib/export/featureExportWorkerProtocol";
 import { exportMaterialMapFromCanonicalProject } from "../../lib/export/layerMap";
@@ -104,6 +105,21 @@ describe("createFeatureExportClient", () => {
     });
     expect(lookups).toEqual([["QFN32", "U1"]]);
     expect(result).toMatchObject({ filename: "job_floefd_odbpp.tgz", injectedCount: 1, cmpCount: 1, keptCmpCount: 1 });
+  });
+
+  it("hands Export ODB++ the project's thermal values as a table, and asks the library nothing then", async () => {
+    const lookup = vi.fn(async () => [] as PartRecord[]);
+    const project = smallExportProject();
+    // The record's U1 finds the instance u1 by its designator in any case.
+    const [, instance] = Object.entries(project.instances)[0];
+    project.instances = { u1: { ...instance, refDes: "u1" } };
+    project.parts[instance.partId] = { ...project.parts[instance.partId], rjbKPerW: 7, rjcKPerW: 3 };
+    const client = createFeatureExportClient({ export: exportWorker });
+    const result = await client.floefdOdb(archive(), { exportMode: "full", batchGetParts: lookup, thermalTable: projectThermalTable(project) });
+    expect(lookup).not.toHaveBeenCalled();
+    expect(result).toMatchObject({ injectedCount: 1, cmpCount: 1 });
+    const eda = (await readArchive(new File([result.blob], result.filename))).find((entry) => entry.path.endsWith("eda/data"));
+    expect(new TextDecoder().decode(eda?.data)).toContain("ATT rjb=7\nATT rjc=3");
   });
 
   it.each([

@@ -8,7 +8,7 @@
 
 import type { PartRecord } from "../../lib/bridge/types";
 import type { ArchiveSource } from "../../lib/archive/archive";
-import type { ExportFileResult } from "../../lib/export/common";
+import type { ExportFileResult, ProjectThermalTable } from "../../lib/export/common";
 import type { FloefdExportOptions, FloefdExportResult } from "../../lib/export/floefdOdb";
 import type { MaterialMapInput } from "../../lib/export/layerMap";
 import type { FeatureExportReply, FeatureExportRequest } from "../../lib/export/featureExportMessages";
@@ -30,9 +30,12 @@ export interface FeatureExportWorkers {
 
 export const FEATURE_WORKER_FAILED = "The export worker stopped before it answered";
 
+/** Export ODB++'s options as they cross to the worker: the project's thermal values as a table, not a function. */
+export type FeatureOdbOptions = Omit<FloefdExportOptions, "thermalOf"> & { thermalTable?: ProjectThermalTable };
+
 export interface FeatureExportClient {
   materialMap(input: MaterialMapInput): Promise<ExportFileResult>;
-  floefdOdb(file: ArchiveSource, options: FloefdExportOptions): Promise<FloefdExportResult>;
+  floefdOdb(file: ArchiveSource, options: FeatureOdbOptions): Promise<FloefdExportResult>;
 }
 
 /** The browser's module workers, bundled by Vite as scripts of their own. */
@@ -178,8 +181,8 @@ export function createFeatureExportClient(workers: FeatureExportWorkers | null):
           : { request: { type: "layer-map", id, project: slim, sourceFileName, odbFile } };
       }, "layer-map-done");
     },
-    floefdOdb(file, { exportMode, activeRefDes, stackup, batchGetParts }) {
-      return run<FloefdExportResult>((id) => ({ request: { type: "odb-rewrite", id, file, exportMode, activeRefDes, stackup } }), "odb-rewrite-done", batchGetParts);
+    floefdOdb(file, { exportMode, activeRefDes, stackup, batchGetParts, thermalTable }) {
+      return run<FloefdExportResult>((id) => ({ request: { type: "odb-rewrite", id, file, exportMode, activeRefDes, stackup, thermalTable } }), "odb-rewrite-done", batchGetParts);
     },
   };
 }

@@ -5,7 +5,7 @@
 import type { PartRecord } from "../bridge/types";
 import type { BoardStackup, ProjectPayload } from "../model/types";
 import type { ArchiveSource } from "../archive/archive";
-import type { ExportFileResult } from "./common";
+import type { ExportFileResult, ProjectThermalTable } from "./common";
 import type { FloefdExportMode, FloefdExportResult } from "./floefdOdb";
 
 export interface LayerMapRequest {
@@ -25,6 +25,8 @@ export interface OdbRewriteRequest {
   exportMode?: FloefdExportMode | string;
   activeRefDes?: readonly string[];
   stackup?: BoardStackup | null;
+  /** The open project's thermal values by designator; without them the library is asked (`parts-wanted`). */
+  thermalTable?: ProjectThermalTable;
 }
 
 /** The page's answer to the worker's library lookup. */

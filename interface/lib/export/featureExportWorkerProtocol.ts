@@ -5,6 +5,7 @@
 import type { PartRecord } from "../bridge/types";
 import { errorText } from "../core";
 import { deflateThrough } from "./cellTableDeflate";
+import { thermalTableLookup } from "./common";
 import { exportFloefdOdbArchive } from "./floefdOdb";
 import { exportMaterialMapFromCanonicalProject } from "./layerMap";
 import type { FeatureExportReply, FeatureExportRequest } from "./featureExportMessages";
@@ -36,8 +37,9 @@ export function createFeatureExportHandler(post: FeatureExportPost): (request: F
             lookups.set(id, { resolve, reject });
             post({ type: "parts-wanted", id, keys });
           });
-        const { file, exportMode, activeRefDes, stackup } = request;
-        const result = await exportFloefdOdbArchive(file, { exportMode, activeRefDes, stackup, batchGetParts });
+        const { file, exportMode, activeRefDes, stackup, thermalTable } = request;
+        const thermalOf = thermalTable ? thermalTableLookup(thermalTable) : undefined;
+        const result = await exportFloefdOdbArchive(file, { exportMode, activeRefDes, stackup, batchGetParts, ...(thermalOf ? { thermalOf } : {}) });
         post({ type: "odb-rewrite-done", id, result });
       }
     } catch (error) {

@@ -7,6 +7,7 @@ import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, ty
 import { kindOfMatrixType, kindOfStackupType, type LayerKind } from "../odb/layerKind";
 import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, productFolderOf, type OdbProduct } from "../odb/product";
 import { writeStackupText } from "../odb/stackupText";
+import { outputFileName } from "../core/fileNames";
 import { readComponentRecords, rewriteComponentRecordBytes, type CmpRecordRef, type RewriteCounts, type ThermalValues } from "./cmpRecord";
 
 export type FloefdExportMode = "full" | "thermal-layers" | "thermal-minimal";
@@ -18,6 +19,11 @@ export interface FloefdExportOptions {
   stackup?: BoardStackup | null;
   /** The part library lookup by part number (the host's db_batch_get_parts). */
   batchGetParts: (keys: string[]) => Promise<PartRecord[]>;
+  /**
+   * The thermal values of a record from the open project (`projectThermalLookup`): every
+   * export takes them from the project's matched part. When given, the library is not asked.
+   */
+  thermalOf?: (record: CmpRecordRef) => ThermalValues | undefined;
 }
 
 export interface FloefdExportResult {
@@ -102,12 +108,11 @@ function thermalLookup(parts: readonly PartRecord[]): (record: CmpRecordRef) => 
   };
 }
 
+/** The archive's name: the source's stem by the one output-name rule, in the source's own container. */
 export function floefdFileName(sourceName: string): string {
-  const lower = sourceName.toLowerCase();
-  if (lower.endsWith(".zip")) return `${sourceName.slice(0, -4)}_floefd_odbpp.zip`;
-  if (lower.endsWith(".tar.gz")) return `${sourceName.slice(0, -7)}_floefd_odbpp.tar.gz`;
-  if (lower.endsWith(".tgz")) return `${sourceName.slice(0, -4)}_floefd_odbpp.tgz`;
-  return `${sourceName}_floefd_odbpp.tgz`;
+  const lower = sourceName.trim().toLowerCase();
+  const container = lower.endsWith(".zip") ? ".zip" : lower.endsWith(".tar.gz") ? ".tar.gz" : ".tgz";
+  return outputFileName(sourceName, `_floefd_odbpp${container}`, "odb");
 }
 
 /** The upper-cased reference designators to keep; none given, or an empty list, keeps every record. */
@@ -138,8 +143,8 @@ export async function exportFloefdOdbArchive(source: ArchiveSource, options: Flo
 
   const recordTexts = kept.filter((entry) => holdsComponentRecords(entry.path, componentLayers));
   const references = recordTexts.flatMap((entry) => readComponentRecords(entryText(entry)));
-  const keys = libraryLookupKeys(references);
-  const thermalOf = thermalLookup(keys.length > 0 ? await options.batchGetParts(keys) : []);
+  const keys = options.thermalOf ? [] : libraryLookupKeys(references);
+  const thermalOf = options.thermalOf ?? thermalLookup(keys.length > 0 ? await options.batchGetParts(keys) : []);
   const counts: RewriteCounts = { read: 0, written: 0, injected: 0 };
   const written = kept.map((entry) =>
     recordTexts.includes(entry) ? { ...entry, data: rewriteComponentRecordBytes(entry.data, { keep, thermalOf }, counts) } : entry,

@@ -2,7 +2,8 @@
 // summary table and a table of occupied cells, in one ZIP.
 import { readArchive, type ArchiveSource } from "../archive/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
-import { fileStem, type ExportFileResult } from "./common";
+import { outputFileName } from "../core/fileNames";
+import type { ExportFileResult } from "./common";
 import { csvText, formatMapNumber } from "./csvText";
 import { boardRegion, gridOver, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type CellMask, type MapLayer } from "./layerMask";
@@ -116,8 +117,7 @@ function maskImage(grid: MapGrid, mask: CellMask, colour: string): Uint8Array {
 }
 
 export function materialMapFileName(sourceFileName: string | null | undefined, project: ProjectPayload): string {
-  const name = sourceFileName || project.metadata?.sourceFileName || "project";
-  return `${fileStem(name) || "project"}_layer_map.zip`;
+  return outputFileName(sourceFileName || project.metadata?.sourceFileName, "_layer_map.zip", "project");
 }
 
 /** The log line for features left out because their symbols are neither standard nor the product's own. */

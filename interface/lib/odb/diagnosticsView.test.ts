@@ -30,7 +30,7 @@ describe("odbDiagnosticsFileName", () => {
     ["job.TAR.GZ", "job_diagnostics.json"],
     ["job.zip", "job_diagnostics.json"],
     ["job.tgz", "job_diagnostics.json"],
-    ["job.tar", "job.tar_diagnostics.json"],
+    ["job.tar", "job_diagnostics.json"],
   ])("%s gives %s", (name, file) => {
     expect(odbDiagnosticsFileName(name)).toBe(file);
   });

@@ -1,5 +1,6 @@
 // The diagnostics dialog's view and JSON document of an ODB++ import.
 
+import { outputFileName } from "../core/fileNames";
 import type { DiagnosticsMetadataRow, DiagnosticsViewData } from "../idf/diagnosticsView";
 import type { OdbDiagnostics } from "../idf/issues";
 import type { OdbDiagnosticsMetadata } from "./odbProject";
@@ -41,7 +42,7 @@ export interface OdbDiagnosticsPayload {
 
 /** "job.TAR.GZ" gives "job_diagnostics.json". */
 export function odbDiagnosticsFileName(archiveName: string): string {
-  return archiveName.replace(/\.(?:zip|tgz|tar\.gz)$/i, "") + "_diagnostics.json";
+  return outputFileName(archiveName, "_diagnostics.json", "diagnostics");
 }
 
 function orderedMetadata(metadata: OdbDiagnosticsMetadata | null | undefined): Partial<OdbDiagnosticsMetadata> {

@@ -1,7 +1,9 @@
 // An ODB++ product opened once: its unit, its main step and that step's entries, its matrix
 // rows, and the paths its readers look for. Every reader of a product (preview, drill,
-// stackup, thickness, outline, the layer map's features, the re-export) asks this module,
-// so a rule about the product is written here only.
+// stackup, thickness, outline, the layer map's features, the re-export) opens it through this
+// module, so these rules are written here only. What the readers make of it is theirs: the
+// board's thickness as every view and export takes it is lib/model/thickness's, the loops'
+// roles the board plan's, and which layers the re-export keeps lib/export/floefdOdb's.
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { pathEndingPattern, stepOfPath, unitWordFactor, unitsWord } from "./odbText";
