@@ -28,9 +28,10 @@ const AREA: Record<string, number> = {
   GND: SQ_IN - 6 * circle(0.1) - 0.36 + circle(0.1),
   "LAYER-4": 0,
   BOTTOM: 4 * (circle(0.15) - circle(0.05)) + Math.PI * 0.3 * 0.1 + circle(0.05),
-  SMT: 1.1 * 0.6,
+  // A solder mask's pads are its openings: the mask covers the board but them.
+  SMT: SQ_IN - 1.1 * 0.6,
   SPT: 0.9 * 0.4,
-  SMB: 0,
+  SMB: SQ_IN,
   D1: SQ_IN,
   D2: SQ_IN,
   D3: SQ_IN,

@@ -59,14 +59,15 @@ export function boardCells(grid: MapGrid, rings: readonly (readonly XY[])[], hol
 }
 
 /**
- * The cells of a layer drawn from the product: its features in file order, a negative
- * layer's taken as where its material is not, inside the board.
+ * The cells of a layer drawn from the product: its features in file order, inside the board.
+ * A negative layer's features are where its material is not; so are a solder mask's, whose
+ * drawn pads are the openings in the mask (`drawsOpenings`).
  */
-export function featureCells(grid: MapGrid, board: CellMask, features: OdbLayerFeatures, layer: string): CellMask {
+export function featureCells(grid: MapGrid, board: CellMask, features: OdbLayerFeatures, layer: string, drawsOpenings = false): CellMask {
   const { drawing, negative } = features.drawing(layer);
   const mask = new Uint8Array(board.length);
   rasteriseDrawing(grid, drawing, mask);
-  const flip = negative ? 1 : 0;
+  const flip = negative !== drawsOpenings ? 1 : 0;
   for (let index = 0; index < mask.length; index += 1) mask[index] = (mask[index] ^ flip) & board[index];
   return mask;
 }
@@ -109,7 +110,7 @@ export function buildLayerMask(layer: MapLayer, grid: MapGrid, board: CellMask, 
   if (kindOfStackupType(layer.type) === "dielectric") return { mask: board.slice(), fromArchive: features !== null };
   const held = features ? findOdbLayer(layer.name, features.layers) : undefined;
   if (!features || held === undefined) return { mask: syntheticCells(grid, board, layer), fromArchive: false };
-  const mask = featureCells(grid, board, features, held);
+  const mask = featureCells(grid, board, features, held, kindOfStackupType(layer.type) === "mask");
   const unknownSymbols = [...features.drawing(held).unknownSymbols];
   return unknownSymbols.length > 0 ? { mask, fromArchive: true, unknownSymbols } : { mask, fromArchive: true };
 }
