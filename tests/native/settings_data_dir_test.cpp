@@ -8,6 +8,7 @@
 
 #include "settings/project_paths.h"
 #include "settings_home.h"
+#include "case_names.h"
 
 namespace ov {
 namespace {
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {{".ostravane/", ""},
                       {".ostravane/pelliform-bridge.db", "old"},
-                      {".ostravane/ostravane.db", "new"}}}));
+                      {".ostravane/ostravane.db", "new"}}}),
+    ov::testing::CaseName());
 
 TEST_F(SettingsHomeTest, DataFolderLiesInHome) {
   EXPECT_EQ(resolve_data_dir(), home_.path() / ".ostravane");
@@ -139,6 +141,8 @@ struct DatabaseDirCase {
   std::string setting;
   std::string folder;  // "<data>" for the data folder
 };
+
+void PrintTo(const DatabaseDirCase& c, std::ostream* out) { *out << '"' << c.setting << '"'; }
 
 class DatabaseDirTest : public SettingsHomeTest, public ::testing::WithParamInterface<DatabaseDirCase> {};
 
@@ -157,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DatabaseDirTest,
                                            DatabaseDirCase{"/srv/.db", "/srv/.db"},
                                            DatabaseDirCase{"/lib.db", "/"},
                                            DatabaseDirCase{"lib.db", ""},
-                                           DatabaseDirCase{"  ", "  "}));
+                                           DatabaseDirCase{"  ", "  "}),
+    ov::testing::CaseName());
 
 class ProjectPathTest : public SettingsHomeTest {};
 
