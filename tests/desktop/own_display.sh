@@ -19,6 +19,8 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT
 
 cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+: >"$auth"
+: >"$folder/display"
 # The server takes the cookie whatever display number an entry names; clients look theirs
 # up by the number, which is added once it is known.
 xauth -q -f "$auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie" || { echo "own_display: cannot write $auth" >&2; exit 1; }
@@ -27,7 +29,7 @@ server=$!
 
 number=""
 for ((try = 0; try < 300; try += 1)); do
-  if read -r number <"$folder/display" 2>/dev/null && [[ -n "$number" ]]; then break; fi
+  if read -r number <"$folder/display" && [[ -n "$number" ]]; then break; fi
   number=""
   kill -0 "$server" 2>/dev/null || break
   sleep 0.05
