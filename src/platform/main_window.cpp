@@ -248,6 +248,8 @@ gboolean MainWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* mes
 
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(data)->session_.subscriptions.clear();
+  // The start-up benchmark reads when the page's document and its scripts were in.
+  if (event == WEBKIT_LOAD_FINISHED) g_debug("page loaded");
 }
 
 gboolean MainWindow::on_page_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
