@@ -163,7 +163,7 @@ export async function runBuiltinDiagnostics({ idfFiles, addLog }: DiagnosticsInp
   try {
     const { buildIdfDiagnosticsPayload } = shellServices();
     if (!buildIdfDiagnosticsPayload) throw notAvailable("The IDF diagnostics report");
-    const report = buildIdfDiagnosticsPayload(idfFiles);
+    const report = await buildIdfDiagnosticsPayload(idfFiles);
     const fileName = diagnosticsFileName(idfFiles.emnFileName);
     downloadText(JSON.stringify(report, null, 2), "application/json", fileName);
     addLog(`Diagnostics report exported: ${fileName}`, "success");

@@ -6,7 +6,6 @@
 
 import type { IdfImportBuild, IdfImportInput } from "../../lib/idf";
 import {
-  answerIdfBuildRequest,
   createIdfBuildReplyJoiner,
   type IdfBuildMessage,
   type IdfBuildReply,
@@ -60,12 +59,23 @@ function answerInWorker(createWorker: IdfBuildWorkerFactory, id: number, input: 
   });
 }
 
+/** The build on the page's thread, failing as the worker's answer does; its readers are fetched only then. */
+async function buildOnPage(input: IdfImportInput): Promise<IdfImportBuild> {
+  const { buildIdfProject } = await import("../../lib/idf/importProject");
+  try {
+    return buildIdfProject(input);
+  } catch (error) {
+    throw new Error(error instanceof Error ? error.message : String(error), { cause: error });
+  }
+}
+
 /** Builds the project of an import; rejects with the build's own failure text. */
 export function createIdfBuilder(createWorker: IdfBuildWorkerFactory | null): (input: IdfImportInput) => Promise<IdfImportBuild> {
   let nextId = 1;
   return async (input) => {
+    if (!createWorker) return buildOnPage(input);
     const id = nextId++;
-    const reply = createWorker ? await answerInWorker(createWorker, id, input) : answerIdfBuildRequest({ id, input });
+    const reply = await answerInWorker(createWorker, id, input);
     if (!reply.ok) throw new Error(reply.error);
     return reply.built;
   };
