@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the page bridge as the web view hands messages over: read as
-// JSON (anything else becomes null), then checked and answered. Program commands come
+// the window reads them (read_page_message, which refuses what is not JSON or is nested
+// too deep), then checked and answered. Program commands come
 // from a foreign page, so they are refused before a body could touch a file; the
 // shell's own commands run from the host's page against a window that records nothing.
 #include <cstddef>
@@ -33,8 +34,9 @@ const std::string kKey(64, 'f');
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ov::Json message = ov::Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
-  if (message.is_discarded()) message = ov::Json();
+  auto read = ov::read_page_message(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!read) return 0;
+  ov::Json message = std::move(*read);
   const bool builtin = message.is_object() && message.contains("cmd") && message["cmd"].is_string() &&
                        message["cmd"].get_ref<const std::string&>().rfind("plugin:", 0) == 0;
   if (builtin && message.is_object()) message["key"] = kKey;

@@ -4,7 +4,7 @@
 // themselves. A worker script that cannot load ends the import with an error, not a busy page.
 // Run: npm run build && npm run test:odb-browser
 
-import { existsSync, mkdirSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createCheckList, launchChromium, serveFolder } from "./browserTest.mjs";
@@ -38,11 +38,12 @@ async function openPage(prepare = async () => {}) {
   return { page, consoleLines, problems, workerScripts };
 }
 
-async function importArchive(page) {
+async function importArchive(page, name = null) {
   const chooser = page.waitForEvent("filechooser");
   await page.getByRole("menuitem", { name: "File" }).click();
   await page.getByRole("menuitem", { name: "Import ODB++..." }).click();
-  await (await chooser).setFiles(fixture);
+  const files = name === null ? fixture : { name, mimeType: "application/gzip", buffer: readFileSync(fixture) };
+  await (await chooser).setFiles(files);
 }
 
 try {
@@ -63,6 +64,31 @@ try {
     await page.keyboard.press("Escape");
     await page.getByRole("status").getByText("altium_stage.tgz").waitFor();
     await page.screenshot({ path: join(artifacts, "odb-board.png") });
+  });
+
+  await check("a very long archive name is cut with an ellipsis in the status bar, whole on hover, and the figures stay in view", async () => {
+    const { page } = await openPage();
+    const name = `${"rigid_flex_product_revision_C_with_a_very_long_name_".repeat(4)}altium_stage.tgz`;
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await importArchive(page, name);
+    await page.getByRole("dialog").getByText("ODB Diagnostics").waitFor({ timeout: 30_000 });
+    await page.keyboard.press("Escape");
+    const status = page.getByRole("status");
+    await status.getByText("Total Heat:", { exact: false }).waitFor();
+    const label = status.getByTestId("status-source");
+    expect((await label.getAttribute("title")) === name, `the hover text is the whole name, got ${await label.getAttribute("title")}`);
+    const cut = await label.evaluate((element) => {
+      const box = element.parentElement;
+      return { cut: box.scrollWidth > box.clientWidth, overflow: getComputedStyle(box).textOverflow };
+    });
+    expect(cut.cut && cut.overflow === "ellipsis", `the name is cut with an ellipsis: ${JSON.stringify(cut)}`);
+    const bar = await status.boundingBox();
+    for (const text of ["W: ", "H: ", "components", "Mapped", "Total Heat:"]) {
+      const field = await status.getByText(text, { exact: false }).first().boundingBox();
+      expect(field && field.x >= bar.x && field.x + field.width <= bar.x + bar.width && field.x + field.width <= 1024, `${text} stays inside the bar: ${JSON.stringify(field)}`);
+    }
+    expect(await status.evaluate((element) => element.scrollWidth <= element.clientWidth), "the bar does not need to scroll");
+    await page.screenshot({ path: join(artifacts, "long-name-status-bar.png") });
   });
 
   await check("a worker script that cannot load ends the import with an error and the page goes on", async () => {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,35 +99,76 @@ Status<> write_all(int fd, std::string_view bytes) {
   return kDone;
 }
 
+std::string cannot_write(const std::string& path, std::string_view why) {
+  return "Cannot write \"" + path + "\": " + std::string(why);
+}
+
+std::string not_a_regular_target(const std::string& path, mode_t mode) {
+  return cannot_write(path, "it is " + std::string(file_kind_text(mode)) + ", not a regular file");
+}
+
 // Where the bytes come from: one text, or a file read in blocks.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
+  // How many bytes write_to gives, as known before it starts.
+  virtual std::uint64_t size() const = 0;
   virtual Status<> write_to(int fd) = 0;
 };
 
 class TextSource final : public ByteSource {
  public:
   explicit TextSource(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
   Status<> write_to(int fd) override { return write_all(fd, bytes_); }
 
  private:
   std::string_view bytes_;
 };
 
+// A regular file read to its end; one that grows past `limit` while it is read is refused.
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(int fd) : fd_(fd) {}
+  FileSource(int fd, std::string path, std::uint64_t size, std::optional<std::uint64_t> limit)
+      : fd_(fd), path_(std::move(path)), size_(size), limit_(limit) {}
+  std::uint64_t size() const override { return size_; }
   Status<> write_to(int fd) override {
     char buffer[1 << 16];
+    std::uint64_t total = 0;
     for (;;) {
       ssize_t got = ::read(fd_, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return fail(os_error_text(errno));
       if (got == 0) return kDone;
+      total += static_cast<std::uint64_t>(got);
+      if (limit_ && total > *limit_) return fail(too_large_to_read_text(path_));
       if (auto written = write_all(fd, std::string_view(buffer, static_cast<std::size_t>(got))); !written)
         return written;
     }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  std::uint64_t size_;
+  std::optional<std::uint64_t> limit_;
+};
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now, answering close()'s own outcome.
+  int close() {
+    int result = fd_ >= 0 ? ::close(fd_) : 0;
+    fd_ = -1;
+    return result;
   }
 
  private:
@@ -208,36 +250,83 @@ fs::path write_target(const std::string& path) {
   return fs::path(path);
 }
 
-// Truncates and writes the file itself: what a FIFO, a device or a file with other
-// names needs, and what is left when the folder takes no temporary file.
-Status<> write_in_place(const fs::path& target, ByteSource& source) {
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(os_error_text(errno));
-  Status<> written = source.write_to(fd);
-  struct stat info{};
-  if (written && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(fd) != 0)
-    written = fail(os_error_text(errno));
-  if (::close(fd) != 0 && written) written = fail(os_error_text(errno));
-  return written;
+// The file's first `size` bytes.
+Result<std::string> read_at_start(int fd, std::uint64_t size) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail(os_error_text(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
 }
 
-bool must_write_in_place(const struct stat& existing) { return !S_ISREG(existing.st_mode) || existing.st_nlink > 1; }
+// Puts `old` back as the whole content of the file; false when that failed too.
+bool put_back(int fd, std::string_view old) {
+  if (::lseek(fd, 0, SEEK_SET) != 0 || !write_all(fd, old)) return false;
+  return ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+}
+
+// Rewrites the file itself: what a file with other names needs (they keep sharing the new
+// content), and what is left when the folder takes no temporary file or the owner cannot be
+// kept. The room for the new content is reserved before anything changes, so a full disk
+// refuses the write with the file as it was; a write that fails all the same puts the old
+// bytes back. The new content overwrites the old from the start and the file is cut to its
+// end only once it is all written: at no point is the file emptied first.
+Status<> write_in_place(const std::string& shown, const fs::path& target, ByteSource& source) {
+  Descriptor file(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) return fail(os_error_text(errno));
+  struct stat info{};
+  if (::fstat(file.get(), &info) != 0) return fail(os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(not_a_regular_target(shown, info.st_mode));
+  if (int flags = ::fcntl(file.get(), F_GETFL); flags >= 0) (void)::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+  if (auto reserved = reserve_room(file.get(), 0, source.size()); !reserved)
+    return fail(cannot_write(shown, reserved.error() + "; the file is left as it was"));
+  const auto old_size = static_cast<std::uint64_t>(info.st_size);
+  // A file too large to hold in memory is rewritten without the copy to put back.
+  std::optional<std::string> old;
+  if (old_size <= kMaxWholeFileBytes) {
+    auto read = read_at_start(file.get(), old_size);
+    if (!read) return fail(read.error());
+    old = std::move(*read);
+  }
+
+  Status<> written = ::lseek(file.get(), 0, SEEK_SET) == 0 ? source.write_to(file.get()) : fail(os_error_text(errno));
+  if (written) {
+    const off_t end = ::lseek(file.get(), 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(file.get(), end) != 0 || ::fsync(file.get()) != 0) written = fail(os_error_text(errno));
+  }
+  if (written) {
+    if (file.close() != 0) return fail(os_error_text(errno));
+    return kDone;
+  }
+  const bool restored = old && put_back(file.get(), *old);
+  return fail(cannot_write(shown, written.error() + (restored ? "; the file is left as it was"
+                                                              : "; the file could not be put back as it was")));
+}
 
 Status<> replace_with(const std::string& path, ByteSource& source) {
+  if (auto refused = write_target_refusal(path)) return fail(std::move(*refused));
   if (auto created = create_parent_folders(path); !created) return created;
   fs::path target = write_target(path);
   struct stat existing{};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && must_write_in_place(existing)) return write_in_place(target, source);
+  if (exists && !S_ISREG(existing.st_mode)) return fail(not_a_regular_target(path, existing.st_mode));
+  sweep_stale_temporary_files_of(target);
+  if (exists && existing.st_nlink > 1) return write_in_place(path, target, source);
 
-  remove_stale(target.parent_path(), hex_field(name_hash(target.filename().native())));
   TemporaryFile temporary;
   if (int error = temporary.create_beside(target); error != 0) {
     const bool folder_refuses = error == EACCES || error == EPERM || error == EROFS;
-    if (exists && folder_refuses && ::access(target.c_str(), W_OK) == 0) return write_in_place(target, source);
+    if (exists && folder_refuses && ::access(target.c_str(), W_OK) == 0) return write_in_place(path, target, source);
     return fail(os_error_text(error));
   }
-  if (exists && !temporary.take_over(existing)) return write_in_place(target, source);
+  if (exists && !temporary.take_over(existing)) return write_in_place(path, target, source);
   if (auto written = source.write_to(temporary.fd()); !written) return written;
   return temporary.finish_as(target);
 }
@@ -263,6 +352,26 @@ bool is_temporary_file_name(std::string_view name) {
 
 std::size_t sweep_stale_temporary_files(const fs::path& folder) { return remove_stale(folder, std::nullopt); }
 
+std::size_t sweep_stale_temporary_files_of(const fs::path& target) {
+  return remove_stale(target.parent_path(), hex_field(name_hash(target.filename().native())));
+}
+
+Status<> reserve_room(int fd, std::uint64_t offset, std::uint64_t length) {
+  if (length == 0) return kDone;
+  int result = 0;
+  do {
+    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return kDone;
+  return fail(os_error_text(errno));
+}
+
+std::optional<std::string> write_target_refusal(const std::string& path) {
+  struct stat info{};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+  return not_a_regular_target(path, info.st_mode);
+}
+
 Status<> create_parent_folders(const std::string& path) {
   fs::path parent = fs::path(path).parent_path();
   if (parent.empty()) return kDone;
@@ -279,9 +388,10 @@ Status<> replace_file_atomically(const std::string& path, std::string_view bytes
 
 Status<> replace_file_atomically_by(const std::string& path,
                                     const std::function<Status<>(const std::string& temporary_path)>& write) {
+  if (auto refused = write_target_refusal(path)) return fail(std::move(*refused));
   if (auto created = create_parent_folders(path); !created) return created;
   fs::path target = write_target(path);
-  remove_stale(target.parent_path(), hex_field(name_hash(target.filename().native())));
+  sweep_stale_temporary_files_of(target);
   TemporaryFile temporary;
   if (int error = temporary.create_beside(target); error != 0) return fail(os_error_text(error));
   struct stat existing{};
@@ -290,17 +400,19 @@ Status<> replace_file_atomically_by(const std::string& path,
   return temporary.finish_as(target);
 }
 
-Status<> copy_file_atomically(const std::string& source, const std::string& dest) {
+Status<> copy_file_atomically(const std::string& source, const std::string& dest,
+                              std::optional<std::uint64_t> max_source_bytes) {
   std::error_code error;
   if (fs::exists(dest, error) && fs::equivalent(source, dest, error)) return kDone;
-  if (auto created = create_parent_folders(dest); !created) return created;
   auto opened = open_regular_file(source);
   if (!opened) return fail(std::move(opened.error().message));
-  const int in = *opened;
-  FileSource bytes(in);
-  Status<> outcome = replace_with(dest, bytes);
-  ::close(in);
-  return outcome;
+  Descriptor in(*opened);
+  struct stat info{};
+  if (::fstat(in.get(), &info) != 0) return fail(os_error_text(errno));
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (max_source_bytes && size > *max_source_bytes) return fail(too_large_to_read_text(source));
+  FileSource bytes(in.get(), source, size, max_source_bytes);
+  return replace_with(dest, bytes);
 }
 
 }  // namespace ov

@@ -118,6 +118,12 @@ Result<std::vector<std::string>> read_string_list(const Json& value) {
   return read_list<std::string>(value, read_string);
 }
 
+Result<std::string> read_path(const Json& value) {
+  auto text = read_string(value);
+  if (text && text->find('\0') != std::string::npos) return fail(std::string(kPathWithNulText));
+  return text;
+}
+
 const Json* CommandArgs::find(std::string_view key) const {
   if (!args_.is_object()) return nullptr;
   auto found = args_.find(key);
@@ -139,6 +145,14 @@ std::optional<std::string> CommandArgs::optional_text(std::string_view key) cons
   const Json* value = find(key);
   if (value == nullptr) return std::nullopt;
   return take(key, read_optional_string(*value));
+}
+
+std::string CommandArgs::path(std::string_view key) const { return take(key, read_path(required(key))); }
+
+std::optional<std::string> CommandArgs::optional_path(std::string_view key) const {
+  const Json* value = find(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  return take(key, read_path(*value));
 }
 
 std::int64_t CommandArgs::integer(std::string_view key) const { return take(key, read_i64(required(key))); }

@@ -43,6 +43,10 @@ Result<double> read_number(const Json& value);
 Result<std::int64_t> read_i64(const Json& value);
 Result<std::vector<std::uint8_t>> read_byte_list(const Json& value);
 Result<std::vector<std::string>> read_string_list(const Json& value);
+// A string that names a file or folder: no NUL character in it.
+Result<std::string> read_path(const Json& value);
+// The detail of a path that holds a NUL character.
+inline constexpr std::string_view kPathWithNulText = "invalid value: a path holding a NUL character, expected a path";
 
 // Reads an element list with a per-element reader.
 template <class T>
@@ -65,6 +69,10 @@ class CommandArgs {
 
   std::string text(std::string_view key) const;
   std::optional<std::string> optional_text(std::string_view key) const;
+  // A text that names a file or folder: as text(), and a NUL character in it is refused
+  // (the system would read the path only up to it, and so name another file).
+  std::string path(std::string_view key) const;
+  std::optional<std::string> optional_path(std::string_view key) const;
   std::int64_t integer(std::string_view key) const;
   std::vector<std::uint8_t> bytes(std::string_view key) const;
   std::vector<std::string> texts(std::string_view key) const;

@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::string_view kTooLargeText = "the file is larger than 1 GiB, the most a file read takes";
 
-std::string_view kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a special file";
-}
-
 std::string cannot_read(const std::string& path, std::string_view why) {
   return "Cannot read \"" + path + "\": " + std::string(why);
 }
@@ -30,9 +21,20 @@ Fail<FileReadError> os_failure(int code) { return {{code, os_error_text(code)}};
 
 }  // namespace
 
-std::string not_a_regular_file_text(const std::string& path, mode_t mode) {
-  return cannot_read(path, "it is " + std::string(kind_of(mode)) + ", not a regular file");
+std::string_view file_kind_text(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
 }
+
+std::string not_a_regular_file_text(const std::string& path, mode_t mode) {
+  return cannot_read(path, "it is " + std::string(file_kind_text(mode)) + ", not a regular file");
+}
+
+std::string too_large_to_read_text(const std::string& path) { return cannot_read(path, kTooLargeText); }
 
 Result<int, FileReadError> open_regular_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -72,7 +74,7 @@ Result<std::string, FileReadError> read_whole_file(const std::string& path) {
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (size > kMaxWholeFileBytes) {
     ::close(fd);
-    return Fail<FileReadError>{{0, cannot_read(path, kTooLargeText)}};
+    return Fail<FileReadError>{{0, too_large_to_read_text(path)}};
   }
   std::string bytes;
   // Sized once, so a large archive is not copied while it grows.
@@ -90,7 +92,7 @@ Result<std::string, FileReadError> read_whole_file(const std::string& path) {
     // A file that grows while it is read still stops at the bound.
     if (bytes.size() + static_cast<std::size_t>(got) > kMaxWholeFileBytes) {
       ::close(fd);
-      return Fail<FileReadError>{{0, cannot_read(path, kTooLargeText)}};
+      return Fail<FileReadError>{{0, too_large_to_read_text(path)}};
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 
@@ -28,8 +29,15 @@ Result<std::string, FileReadError> read_whole_file(const std::string& path);
 // The descriptor is blocking again when returned; the caller closes it.
 Result<int, FileReadError> open_regular_file(const std::string& path);
 
+// What an entry that is not a regular file is: "a folder", "a named pipe (FIFO)", "a
+// character device", "a block device", "a socket" or "a special file".
+std::string_view file_kind_text(mode_t mode);
+
 // "Cannot read "{path}": it is {kind}, not a regular file" for a mode that is not a
-// regular file's ("a folder", "a named pipe (FIFO)", "a character device", ...).
+// regular file's.
 std::string not_a_regular_file_text(const std::string& path, mode_t mode);
+
+// "Cannot read "{path}": the file is larger than 1 GiB, the most a file read takes".
+std::string too_large_to_read_text(const std::string& path);
 
 }  // namespace ov

@@ -271,7 +271,7 @@ Status<> ensure_column(sqlite3* connection, const char* table, std::string_view 
   return execute(connection, alter_sql);
 }
 
-Result<Connection> open_library_database(const std::string& file_path) {
+Result<Connection> open_library_database(const std::string& file_path, BusyBudget* busy) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(file_path, error);
   if (error) return fail(os_error_text(error));
@@ -287,7 +287,10 @@ Result<Connection> open_library_database(const std::string& file_path) {
     return fail(failure_text(handle));
   }
   sqlite3_extended_result_codes(handle, 1);
-  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  if (busy)
+    sqlite3_busy_handler(handle, BusyBudget::on_busy, busy);
+  else
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
   // A page cache of this connection (not a setting of the file) big enough that large
   // part-number lookups read a library of some 100k parts from memory once it is warm.
   execute(handle, "PRAGMA cache_size = -32768");
@@ -316,12 +319,13 @@ void CreatedByOpen::undo() const {
   for (const auto& folder : missing_folders_) std::filesystem::remove(folder, ignored);
 }
 
-LockedConnection::LockedConnection(DbState& state, std::unique_lock<std::mutex> lock)
-    : state_(&state), lock_(std::move(lock)), guard_(state.connection_poisoned_) {}
+LockedConnection::LockedConnection(DbState& state, std::unique_lock<std::mutex> lock, CommandWait wait)
+    : state_(&state), lock_(std::move(lock)), guard_(state.connection_poisoned_), wait_(std::move(wait)) {}
 
 sqlite3* LockedConnection::get() const { return state_->connection_.get(); }
 
-DbState::DbState(std::string db_file_path) : path_(std::move(db_file_path)) {}
+DbState::DbState(std::string db_file_path, BusyTimes busy_times)
+    : busy_(busy_times), path_(std::move(db_file_path)) {}
 
 Result<std::unique_lock<std::mutex>> DbState::take_connection_lock() {
   std::unique_lock lock(connection_mutex_);
@@ -344,39 +348,74 @@ Result<std::unique_lock<std::mutex>> DbState::take_path_lock() {
   return lock;
 }
 
-Status<> DbState::ensure_connection() {
-  auto connection_lock = take_connection_lock();
-  if (!connection_lock) return fail(connection_lock.error());
+Status<> DbState::open_under_lock() {
   if (connection_) return kDone;
   PoisonOnUnwind connection_guard(connection_poisoned_);
   auto path_lock = take_path_lock();
   if (!path_lock) return fail(path_lock.error());
   PoisonOnUnwind path_guard(path_poisoned_);
-  auto opened = open_library_database(path_);
+  if (auto allowed = creation_allowed(path_); !allowed) return allowed;
+  auto opened = open_library_database(path_, &busy_);
   if (!opened) return fail(opened.error());
   connection_ = std::move(*opened);
   return kDone;
 }
 
+Status<> DbState::ensure_connection() {
+  auto connection_lock = take_connection_lock();
+  if (!connection_lock) return fail(connection_lock.error());
+  CommandWait wait(busy_);
+  return open_under_lock();
+}
+
 Result<LockedConnection> DbState::lock_connection() {
   auto lock = take_connection_lock();
   if (!lock) return fail(lock.error());
-  return LockedConnection(*this, std::move(*lock));
+  return LockedConnection(*this, std::move(*lock), CommandWait(busy_));
 }
 
 Result<LockedConnection> DbState::connect() {
-  if (auto open = ensure_connection(); !open) return fail(open.error());
-  auto locked = lock_connection();
-  if (!locked) return fail(locked.error());
+  auto lock = take_connection_lock();
+  if (!lock) return fail(lock.error());
+  CommandWait wait(busy_);
+  if (auto open = open_under_lock(); !open) return fail(open.error());
   // Only reachable when the slot was emptied in between, which one thread never does.
-  if (locked->get() == nullptr) return fail(std::string(kPoisonedLockText));
-  return locked;
+  if (!connection_) return fail(std::string(kPoisonedLockText));
+  return LockedConnection(*this, std::move(*lock), std::move(wait));
+}
+
+bool DbState::library_was_busy() {
+  std::lock_guard lock(connection_mutex_);
+  return busy_.library_was_busy();
 }
 
 Result<std::string> DbState::path() {
   auto lock = take_path_lock();
   if (!lock) return fail(lock.error());
   return path_;
+}
+
+namespace {
+
+std::filesystem::path comparable(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return (error ? std::filesystem::path(path) : absolute).lexically_normal();
+}
+
+}  // namespace
+
+void DbState::hold_back_creation(const std::string& file_path, std::string text) {
+  std::lock_guard lock(path_mutex_);
+  held_back_path_ = file_path;
+  held_back_text_ = std::move(text);
+}
+
+Status<> DbState::creation_allowed(const std::string& file_path) const {
+  if (held_back_path_.empty() || comparable(file_path) != comparable(held_back_path_)) return kDone;
+  std::error_code error;
+  if (std::filesystem::exists(file_path, error)) return kDone;
+  return fail(held_back_text_);
 }
 
 bool DbState::is_open() {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/busy_budget.h"
 #include "db/import_staging.h"
 #include "db/sqlite_handle.h"
 #include "core/result.h"
@@ -21,7 +22,6 @@
 namespace ov::db {
 
 inline constexpr std::string_view kPoisonedLockText = "poisoned lock: another task failed inside";
-inline constexpr int kBusyTimeoutMs = 5000;
 
 // Marks a lock as poisoned when it is released while an exception is on its way out.
 class PoisonOnUnwind {
@@ -46,8 +46,25 @@ class PoisonOnUnwind {
 
 class DbState;
 
+// One library command's wait for a locked library, from its start to its end.
+class CommandWait {
+ public:
+  explicit CommandWait(BusyBudget& budget) : budget_(&budget) { budget.begin_command(); }
+  CommandWait(CommandWait&& other) noexcept : budget_(other.budget_) { other.budget_ = nullptr; }
+  CommandWait(const CommandWait&) = delete;
+  CommandWait& operator=(const CommandWait&) = delete;
+  CommandWait& operator=(CommandWait&&) = delete;
+  ~CommandWait() {
+    if (budget_) budget_->end_command();
+  }
+
+ private:
+  BusyBudget* budget_;
+};
+
 // The locked connection slot a library command works through. Releasing it while an
-// exception is on its way out marks the lock as poisoned.
+// exception is on its way out marks the lock as poisoned; releasing it ends the command's
+// wait for a locked library.
 class LockedConnection {
  public:
   LockedConnection(LockedConnection&& other) noexcept = default;
@@ -60,19 +77,21 @@ class LockedConnection {
 
  private:
   friend class DbState;
-  LockedConnection(DbState& state, std::unique_lock<std::mutex> lock);
+  LockedConnection(DbState& state, std::unique_lock<std::mutex> lock, CommandWait wait);
 
   DbState* state_;
   std::unique_lock<std::mutex> lock_;
   PoisonOnUnwind guard_;
+  CommandWait wait_;
 };
 
 // Opens (or creates) the library database at `file_path`: the folder and every missing
 // parent, the file, the tables, the column migrations, the seed materials and the
 // reference fix-ups. The schema work runs in one transaction, so a failure leaves the
 // file as it was. The path is made absolute first, so a folder named like "file:..."
-// is a folder, not a URI.
-Result<Connection> open_library_database(const std::string& file_path);
+// is a folder, not a URI. A locked file is waited for as `busy` allows (without one, up
+// to kBusyTimeoutMs per statement).
+Result<Connection> open_library_database(const std::string& file_path, BusyBudget* busy = nullptr);
 
 // Whether `table` has a column of that name (ASCII case ignored).
 Result<bool> has_column(sqlite3* connection, const char* table, std::string_view column);
@@ -98,7 +117,7 @@ class CreatedByOpen {
 class DbState {
  public:
   // No connection is opened here; the first library command opens it.
-  explicit DbState(std::string db_file_path);
+  explicit DbState(std::string db_file_path, BusyTimes busy_times = {});
   DbState(const DbState&) = delete;
   DbState& operator=(const DbState&) = delete;
 
@@ -106,8 +125,10 @@ class DbState {
   Status<> ensure_connection();
   // The connection slot, locked until the returned value goes away.
   Result<LockedConnection> lock_connection();
-  // Both steps a library command starts with.
+  // Both steps a library command starts with, as one command's wait for a locked library.
   Result<LockedConnection> connect();
+  // Whether the last library command gave up waiting for a library another program holds.
+  bool library_was_busy();
 
   // Opens the database at `new_file_path` first; only when that works is the old
   // connection closed and the new one and its path put in place. `before_swap` runs
@@ -126,6 +147,11 @@ class DbState {
   // The workbook imports sent in pieces that wait for their last piece.
   ImportStaging& import_staging() { return import_staging_; }
 
+  // From now on an open that would create the library file `file_path` answers `text`
+  // instead: that library is still to come from elsewhere (an earlier data folder), and an
+  // empty one made meanwhile would take its place. Once the file exists it opens as ever.
+  void hold_back_creation(const std::string& file_path, std::string text);
+
  private:
   friend class LockedConnection;
 
@@ -133,9 +159,13 @@ class DbState {
   // text and is cleared, the connection lock also dropping the connection.
   Result<std::unique_lock<std::mutex>> take_connection_lock();
   Result<std::unique_lock<std::mutex>> take_path_lock();
+  // Opens the database when no connection is open; the connection lock is held.
+  Status<> open_under_lock();
 
   std::mutex connection_mutex_;
   Connection connection_;
+  // Used under the connection lock only.
+  BusyBudget busy_;
   bool connection_poisoned_ = false;
 
   std::mutex path_mutex_;
@@ -143,6 +173,11 @@ class DbState {
   bool path_poisoned_ = false;
 
   ImportStaging import_staging_;
+
+  // Why the library may not be created at a path, held under the path lock.
+  Status<> creation_allowed(const std::string& file_path) const;
+  std::string held_back_path_;
+  std::string held_back_text_;
 };
 
 template <class BeforeSwap>
@@ -154,8 +189,10 @@ Status<> DbState::set_database_path(const std::string& new_file_path, BeforeSwap
   if (!path_lock) return fail(path_lock.error());
   PoisonOnUnwind path_guard(path_poisoned_);
 
+  if (auto allowed = creation_allowed(new_file_path); !allowed) return allowed;
   const CreatedByOpen created(new_file_path);
-  auto opened = open_library_database(new_file_path);
+  CommandWait wait(busy_);
+  auto opened = open_library_database(new_file_path, &busy_);
   if (!opened) {
     created.undo();
     return fail(opened.error());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "core/utf8.h"
 
 namespace ov::db {
 namespace {
@@ -192,6 +193,16 @@ Result<T> in_transaction(sqlite3* connection, const char* begin_sql, Work&& work
 
 // ---- Parts -----------------------------------------------------------------------------
 
+Status<> check_part_number(std::string_view part_number) {
+  if (trim(part_number).empty()) return fail(std::string(kEmptyPartNumberText));
+  const std::size_t length = utf8_length(part_number);
+  if (length <= kMaxPartNumberLength) return kDone;
+  // The start of it is enough to find the row; the whole may be far too long to show.
+  constexpr std::size_t kShownBytes = 60;
+  return fail("Part number is longer than " + std::to_string(kMaxPartNumberLength) + " characters (" +
+              std::to_string(length) + "): " + std::string(utf8_prefix(part_number, kShownBytes)) + "\u2026");
+}
+
 Result<std::vector<PartRecord>> list_parts(sqlite3* connection, const std::string& q) {
   return query_all<PartRecord>(connection, kAllPartsSql, kSearchPartsSql, q, map_part_row);
 }
@@ -263,6 +274,7 @@ Result<ImportResult> import_rows(sqlite3* connection, const std::vector<PartReco
     std::uint64_t imported = 0;
     for (const auto& row : rows) {
       if (trim(row.part_number).empty()) continue;
+      if (auto checked = check_part_number(row.part_number); !checked) return fail(checked.error());
       if (auto written = run_upsert(*statement, row); !written) return fail(written.error());
       ++imported;
     }
@@ -283,6 +295,7 @@ Result<std::size_t> list_parts_json_lines(DbState& state, const std::optional<st
 }
 
 Result<PartRecord> upsert_part(DbState& state, const PartRecordInput& part) {
+  if (auto checked = check_part_number(part.part_number); !checked) return fail(checked.error());
   auto connection = state.connect();
   if (!connection) return fail(connection.error());
   if (auto written = write_part(connection->get(), part); !written) return fail(written.error());

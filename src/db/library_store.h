@@ -15,6 +15,14 @@
 namespace ov::db {
 
 inline constexpr std::string_view kEmptyMaterialNameText = "Material name cannot be empty";
+inline constexpr std::string_view kEmptyPartNumberText = "Part number cannot be empty";
+// The longest part number the library keeps, in characters.
+inline constexpr std::size_t kMaxPartNumberLength = 256;
+
+// Whether a part number may be written: not empty after trimming white space, and at most
+// kMaxPartNumberLength characters ("Part number is longer than 256 characters (n): {its
+// start}…" otherwise).
+Status<> check_part_number(std::string_view part_number);
 
 // Parts: the `parts` table, keyed by part number (byte for byte).
 Result<std::vector<PartRecord>> list_parts(DbState& state, const std::optional<std::string>& q);

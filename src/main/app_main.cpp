@@ -32,6 +32,11 @@ constexpr int kStartupFailureExit = 101;
 }  // namespace
 
 int main() {
+  // The data folder first: the one-time takeover of the earlier one, and again the copy of
+  // a library that an earlier start could not bring over.
+  const std::optional<ov::LibraryTakeoverProblem> library_left_behind = ov::take_over_data_dir();
+
+  // A second start hands over to the running program, which brings its window forward.
   std::optional<ov::SingleInstance> instance;
   if (auto claimed = ov::SingleInstance::claim(ov::resolve_data_dir())) {
     if (claimed->role() == ov::SingleInstance::Role::kAnotherIsRunning) return 0;
@@ -49,6 +54,12 @@ int main() {
   launch.instance_lock_fd = held.lock_fd;
   launch.instance_listen_fd = held.listen_fd;
   launch.instance_socket_path = held.socket_path.c_str();
+  if (library_left_behind) {
+    launch.library_left_behind = true;
+    launch.library_earlier_file = library_left_behind->earlier_file.c_str();
+    launch.library_data_file = library_left_behind->data_file.c_str();
+    launch.library_copy_failure = library_left_behind->reason.c_str();
+  }
   launch.update_host = OV_UPDATE_HOST;
   launch.update_public_key = OV_UPDATE_PUBLIC_KEY;
   launch.update_web_domain = OV_UPDATE_WEB_DOMAIN;

@@ -148,7 +148,7 @@ constexpr CommandEntry kCommands[] = {
      kOffMainLoop},
     {"settings_set_db_path",
      [](const Args& a, Ctx& c) {
-       auto path = a.optional_text("path");
+       auto path = a.optional_path("path");
        return with_db(c, [&](db::DbState& s) { return db::settings_set_db_path(s, path); });
      },
      kOffMainLoop},
@@ -156,20 +156,20 @@ constexpr CommandEntry kCommands[] = {
     // Settings, workspace index, log and thermal-model store (src/settings).
     {"settings_get", [](const Args&, Ctx&) { return answer(settings_get()); }},
     {"settings_touch_recent_project",
-     [](const Args& a, Ctx&) { return answer(settings_touch_recent_project(a.text("path"))); }},
+     [](const Args& a, Ctx&) { return answer(settings_touch_recent_project(a.path("path"))); }},
     {"settings_set_active_project_path",
-     [](const Args& a, Ctx&) { return answer(settings_set_active_project_path(a.optional_text("path"))); }},
+     [](const Args& a, Ctx&) { return answer(settings_set_active_project_path(a.optional_path("path"))); }},
     {"workspace_touch_project",
      [](const Args& a, Ctx&) {
-       auto path = a.text("path");
+       auto path = a.path("path");
        auto reason = a.custom<WorkspaceProjectTouchReason>("reason", read_touch_reason);
        return answer(touch_workspace_project(path, reason));
      }},
     {"workspace_remove_project",
-     [](const Args& a, Ctx&) { return answer(remove_workspace_project(a.text("path"))); }},
+     [](const Args& a, Ctx&) { return answer(remove_workspace_project(a.path("path"))); }},
     {"workspace_update_project_metadata",
      [](const Args& a, Ctx&) {
-       auto path = a.text("path");
+       auto path = a.path("path");
        auto source_format = a.optional_text("sourceFormat");
        auto notes = a.optional_text("notes");
        auto tags = a.texts("tags");
@@ -177,7 +177,7 @@ constexpr CommandEntry kCommands[] = {
      }},
     {"workspace_update_project_source_format",
      [](const Args& a, Ctx&) {
-       auto path = a.text("path");
+       auto path = a.path("path");
        auto source_format = a.optional_text("sourceFormat");
        return answer(update_workspace_source_format(path, source_format));
      }},
@@ -196,44 +196,46 @@ constexpr CommandEntry kCommands[] = {
      }},
 
     // Files and folders.
-    {"fs_path_exists", [](const Args& a, Ctx&) { return answer(fs_path_exists(a.text("path"))); }},
-    {"fs_read_text_file", [](const Args& a, Ctx&) { return answer(fs_read_text_file(a.text("path"))); }},
+    {"fs_path_exists", [](const Args& a, Ctx&) { return answer(fs_path_exists(a.path("path"))); }},
+    {"fs_read_text_file", [](const Args& a, Ctx&) { return answer(fs_read_text_file(a.path("path"))); }},
     {"fs_read_binary_file",
      [](const Args& a, Ctx& c) {
-       auto path = a.text("path");
+       auto path = a.path("path");
        if (c.transfers == nullptr) return answer(fs_read_binary_file_base64(path));
        return answer(fs_read_binary_file_transfer(path, *c.transfers));
      },
      kOffMainLoop},
     {"fs_write_text_file",
      [](const Args& a, Ctx&) {
-       auto path = a.text("path");
+       auto path = a.path("path");
        auto content = a.text("content");
        return answer(fs_write_text_file(path, content));
      }},
     {"fs_write_binary_file",
      [](const Args& a, Ctx&) {
-       auto path = a.text("path");
+       auto path = a.path("path");
        auto data = a.custom<std::vector<std::uint8_t>>("data", read_file_bytes_argument);
        return answer(fs_write_binary_file(path, data));
      }},
+    // A copy of up to a gigabyte runs off the main loop, as the reads do.
     {"fs_copy_file",
      [](const Args& a, Ctx&) {
-       auto source = a.text("sourcePath");
-       auto dest = a.text("destPath");
+       auto source = a.path("sourcePath");
+       auto dest = a.path("destPath");
        return answer(fs_copy_file(source, dest));
-     }},
+     },
+     kOffMainLoop},
     {"fs_move_file",
      [](const Args& a, Ctx&) {
-       auto source = a.text("sourcePath");
-       auto dest = a.text("destPath");
+       auto source = a.path("sourcePath");
+       auto dest = a.path("destPath");
        return answer(fs_move_file(source, dest));
      }},
-    {"fs_delete_file", [](const Args& a, Ctx&) { return answer(fs_delete_file(a.text("path"))); }},
+    {"fs_delete_file", [](const Args& a, Ctx&) { return answer(fs_delete_file(a.path("path"))); }},
     {"fs_get_downloads_dir", [](const Args&, Ctx& c) { return answer(fs_get_downloads_dir(c.host)); }},
     {"fs_open_folder",
-     [](const Args& a, Ctx& c) { return answer(fs_open_folder(c.host, a.text("path"))); }},
-    {"fs_open_path", [](const Args& a, Ctx& c) { return answer(fs_open_path(c.host, a.text("path"))); }},
+     [](const Args& a, Ctx& c) { return answer(fs_open_folder(c.host, a.path("path"))); }},
+    {"fs_open_path", [](const Args& a, Ctx& c) { return answer(fs_open_path(c.host, a.path("path"))); }},
 
     // File dialogs: a path, or null when cancelled.
     {"fs_pick_emn_file", [](const Args&, Ctx& c) { return answer(fs_pick_emn_file(c.host)); }},
@@ -241,28 +243,30 @@ constexpr CommandEntry kCommands[] = {
     {"fs_pick_ovproj_file", [](const Args&, Ctx& c) { return answer(fs_pick_ovproj_file(c.host)); }},
     {"fs_pick_ovproj_save_path",
      [](const Args& a, Ctx& c) {
-       return answer(fs_pick_ovproj_save_path(c.host, a.text("defaultFileName")));
+       return answer(fs_pick_ovproj_save_path(c.host, a.path("defaultFileName")));
      }},
     {"fs_pick_png_save_path",
      [](const Args& a, Ctx& c) {
-       auto name = a.text("defaultFileName");
-       auto initial_dir = a.optional_text("initialDir");
+       auto name = a.path("defaultFileName");
+       auto initial_dir = a.optional_path("initialDir");
        return answer(fs_pick_png_save_path(c.host, name, initial_dir));
      }},
     {"fs_pick_excel_save_path",
      [](const Args& a, Ctx& c) {
-       return answer(fs_pick_excel_save_path(c.host, a.text("defaultFileName")));
+       auto name = a.path("defaultFileName");
+       auto purpose = a.optional_custom<ExcelSavePurpose>("purpose", read_excel_save_purpose);
+       return answer(fs_pick_excel_save_path(c.host, name, purpose.value_or(ExcelSavePurpose::kTemplate)));
      }},
     {"fs_pick_step_save_path",
      [](const Args& a, Ctx& c) {
-       return answer(fs_pick_step_save_path(c.host, a.text("defaultFileName")));
+       return answer(fs_pick_step_save_path(c.host, a.path("defaultFileName")));
      }},
 
     // Model export (src/step_export, a module loaded at the first export) and update check (src/update).
     {"export_step_solid_from_project",
      [](const Args& a, Ctx&) {
        auto project = a.any("project");
-       auto output_path = a.text("outputPath");
+       auto output_path = a.path("outputPath");
        // What the export leaves out goes to the log file, where the user can look it up.
        auto log = [](std::string_view message) { (void)fs_append_log("warning", "[STEP] " + std::string(message)); };
        return answer(export_step_solid_through_module(project, output_path, log));

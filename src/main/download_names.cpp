@@ -1,5 +1,7 @@
 #include "download_names.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 
 namespace ov {
@@ -26,15 +28,23 @@ std::pair<std::string, std::string> split_file_name(std::string_view name) {
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
+std::string fit_file_name(std::string_view stem, std::string_view suffix) {
+  std::size_t room = suffix.size() < kMaxFileNameBytes ? kMaxFileNameBytes - suffix.size() : 0;
+  std::size_t cut = std::min(stem.size(), room);
+  // Never inside a character: step back over UTF-8 continuation bytes.
+  while (cut > 0 && cut < stem.size() && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(stem.substr(0, cut)) + std::string(suffix);
+}
+
 std::string free_download_path(const std::string& folder, std::string_view name,
                                const std::function<bool(const std::string&)>& taken) {
   std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  std::string first = base + std::string(name);
-  if (!taken(first)) return first;
   auto [stem, extension] = split_file_name(name);
+  std::string first = base + fit_file_name(stem, extension);
+  if (!taken(first)) return first;
   std::string candidate = first;
   for (int n = 1; n <= kMaxDownloadNameAttempts; ++n) {
-    candidate = base + stem + " (" + std::to_string(n) + ")" + extension;
+    candidate = base + fit_file_name(stem, " (" + std::to_string(n) + ")" + extension);
     if (!taken(candidate)) return candidate;
   }
   return candidate;

@@ -10,6 +10,8 @@ namespace ov {
 
 inline constexpr std::string_view kFallbackDownloadName = "download";
 inline constexpr int kMaxDownloadNameAttempts = 10000;
+// The longest file name the file systems downloads land on hold (bytes).
+inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 // The suggested name reduced to one file name: the last component after "/" or "\",
 // control characters dropped, blanks trimmed; nothing usable (empty, ".", "..") gives
@@ -20,8 +22,12 @@ std::string safe_download_name(std::string_view suggested);
 // "a.json" -> {"a", ".json"}, ".profile" -> {".profile", ""}.
 std::pair<std::string, std::string> split_file_name(std::string_view name);
 
+// `stem` + `suffix` within kMaxFileNameBytes: the stem shortened by whole UTF-8
+// characters, never the suffix.
+std::string fit_file_name(std::string_view stem, std::string_view suffix);
+
 // `folder` + "/" + `name`, or the first of "stem (1).ext", "stem (2).ext", ... that
-// `taken` does not report.
+// `taken` does not report; each name kept within kMaxFileNameBytes (`fit_file_name`).
 std::string free_download_path(const std::string& folder, std::string_view name,
                                const std::function<bool(const std::string&)>& taken);
 

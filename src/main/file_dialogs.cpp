@@ -1,6 +1,7 @@
 #include "file_dialogs.h"
 
 #include "file_commands.h"
+#include "core/command_args.h"
 #include "core/text.h"
 
 namespace ov {
@@ -49,6 +50,20 @@ const SaveDialogSpec& excel_save_dialog() {
   return spec;
 }
 
+const SaveDialogSpec& library_workbook_save_dialog() {
+  static const SaveDialogSpec spec{"Excel Workbook", {"xlsx"}, "Save Part Library",
+                                   "Part Library.xlsx", {".xlsx"}, ".xlsx"};
+  return spec;
+}
+
+Result<ExcelSavePurpose> read_excel_save_purpose(const Json& value) {
+  if (!value.is_string()) return fail(invalid_type(value, "`template` or `library`"));
+  const auto& text = value.get_ref<const std::string&>();
+  if (text == "template") return ExcelSavePurpose::kTemplate;
+  if (text == "library") return ExcelSavePurpose::kLibrary;
+  return fail("unknown variant `" + text + "`, expected `template` or `library`");
+}
+
 const SaveDialogSpec& step_save_dialog() {
   static const SaveDialogSpec spec{"STEP Model", {"step", "stp"}, "Save STEP Solid", "pcb-model.step",
                                    {".step", ".stp"}, ".step"};
@@ -90,8 +105,11 @@ std::optional<std::string> fs_pick_png_save_path(HostServices& host, std::string
   return pick_save(host, png_save_dialog(), default_file_name, png_start_folder(initial_dir));
 }
 
-std::optional<std::string> fs_pick_excel_save_path(HostServices& host, std::string_view default_file_name) {
-  return pick_save(host, excel_save_dialog(), default_file_name);
+std::optional<std::string> fs_pick_excel_save_path(HostServices& host, std::string_view default_file_name,
+                                                   ExcelSavePurpose purpose) {
+  const SaveDialogSpec& spec =
+      purpose == ExcelSavePurpose::kLibrary ? library_workbook_save_dialog() : excel_save_dialog();
+  return pick_save(host, spec, default_file_name);
 }
 
 std::optional<std::string> fs_pick_step_save_path(HostServices& host, std::string_view default_file_name) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json.h"
+#include "core/result.h"
 #include "host_services.h"
 
 namespace ov {
@@ -33,12 +35,20 @@ std::optional<std::string> fs_pick_ovproj_file(HostServices& host);
 std::optional<std::string> fs_pick_ovproj_save_path(HostServices& host, std::string_view default_file_name);
 std::optional<std::string> fs_pick_png_save_path(HostServices& host, std::string_view default_file_name,
                                                  const std::optional<std::string>& initial_dir);
-std::optional<std::string> fs_pick_excel_save_path(HostServices& host, std::string_view default_file_name);
+// What a workbook is saved for: the empty template, or the library's records. Only the
+// dialog's title differs.
+enum class ExcelSavePurpose { kTemplate, kLibrary };
+// The `purpose` argument: "template" or "library".
+Result<ExcelSavePurpose> read_excel_save_purpose(const Json& value);
+
+std::optional<std::string> fs_pick_excel_save_path(HostServices& host, std::string_view default_file_name,
+                                                   ExcelSavePurpose purpose = ExcelSavePurpose::kTemplate);
 std::optional<std::string> fs_pick_step_save_path(HostServices& host, std::string_view default_file_name);
 
 const SaveDialogSpec& ovproj_save_dialog();
 const SaveDialogSpec& png_save_dialog();
 const SaveDialogSpec& excel_save_dialog();
+const SaveDialogSpec& library_workbook_save_dialog();
 const SaveDialogSpec& step_save_dialog();
 
 }  // namespace ov

@@ -116,6 +116,72 @@ CommandReply answer_builtin(std::string_view name, const Json& args, BridgeSessi
 
 }  // namespace
 
+std::string too_deep_arguments_text() {
+  return "The command's arguments are nested deeper than " + std::to_string(kMaxArgumentDepth) + " levels";
+}
+
+namespace {
+
+// The JSON reader's own building of values, stopped at the first list or object past the
+// bound: a hundred thousand levels are refused after reading 65 of them.
+class BoundedMessageReader {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  BoundedMessageReader(Json& out, int max_levels) : build_(out, false), max_levels_(max_levels) {}
+
+  bool null() { return build_.null(); }
+  bool boolean(bool value) { return build_.boolean(value); }
+  bool number_integer(number_integer_t value) { return build_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) { return build_.number_unsigned(value); }
+  bool number_float(number_float_t value, const string_t& text) { return build_.number_float(value, text); }
+  bool string(string_t& value) { return build_.string(value); }
+  bool binary(binary_t& value) { return build_.binary(value); }
+  bool key(string_t& value) { return build_.key(value); }
+  bool start_object(std::size_t size) { return deeper() && build_.start_object(size); }
+  bool end_object() {
+    --levels_;
+    return build_.end_object();
+  }
+  bool start_array(std::size_t size) { return deeper() && build_.start_array(size); }
+  bool end_array() {
+    --levels_;
+    return build_.end_array();
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+    return build_.parse_error(position, token, error);
+  }
+
+  bool too_deep() const { return too_deep_; }
+
+ private:
+  bool deeper() {
+    if (++levels_ <= max_levels_) return true;
+    too_deep_ = true;
+    return false;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> build_;
+  int max_levels_;
+  int levels_ = 0;
+  bool too_deep_ = false;
+};
+
+}  // namespace
+
+Result<Json> read_page_message(std::string_view text) {
+  Json message;
+  // The message itself is one level above its arguments.
+  BoundedMessageReader reader(message, kMaxArgumentDepth + 1);
+  if (Json::sax_parse(text, &reader)) return message;
+  if (reader.too_deep()) return fail(too_deep_arguments_text());
+  return fail(std::string("invalid bridge message: the message is not JSON"));
+}
+
 std::optional<std::string> origin_of(std::string_view address) {
   std::string scheme = scheme_of(address);
   if (scheme.empty()) return std::nullopt;
@@ -168,11 +234,45 @@ std::string bridge_script(std::string_view key) {
   var listeners = new Map();
   var nextHandlerId = 1;
 
+  var maxArgumentDepth = )JS" + std::to_string(kMaxArgumentDepth) + R"JS(;
+  var tooDeep = )JS" + to_compact_text(Json(too_deep_arguments_text())) + R"JS(;
+
+  // Whether lists and objects lie deeper than `limit` levels in `value` (itself the first),
+  // found without recursion and stopping at the first one too deep: a cycle counts as too
+  // deep. Byte arrays hold no levels.
+  function holdsLevels(value) {
+    return value !== null && typeof value === "object" && !ArrayBuffer.isView(value) && !(value instanceof ArrayBuffer);
+  }
+  function nestedDeeperThan(value, limit) {
+    if (!holdsLevels(value)) return false;
+    var values = [value];
+    var depths = [1];
+    function visit(child, depth) {
+      if (!holdsLevels(child)) return;
+      values.push(child);
+      depths.push(depth);
+    }
+    while (values.length > 0) {
+      var current = values.pop();
+      var depth = depths.pop();
+      if (depth > limit) return true;
+      var i;
+      if (Array.isArray(current)) {
+        for (i = 0; i < current.length; i++) visit(current[i], depth + 1);
+      } else {
+        var keys = Object.keys(current);
+        for (i = 0; i < keys.length; i++) visit(current[keys[i]], depth + 1);
+      }
+    }
+    return false;
+  }
+
   function ipc(message) {
     var command = message ? message.cmd : undefined;
     var args = message ? message.args : undefined;
     if (typeof command !== "string") return Promise.reject("The command name must be a text");
     if (args === undefined || args === null) args = {};
+    if (nestedDeeperThan(args, maxArgumentDepth)) return Promise.reject(tooDeep);
     var sent;
     try {
       sent = post({ key: key, cmd: command, args: args });

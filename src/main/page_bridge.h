@@ -31,6 +31,17 @@ inline constexpr std::string_view kWindowResizedEvent = "window-resized";
 inline constexpr std::string_view kDownloadDestinationEvent = "download-destination";
 inline constexpr std::size_t kBridgeKeyBytes = 32;
 inline constexpr std::size_t kMaxEventNameLength = 256;
+// The deepest nesting of lists and objects in a command's arguments (the arguments object
+// itself is the first level). The page's side refuses deeper arguments before it sends
+// them; the host's reader refuses a message deeper than that and its envelope.
+inline constexpr int kMaxArgumentDepth = 64;
+
+// "The command's arguments are nested deeper than 64 levels", the refusal of both sides.
+std::string too_deep_arguments_text();
+
+// Reads one page message from the JSON text the web view made of it, stopping as soon as
+// the nesting passes the bound: the message, or the refusal to answer at once.
+Result<Json> read_page_message(std::string_view text);
 
 // "scheme://host[:port]" of an absolute address, scheme and host in lower case; nullopt
 // when the address has no host part (about:blank, data:, mailto:).

@@ -17,6 +17,11 @@ struct ProgramLaunch {
   int instance_lock_fd = -1;
   int instance_listen_fd = -1;
   const char* instance_socket_path = nullptr;
+  // A library the data folder's takeover could not bring over (LibraryTakeoverProblem).
+  bool library_left_behind = false;
+  const char* library_earlier_file = "";
+  const char* library_data_file = "";
+  const char* library_copy_failure = "";
   // The update check's build settings (CMake cache variables OV_UPDATE_*).
   const char* update_host = "";
   const char* update_public_key = "";

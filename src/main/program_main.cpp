@@ -24,6 +24,7 @@
 #include "platform/desktop_app.h"
 #include "program_launch.h"
 #include "settings/data_dir.h"
+#include "settings/log_file.h"
 #include "settings/settings_file.h"
 #include "single_instance.h"
 #include "update/update_check.h"
@@ -70,6 +71,11 @@ ov::AppContext build_context_on_thread(const ov::AssetTable& assets) {
   return std::move(job.result->value());
 }
 
+std::optional<ov::LibraryTakeoverProblem> library_left_behind(const ov::ProgramLaunch& launch) {
+  if (!launch.library_left_behind) return std::nullopt;
+  return ov::LibraryTakeoverProblem{launch.library_earlier_file, launch.library_data_file, launch.library_copy_failure};
+}
+
 std::optional<ov::SingleInstance> adopt_instance(const ov::ProgramLaunch& launch) {
   if (launch.instance_lock_fd < 0) return std::nullopt;
   return ov::SingleInstance::adopt({launch.instance_lock_fd, launch.instance_listen_fd,
@@ -90,6 +96,13 @@ extern "C" __attribute__((visibility("default"))) int ov_run_program(const ov::P
   // database folder (which also brings the data folder up to date from the earlier one).
   // Nothing is opened here; the first library command opens it.
   ov::db::DbState db_state((ov::resolve_database_dir() / std::string(ov::kDatabaseFileName)).native());
+  // A library still in the earlier folder: the log and every library command say so, and no
+  // empty library is made in its place before the next start tries again.
+  if (auto left_behind = library_left_behind(launch)) {
+    const std::string said = ov::library_takeover_text(*left_behind);
+    (void)ov::fs_append_log("warning", "[Settings] " + said);
+    db_state.hold_back_creation(left_behind->data_file.native(), said);
+  }
 
   if (auto problem = ov::validate_command_table()) fail_start(*problem);
 

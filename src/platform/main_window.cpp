@@ -185,22 +185,29 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* mess
   auto held = std::shared_ptr<WebKitScriptMessageReply>(reply, webkit_script_message_reply_unref);
   auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))),
                                              [](JSCContext* held_context) { g_object_unref(held_context); });
+  // A message the engine cannot write as JSON (nested past its own limits) reads as null,
+  // which the bridge refuses with one answer like any other malformed message.
   GCharPtr text(jsc_value_to_json(message, 0));
-  Json parsed = text ? Json::parse(text.get(), nullptr, false) : Json();
-  if (parsed.is_discarded()) parsed = Json();
+  auto parsed = read_page_message(text ? std::string_view(text.get()) : std::string_view("null"));
   const char* uri = webkit_web_view_get_uri(self->web_view());
   // With G_MESSAGES_DEBUG=Ostravane, GLib prints when each call came and when it was answered.
-  std::string name = parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string() ? parsed["cmd"].get<std::string>() : "";
+  std::string name;
+  if (parsed && parsed->is_object() && parsed->contains("cmd") && (*parsed)["cmd"].is_string())
+    name = (*parsed)["cmd"].get<std::string>();
   g_debug("page asks %s", name.c_str());
-  answer_page_message_later(parsed, uri ? uri : "", self->session_, *self, *self->options_.commands,
-                            [held, context, name](CommandReply answer) {
-                              Json envelope = {{"ok", answer.ok}, {"value", std::move(answer.value)}};
-                              std::string envelope_text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-                              auto value = GObjectRef<JSCValue>::adopt(
-                                  jsc_value_new_from_json(context.get(), envelope_text.c_str()));
-                              webkit_script_message_reply_return_value(held.get(), value.get());
-                              g_debug("answered %s", name.c_str());
-                            });
+  auto reply_to_page = [held, context, name](CommandReply answer) {
+    Json envelope = {{"ok", answer.ok}, {"value", std::move(answer.value)}};
+    std::string envelope_text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+    auto value = GObjectRef<JSCValue>::adopt(jsc_value_new_from_json(context.get(), envelope_text.c_str()));
+    webkit_script_message_reply_return_value(held.get(), value.get());
+    g_debug("answered %s", name.c_str());
+  };
+  if (!parsed) {
+    reply_to_page(CommandReply{false, Json(parsed.error())});
+    return TRUE;
+  }
+  answer_page_message_later(*parsed, uri ? uri : "", self->session_, *self, *self->options_.commands,
+                            std::move(reply_to_page));
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/whole_file.h"
 #include "page_bridge.h"
 
 namespace ov::platform {
@@ -30,6 +31,15 @@ std::optional<PickedFile> picked_file(const char* filename) {
   return PickedFile{name.get(), static_cast<std::int64_t>(info.st_size), path.get()};
 }
 
+// Why a chosen file is no file for the page, when it is not a regular file: asked of its
+// metadata alone, so a named pipe opens nothing.
+std::optional<std::string> refusal_of(const char* filename) {
+  GStatBuf info{};
+  if (g_stat(filename, &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+  GCharPtr shown(g_filename_display_name(filename));
+  return not_a_regular_file_text(shown.get(), info.st_mode);
+}
+
 }  // namespace
 
 PageFileChooser::PageFileChooser(WebKitWebView* view) : view_(view) {
@@ -38,6 +48,8 @@ PageFileChooser::PageFileChooser(WebKitWebView* view) : view_(view) {
 
 PageFileChooser::~PageFileChooser() {
   run_file_chooser_.disconnect();
+  refusal_response_.disconnect();
+  if (refusal_) gtk_widget_destroy(refusal_.get());
   if (!open_) return;
   auto open = std::move(open_);
   open->response.disconnect();
@@ -91,12 +103,22 @@ void PageFileChooser::answer(gint response) {
                                                    : nullptr;
   std::vector<const gchar*> filenames;
   std::vector<PickedFile> picks;
-  for (GSList* item = chosen; item; item = item->next) {
+  std::optional<std::string> refused;
+  for (GSList* item = chosen; item && !refused; item = item->next) {
     const auto* filename = static_cast<const gchar*>(item->data);
+    refused = refusal_of(filename);
     filenames.push_back(filename);
     if (auto pick = picked_file(filename)) picks.push_back(std::move(*pick));
   }
   filenames.push_back(nullptr);
+  if (refused) {
+    // The page gets nothing, as after a cancel, and the user learns why.
+    hand_to_page({});
+    webkit_file_chooser_request_cancel(request);
+    g_slist_free_full(chosen, g_free);
+    show_refusal(*refused);
+    return;
+  }
   // The paths go first, so the page holds them when its input changes. A cancelled
   // chooser clears what an earlier one left, so no later file takes an old path.
   hand_to_page(picks);
@@ -113,6 +135,27 @@ void PageFileChooser::hand_to_page(const std::vector<PickedFile>& picks) {
   if (!uri || !is_own_origin(uri)) return;
   std::string script = picked_files_script(picks);
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void PageFileChooser::show_refusal(const std::string& text) {
+  refusal_response_.disconnect();
+  if (refusal_) gtk_widget_destroy(refusal_.get());
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+  GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  GtkWidget* notice =
+      gtk_message_dialog_new(parent, flags, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text.c_str());
+  refusal_ = GObjectRef<GtkWidget>::retain(notice);
+  gtk_window_set_title(GTK_WINDOW(notice), kRefusalTitle);
+  refusal_response_ = connect_signal(notice, "response", on_refusal_closed, this);
+  gtk_widget_show(notice);
+}
+
+void PageFileChooser::on_refusal_closed(GtkDialog*, gint, gpointer data) {
+  auto* self = static_cast<PageFileChooser*>(data);
+  self->refusal_response_.disconnect();
+  auto notice = std::move(self->refusal_);
+  if (notice) gtk_widget_destroy(notice.get());
 }
 
 }  // namespace ov::platform

@@ -27,22 +27,57 @@ void rename_if_new_absent(const fs::path& from, const fs::path& to) {
 }
 
 void copy_if_new_absent(const fs::path& from, const fs::path& to) {
-  if (is_there(from) && !is_there(to)) (void)copy_file_atomically(from.string(), to.string());
+  if (is_there(from) && !is_there(to)) (void)copy_file_atomically(from.string(), to.string(), std::nullopt);
+}
+
+fs::path pending_marker(const fs::path& data) { return data / kLibraryTakeoverPendingName; }
+
+// Copies the earlier folder's library into the data folder, whatever its size. A failure
+// leaves the marker, so that the next start tries again, and answers what went wrong.
+std::optional<LibraryTakeoverProblem> copy_library(const fs::path& earlier, const fs::path& data) {
+  const fs::path from = earlier / kEarlierDatabaseFileName;
+  const fs::path to = data / kDatabaseFileName;
+  auto copied = copy_file_atomically(from.string(), to.string(), std::nullopt);
+  std::error_code ignored;
+  if (copied) {
+    fs::remove(pending_marker(data), ignored);
+    return std::nullopt;
+  }
+  if (!is_there(pending_marker(data))) (void)replace_file_atomically(pending_marker(data).string(), "");
+  return LibraryTakeoverProblem{from, to, copied.error()};
 }
 
 // The folder could not be moved whole (a file in it held open, another file system):
 // bring over what the program needs and leave the earlier folder as it is.
-void copy_from_earlier_folder(const fs::path& earlier, const fs::path& data) {
+std::optional<LibraryTakeoverProblem> copy_from_earlier_folder(const fs::path& earlier, const fs::path& data) {
   std::error_code ignored;
   fs::create_directories(data, ignored);
   copy_if_new_absent(earlier / kSettingsFileName, data / kSettingsFileName);
   copy_if_new_absent(earlier / kWorkspaceFileName, data / kWorkspaceFileName);
   rename_if_new_absent(earlier / kThermalModelsFolderName, data / kThermalModelsFolderName);
-  // The library and the log too, or the user would start with an empty library.
-  if (!is_there(data / kEarlierDatabaseFileName))
-    copy_if_new_absent(earlier / kEarlierDatabaseFileName, data / kDatabaseFileName);
   if (!is_there(data / kEarlierLogFileName))
     copy_if_new_absent(earlier / kEarlierLogFileName, data / kLogFileName);
+  // The library too, or the user would start with an empty library.
+  if (is_there(data / kEarlierDatabaseFileName) || is_there(data / kDatabaseFileName) ||
+      !is_there(earlier / kEarlierDatabaseFileName))
+    return std::nullopt;
+  return copy_library(earlier, data);
+}
+
+struct Takeover {
+  fs::path data;
+  std::optional<LibraryTakeoverProblem> problem;  // of a copy made just now
+};
+
+Takeover take_over(const fs::path& profile, const RenameFolder& rename_folder) {
+  Takeover outcome{profile / kDataFolderName, std::nullopt};
+  const fs::path earlier = profile / kEarlierDataFolderName;
+  if (!is_there(outcome.data) && is_there(earlier)) {
+    if (!rename_folder(earlier, outcome.data)) outcome.problem = copy_from_earlier_folder(earlier, outcome.data);
+  }
+  rename_if_new_absent(outcome.data / kEarlierDatabaseFileName, outcome.data / kDatabaseFileName);
+  rename_if_new_absent(outcome.data / kEarlierLogFileName, outcome.data / kLogFileName);
+  return outcome;
 }
 
 }  // namespace
@@ -53,17 +88,37 @@ fs::path profile_dir() {
 }
 
 fs::path resolve_data_dir_in(const fs::path& profile, const RenameFolder& rename_folder) {
-  const fs::path data = profile / kDataFolderName;
-  const fs::path earlier = profile / kEarlierDataFolderName;
-  if (!is_there(data) && is_there(earlier)) {
-    if (!rename_folder(earlier, data)) copy_from_earlier_folder(earlier, data);
-  }
-  rename_if_new_absent(data / kEarlierDatabaseFileName, data / kDatabaseFileName);
-  rename_if_new_absent(data / kEarlierLogFileName, data / kLogFileName);
-  return data;
+  return take_over(profile, rename_folder).data;
 }
 
 fs::path resolve_data_dir() { return resolve_data_dir_in(profile_dir(), rename_path); }
+
+std::string library_takeover_text(const LibraryTakeoverProblem& problem) {
+  const std::string earlier = problem.earlier_file.string();
+  return "The library could not be brought over from the earlier data folder: copying " + earlier + " to " +
+         problem.data_file.string() + " failed: " + problem.reason + ". It is still at " + earlier +
+         "; the program tries again at its next start.";
+}
+
+std::optional<LibraryTakeoverProblem> take_over_data_dir_in(const fs::path& profile,
+                                                            const RenameFolder& rename_folder) {
+  Takeover outcome = take_over(profile, rename_folder);
+  if (outcome.problem) return outcome.problem;
+  if (!is_there(pending_marker(outcome.data))) return std::nullopt;
+  const fs::path earlier = profile / kEarlierDataFolderName;
+  // The data folder came to hold a library of its own, or the earlier one is gone: nothing
+  // is left to bring over.
+  if (is_there(outcome.data / kDatabaseFileName) || !is_there(earlier / kEarlierDatabaseFileName)) {
+    std::error_code ignored;
+    fs::remove(pending_marker(outcome.data), ignored);
+    return std::nullopt;
+  }
+  return copy_library(earlier, outcome.data);
+}
+
+std::optional<LibraryTakeoverProblem> take_over_data_dir() {
+  return take_over_data_dir_in(profile_dir(), rename_path);
+}
 
 fs::path database_dir_from_path(const fs::path& path) {
   std::string_view text = path.native();

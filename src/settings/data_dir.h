@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace ov {
@@ -17,6 +19,9 @@ inline constexpr std::string_view kDatabaseFileName = "ostravane.db";
 inline constexpr std::string_view kLogFileName = "ostravane.log";
 inline constexpr std::string_view kEarlierDatabaseFileName = "pelliform-bridge.db";
 inline constexpr std::string_view kEarlierLogFileName = "pelliform-bridge.log";
+// In the data folder while the library is still in the earlier folder: the takeover could
+// not copy it, and the next start tries again.
+inline constexpr std::string_view kLibraryTakeoverPendingName = "library-takeover.pending";
 
 // The profile folder: $HOME, else the password database's home, else ".".
 std::filesystem::path profile_dir();
@@ -31,6 +36,27 @@ std::filesystem::path resolve_data_dir_in(const std::filesystem::path& profile,
 
 // resolve_data_dir_in(profile_dir()) with the system's rename.
 std::filesystem::path resolve_data_dir();
+
+// The library that the takeover could not bring over from the earlier folder.
+struct LibraryTakeoverProblem {
+  std::filesystem::path earlier_file;  // where the library still is
+  std::filesystem::path data_file;     // where it was to go
+  std::string reason;                  // why the copy failed
+};
+
+// "The library could not be brought over from the earlier data folder: copying {earlier}
+// to {data} failed: {reason}. It is still at {earlier}; the program tries again at its
+// next start."
+std::string library_takeover_text(const LibraryTakeoverProblem& problem);
+
+// At start: brings the data folder up to date (resolve_data_dir_in) and copies again a
+// library that an earlier start could not bring over, as long as the data folder has none
+// of its own meanwhile. Answers the problem while the library is still in the earlier
+// folder (a failed copy now or again); nothing once it has come over or nothing is left
+// to bring.
+std::optional<LibraryTakeoverProblem> take_over_data_dir_in(const std::filesystem::path& profile,
+                                                            const RenameFolder& rename_folder);
+std::optional<LibraryTakeoverProblem> take_over_data_dir();
 
 // The folder a database setting names: the parent of a path ending in ".db" (any ASCII
 // case), the data folder when such a path has no parent part at all, else the path itself.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -24,6 +25,24 @@ constexpr int kMaxAsideCopies = 1000;
 bool exists(const std::string& path) {
   struct stat info{};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+std::uint64_t size_of(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Keeps the unreadable file as `aside` before it is replaced: a copy, or for a file larger
+// than a whole-file read takes, the file itself moved there (the same folder, so a rename),
+// which keeps it whole without copying gigabytes.
+// Answers the log's word for what was done.
+Result<std::string_view> keep_aside(const std::string& path, const std::string& aside) {
+  if (size_of(path) <= kMaxWholeFileBytes) {
+    if (auto copied = copy_file_atomically(path, aside); !copied) return fail(copied.error());
+    return std::string_view("copied");
+  }
+  if (std::rename(path.c_str(), aside.c_str()) != 0) return fail(os_error_text(errno));
+  return std::string_view("moved");
 }
 
 }  // namespace
@@ -77,17 +96,16 @@ Status<> save_record_file(const std::string& path, const std::string& text,
                           const std::function<bool(std::string_view)>& reads_back) {
   ReadState state = ReadState::missing;
   auto current = read_file_text(path, state);
-  const bool keep_aside = (state == ReadState::read && !reads_back(*current)) ||
+  const bool unreadable = (state == ReadState::read && !reads_back(*current)) ||
                           (state == ReadState::unreadable && exists(path));
-  if (keep_aside) {
+  if (unreadable) {
     std::string aside = path + ".bad";
     for (int n = 1; exists(aside) && n <= kMaxAsideCopies; ++n) aside = path + ".bad." + std::to_string(n);
-    if (auto copied = copy_file_atomically(path, aside); !copied) {
-      return fail("Could not keep a copy of the unreadable file " + path + ": " + copied.error());
-    }
+    auto kept = keep_aside(path, aside);
+    if (!kept) return fail("Could not keep a copy of the unreadable file " + path + ": " + kept.error());
     const std::string name = std::filesystem::path(path).filename().string();
     const std::string aside_name = std::filesystem::path(aside).filename().string();
-    (void)fs_append_log("warning", "[Settings] " + name + " could not be read; it was copied to " +
+    (void)fs_append_log("warning", "[Settings] " + name + " could not be read; it was " + std::string(*kept) + " to " +
                                        aside_name + " before being replaced");
   }
   return replace_file_atomically(path, text);

@@ -1,6 +1,7 @@
 #include "settings/log_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,9 @@
 #include <cstdio>
 
 
+#include "core/atomic_file.h"
 #include "core/os_error.h"
+#include "core/utf8.h"
 #include "settings/project_paths.h"
 #include "settings/data_dir.h"
 #include "settings/json_file.h"
@@ -53,17 +56,85 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
+// The kept start of a text cut at `max_bytes`, and the note of its full length.
+void append_cut(std::string& out, std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) {
+    append_escaped(out, text);
+    return;
+  }
+  append_escaped(out, utf8_prefix(text, max_bytes));
+  out += "\u2026 [cut: " + std::to_string(text.size()) + " bytes in all]";
+}
+
+// Opens the log for appending when it is a regular file (or absent), without waiting on a
+// named pipe; the descriptor is blocking again when returned.
+Result<int> open_log(const fs::path& file) {
+  if (auto refused = write_target_refusal(file.string())) return fail(std::move(*refused));
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return fail(os_error_text(errno));
+  struct stat info{};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int code = errno;
+    ::close(fd);
+    if (auto refused = write_target_refusal(file.string())) return fail(std::move(*refused));
+    return fail(os_error_text(code));
+  }
+  if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::uint64_t size_of(int fd) {
+  struct stat info{};
+  return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
 }  // namespace
 
 std::string format_log_line(std::string_view millis, std::string_view level, std::string_view message) {
   std::string line = "[";
   line += millis;
   line += "] [";
-  append_escaped(line, level);
+  append_cut(line, level, kMaxLogLevelBytes);
   line += "] ";
-  append_escaped(line, message);
+  append_cut(line, message, kMaxLogMessageBytes);
   line += '\n';
   return line;
+}
+
+Status<> append_line_to_log(const fs::path& file, std::string_view line, std::uint64_t rotate_at) {
+  auto opened = open_log(file);
+  if (!opened) return fail(opened.error());
+  int fd = *opened;
+  std::uint64_t size = size_of(fd);
+  if (size > 0 && size + line.size() > rotate_at) {
+    ::close(fd);
+    fs::path previous = file;
+    previous += std::string(kPreviousLogSuffix);
+    if (std::rename(file.c_str(), previous.c_str()) != 0) return fail(os_error_text(errno));
+    opened = open_log(file);
+    if (!opened) return fail(opened.error());
+    fd = *opened;
+    size = size_of(fd);
+  }
+  if (auto reserved = reserve_room(fd, size, line.size()); !reserved) {
+    ::close(fd);
+    return fail(reserved.error());
+  }
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t written = ::write(fd, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      const int code = errno;
+      // What went out of this line is taken back.
+      (void)::ftruncate(fd, static_cast<off_t>(size));
+      ::close(fd);
+      return fail(os_error_text(code));
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::close(fd) != 0) return fail(os_error_text(errno));
+  return kDone;
 }
 
 Status<> append_log_line_at(std::chrono::system_clock::time_point now, std::string_view level,
@@ -75,23 +146,7 @@ Status<> append_log_line_at(std::chrono::system_clock::time_point now, std::stri
     if (error) return fail(os_error_text(error));
   }
   if (now.time_since_epoch().count() < 0) return fail(std::string(kClockBeforeEpoch));
-  const std::string line = format_log_line(millis_text(now), level, message);
-  const fs::path file = folder / kLogFileName;
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(os_error_text(errno));
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      int code = errno;
-      ::close(fd);
-      return fail(os_error_text(code));
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (::close(fd) != 0) return fail(os_error_text(errno));
-  return kDone;
+  return append_line_to_log(folder / kLogFileName, format_log_line(millis_text(now), level, message), kLogRotateBytes);
 }
 
 Status<> fs_append_log(std::string_view level, std::string_view message) {

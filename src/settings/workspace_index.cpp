@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/atomic_file.h"
 #include "core/command_args.h"
 #include "settings/data_dir.h"
 #include "settings/json_file.h"
@@ -160,6 +161,9 @@ bool workspace_order(const WorkspaceProjectEntry& a, const WorkspaceProjectEntry
 WorkspaceList touch_workspace_project(std::string_view path, WorkspaceProjectTouchReason reason) {
   const std::string normalized = normalize_project_path(path);
   if (normalized.empty()) return fail(std::string(kEmptyProjectPath));
+  // What a save of this project cut short (a crash, a kill) left beside it goes now, not
+  // only at its next save.
+  sweep_stale_temporary_files_of(normalized);
   RecordLock lock;
   std::vector<WorkspaceProjectEntry> entries = load_workspace();
   const std::string now = now_millis_string();

@@ -53,6 +53,8 @@ bool workspace_order(const WorkspaceProjectEntry& a, const WorkspaceProjectEntry
 
 using WorkspaceList = Result<std::vector<WorkspaceProjectEntry>>;
 
+// Also removes the temporary files that a save of the project, cut short, left beside it
+// (after an open, the editor touches the project with reason "opened").
 WorkspaceList touch_workspace_project(std::string_view path, WorkspaceProjectTouchReason reason);
 WorkspaceList remove_workspace_project(std::string_view path);
 WorkspaceList update_workspace_metadata(std::string_view path, const std::optional<std::string>& source_format,

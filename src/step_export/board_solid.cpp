@@ -38,12 +38,12 @@ Loop as_geo_loop(const std::vector<BoardOutlinePoint>& points) {
   return loop;
 }
 
-std::size_t outer_loop_index(const std::vector<Loop>& loops,
-                             const std::vector<std::vector<BoardOutlinePoint>>& source) {
-  for (std::size_t i = 0; i < source.size(); ++i) {
-    if (!source[i].empty() && source[i].front().id == 0) return i;
-  }
-  return largest_area_loop<Loop>(loops, loop_signed_area);
+// The board's outline: the outer loop of the largest shape (`plan_outline_shapes`), the same
+// loop the interface's board plan takes, whatever the loops' order or numbers. A board whose
+// loops make no shape keeps its first loop.
+std::size_t outer_loop_index(const std::vector<Loop>& loops) {
+  auto shapes = plan_outline_shapes(loops);
+  return shapes.empty() ? 0 : shapes.front().outer;
 }
 
 struct OutlineLoop {
@@ -208,7 +208,7 @@ Result<TopoDS_Shape> build_board_solid(const project::PcbBoard& board, const Exp
   std::vector<Loop> loops;
   loops.reserve(board.outline_loops.size());
   for (const auto& points : board.outline_loops) loops.push_back(as_geo_loop(points));
-  std::size_t outer = outer_loop_index(loops, board.outline_loops);
+  std::size_t outer = outer_loop_index(loops);
 
   std::vector<OutlineLoop> outline;
   for (std::size_t i = 0; i < loops.size(); ++i) {

@@ -28,31 +28,51 @@ TopoDS_Shape part_box(const project::PartDefinition& part, double height) {
   return BRepPrimAPI_MakeBox(gp_Pnt(-length / 2, -width / 2, 0), length, width, height).Shape();
 }
 
-// The swept outline, or why there is none.
-Result<TopoDS_Shape> outline_body(const std::vector<Loop>& geometry, double height) {
-  std::size_t outer = largest_area_loop<Loop>(geometry, loop_signed_area);
+// One body of the outline: its outer loop swept with its holes, or why it cannot be.
+Result<TopoDS_Shape> shape_body(const std::vector<Loop>& geometry, const OutlineShape& shape, double height) {
   std::vector<TopoDS_Wire> wires;
-  for (std::size_t i = 0; i < geometry.size(); ++i) {
+  std::vector<std::size_t> members{shape.outer};
+  members.insert(members.end(), shape.cutouts.begin(), shape.cutouts.end());
+  for (std::size_t i : members) {
     Loop loop = trim_closing_point(geometry[i]);
     if (loop.size() < 2) continue;
     auto wire = build_loop_wire(loop);
     if (!wire) return fail(wire.error());
     double area = loop_signed_area(loop);
-    if ((i == outer && area < 0) || (i != outer && area > 0)) wire->Reverse();
-    // The outer wire bounds the face; the others are cut out of it.
-    if (i == outer) {
-      wires.insert(wires.begin(), *wire);
-    } else {
-      wires.push_back(*wire);
-    }
+    bool outer = i == shape.outer;
+    if ((outer && area < 0) || (!outer && area > 0)) wire->Reverse();
+    wires.push_back(*wire);
   }
   if (wires.empty()) return fail("No valid geometry loop");
+  // The outer wire bounds the face; the others are cut out of it.
   BRepBuilderAPI_MakeFace face(gp_Pln(gp::XOY()), wires.front(), Standard_True);
   for (std::size_t i = 1; i < wires.size(); ++i) face.Add(wires[i]);
   if (!face.IsDone()) return fail("Failed to create part profile face");
   BRepPrimAPI_MakePrism prism(face.Face(), gp_Vec(0, 0, height));
   if (!prism.IsDone() || !is_valid_solid(prism.Shape())) return fail("the outline gives no valid solid");
   return prism.Shape();
+}
+
+// The swept outline, one solid per body (`plan_outline_shapes`: loops inside the body are
+// its holes, loops beside it further bodies), or why there is none.
+Result<std::vector<TopoDS_Shape>> outline_bodies(const std::vector<Loop>& geometry, double height) {
+  auto shapes = plan_outline_shapes(geometry);
+  if (shapes.empty()) {
+    // Say why: the first loop that cannot be built, else that none encloses an area.
+    for (const auto& points : geometry) {
+      Loop loop = trim_closing_point(points);
+      if (loop.size() < 2) continue;
+      if (auto wire = build_loop_wire(loop); !wire) return fail(wire.error());
+    }
+    return fail("No valid geometry loop");
+  }
+  std::vector<TopoDS_Shape> bodies;
+  for (const auto& shape : shapes) {
+    auto body = shape_body(geometry, shape, height);
+    if (!body) return fail(body.error());
+    bodies.push_back(*body);
+  }
+  return bodies;
 }
 
 gp_Trsf as_transform(const Placement& m) {
@@ -64,20 +84,20 @@ gp_Trsf as_transform(const Placement& m) {
 
 }  // namespace
 
-TopoDS_Shape build_part_body(const project::PartDefinition& part, std::string_view part_key,
-                             const ExportLog& log) {
+std::vector<TopoDS_Shape> build_part_bodies(const project::PartDefinition& part, std::string_view part_key,
+                                            const ExportLog& log) {
   double height = usable_or(part.height_mm, kDefaultPartHeightMm);
-  if (!part.geometry || part.geometry->empty()) return part_box(part, height);
+  if (!part.geometry || part.geometry->empty()) return {part_box(part, height)};
   std::string reason;
   try {
-    auto body = outline_body(*part.geometry, height);
-    if (body) return *body;
-    reason = body.error();
+    auto bodies = outline_bodies(*part.geometry, height);
+    if (bodies) return std::move(*bodies);
+    reason = bodies.error();
   } catch (const Standard_Failure& failure) {
     reason = failure.GetMessageString();
   }
   if (log) log("part " + std::string(part_key) + ": " + reason + "; exported as its box");
-  return part_box(part, height);
+  return {part_box(part, height)};
 }
 
 ComponentSet build_component_solids(const project::ProjectPayload& project, double board_thickness,
@@ -95,7 +115,8 @@ ComponentSet build_component_solids(const project::ProjectPayload& project, doub
   std::optional<std::string> source_format;
   if (project.metadata) source_format = project.metadata->source_format;
   ComponentSet set;
-  std::unordered_map<std::string, std::size_t> body_of_part;
+  // Per part, the first of its bodies and how many there are.
+  std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> bodies_of_part;
   set.components.reserve(order.size());
   for (const auto* entry : order) {
     const auto& [key, instance] = *entry;
@@ -106,14 +127,21 @@ ComponentSet build_component_solids(const project::ProjectPayload& project, doub
       if (log) log("component " + key + ": its position or rotation is not a finite number; skipped");
       continue;
     }
-    auto body = body_of_part.find(instance.part_id);
-    if (body == body_of_part.end()) {
-      set.bodies.push_back({build_part_body(part->second, instance.part_id, log), step_item_name(instance.part_id)});
-      body = body_of_part.emplace(instance.part_id, set.bodies.size() - 1).first;
+    auto bodies = bodies_of_part.find(instance.part_id);
+    if (bodies == bodies_of_part.end()) {
+      std::size_t first = set.bodies.size();
+      for (auto& shape : build_part_bodies(part->second, instance.part_id, log)) {
+        set.bodies.push_back({std::move(shape), step_item_name(instance.part_id)});
+      }
+      bodies = bodies_of_part.emplace(instance.part_id, std::pair{first, set.bodies.size() - first}).first;
     }
     try {
       gp_Trsf placement = as_transform(component_placement(pose, board_thickness, source_format));
-      set.components.push_back({body->second, placement, step_item_name(key)});
+      // A part of several bodies gives the component one solid per body, all of its name.
+      auto [first, count] = bodies->second;
+      for (std::size_t body = first; body < first + count; ++body) {
+        set.components.push_back({body, placement, step_item_name(key)});
+      }
     } catch (const Standard_Failure& failure) {
       if (log) log("component " + key + ": " + failure.GetMessageString() + "; skipped");
     }

@@ -132,9 +132,9 @@ double arc_sweep(const ArcDescription& arc, const GeoPoint& end, double angle_de
   return sweep;
 }
 
-double loop_signed_area(const Loop& loop) {
-  if (loop.size() < 2) return 0;
+std::vector<Point2> area_polygon(const Loop& loop) {
   std::vector<Point2> polygon;
+  if (loop.size() < 2) return polygon;
   auto circle_at = full_circle_point(loop);
   double circle_radius = circle_at ? distance(at(loop[*circle_at]), at(loop[*circle_at - 1])) : 0;
   if (circle_at && circle_radius > kTinyValue) {
@@ -162,6 +162,14 @@ double loop_signed_area(const Loop& loop) {
       }
     }
   }
+  return polygon;
+}
+
+double loop_signed_area(const Loop& loop) {
+  return polygon_signed_area(area_polygon(loop));
+}
+
+double polygon_signed_area(const std::vector<Point2>& polygon) {
   if (polygon.size() < 3) return 0;
   double twice = 0;
   for (std::size_t j = 0; j < polygon.size(); ++j) {
@@ -269,6 +277,63 @@ double distance_to_path(const LoopPath& path, Point2 point) {
     best = std::min(best, d);
   }
   return best;
+}
+
+bool polygon_contains(const std::vector<Point2>& polygon, Point2 p) {
+  bool inside = false;
+  for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const Point2& a = polygon[i];
+    const Point2& b = polygon[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside;
+}
+
+std::vector<OutlineShape> plan_outline_shapes(const std::vector<Loop>& loops) {
+  struct Nested {
+    std::size_t index;
+    std::vector<Point2> polygon;
+    double area;
+    long parent = -1;
+    int depth = 0;
+  };
+  std::vector<Nested> kept;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    auto polygon = area_polygon(loops[i]);
+    if (polygon.size() < 3) continue;
+    double area = std::abs(polygon_signed_area(polygon));
+    if (!(area > 0) || !std::isfinite(area)) continue;
+    kept.push_back({i, std::move(polygon), area});
+  }
+  for (auto& entry : kept) {
+    // A loop lies wholly inside or wholly outside another: one of its own points decides.
+    Point2 probe = entry.polygon.front();
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+      const Nested& other = kept[j];
+      if (&other == &entry || !(other.area > entry.area) || !polygon_contains(other.polygon, probe)) continue;
+      if (entry.parent < 0 || other.area < kept[static_cast<std::size_t>(entry.parent)].area) {
+        entry.parent = static_cast<long>(j);
+      }
+    }
+  }
+  for (auto& entry : kept) {
+    // A parent always has a strictly larger area, so the chain ends.
+    for (long at = entry.parent; at >= 0; at = kept[static_cast<std::size_t>(at)].parent) ++entry.depth;
+  }
+  std::vector<OutlineShape> shapes;
+  std::vector<long> shape_of(kept.size(), -1);
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    if (kept[j].depth % 2 != 0) continue;
+    shape_of[j] = static_cast<long>(shapes.size());
+    shapes.push_back({kept[j].index, {}, kept[j].area});
+  }
+  for (const auto& entry : kept) {
+    if (entry.depth % 2 != 1) continue;
+    long owner = shape_of[static_cast<std::size_t>(entry.parent)];
+    if (owner >= 0) shapes[static_cast<std::size_t>(owner)].cutouts.push_back(entry.index);
+  }
+  std::stable_sort(shapes.begin(), shapes.end(), [](const OutlineShape& a, const OutlineShape& b) { return a.area > b.area; });
+  return shapes;
 }
 
 }  // namespace ov::step_export

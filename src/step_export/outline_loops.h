@@ -48,25 +48,31 @@ Result<ArcDescription> arc_from_points(const GeoPoint& start, const GeoPoint& en
 // Signed sweep (radians) from the arc's start to `end`; its sign follows the angle's.
 double arc_sweep(const ArcDescription& arc, const GeoPoint& end, double angle_deg);
 
-// Signed area (mm²) of the loop's polygon: arcs in pieces of at most 10 degrees (at least
-// 4 per arc), a full circle as 48 points. Positive for a counter-clockwise loop.
-double loop_signed_area(const Loop& loop);
+// The loop's polygon: arcs in pieces of at most 10 degrees (at least 4 per arc), a full
+// circle as 48 points; an arc that cannot be found counts as straight.
+std::vector<Point2> area_polygon(const Loop& loop);
 
-// Index of the loop with the largest absolute signed area; ties go to the later loop.
-template <class Points>
-std::size_t largest_area_loop(const std::vector<Points>& loops, double (*area)(const Points&)) {
-  std::size_t best = 0;
-  double best_area = -1;
-  for (std::size_t i = 0; i < loops.size(); ++i) {
-    double a = area(loops[i]);
-    a = a < 0 ? -a : a;
-    if (a >= best_area) {
-      best = i;
-      best_area = a;
-    }
-  }
-  return best;
-}
+// Signed area (mm²) of the loop's polygon (`area_polygon`). Positive for a counter-clockwise loop.
+double loop_signed_area(const Loop& loop);
+double polygon_signed_area(const std::vector<Point2>& polygon);
+
+// Even-odd rule over the polygon's points.
+bool polygon_contains(const std::vector<Point2>& polygon, Point2 point);
+
+// One shape of an outline: an outer loop and the cut-outs directly inside it.
+struct OutlineShape {
+  std::size_t outer = 0;
+  std::vector<std::size_t> cutouts;
+  double area = 0;
+};
+
+// The one rule of which loop is what, for the board and a part's body alike (the interface's
+// board plan holds the same rule; both read the shared case table): the loops nested by
+// containment, the largest shape first (equal areas in list order). A loop inside no other,
+// or inside a cut-out, is the outer loop of a shape; a loop directly inside an outer loop is
+// a cut-out of its shape; shapes beside each other are further shapes. Loops without an
+// area belong to no shape.
+std::vector<OutlineShape> plan_outline_shapes(const std::vector<Loop>& loops);
 
 // The edges a loop is built from. A full circle is one closed edge; otherwise straight
 // lines and arcs between numbered vertices, the last edge ending on vertex 0.

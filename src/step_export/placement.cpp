@@ -1,29 +1,35 @@
 #include "step_export/placement.h"
 
-#include <cctype>
 #include <cmath>
 #include <numbers>
+
+#include "core/text.h"
 
 namespace ov::step_export {
 namespace {
 
-std::string trimmed_lower(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  std::string word(text);
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return word;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Unicode white space and byte-order marks off both ends, as the interface trims a word.
+std::string_view trim_word(std::string_view text) {
+  for (;;) {
+    std::string_view trimmed = trim(text);
+    if (trimmed.starts_with(kByteOrderMark)) trimmed.remove_prefix(kByteOrderMark.size());
+    if (trimmed.ends_with(kByteOrderMark)) trimmed.remove_suffix(kByteOrderMark.size());
+    if (trimmed.size() == text.size()) return trimmed;
+    text = trimmed;
+  }
 }
 
 }  // namespace
 
 bool is_top_board_side(std::string_view side) {
-  std::string word = trimmed_lower(side);
+  std::string word = to_ascii_lower(trim_word(side));
   return word != "bottom" && word != "bot";
 }
 
 bool uses_idf_footprint_placement(const std::optional<std::string>& source_format) {
-  return trimmed_lower(source_format.value_or("idf")) != "odb";
+  return to_ascii_lower(trim_word(source_format.value_or("idf"))) != "odb";
 }
 
 Placement component_placement(const ComponentPose& pose, double board_thickness,

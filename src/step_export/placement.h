@@ -10,7 +10,9 @@
 
 namespace ov::step_export {
 
-// "BOTTOM" and "BOT" (trimmed, any case) are bottom; every other text is top.
+// "BOTTOM" and "BOT" in any case, with Unicode white space and byte-order marks around
+// them trimmed, are bottom; every other text is top. The interface reads side words by the
+// same rule (shared case table).
 bool is_top_board_side(std::string_view side);
 
 // False only for "odb" (trimmed, any case).

@@ -37,17 +37,19 @@ Result<TopoDS_Shape> build_board_solid(const project::PcbBoard& board, const Exp
 
 double board_thickness(const project::PcbBoard& board);
 
-// A part's body in its own coordinates (z from 0 to its height): its outline, or its box
-// (length along x, width along y) when the outline gives no valid solid.
-TopoDS_Shape build_part_body(const project::PartDefinition& part, std::string_view part_key,
-                             const ExportLog& log);
+// A part's bodies in its own coordinates (z from 0 to its height): one solid per body of
+// its outline (`plan_outline_shapes`), or its box (length along x, width along y) alone
+// when the outline gives no valid solid.
+std::vector<TopoDS_Shape> build_part_bodies(const project::PartDefinition& part, std::string_view part_key,
+                                            const ExportLog& log);
 
 struct NamedSolid {
   TopoDS_Shape shape;
   std::string name;
 };
 
-// One component: a part body (an index into the bodies) moved into place.
+// One solid of a component: a part body (an index into the bodies) moved into place. A
+// part of several bodies gives its component one of these per body, all of one name.
 struct PlacedBody {
   std::size_t body = 0;
   gp_Trsf placement;

@@ -27,6 +27,8 @@ Status<> check_output_path(const std::string& output_path) {
   if (!ends_with_ci(output_path, ".step") && !ends_with_ci(output_path, ".stp")) {
     return fail("Output path must end in .step or .stp: " + output_path);
   }
+  // Before the solids are built: a named pipe or a folder there would take no file.
+  if (auto refused = write_target_refusal(output_path)) return fail("Failed to write STEP file: " + *refused);
   return kDone;
 }
 

@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kPage = R"JS(
 var window = globalThis;
 window.top = window;
-window.webkit = { messageHandlers: { ostravane: { postMessage: function () { return {}; } } } };
+var posted = [];
+window.webkit = { messageHandlers: { ostravane: { postMessage: function (message) { posted.push(message.cmd); return { ok: true, value: "sent" }; } } } };
 var listeners = [];
 window.addEventListener = function (type, handler, capture) { listeners.push({ type: type, handler: handler, capture: capture }); };
 function HTMLInputElement(type, files) { this.type = type; this.files = files; }
@@ -75,6 +76,30 @@ TEST_F(BridgeScriptTest, ACancelledChooserClearsEarlierPicks) {
   run(picked_files_script({}));
   run("var dropped = [file('board.tgz', 10)]; fire(new HTMLInputElement('file', dropped), 'change');");
   EXPECT_EQ(run("dropped[0].path === undefined"), "true");
+}
+
+// Arguments nested past the bound are refused by the page's side before anything is sent,
+// a hundred thousand levels and a cycle included; every call settles once.
+TEST_F(BridgeScriptTest, ArgumentsNestedTooDeepAreRefusedBeforeTheyAreSent) {
+  run("function nested(levels) { var top = {}; var at = top; for (var i = 1; i < levels; i++) { at.a = {}; at = at.a; } return top; }"
+      "var settled = {};"
+      "function call(label, args) {"
+      "  window.__OSTRAVANE__.invoke('fs_path_exists', args).then(function (v) { settled[label] = 'sent'; },"
+      "                                                              function (e) { settled[label] = e; });"
+      "}"
+      "var cycle = { list: [] }; cycle.list.push(cycle);"
+      "call('at the bound', nested(64));"
+      "call('one over', nested(65));"
+      "call('100000 levels', nested(100000));"
+      "call('a cycle', cycle);"
+      "call('a long byte array', { data: new Uint8Array(1 << 20), path: '/' });");
+  const std::string refused = R"("The command's arguments are nested deeper than 64 levels")";
+  EXPECT_EQ(run("settled['at the bound']"), R"("sent")");
+  EXPECT_EQ(run("settled['one over']"), refused);
+  EXPECT_EQ(run("settled['100000 levels']"), refused);
+  EXPECT_EQ(run("settled['a cycle']"), refused);
+  EXPECT_EQ(run("settled['a long byte array']"), R"("sent")");
+  EXPECT_EQ(run("posted.length"), "2");
 }
 
 TEST_F(BridgeScriptTest, TheReceiverIsHiddenFromThePage) {

@@ -185,7 +185,15 @@ type_into_file_dialog() {
   xdotool windowfocus --sync "$1" 2>/dev/null || true
   xdotool key ctrl+l ctrl+a
   sleep 0.3
-  xdotool type --delay 15 "$2"
+  # xdotool types a character without a key by mapping it onto a spare key first, and the
+  # first one so mapped is lost now and then. A folder with such characters (named in
+  # Chinese) is typed as its file: address instead, in ASCII, and the file name after it as
+  # it is (the dialog reads the part after the last "/" as a name); it answers the path.
+  local typed=$2
+  if [[ -n "$(LC_ALL=C.UTF-8 tr -d '\000-\177' <<<"${2%/*}")" ]]; then
+    typed=$(python3 -c 'import sys, urllib.parse; print("file://" + urllib.parse.quote(sys.argv[1]) + "/" + sys.argv[2])' "${2%/*}" "${2##*/}")
+  fi
+  xdotool type --delay 15 "$typed"
   sleep 0.3
 }
 

@@ -10,10 +10,12 @@ source "${BASH_SOURCE[0]%/*}/lib.sh"
 in_xvfb 150 "$0" "$@"
 program=$1 closer=$2 fixtures=$3 artifacts=$4/idf-import
 scratch_home
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
-# The pair in a folder of its own (the dialog's path must not depend on the checkout).
-cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
-board="$work/boards/StickHub_mm.emn"
+# The pair in a folder of its own (the dialog's path must not depend on the checkout), named
+# as users name folders: words that are not ASCII, and a blank.
+boards="$work/板卡数据 测试"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$boards" && chmod 700 "$XDG_RUNTIME_DIR"
+cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$boards/"
+board="$boards/StickHub_mm.emn"
 
 # --- first run: import -------------------------------------------------------------
 start_program

@@ -69,7 +69,7 @@ before=$(parts_dump)
 open_page "Components"
 shot part-library
 xdotool mousemove --window "$window" 1035 62 click 1 # "Export Library"
-answer_dialog '^Save Excel Template$' "$workbook"
+answer_dialog '^Save Part Library$' "$workbook"
 wait_for 15 test -s "$workbook" || fail "the export wrote no $workbook"
 echo "ok    Export Library writes the workbook through the native save dialog"
 sleep 1

@@ -13,6 +13,17 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$X
 cp "$fixtures/altium_stage.tgz" "$work/boards/"
 archive="$work/boards/altium_stage.tgz"
 
+# The library knows one part (11 instances on top): an import against it leaves those
+# instances active, and the re-export writes their records with the library's rjb and rjc.
+mkdir -p "$data"
+sqlite3 "$data/ostravane.db" <<SQL || { echo "FAIL  cannot seed the library"; exit 1; }
+CREATE TABLE parts (id INTEGER PRIMARY KEY AUTOINCREMENT, part_number TEXT NOT NULL UNIQUE, vendor_code TEXT,
+  description TEXT, power REAL, rja REAL, rjb REAL, rjc REAL, tj_limit REAL, tc_limit REAL, package_type TEXT,
+  footprint TEXT, height REAL, thermal_model_path TEXT, material_name TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')), updated_at TEXT NOT NULL DEFAULT (datetime('now')));
+INSERT INTO parts (part_number, description, power, rjb, rjc) VALUES ('RC0805FR-070RL', 'Seeded resistor', 0.1, 20, 5);
+SQL
+
 start_program
 echo "ok    the program shows its window"
 
@@ -38,7 +49,7 @@ xdotool key Return
 
 wait_for 40 log_has "[ODB] Import completed in" || { shot import-missing; fail "the import did not complete"; }
 for line in "Loading ODB++ archive: altium_stage.tgz" "[ODB] Archive loaded (45 entries)." "[ODB] Parsed 2 placement files and 94 components." \
-  "ODB++ preview: 94 components loaded" "[ODB Parser][WARN][DRILL_HOLES_MISSING] No drill holes detected from ODB drill layers."; do
+  "ODB++ preview: 94 components loaded" "[ODB Parser][WARN][DRILL_HOLES_MISSING] No mechanical drill hole kept: 157 drill pads were read"; do
   log_has "$line" || fail "the log has no \"$line\""
 done
 log_has "ODB++ process error" && fail "the import logged an error: $(grep -F 'ODB++ process error' "$log")"
@@ -58,10 +69,9 @@ tool_entry() {
   xdotool key Return
 }
 tool_entry "Export O"
-wait_for 40 log_has "ODB++ exported and downloaded (0 thermal injections)." || { shot odb-export-missing; fail "Tool > Export ODB++ logged no success"; }
-# The import leaves parts without a library match inactive; with no instance active every record stays.
-log_has "No component record received rjb or rjc: 94 of 94 records were written without thermal data." ||
-  fail "the export without library data gave no warning"
+wait_for 40 log_has "ODB++ exported and downloaded (11 thermal injections)." || { shot odb-export-missing; fail "Tool > Export ODB++ logged no success"; }
+# The import leaves parts without a library match inactive; only the active instances' records stay.
+log_has "No component record received rjb or rjc" && fail "the export wrote records without the matched part's values"
 odb_out="$downloads/altium_stage_floefd_odbpp.tgz"
 wait_for 20 test -s "$odb_out" || fail "no $odb_out in the Downloads folder"
 sleep 1
@@ -72,7 +82,9 @@ for path in altium_stage/matrix/matrix altium_stage/steps/pcb/layers/top_layer/f
 done
 grep -qE '/(fonts|netlists|top_overlay|top_paste)/' <<<"$listing" && fail "the re-export kept entries it drops: $(grep -E '/(fonts|netlists|top_overlay|top_paste)/' <<<"$listing" | head -3)"
 records=$(tar -xzOf "$odb_out" altium_stage/steps/pcb/layers/comp_+_top/components | grep -c '^CMP ')
-[[ "$records" == 93 ]] || fail "the top component layer holds $records of its 93 records"
+[[ "$records" == 11 ]] || fail "the top component layer holds $records records, not the 11 active ones"
+injected=$(tar -xzOf "$odb_out" altium_stage/steps/pcb/layers/comp_+_top/components | grep -c '^ATT rjb=20$')
+[[ "$injected" == 11 ]] || fail "the top component layer holds $injected records with the matched part's rjb, not 11"
 echo "ok    Tool > Export ODB++ writes $odb_out ($(wc -l <<<"$listing") entries, $records top records)"
 
 tool_entry "Export L"

@@ -10,9 +10,11 @@ source "${BASH_SOURCE[0]%/*}/lib.sh"
 in_xvfb 150 "$0" "$@"
 program=$1 closer=$2 fixtures=$3 artifacts=$4/odb-import
 scratch_home
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
-cp "$fixtures/altium_stage.tgz" "$work/boards/"
-archive="$work/boards/altium_stage.tgz"
+# A folder named as users name them: words that are not ASCII, and a blank.
+boards="$work/板卡数据 测试"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$boards" && chmod 700 "$XDG_RUNTIME_DIR"
+cp "$fixtures/altium_stage.tgz" "$boards/"
+archive="$boards/altium_stage.tgz"
 
 start_program
 echo "ok    the program shows its window"
@@ -27,7 +29,7 @@ answer_file_dialog "$chooser" "$archive" chooser-path
 
 wait_for 40 log_has "[ODB] Import completed in" || { shot import-missing; fail "the import did not complete"; }
 for line in "Loading ODB++ archive: altium_stage.tgz" "[ODB] Archive loaded (45 entries)." "[ODB] Parsed 2 placement files and 94 components." \
-  "ODB++ preview: 94 components loaded" "[ODB Parser][WARN][DRILL_HOLES_MISSING] No drill holes detected from ODB drill layers."; do
+  "ODB++ preview: 94 components loaded" "[ODB Parser][WARN][DRILL_HOLES_MISSING] No mechanical drill hole kept: 157 drill pads were read"; do
   log_has "$line" || fail "the log has no \"$line\""
 done
 log_has "ODB++ process error" && fail "the import logged an error: $(grep -F 'ODB++ process error' "$log")"

@@ -13,12 +13,22 @@ in_xvfb 200 "$0" "$@"
 program=$1 closer=$2 fixtures=$3 artifacts=$4/odb-reexport
 scratch_home
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
+# The library knows one part (11 instances on top): an import against it leaves those
+# instances active, and the re-export writes their records with the library's rjb and rjc.
+mkdir -p "$data"
+sqlite3 "$data/ostravane.db" <<SQL || { echo "FAIL  cannot seed the library"; exit 1; }
+CREATE TABLE parts (id INTEGER PRIMARY KEY AUTOINCREMENT, part_number TEXT NOT NULL UNIQUE, vendor_code TEXT,
+  description TEXT, power REAL, rja REAL, rjb REAL, rjc REAL, tj_limit REAL, tc_limit REAL, package_type TEXT,
+  footprint TEXT, height REAL, thermal_model_path TEXT, material_name TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')), updated_at TEXT NOT NULL DEFAULT (datetime('now')));
+INSERT INTO parts (part_number, description, power, rjb, rjc) VALUES ('RC0805FR-070RL', 'Seeded resistor', 0.1, 20, 5);
+SQL
 cp "$fixtures/altium_stage.tgz" "$work/boards/"
 archive="$work/boards/altium_stage.tgz"
 downloads="$HOME/Downloads"
 
 log_count() { [[ -f "$log" ]] && grep -cF -- "$1" "$log" || echo 0; }
-exported_line="ODB++ exported and downloaded (0 thermal injections)."
+exported_line="ODB++ exported and downloaded (11 thermal injections)."
 exported_twice() { (($(log_count "$exported_line") >= 2)); }
 
 # Unpacks a written archive into $work/$2 and checks what every re-export of this product holds.
@@ -33,7 +43,7 @@ check_archive() {
   mkdir -p "$work/$2" && tar -xzf "$1" -C "$work/$2" || fail "tar cannot unpack $1"
   # The import leaves parts without a library match inactive; with no instance active every record stays.
   records=$(grep -c '^CMP ' "$work/$2/altium_stage/steps/pcb/layers/comp_+_top/components")
-  [[ "$records" == 93 ]] || fail "the top component layer of $1 holds $records of its 93 records"
+  [[ "$records" == 11 ]] || fail "the top component layer of $1 holds $records records, not the 11 active ones"
   echo "ok    $1 holds $(wc -l <<<"$listing") entries"
 }
 

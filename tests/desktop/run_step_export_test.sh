@@ -11,25 +11,19 @@ source "${BASH_SOURCE[0]%/*}/lib.sh"
 in_xvfb 190 "$0" "$@"
 program=$1 closer=$2 summary=$3 fixtures=$4 artifacts=$5/step-export
 scratch_home
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" "$work/out" && chmod 700 "$XDG_RUNTIME_DIR"
-cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
-board="$work/boards/StickHub_mm.emn"
-target="$work/out/StickHub export.step"
+# Folders named as users name them: words that are not ASCII, and a blank.
+boards="$work/板卡数据 测试" out="$work/导出 结果"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$boards" "$out" && chmod 700 "$XDG_RUNTIME_DIR"
+cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$boards/"
+board="$boards/StickHub_mm.emn"
+target="$out/StickHub export.step"
 
 # Fills the native dialog whose title matches the pattern $1 with the path $2 and confirms it.
 answer_dialog() {
   local title=$1 path=$2 dialog=""
   find_dialog() { dialog=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
   wait_for 15 find_dialog || { shot missing-dialog; fail "no native dialog \"$title\""; }
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  xdotool key ctrl+l 2>/dev/null
-  xdotool key ctrl+a
-  xdotool type --delay 15 "$path"
-  sleep 0.3
-  xdotool key Return
+  answer_file_dialog "$dialog" "$path"
 }
 
 start_program
@@ -67,7 +61,7 @@ kernel_loaded || fail "the export ran without loading the STEP export's module"
 echo "ok    the export loaded the STEP export's module with the kernel"
 shot exported
 echo "ok    Tool > Export STEP Solid wrote $(stat -c %s "$target") bytes through the native dialog"
-[[ -z "$(find "$work/out" -name '.*tmp*')" ]] || fail "a temporary file was left beside the output"
+[[ -z "$(find "$out" -name '.*tmp*')" ]] || fail "a temporary file was left beside the output"
 
 "$summary" "$target" >"$work/solids.tsv" || fail "the STEP reader cannot read the file"
 "$summary" --plain "$target" >"$work/plain.tsv" || fail "the plain STEP reader cannot read the file"

@@ -78,9 +78,12 @@ xdotool key z
 from_top() { kinds 3d-above && (($(kind top) > 5 * $(kind bottom) && $(kind top) > 2000)); }
 wait_for 10 from_top || fail "Z did not show the board from above (top $(kind top), bottom $(kind bottom) pixels)"
 echo "ok    Z shows the board from above at once: $artifacts/3d-above.png"
+# The axis keys keep the zoom, which the first view chose for the board: edge-on, the board
+# shows a small share of what it shows from above.
+above_board=$(kind board)
 xdotool key x
-side_on() { kinds 3d-side && (($(kind board) < 3000)); }
-wait_for 10 side_on || fail "X did not show the board edge-on (board $(kind board) pixels)"
+side_on() { kinds 3d-side && (($(kind board) * 4 < above_board)); }
+wait_for 10 side_on || fail "X did not show the board edge-on (board $(kind board) pixels, $above_board from above)"
 echo "ok    X shows the board edge-on at once: $artifacts/3d-side.png"
 
 xdotool mousemove --window "$window" 900 600 mousedown 1

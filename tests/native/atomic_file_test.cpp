@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "small_disk.h"
 #include "temp_dir.h"
 
 namespace ov {
@@ -63,19 +64,60 @@ TEST(ReplaceFileAtomically, KeepsOwnerAndMode) {
   EXPECT_EQ(read_file(path), "new");
 }
 
-TEST(ReplaceFileAtomically, WritesAFifoInPlace) {
+// On a disk already full: a plain file and one with a second name (rewritten in place) each
+// take a larger content; says what each save answered and whether each name kept the old
+// content, and any temporary file left.
+std::string save_on_full_disk(const TempDir& dir, const std::string& old_content, const std::string& new_content) {
+  write_file(dir / "plain.ovproj", old_content);
+  write_file(dir / "linked.ovproj", old_content);
+  ::link((dir / "linked.ovproj").c_str(), (dir / "other-name").c_str());
+  testing::fill_disk(dir.path());
+  std::string seen;
+  for (const char* name : {"plain.ovproj", "linked.ovproj"}) {
+    auto written = replace_file_atomically(dir / name, new_content);
+    seen += std::string(name) + ": " + (written ? "written" : written.error()) + "\n";
+  }
+  for (const char* name : {"plain.ovproj", "linked.ovproj", "other-name"})
+    seen += std::string(name) + (read_file(dir / name) == old_content ? " old\n" : " torn\n");
+  for (const auto& name : names_in(dir.path()))
+    if (is_temporary_file_name(name)) seen += "left " + name + "\n";
+  return seen;
+}
+
+// A full disk: a save is refused with the reason and the old file is left whole, whether
+// it goes through a temporary file or rewrites a file with other names in place.
+TEST(ReplaceFileAtomically, AFullDiskLeavesTheOldFileWhole) {
   TempDir dir;
-  const std::string path = dir / "pipe";
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  std::string received;
-  std::thread reader([&] { received = read_file(path); });
-  ASSERT_TRUE(replace_file_atomically(path, "through the pipe"));
-  reader.join();
-  EXPECT_EQ(received, "through the pipe");
-  struct stat info{};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISFIFO(info.st_mode));
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"pipe"});
+  const std::string old_content(40 * 1024, 'o');
+  const std::string new_content(120 * 1024, 'n');
+  auto report = testing::run_in_child([&] { return testing::mount_small_disk(dir.path(), "256k"); },
+                                      [&] { return save_on_full_disk(dir, old_content, new_content); },
+                                      fs::temp_directory_path() / ("ov-full-disk-" + std::to_string(::getpid())));
+  if (!report) GTEST_SKIP() << "no tmpfs of the test's own can be mounted here";
+  const std::string full = "No space left on device (os error 28)";
+  EXPECT_EQ(*report, "plain.ovproj: " + full + "\n" + "linked.ovproj: Cannot write \"" + dir / "linked.ovproj" +
+                         "\": " + full + "; the file is left as it was\n" +
+                         "plain.ovproj old\nlinked.ovproj old\nother-name old\n");
+}
+
+// A rewrite in place that fails half way (here at a file size limit) puts the old bytes back.
+TEST(ReplaceFileAtomically, AnInPlaceWriteThatFailsPutsTheOldContentBack) {
+  TempDir dir;
+  const std::string old_content = "the old project, whole";
+  write_file(dir / "one.ovproj", old_content);
+  ASSERT_EQ(::link((dir / "one.ovproj").c_str(), (dir / "two.ovproj").c_str()), 0);
+  const fs::path report_file = dir.path() / "report";
+  auto save = [&] {
+    auto written = replace_file_atomically(dir / "one.ovproj", std::string(64 * 1024, 'n'));
+    return written ? std::string("written") : written.error();
+  };
+  auto report = testing::run_in_child([] { return testing::limit_file_size(4096); }, save, report_file);
+  ASSERT_TRUE(report);
+  const std::string refused = "Cannot write \"" + dir / "one.ovproj" + "\": File too large (os error 27)";
+  EXPECT_EQ(report->rfind(refused, 0), 0u) << *report;
+  EXPECT_TRUE(report->ends_with("; the file is left as it was")) << *report;
+  EXPECT_EQ(read_file(dir / "one.ovproj"), old_content);
+  EXPECT_EQ(read_file(dir / "two.ovproj"), old_content);
 }
 
 TEST(ReplaceFileAtomically, WritesAFileWithOtherLinksInPlace) {

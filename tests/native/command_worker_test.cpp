@@ -259,6 +259,7 @@ TEST_F(StalledCheckTest, ClosingCancelsTheRequestUnderWay) {
 TEST(CommandTable, LongCommandsRunOffTheMainLoop) {
   for (const auto& entry : command_table()) {
     const bool long_running = entry.name.starts_with("db_") || entry.name == "settings_set_db_path" ||
+                              entry.name == "fs_copy_file" ||
                               entry.name == "export_step_solid_from_project" || entry.name == "update_check_latest" ||
                               entry.name == "fs_read_binary_file";
     EXPECT_EQ(runs_off_main_loop(entry.name), long_running) << entry.name;

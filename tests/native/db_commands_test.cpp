@@ -6,6 +6,7 @@
 
 #include "byte_transfers.h"
 #include "db/db_state.h"
+#include "db/library_store.h"
 #include "db_fixture.h"
 #include "dispatcher.h"
 #include "fake_host.h"
@@ -163,13 +164,38 @@ TEST_F(DbCommandTest, UpsertPartReplacesEveryValueAndKeepsIdentity) {
 }
 
 TEST_F(DbCommandTest, PartNumbersAreExactKeys) {
-  // The empty part number is a part like any other for a single upsert.
-  EXPECT_EQ(ok("db_upsert_part", {{"part", {{"partNumber", ""}}}})["partNumber"], "");
   ok("db_upsert_part", {{"part", {{"partNumber", "r1"}}}});
   ok("db_upsert_part", {{"part", {{"partNumber", "R1"}}}});
   EXPECT_TRUE(ok("db_delete_part", {{"partNumber", "r1"}}).is_null());
   EXPECT_TRUE(ok("db_delete_part", {{"partNumber", "not there"}}).is_null());
-  EXPECT_EQ(part_numbers(ok("db_get_parts", Json::object())), (Names{"", "R1"}));
+  EXPECT_EQ(part_numbers(ok("db_get_parts", Json::object())), (Names{"R1"}));
+}
+
+// A part needs a part number, and one of a sane length: counted in characters, so 256
+// Chinese characters (768 bytes) are as good as 256 letters.
+TEST_F(DbCommandTest, UpsertRefusesAnEmptyOrOverlongPartNumber) {
+  std::string han;
+  for (std::size_t i = 0; i < db::kMaxPartNumberLength; ++i) han += "\xE7\x83\xAD";
+  const std::string longest(db::kMaxPartNumberLength, 'P');
+  struct Case {
+    std::string part_number;
+    std::string refusal;  // empty: stored
+  };
+  const std::string too_long = "Part number is longer than 256 characters (257): " + std::string(60, 'P') + "\xE2\x80\xA6";
+  for (const Case& c : {Case{"", "Part number cannot be empty"}, Case{" \t\xE3\x80\x80", "Part number cannot be empty"},
+                        Case{longest, ""}, Case{han, ""}, Case{longest + "P", too_long},
+                        Case{std::string(1 << 20, 'P'), "Part number is longer than 256 characters (1048576): " +
+                                                            std::string(60, 'P') + "\xE2\x80\xA6"}}) {
+    if (c.refusal.empty())
+      EXPECT_EQ(ok("db_upsert_part", {{"part", {{"partNumber", c.part_number}}}})["partNumber"], c.part_number);
+    else
+      EXPECT_EQ(error("db_upsert_part", {{"part", {{"partNumber", c.part_number}}}}), c.refusal);
+  }
+  EXPECT_EQ(part_numbers(ok("db_get_parts", Json::object())), (Names{longest, han}));
+  // An import keeps skipping blank rows, and refuses a row that is too long, writing nothing.
+  EXPECT_EQ(error("db_import_rows", {{"rows", Json::array({{{"partNumber", "NEW"}}, {{"partNumber", longest + "P"}}})}}),
+            too_long);
+  EXPECT_EQ(part_numbers(ok("db_get_parts", Json::object())), (Names{longest, han}));
 }
 
 TEST_F(DbCommandTest, BatchAnswersEachStoredPartOnceInPartNumberOrder) {

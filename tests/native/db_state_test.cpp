@@ -297,5 +297,21 @@ TEST_F(DbTest, SetDatabasePathOpensTheNewFileBeforeLettingGoOfTheOld) {
   EXPECT_TRUE(moved->empty());
 }
 
+// While the library is still to come from an earlier data folder, no empty one is made in
+// its place: every library command says why, and once the file is there it opens as ever.
+TEST_F(DbTest, ALibraryHeldBackIsNotCreatedEmpty) {
+  state_.hold_back_creation(db_path(), "The library could not be brought over");
+  EXPECT_EQ(list_parts(state_, std::nullopt).error(), "The library could not be brought over");
+  EXPECT_EQ(upsert_part(state_, part_input("U1")).error(), "The library could not be brought over");
+  EXPECT_FALSE(fs::exists(db_path()));
+  EXPECT_FALSE(fs::exists(fs::path(db_path()).parent_path()));
+  // Another folder is not held back, nor the file once it has come.
+  ASSERT_TRUE(state_.set_database_path(dir_ / "other/ostravane.db"));
+  ASSERT_TRUE(upsert_part(state_, part_input("ELSEWHERE")));
+  { DbState arrived(db_path()); ASSERT_TRUE(arrived.ensure_connection()); }
+  ASSERT_TRUE(state_.set_database_path(db_path()));
+  EXPECT_TRUE(list_parts(state_, std::nullopt));
+}
+
 }  // namespace
 }  // namespace ov::db

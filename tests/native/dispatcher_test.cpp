@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "byte_transfers.h"
+#include "db/db_state.h"
 #include "fake_host.h"
+#include "settings_home.h"
 #include "temp_dir.h"
 #include "case_names.h"
 
@@ -136,6 +138,63 @@ TEST(CommandTable, EveryCommandAnswersAnyArguments) {
       EXPECT_FALSE(reply.text().empty()) << entry.name;
     }
   }
+}
+
+// A NUL character in a path would end the path there for the system, so
+// ".../notes.txt\0.ovproj" would write notes.txt: every argument that names a file or
+// folder refuses it before the body runs.
+class NulInPaths : public testing::SettingsHomeTest {};
+
+TEST_F(NulInPaths, AreRefusedByEveryCommandThatTakesAPath) {
+  const std::string real = home("notes.txt");
+  testing::write_file(real, "kept");
+  const std::string cut = real + std::string(1, '\0') + ".ovproj";
+  struct Case {
+    std::string command;
+    std::string key;
+    Json args;  // without the key
+  };
+  const std::vector<Case> cases = {
+      {"fs_path_exists", "path", Json::object()},
+      {"fs_read_text_file", "path", Json::object()},
+      {"fs_read_binary_file", "path", Json::object()},
+      {"fs_write_text_file", "path", {{"content", "new"}}},
+      {"fs_write_binary_file", "path", {{"data", Json::array({1})}}},
+      {"fs_copy_file", "sourcePath", {{"destPath", home("copy.txt")}}},
+      {"fs_copy_file", "destPath", {{"sourcePath", real}}},
+      {"fs_move_file", "sourcePath", {{"destPath", home("moved.txt")}}},
+      {"fs_move_file", "destPath", {{"sourcePath", real}}},
+      {"fs_delete_file", "path", Json::object()},
+      {"fs_open_folder", "path", Json::object()},
+      {"fs_open_path", "path", Json::object()},
+      {"fs_pick_ovproj_save_path", "defaultFileName", Json::object()},
+      {"fs_pick_png_save_path", "initialDir", {{"defaultFileName", "a.png"}}},
+      {"export_step_solid_from_project", "outputPath", {{"project", Json::object()}}},
+      {"settings_touch_recent_project", "path", Json::object()},
+      {"settings_set_active_project_path", "path", Json::object()},
+      {"settings_set_db_path", "path", Json::object()},
+      {"workspace_touch_project", "path", {{"reason", "opened"}}},
+      {"workspace_remove_project", "path", Json::object()},
+      {"workspace_update_project_metadata", "path", {{"sourceFormat", nullptr}, {"notes", nullptr}, {"tags", Json::array()}}},
+      {"workspace_update_project_source_format", "path", {{"sourceFormat", nullptr}}},
+  };
+  FakeHost host;
+  db::DbState library(home("lib/ostravane.db"));
+  CommandContext context{host};
+  context.db = &library;
+  for (const auto& c : cases) {
+    Json args = c.args;
+    args[c.key] = c.key == "defaultFileName" ? std::string("a") + std::string(1, '\0') + ".ovproj" : cut;
+    CommandReply reply = dispatch_command(c.command, args, context);
+    EXPECT_FALSE(reply.ok) << c.command << " " << c.key;
+    EXPECT_EQ(reply.value, "invalid args `" + c.key + "` for command `" + c.command + "`: " + std::string(kPathWithNulText))
+        << c.command << " " << c.key;
+  }
+  EXPECT_EQ(testing::read_file(real), "kept");
+  EXPECT_FALSE(std::filesystem::exists(home(".ostravane/settings.json")));
+  EXPECT_FALSE(std::filesystem::exists(home("lib")));
+  EXPECT_EQ(host.dialogs.size(), 0u);
+  EXPECT_EQ(host.opened.size(), 0u);
 }
 
 // Any table runs through the same dispatch: the shell's built-ins use it with their own context.

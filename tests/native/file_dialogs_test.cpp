@@ -71,5 +71,21 @@ TEST(FileDialogs, BuildTheirRequestsAndPassTheAnswer) {
   EXPECT_EQ(host.dialogs[3].filter_name, "EMP Library File");
 }
 
+TEST(FileDialogs, TitleAWorkbookSaveByWhatIsSaved) {
+  FakeHost host;
+  fs_pick_excel_save_path(host, "Library Template.xlsx");
+  fs_pick_excel_save_path(host, "Part Library.xlsx", ExcelSavePurpose::kLibrary);
+  ASSERT_EQ(host.dialogs.size(), 2u);
+  EXPECT_EQ(host.dialogs[0].title, "Save Excel Template");
+  EXPECT_EQ(host.dialogs[1].title, "Save Part Library");
+  EXPECT_EQ(host.dialogs[1].filter_name, "Excel Workbook");
+  EXPECT_EQ(host.dialogs[1].preset_name, "Part Library.xlsx");
+
+  EXPECT_EQ(read_excel_save_purpose(Json("library")).value(), ExcelSavePurpose::kLibrary);
+  EXPECT_EQ(read_excel_save_purpose(Json("template")).value(), ExcelSavePurpose::kTemplate);
+  EXPECT_EQ(read_excel_save_purpose(Json("Library")).error(), "unknown variant `Library`, expected `template` or `library`");
+  EXPECT_FALSE(read_excel_save_purpose(Json(3)));
+}
+
 }  // namespace
 }  // namespace ov

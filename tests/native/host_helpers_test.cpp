@@ -43,6 +43,27 @@ TEST(FreeDownloadPath, CountsUpPastTakenNames) {
   EXPECT_EQ(free_download_path("/d", "README", is_taken), "/d/README (1)");
 }
 
+// A name at the file system's limit still gets a copy's number: the stem gives way, by
+// whole characters, and the extension stays.
+TEST(FreeDownloadPath, KeepsEveryNameWithin255Bytes) {
+  std::set<std::string> taken;
+  auto is_taken = [&](const std::string& path) { return taken.count(path) > 0; };
+  std::string stem(250, 'b');
+  std::string first = free_download_path("/d", stem + "_thermal_via_both.ecxml", is_taken);
+  EXPECT_EQ(first.size() - 3, 255u);
+  EXPECT_TRUE(first.ends_with(".ecxml"));
+  taken = {first};
+  std::string copy = free_download_path("/d", stem + "_thermal_via_both.ecxml", is_taken);
+  EXPECT_EQ(copy.size() - 3, 255u);
+  EXPECT_TRUE(copy.ends_with(" (1).ecxml")) << copy;
+  // Three-byte characters are never cut in half.
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "\xE9\x9B\xBB";
+  std::string fitted = fit_file_name(wide, ".zip");
+  EXPECT_LE(fitted.size(), 255u);
+  EXPECT_EQ((fitted.size() - 4) % 3, 0u);
+}
+
 TEST(CaseInsensitiveGlob, MatchesEveryLetterCase) {
   EXPECT_EQ(case_insensitive_glob("step"), "*.[sS][tT][eE][pP]");
   EXPECT_EQ(case_insensitive_glob("STP"), "*.[sS][tT][pP]");

@@ -141,6 +141,28 @@ TEST_F(PageBridgeTest, MalformedMessagesGetOneClearAnswer) {
   }
 }
 
+// Arguments nested `levels` deep: lists within lists, the arguments object the first level.
+std::string message_nested(int levels) {
+  std::string args = "{\"a\":" + std::string(static_cast<std::size_t>(levels - 1), '[') +
+                     std::string(static_cast<std::size_t>(levels - 1), ']') + "}";
+  return R"({"key":"k","cmd":"fs_path_exists","args":)" + args + "}";
+}
+
+TEST(ReadPageMessage, RefusesNestingPastTheBoundAtOnce) {
+  auto at_bound = read_page_message(message_nested(kMaxArgumentDepth));
+  ASSERT_TRUE(at_bound) << at_bound.error();
+  EXPECT_EQ((*at_bound)["cmd"], "fs_path_exists");
+  EXPECT_EQ(read_page_message(message_nested(kMaxArgumentDepth + 1)).error(),
+            "The command's arguments are nested deeper than 64 levels");
+  // A hundred thousand levels are refused without reading them all into values.
+  EXPECT_EQ(read_page_message(message_nested(100000)).error(), too_deep_arguments_text());
+  // A message that holds a deep list after its name, or is no JSON at all.
+  EXPECT_EQ(read_page_message(R"({"cmd":"x","args":{},"later":)" + std::string(70, '[')).error(),
+            too_deep_arguments_text());
+  EXPECT_EQ(read_page_message("{\"cmd\":").error(), "invalid bridge message: the message is not JSON");
+  EXPECT_TRUE(read_page_message("null")->is_null());
+}
+
 TEST(Origin, IsSchemeAndHostInLowerCase) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"ostravane://localhost/", "ostravane://localhost"},

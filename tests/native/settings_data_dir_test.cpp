@@ -132,6 +132,56 @@ INSTANTIATE_TEST_SUITE_P(
                       {".ostravane/ostravane.db", "new"}}}),
     ov::testing::CaseName());
 
+// The folder could not be moved whole and its library could not be copied either (here the
+// earlier "library" is a folder, which a copy refuses): every start says which file stayed
+// where, no empty library takes its place, and the start after the cause is gone copies it.
+TEST(LibraryTakeover, AFailedCopyIsSaidAndTriedAgainAtTheNextStart) {
+  TempDir profile;
+  make_tree(profile.path(), {{".pelliform-bridge/settings.json", "S"}, {".pelliform-bridge/pelliform-bridge.db/", ""}});
+  RenameFolder refuse = [](const fs::path&, const fs::path&) { return false; };
+  const fs::path earlier_library = profile.path() / ".pelliform-bridge/pelliform-bridge.db";
+  const fs::path data = profile.path() / ".ostravane";
+
+  for (int start = 1; start <= 2; ++start) {
+    auto problem = take_over_data_dir_in(profile.path(), refuse);
+    ASSERT_TRUE(problem) << "start " << start;
+    EXPECT_EQ(problem->earlier_file, earlier_library);
+    EXPECT_EQ(problem->data_file, data / "ostravane.db");
+    EXPECT_EQ(problem->reason, "Cannot read \"" + earlier_library.string() + "\": it is a folder, not a regular file");
+    EXPECT_EQ(library_takeover_text(*problem),
+              "The library could not be brought over from the earlier data folder: copying " + earlier_library.string() +
+                  " to " + (data / "ostravane.db").string() + " failed: " + problem->reason + ". It is still at " +
+                  earlier_library.string() + "; the program tries again at its next start.");
+    EXPECT_EQ(read_file((data / "settings.json").string()), "S");
+    EXPECT_FALSE(fs::exists(data / "ostravane.db"));
+    // The commands of a running program do not try again on their own.
+    EXPECT_EQ(resolve_data_dir_in(profile.path(), refuse), data);
+  }
+
+  fs::remove(earlier_library);
+  write_file(earlier_library.string(), "the user's parts");
+  EXPECT_FALSE(take_over_data_dir_in(profile.path(), refuse));
+  EXPECT_EQ(read_file((data / "ostravane.db").string()), "the user's parts");
+  EXPECT_EQ(read_file(earlier_library.string()), "the user's parts");
+  EXPECT_FALSE(fs::exists(data / std::string(kLibraryTakeoverPendingName)));
+  // Nothing is left to do at the start after.
+  EXPECT_FALSE(take_over_data_dir_in(profile.path(), refuse));
+}
+
+// A library the data folder came to hold meanwhile is the user's: it is never replaced.
+TEST(LibraryTakeover, EndsWhenTheDataFolderHasALibraryOfItsOwn) {
+  TempDir profile;
+  make_tree(profile.path(), {{".pelliform-bridge/pelliform-bridge.db/", ""}});
+  RenameFolder refuse = [](const fs::path&, const fs::path&) { return false; };
+  ASSERT_TRUE(take_over_data_dir_in(profile.path(), refuse));
+  fs::remove(profile.path() / ".pelliform-bridge/pelliform-bridge.db");
+  write_file((profile.path() / ".pelliform-bridge/pelliform-bridge.db").string(), "earlier");
+  write_file((profile.path() / ".ostravane/ostravane.db").string(), "own");
+  EXPECT_FALSE(take_over_data_dir_in(profile.path(), refuse));
+  EXPECT_EQ(read_file((profile.path() / ".ostravane/ostravane.db").string()), "own");
+  EXPECT_FALSE(fs::exists(profile.path() / ".ostravane" / std::string(kLibraryTakeoverPendingName)));
+}
+
 TEST_F(SettingsHomeTest, DataFolderLiesInHome) {
   EXPECT_EQ(resolve_data_dir(), home_.path() / ".ostravane");
   EXPECT_FALSE(fs::exists(home(".ostravane")));

@@ -1,11 +1,13 @@
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "settings/data_dir.h"
 #include "settings/json_file.h"
+#include "core/whole_file.h"
 #include "settings_home.h"
 #include "case_names.h"
 
@@ -127,6 +129,17 @@ TEST_F(SettingsHomeTest, UnreadableFileIsKeptAsideBeforeItIsReplaced) {
   // A good file is replaced without a copy.
   ASSERT_TRUE(settings_touch_recent_project("/w/b.ovproj").ok());
   EXPECT_FALSE(fs::exists(data("settings.json.bad.2")));
+}
+
+// A settings file too large to read is moved aside whole, not copied byte by byte.
+TEST_F(SettingsHomeTest, AnUnreadableFileAboveTheReadBoundIsMovedAside) {
+  write_data("settings.json", "");
+  ASSERT_EQ(::truncate(data("settings.json").c_str(), static_cast<off_t>(kMaxWholeFileBytes + 1)), 0);  // sparse
+  ASSERT_TRUE(settings_touch_recent_project("/w/a.ovproj").ok());
+  EXPECT_EQ(fs::file_size(data("settings.json.bad")), kMaxWholeFileBytes + 1);
+  EXPECT_EQ(load_settings().recent_projects.size(), 1u);
+  EXPECT_NE(read_file(data("ostravane.log")).find("settings.json could not be read; it was moved to settings.json.bad"),
+            std::string::npos);
 }
 
 TEST_F(SettingsHomeTest, DatabaseFolderFollowsTheSetting) {

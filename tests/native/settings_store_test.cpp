@@ -7,6 +7,7 @@
 #include "settings/settings_file.h"
 #include "settings/thermal_models.h"
 #include "settings_home.h"
+#include "small_disk.h"
 
 namespace ov {
 namespace {
@@ -38,6 +39,87 @@ TEST(LogLine, IsAlwaysOneLine) {
                         Case{"info", "\xC2\xA0\xE2\x80\xA7", "[17] [info] \xC2\xA0\xE2\x80\xA7\n"}}) {
     EXPECT_EQ(format_log_line("17", c.level, c.message), c.line);
   }
+}
+
+// A message longer than the bound keeps its start, cut where a character starts, and says
+// how long it was; the level likewise.
+TEST(LogLine, CutsALongMessageAtACharacter) {
+  const std::string note = "\xE2\x80\xA6 [cut: ";
+  struct Case {
+    std::string label, level, message, line;
+  };
+  const std::string at_bound(kMaxLogMessageBytes, 'a');
+  // A three-byte character across the bound is left out whole.
+  const std::string across = std::string(kMaxLogMessageBytes - 1, 'a') + "\xE7\x83\xAD" + "tail";
+  const std::string long_level(kMaxLogLevelBytes + 1, 'l');
+  for (const Case& c : {
+           Case{"at the bound", "info", at_bound, "[17] [info] " + at_bound + "\n"},
+           Case{"one over", "info", at_bound + "b",
+                "[17] [info] " + at_bound + note + std::to_string(kMaxLogMessageBytes + 1) + " bytes in all]\n"},
+           Case{"a character across the bound", "info", across,
+                "[17] [info] " + std::string(kMaxLogMessageBytes - 1, 'a') + note +
+                    std::to_string(across.size()) + " bytes in all]\n"},
+           Case{"a long level", long_level, "m",
+                "[17] [" + std::string(kMaxLogLevelBytes, 'l') + note + std::to_string(long_level.size()) +
+                    " bytes in all]] m\n"},
+       }) {
+    EXPECT_EQ(format_log_line("17", c.level, c.message), c.line) << c.label;
+  }
+  // Fifty megabytes make one line of about the bound.
+  EXPECT_LT(format_log_line("17", "info", std::string(50 << 20, '\n')).size(), 7 * kMaxLogMessageBytes);
+}
+
+TEST(LogFile, RotatesAtItsSizeKeepingOnePreviousFile) {
+  testing::TempDir dir;
+  const fs::path log = dir.path() / "ostravane.log";
+  const std::string line(40, 'x');
+  const std::string line_end = line + "\n";
+  // Room for two lines before the third starts a new file.
+  const std::uint64_t rotate_at = 2 * line_end.size();
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(append_line_to_log(log, line_end, rotate_at)) << i;
+  EXPECT_EQ(read_file(log.string()), line_end);
+  EXPECT_EQ(read_file(log.string() + ".1"), line_end + line_end);
+  EXPECT_FALSE(fs::exists(log.string() + ".2"));
+  // A line larger than the size still goes in whole, into a file of its own.
+  const std::string big(3 * rotate_at, 'b');
+  ASSERT_TRUE(append_line_to_log(log, big + "\n", rotate_at));
+  EXPECT_EQ(read_file(log.string()), big + "\n");
+  EXPECT_EQ(read_file(log.string() + ".1"), line_end);
+}
+
+// On a full disk a line is refused whole: no part of it is left for the next line to join.
+TEST(LogFile, ALineIsWrittenWholeOrNotAtAll) {
+  testing::TempDir dir;
+  const fs::path log = dir.path() / "ostravane.log";
+  const std::string before = "[1] [info] before\n";
+  const std::string long_line = "[2] [info] " + std::string(20000, 'm') + "\n";
+  auto on_full_disk = [&] {
+    testing::write_file(log.string(), before);
+    testing::fill_disk(dir.path());
+    auto refused = append_line_to_log(log, long_line, kLogRotateBytes);
+    std::string seen = refused ? "written\n" : refused.error() + "\n";
+    seen += read_file(log.string()) == before ? "unchanged\n" : "changed\n";
+    fs::remove(dir.path() / "filler");
+    (void)append_line_to_log(log, "[3] [info] after\n", kLogRotateBytes);
+    return seen + read_file(log.string());
+  };
+  auto full = testing::run_in_child([&] { return testing::mount_small_disk(dir.path(), "64k"); }, on_full_disk,
+                                    fs::temp_directory_path() / ("ov-full-log-" + std::to_string(::getpid())));
+  if (full) {
+    EXPECT_EQ(*full, "No space left on device (os error 28)\nunchanged\n" + before + "[3] [info] after\n");
+  }
+  // A write cut short half way (here at a file size limit) is taken back.
+  testing::write_file(log.string(), before);
+  auto cut_short = [&] {
+    auto refused = append_line_to_log(log, "[2] [info] " + std::string(5000, 'm') + "\n", kLogRotateBytes);
+    return refused ? std::string("written") : refused.error();
+  };
+  auto cut = testing::run_in_child([&] { return testing::limit_file_size(before.size() + 100); }, cut_short,
+                                   dir.path() / "report");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(*cut, "File too large (os error 27)");
+  EXPECT_EQ(read_file(log.string()), before);
+  if (!full) GTEST_SKIP() << "no tmpfs of the test's own can be mounted here; the full disk was not tried";
 }
 
 TEST_F(SettingsHomeTest, LogFollowsTheDatabaseFolder) {

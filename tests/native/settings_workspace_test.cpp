@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "settings/settings_file.h"
 #include "settings_home.h"
 
@@ -120,6 +121,26 @@ TEST_F(WorkspaceTest, OpenThenSaveGivesOneEntryWithBothTimes) {
   EXPECT_EQ((*list)[0].name, "a.ovproj");
   EXPECT_TRUE((*list)[0].last_opened_at && (*list)[0].last_saved_at);
   EXPECT_EQ(load_workspace(), *list);
+}
+
+// A save of a project outside the data folder that a crash cut short left its temporary
+// file beside it: opening the project removes it, as its next save would.
+TEST_F(WorkspaceTest, OpeningAProjectRemovesTheTemporaryFilesItsCutSaveLeft) {
+  const std::string project = make_project("elsewhere/board.ovproj");
+  const fs::path folder = fs::path(project).parent_path();
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string stale = temporary_file_name(project, ended, 7);
+  const std::string other_project = temporary_file_name(folder / "other.ovproj", ended, 8);
+  const std::string under_way = temporary_file_name(project, ::getppid(), 9);
+  for (const auto& name : {stale, other_project, under_way}) testing::write_file((folder / name).string(), "half");
+
+  ASSERT_TRUE(touch_workspace_project(project, WorkspaceProjectTouchReason::opened).ok());
+  EXPECT_FALSE(fs::exists(folder / stale));
+  EXPECT_TRUE(fs::exists(folder / other_project)) << "another project's files wait for that project";
+  EXPECT_TRUE(fs::exists(folder / under_way)) << "a save still under way keeps its file";
+  EXPECT_EQ(read_file(project), "{}");
 }
 
 TEST_F(WorkspaceTest, TouchSortsNewestFirstAndKeepsTiesInOrder) {

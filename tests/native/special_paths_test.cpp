@@ -1,6 +1,7 @@
-// Every native read of a path takes only a regular file: a named pipe with no writer, a
-// device, a socket or a folder is refused at once with a message naming what it is, and
-// nothing waits for a writer that never comes.
+// Every native read and write of a path takes only a regular file (or, to write, a name not
+// yet taken): a named pipe with no writer or reader, a device, a socket or a folder is
+// refused at once with a message naming what it is, and nothing waits for a peer that never
+// comes.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,8 +19,10 @@
 #include <thread>
 
 #include "byte_transfers.h"
+#include "core/atomic_file.h"
 #include "core/whole_file.h"
 #include "file_commands.h"
+#include "settings/log_file.h"
 #include "settings/settings_file.h"
 #include "settings_home.h"
 #include "temp_dir.h"
@@ -113,6 +116,47 @@ TEST(SpecialPaths, EveryFileReadRefusesThemAtOnceNamingWhatTheyAre) {
   EXPECT_EQ(transfers.held(), 0u);
 }
 
+TEST(SpecialPaths, EveryFileWriteRefusesThemAtOnceNamingWhatTheyAre) {
+  TempDir dir;
+  write_file(dir / "source.txt", "bytes");
+  using Write = std::function<Status<>(const std::string&)>;
+  bool library_wrote = false;
+  const std::vector<std::pair<std::string, Write>> writes = {
+      {"replace_file_atomically", [](const std::string& p) { return replace_file_atomically(p, "x"); }},
+      {"replace_file_atomically_by",
+       [&](const std::string& p) {
+         return replace_file_atomically_by(p, [&](const std::string&) {
+           library_wrote = true;
+           return Status<>(kDone);
+         });
+       }},
+      {"copy_file_atomically", [&](const std::string& p) { return copy_file_atomically(dir / "source.txt", p); }},
+      {"fs_write_text_file", [](const std::string& p) { return fs_write_text_file(p, "text"); }},
+      {"fs_write_binary_file", [](const std::string& p) { return fs_write_binary_file(p, {0, 255}); }},
+      {"fs_copy_file", [&](const std::string& p) { return fs_copy_file(dir / "source.txt", p); }},
+      {"append_line_to_log", [](const std::string& p) { return append_line_to_log(p, "[1] [info] a\n", kLogRotateBytes); }},
+  };
+  auto special = special_paths(dir);
+  // A link to a named pipe is refused as the pipe it leads to, under the name it was given.
+  ASSERT_EQ(::symlink((dir / "pipe.emn").c_str(), (dir / "link.emn").c_str()), 0);
+  special.push_back({"a named pipe (FIFO)", dir / "link.emn"});
+  for (const auto& target : special) {
+    for (const auto& [name, write] : writes) {
+      PipeReleaser releaser(target.path);
+      auto written = write(target.path);
+      ASSERT_FALSE(written) << name << " of " << target.what;
+      EXPECT_EQ(written.error(), "Cannot write \"" + target.path + "\": it is " + target.what + ", not a regular file")
+          << name << " of " << target.what;
+    }
+  }
+  EXPECT_FALSE(library_wrote);
+  struct stat info {};
+  ASSERT_EQ(::lstat((dir / "pipe.emn").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe is still a pipe, not replaced by a file";
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_FALSE(is_temporary_file_name(entry.path().filename().string())) << entry.path();
+}
+
 TEST(SpecialPaths, AFileAboveTheBoundIsRefusedUnread) {
   TempDir dir;
   const std::string path = dir / "huge.tgz";
@@ -127,6 +171,9 @@ TEST(SpecialPaths, AFileAboveTheBoundIsRefusedUnread) {
   EXPECT_EQ(read_whole_file(path).error().message, refused);
   EXPECT_EQ(fs_read_binary_file_base64(path).error(), refused);
   EXPECT_EQ(read_whole_file(path).error().os_error, 0);
+  // A copy reads no more than a read does: refused before anything is written.
+  EXPECT_EQ(fs_copy_file(path, dir / "copy/huge.tgz").error(), refused);
+  EXPECT_FALSE(std::filesystem::exists(dir / "copy"));
 
   // At the bound itself the file is still a file to read (checked by size alone here).
   write_file(dir / "small.bin", std::string("\0\x01", 2));

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <numbers>
 
 #include "step_export/solid_kernel.h"
@@ -173,10 +175,10 @@ TEST(ExportStepSolid, PlacesOdbBottomPartsByTheirOwnRule) {
   expect_box(solids[4], {49, 46, -1, 50, 50, 0});
 }
 
-TEST(ExportStepSolid, BuildsArcsFullCirclesAndTheOuterLoopById) {
+TEST(ExportStepSolid, BuildsArcsFullCirclesAndTheOuterLoopByContainment) {
   TempDir dir;
   Json project = board_project();
-  // A circle listed first (id 1) is cut out of the half disc whose loop has id 0.
+  // A circle listed first is cut out of the half disc around it.
   project["board"]["outlineLoops"] = Json::parse(R"([
     [{"x":20,"y":8,"id":1},{"x":22,"y":8,"id":1,"angle":360}],
     [{"x":0,"y":0,"id":0},{"x":40,"y":0,"id":0},{"x":0,"y":0,"id":0,"angle":180}]])");
@@ -186,6 +188,82 @@ TEST(ExportStepSolid, BuildsArcsFullCirclesAndTheOuterLoopById) {
   ASSERT_EQ(solids.size(), 1u);
   EXPECT_NEAR(solids[0].volume, (kPi * 400 / 2 - kPi * 4) * 1.6, 1e-3);
   expect_box(solids[0], {0, 0, 0, 40, 20, 1.6});
+}
+
+// The outline is the loop around the others whatever the loops' numbers say: a cut-out
+// listed first with the number 0 stays a cut-out.
+TEST(ExportStepSolid, TakesTheEnclosingLoopAsTheOutlineWhateverItsNumber) {
+  TempDir dir;
+  Json project = board_project();
+  project["board"]["outlineLoops"] = Json::array({rectangle(10, 10, 30, 30, 0), rectangle(0, 0, 100, 80, 1)});
+  project["board"]["drilledHoles"] = Json::array();
+  project["instances"] = Json::object();
+  auto solids = export_and_read(project, dir);
+  ASSERT_EQ(solids.size(), 1u);
+  EXPECT_NEAR(solids[0].volume, (8000 - 400) * 1.6, 1e-6);
+  expect_box(solids[0], {0, 0, 0, 100, 80, 1.6});
+}
+
+// A part drawn as two rectangles side by side (a 2 × 2 header's two rows): one solid per
+// rectangle, both named by the designator, lying where the outline does.
+TEST(ExportStepSolid, GivesEachBodyOfAPartItsOwnSolid) {
+  TempDir dir;
+  Json project = board_project();
+  project["parts"] = Json{{"HDR", {{"heightMm", 2}, {"geometry", Json::array({rectangle(-1.27, -2.54, 3.81, 0, 0),
+                                                                             rectangle(-1.27, 0.01, 3.81, 2.55, 0)})}}}};
+  project["instances"] = Json{{"P1", {{"partId", "HDR"}, {"x", 20}, {"y", 30}, {"rotation", 0}, {"side", "TOP"}}}};
+  Logged logged;
+  auto solids = export_and_read(project, dir, &logged);
+  ASSERT_EQ(solids.size(), 3u);
+  EXPECT_FALSE(logged.mentions("part HDR"));
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(solids[i].name, "P1");
+    EXPECT_TRUE(solids[i].valid);
+    EXPECT_NEAR(solids[i].volume, 5.08 * 2.54 * 2, 1e-6);
+  }
+  expect_box(solids[1], {18.73, 27.46, 1.6, 23.81, 30, 3.6});
+  expect_box(solids[2], {18.73, 30.01, 1.6, 23.81, 32.55, 3.6});
+}
+
+// The hand-made project every view and export of the interface reads too, with its answers
+// worked out by hand: the STEP solids, read back by the kernel, give the same thickness,
+// outline, cut-out, bodies and boxes. Its "all" instances include the inactive one.
+TEST(ExportStepSolid, ReadsTheSharedProjectAsEveryOtherConsumerDoes) {
+  std::ifstream file(OV_TEST_FIXTURES "/cases/one_project.json");
+  ASSERT_TRUE(file) << "no shared project";
+  Json shared = Json::parse(file);
+  const Json& expected = shared["expected"];
+  TempDir dir;
+  Logged logged;
+  auto solids = export_and_read(shared["project"], dir, &logged);
+  ASSERT_FALSE(solids.empty());
+  double t = expected["thicknessMm"].get<double>();
+  auto outline = expected["outline"].get<std::array<double, 4>>();
+  expect_box(solids[0], {outline[0], outline[1], 0, outline[2], outline[3], t});
+  EXPECT_NEAR(solids[0].volume, expected["boardVolumeMm3"].get<double>(), 1e-6);
+  EXPECT_FALSE(logged.mentions("exported as its box")) << "a part fell back to its box";
+
+  std::map<std::string, std::vector<const ReadSolid*>> by_name;
+  for (std::size_t i = 1; i < solids.size(); ++i) by_name[solids[i].name].push_back(&solids[i]);
+  for (const auto& [name, want] : expected["components"].items()) {
+    ASSERT_TRUE(by_name.count(name)) << name;
+    const auto& found = by_name[name];
+    EXPECT_EQ(found.size(), want["bodies"].get<std::size_t>()) << name;
+    std::array<double, 6> box{1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
+    for (const ReadSolid* solid : found) {
+      EXPECT_TRUE(solid->valid) << name;
+      for (int k = 0; k < 3; ++k) {
+        box[k] = std::min(box[k], solid->box[k]);
+        box[k + 3] = std::max(box[k + 3], solid->box[k + 3]);
+      }
+    }
+    auto xy = want["box"].get<std::array<double, 4>>();
+    auto z = want["z"].get<std::array<double, 2>>();
+    std::array<double, 6> wanted{xy[0], xy[1], z[0], xy[2], xy[3], z[1]};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], wanted[k], 0.01) << name << " box " << k;
+  }
+  // "All components" keeps the inactive one too, as the STEP dialog says.
+  for (const Json& name : expected["inactive"]) EXPECT_TRUE(by_name.count(name.get<std::string>())) << name;
 }
 
 TEST(ExportStepSolid, OrientsOuterLoopsAndCutOutsWhicheverWayTheyRun) {
@@ -290,12 +368,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "Failed to build board face from outline: the outline loops cross themselves or each other"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BuildPartBody, FallsBackToTheBoxForOutlinesWithoutAValidSolid) {
+TEST(BuildPartBodies, FallsBackToTheBoxForOutlinesWithoutAValidSolid) {
   project::PartDefinition part;
   part.width_mm = 3;
   Logged logged;
   // No length: 2 along x; width 3 along y; no height: 1.5.
-  auto body = build_part_body(part, "P", logged.sink());
+  auto bodies = build_part_bodies(part, "P", logged.sink());
+  ASSERT_EQ(bodies.size(), 1u);
+  auto body = bodies[0];
   Bnd_Box box;
   BRepBndLib::AddOptimal(body, box, Standard_False, Standard_False);
   double x0, y0, z0, x1, y1, z1;
@@ -307,8 +387,9 @@ TEST(BuildPartBody, FallsBackToTheBoxForOutlinesWithoutAValidSolid) {
 
   // An arc of zero chord is the only loop: the box, and a line saying so.
   part.geometry = std::vector<Loop>{{{0, 0, {}, {}, {}, {}}, {0, 0, 90, {}, {}, {}}}};
-  body = build_part_body(part, "ZERO", logged.sink());
-  EXPECT_TRUE(is_valid_solid(body));
+  bodies = build_part_bodies(part, "ZERO", logged.sink());
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_TRUE(is_valid_solid(bodies[0]));
   ASSERT_EQ(logged.lines.size(), 1u);
   EXPECT_EQ(logged.lines[0], "part ZERO: Arc chord length is too small; exported as its box");
 }
@@ -351,6 +432,10 @@ TEST(ExportStepSolidFromProject, NamesTheFoldersItCannotCreateOrWrite) {
   auto blocked = export_step_solid_from_project(board_project(), dir / "plain/sub/out.step");
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().rfind("Failed to create output directory: ", 0), 0u) << blocked.error();
+  // A named pipe is refused before anything is built, and without waiting for a reader.
+  ASSERT_EQ(::mkfifo((dir / "pipe.step").c_str(), 0600), 0);
+  EXPECT_EQ(export_step_solid_from_project(board_project(), dir / "pipe.step").error(),
+            "Failed to write STEP file: Cannot write \"" + dir / "pipe.step" + "\": it is a named pipe (FIFO), not a regular file");
   if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
   std::filesystem::create_directory(dir / "locked");
   ::chmod((dir / "locked").c_str(), 0500);

@@ -186,6 +186,47 @@ TEST(IsTopBoardSide, OnlyBottomAndBotAreBottom) {
   for (const char* side : {"BOTTOM", "bottom", " Bot ", "BOT"}) EXPECT_FALSE(is_top_board_side(side)) << side;
 }
 
+Json read_case_table(const char* name) {
+  std::ifstream file(std::string(OV_TEST_FIXTURES "/cases/") + name);
+  EXPECT_TRUE(file) << "no table " << name;
+  return file ? Json::parse(file) : Json::object();
+}
+
+// The table the interface's placement tests read too: a side word from another writer, with
+// a no-break space or a byte-order mark around it, names the same side on both sides.
+TEST(IsTopBoardSide, ReadsSideWordsAsTheInterfaceDoes) {
+  Json table = read_case_table("side_cases.json");
+  ASSERT_FALSE(table["cases"].empty());
+  for (const Json& c : table["cases"]) {
+    std::string side = c["side"].get<std::string>();
+    EXPECT_EQ(is_top_board_side(side), c["top"].get<bool>()) << side;
+  }
+}
+
+Loop loop_of(const Json& points) {
+  Loop loop;
+  for (const Json& p : points) {
+    GeoPoint point = pt(p["x"].get<double>(), p["y"].get<double>());
+    if (p.contains("angle")) point.angle = p["angle"].get<double>();
+    loop.push_back(point);
+  }
+  return loop;
+}
+
+// The table the interface's board-plan tests read too: the STEP board and part bodies take
+// the same loops as outline, cut-outs and further bodies as the views and the other exports.
+TEST(PlanOutlineShapes, NestsLoopsAsTheInterfaceDoes) {
+  Json table = read_case_table("outline_shape_cases.json");
+  ASSERT_FALSE(table["cases"].empty());
+  for (const Json& c : table["cases"]) {
+    std::vector<Loop> loops;
+    for (const Json& points : c["loops"]) loops.push_back(loop_of(points));
+    Json shapes = Json::array();
+    for (const auto& shape : plan_outline_shapes(loops)) shapes.push_back({{"outer", shape.outer}, {"cutouts", shape.cutouts}});
+    EXPECT_EQ(shapes, c["shapes"]) << c["name"].get<std::string>();
+  }
+}
+
 // The table the interface's placement tests read too: where the 2D and 3D views put a
 // part at (10, 20) turned 90 degrees on a 1.6 mm board.
 TEST(ComponentPlacement, PutsLocalPointsWhereTheViewsDrawThem) {

@@ -19,11 +19,11 @@
 // - `className`: classes of the view's frame.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { PointerEvent as ReactPointerEvent } from "react";
-import { toast } from "sonner";
 import { Box3, Group, InstancedMesh, Mesh, OrthographicCamera, Raycaster, Scene, Vector2, Vector3, WebGLRenderer } from "three";
 import { TrackballControls } from "three/examples/jsm/controls/TrackballControls.js";
 import { EDITION } from "../../lib/edition";
 import {
+  effectiveBoardThickness,
   selectBoardOutline,
   selectDrillHoles,
   selectResolvedComponents,
@@ -42,6 +42,7 @@ import {
   boxRadius,
   buildBoardMesh,
   depthRange,
+  firstView,
   frontView,
   groupBaseMesh,
   groupColours,
@@ -59,6 +60,7 @@ import {
   type ComponentLayout,
   type MeshData,
   type SceneBox,
+  type ScreenRect,
 } from "../../lib/view3d";
 import { downloadBlob } from "../shell/download";
 import { notifyDownloadStarted } from "../shell/downloadNotice";
@@ -66,6 +68,8 @@ import { cx } from "../shell/cx";
 import {
   AxisGizmo,
   BACKGROUND_COLOR,
+  GIZMO_CENTRE_PX,
+  GIZMO_SIZE_PX,
   addLights,
   boardObject,
   disposeObject,
@@ -74,6 +78,7 @@ import {
   triangulateWithScene,
 } from "./view3d/threeScene";
 import { isViewKeyEvent } from "./viewKeys";
+import { noticeFailure } from "../shell/failureNotice";
 
 export interface BoardView3dProps {
   resolvedComponents?: readonly ResolvedComponent[];
@@ -170,6 +175,33 @@ function applyPose(engine: Engine, pose: CameraPose): void {
   engine.needsRender = true;
 }
 
+/** Space kept between the model and what the view draws over it (pixels). */
+const OBSTACLE_GAP_PX = 8;
+
+/**
+ * What the view draws over its picture, in the view's own pixels: the overlay, the export
+ * panel (both as laid out now) and the axis gizmo's corner. The camera fits the model
+ * beside them.
+ */
+function viewObstacles(container: HTMLElement, drawnOver: readonly (HTMLElement | null)[], height: number): ScreenRect[] {
+  const origin = container.getBoundingClientRect();
+  const rects: ScreenRect[] = [];
+  for (const element of drawnOver) {
+    if (!element) continue;
+    const box = element.getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) continue;
+    rects.push({
+      x: box.left - origin.left - OBSTACLE_GAP_PX,
+      y: box.top - origin.top - OBSTACLE_GAP_PX,
+      width: box.width + 2 * OBSTACLE_GAP_PX,
+      height: box.height + 2 * OBSTACLE_GAP_PX,
+    });
+  }
+  const gizmo = GIZMO_CENTRE_PX + GIZMO_SIZE_PX / 2;
+  rects.push({ x: 0, y: height - gizmo, width: gizmo, height: gizmo });
+  return rects;
+}
+
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
@@ -183,7 +215,8 @@ export function BoardView3d(props: BoardView3dProps) {
   const components = props.resolvedComponents ?? storeComponents;
   const outline = props.boardOutline ?? selectBoardOutline(project);
   const holes = props.drillHoles ?? storeHoles;
-  const thicknessInput = props.pcbThicknessMm !== undefined ? props.pcbThicknessMm : project?.board.thicknessMm;
+  const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
+  const thicknessInput = props.pcbThicknessMm !== undefined ? props.pcbThicknessMm : effectiveBoardThickness(project, userThicknessMm).mm;
   const selectedRefDes = props.selectedRefDes ?? storeSelected;
   const sourceFormat = project?.metadata.sourceFormat;
 
@@ -204,6 +237,8 @@ export function BoardView3d(props: BoardView3dProps) {
 
   const containerRef = useRef<HTMLDivElement>(null);
   const labelRef = useRef<HTMLDivElement>(null);
+  const overlayRef = useRef<HTMLDivElement>(null);
+  const exportPanelRef = useRef<HTMLDivElement>(null);
   const engineRef = useRef<Engine | null>(null);
   const [engineReady, setEngineReady] = useState(false);
   const [webglError, setWebglError] = useState<string | null>(null);
@@ -376,6 +411,24 @@ export function BoardView3d(props: BoardView3dProps) {
     updateSceneRadius();
   }, [engineReady, layout, groupMeshes, components, updateSceneRadius]);
 
+  const obstacles = useCallback((engine: Engine) => {
+    const container = containerRef.current;
+    return container ? viewObstacles(container, [overlayRef.current, exportPanelRef.current], engine.height) : [];
+  }, []);
+
+  // The first view of each board: the whole model, parts included, beside what the view
+  // draws over it. Once per board outline, so edits of the project leave the camera alone.
+  const fittedOutlineRef = useRef<unknown>(null);
+  useEffect(() => {
+    const engine = engineRef.current;
+    if (!engine || fittedOutlineRef.current === outline) return;
+    engine.model.updateMatrixWorld(true);
+    const pose = firstView(modelBox(engine), { width: engine.width, height: engine.height }, frame, obstacles(engine));
+    if (!pose) return;
+    fittedOutlineRef.current = outline;
+    applyPose(engine, pose);
+  }, [engineReady, outline, frame, boardMesh, layout, obstacles]);
+
   // The selection only changes colours.
   useEffect(() => {
     const engine = engineRef.current;
@@ -385,8 +438,8 @@ export function BoardView3d(props: BoardView3dProps) {
   }, [engineReady, layout, components, selectedSet]);
 
   // Keys on the whole window while the view is shown.
-  const keyInputsRef = useRef({ frame, selectedComponent, selectOne });
-  keyInputsRef.current = { frame, selectedComponent, selectOne };
+  const keyInputsRef = useRef({ frame, selectedComponent, selectOne, obstacles });
+  keyInputsRef.current = { frame, selectedComponent, selectOne, obstacles };
   useEffect(() => {
     if (!engineReady) return;
     const onKey = (event: KeyboardEvent) => {
@@ -402,7 +455,7 @@ export function BoardView3d(props: BoardView3dProps) {
         if (inputs.selectedComponent) applyPose(engine, frontView(inputs.selectedComponent, inputs.frame, viewport, action.opposite));
       } else if (action.kind === "reset") {
         engine.model.updateMatrixWorld(true);
-        const pose = resetView(modelBox(engine), viewport, inputs.frame);
+        const pose = resetView(modelBox(engine), viewport, inputs.frame, inputs.obstacles(engine));
         if (pose) applyPose(engine, pose);
       } else {
         inputs.selectOne(null);
@@ -454,7 +507,7 @@ export function BoardView3d(props: BoardView3dProps) {
       void notifyDownloadStarted("3D model export complete", fileName);
     } catch (error) {
       console.error(`${format} export failed:`, error);
-      toast.error(`${format} export failed`, { description: errorText(error) });
+      noticeFailure(`${format} export failed`, errorText(error));
     }
   };
 
@@ -484,7 +537,11 @@ export function BoardView3d(props: BoardView3dProps) {
       >
         {selectedComponent?.instance.refDes ?? ""}
       </div>
-      <div className="pointer-events-none absolute right-3 top-3 rounded-md bg-white/85 px-3 py-2 text-xs leading-5 text-slate-700 shadow-sm" aria-label="3D view overlay">
+      <div
+        ref={overlayRef}
+        className="pointer-events-none absolute right-3 top-3 rounded-md bg-white/85 px-3 py-2 text-xs leading-5 text-slate-700 shadow-sm"
+        aria-label="3D view overlay"
+      >
         <div>{overlay.components}</div>
         <div>{overlay.selected}</div>
         {overlay.focus && <div className="font-medium text-slate-900">{overlay.focus}</div>}
@@ -498,7 +555,11 @@ export function BoardView3d(props: BoardView3dProps) {
           ))}
         </div>
       </div>
-      <div className="absolute bottom-3 right-3 flex flex-col gap-1.5 rounded-md bg-white/85 p-2 text-xs shadow-sm" aria-label="Export 3D Model">
+      <div
+        ref={exportPanelRef}
+        className="absolute bottom-3 right-3 flex flex-col gap-1.5 rounded-md bg-white/85 p-2 text-xs shadow-sm"
+        aria-label="Export 3D Model"
+      >
         <div className="font-medium text-slate-700">Export 3D Model</div>
         <div className="flex gap-1.5">
           <button type="button" className="rounded border border-slate-300 bg-white px-2 py-1 hover:bg-slate-100" onClick={() => exportModel("STL")}>

@@ -7,6 +7,9 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { BoardStackup } from "../../lib/model";
 import { StackupEditorDialog, type StackupEditorDialogProps } from "./StackupEditorDialog";
 
+const toast = vi.hoisted(() => ({ error: vi.fn() }));
+vi.mock("sonner", () => ({ toast }));
+
 afterEach(cleanup);
 
 function Harness(props: Partial<StackupEditorDialogProps> & { onSave: StackupEditorDialogProps["onSave"] }) {
@@ -74,7 +77,7 @@ describe("StackupEditorDialog", () => {
     expect(screen.getByLabelText("Type of layer 3")).toHaveValue("dielectric");
   });
 
-  it("clamps the cover on Apply, reads text as 0, and uses the layer total for an empty board thickness", async () => {
+  it("clamps the cover on Apply, keeps a cleared cover at 0 when text follows, and uses the layer total for an empty board thickness", async () => {
     const onSave = vi.fn();
     const user = userEvent.setup();
     render(<Harness onSave={onSave} />);
@@ -91,6 +94,24 @@ describe("StackupEditorDialog", () => {
     expect(stackup.layers[6].coverPercent).toBe(0);
     expect(stackup.totalThickness).toBeCloseTo(1.0, 9);
     expect(board).toBeCloseTo(1.0, 9);
+  });
+
+  it("refuses a thickness typed with a decimal comma: the field says why and the layer keeps the last value that read", async () => {
+    const onSave = vi.fn();
+    const user = userEvent.setup();
+    render(<Harness onSave={onSave} />);
+    await user.clear(thickness(4));
+    await user.type(thickness(4), "1,06");
+    expect(thickness(4)).toHaveAttribute("aria-invalid", "true");
+    expect(thickness(4).title).toMatch(/write decimals with a point/);
+    await user.tab();
+    // Each keystroke that reads is taken; "1," and on are not.
+    expect(thickness(4).value).toBe("1.0000");
+    await user.clear(screen.getByRole("textbox", { name: "PCB Thickness (mm)" }));
+    await user.type(screen.getByRole("textbox", { name: "PCB Thickness (mm)" }), "1,6");
+    await user.click(screen.getByRole("button", { name: "Apply" }));
+    expect(toast.error).toHaveBeenCalledWith("Invalid PCB thickness", { description: '"1,6" is not a number: write decimals with a point (1.6).' });
+    expect(onSave).not.toHaveBeenCalled();
   });
 
   it("adds, moves and deletes layers down to one, which cannot be deleted", async () => {

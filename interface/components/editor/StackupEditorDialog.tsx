@@ -4,6 +4,7 @@
 // are read.
 import * as Dialog from "@radix-ui/react-dialog";
 import { useEffect, useMemo, useState } from "react";
+import { typedNumberProblem } from "../../lib/core/numberText";
 import type { BoardStackup, StackupLayer } from "../../lib/model";
 import {
   addStackupLayer,
@@ -15,7 +16,7 @@ import {
   moveStackupLayer,
   parseStackupThickness,
   prepareStackupEditorLayers,
-  readTypedNumber,
+  readStackupNumber,
   resolveEditorBoardThickness,
   STACKUP_EDITOR_CLASSES,
   stackupEditorClass,
@@ -23,6 +24,7 @@ import {
   type StackupEditorClass,
   type StackupThicknessUnit,
 } from "../../lib/stackup";
+import { noticeFailure } from "../shell/failureNotice";
 
 export interface StackupEditorDialogProps {
   open: boolean;
@@ -50,18 +52,25 @@ const inputClass =
 const buttonClass =
   "h-7 rounded-md border border-border px-2 text-sm hover:bg-accent disabled:pointer-events-none disabled:opacity-40";
 
-/** A number field that shows a formatted value and keeps what is typed until it loses focus. */
+/**
+ * A number field that shows a formatted value and keeps what is typed until it loses focus.
+ * A text that is no number is not committed: the field says why, and shows the value it
+ * held again once it loses focus.
+ */
 function NumberCell(props: { value: string; label: string; onCommit: (text: string) => void; className?: string }) {
   const [draft, setDraft] = useState<string | null>(null);
+  const problem = draft === null ? null : typedNumberProblem(draft);
   return (
     <input
       aria-label={props.label}
+      aria-invalid={problem ? true : undefined}
+      title={problem ?? undefined}
       inputMode="decimal"
-      className={props.className ?? inputClass}
+      className={`${props.className ?? inputClass}${problem ? " border-destructive" : ""}`}
       value={draft ?? props.value}
       onChange={(event) => {
         setDraft(event.target.value);
-        props.onCommit(event.target.value);
+        if (!typedNumberProblem(event.target.value)) props.onCommit(event.target.value);
       }}
       onBlur={() => setDraft(null)}
     />
@@ -92,6 +101,11 @@ export function StackupEditorDialog({ open, onOpenChange, stackup, thicknessHint
     setLayers((current) => current.map((layer, position) => (position === index ? change(layer) : layer)));
 
   const apply = () => {
+    const problem = typedNumberProblem(boardThickness);
+    if (problem) {
+      noticeFailure("Invalid PCB thickness", problem);
+      return;
+    }
     const applied = applyStackupEdits(layers, boardThickness);
     onOpenChange(false);
     onSave(applied.stackup, applied.boardThicknessMm);
@@ -191,7 +205,7 @@ export function StackupEditorDialog({ open, onOpenChange, stackup, thicknessHint
                       <NumberCell
                         label={`Copper cover of layer ${index + 1}`}
                         value={formatCoverPercent(layer.coverPercent)}
-                        onCommit={(text) => update(index, (current) => ({ ...current, coverPercent: readTypedNumber(text) }))}
+                        onCommit={(text) => update(index, (current) => ({ ...current, coverPercent: readStackupNumber(text) }))}
                       />
                     </td>
                     <td className="px-2 py-1 whitespace-nowrap">

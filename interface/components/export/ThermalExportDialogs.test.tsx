@@ -53,7 +53,7 @@ function renderVia(initialThicknessText: string, loadMaterials = async () => LIB
 
 describe("ThermalViaExportDialog", () => {
   it("preselects the via material and exports with the typed thickness, stored first", async () => {
-    const { onExport, setUserThicknessMm, onOpenChange } = renderVia("1.6abc");
+    const { onExport, setUserThicknessMm, onOpenChange } = renderVia(" 1.6 ");
     await waitFor(() => expect(screen.getByRole("button", { name: "Export" })).toBeEnabled());
     expect(screen.getByLabelText("Material")).toHaveValue("Via-3810");
     await userEvent.click(screen.getByRole("button", { name: "Export" }));
@@ -62,11 +62,17 @@ describe("ThermalViaExportDialog", () => {
     expect(onExport).toHaveBeenCalledWith({ sideFilter: "top", material: LIBRARY[1], thicknessMm: 1.6 });
   });
 
-  it("keeps the dialog open on a thickness that reads as no number", async () => {
-    const { onExport, setUserThicknessMm } = renderVia("abc");
+  // The status bar, the stackup editor and the IDF import read these texts alike.
+  it.each([
+    ["abc", '"abc" is not a number. '],
+    ["1,6", '"1,6" is not a number: write decimals with a point (1.6). '],
+    ["1.6abc", '"1.6abc" is not a number. '],
+    ["0", ""],
+  ])("keeps the dialog open on a thickness %j, and says why", async (text, reason) => {
+    const { onExport, setUserThicknessMm } = renderVia(text);
     await waitFor(() => expect(screen.getByRole("button", { name: "Export" })).toBeEnabled());
     await userEvent.click(screen.getByRole("button", { name: "Export" }));
-    expect(toast.error).toHaveBeenCalledWith("Invalid thickness", { description: "Please provide a positive PCB thickness in mm." });
+    expect(toast.error).toHaveBeenCalledWith("Invalid thickness", { description: `${reason}Please provide a positive PCB thickness in mm.` });
     expect(onExport).not.toHaveBeenCalled();
     expect(setUserThicknessMm).not.toHaveBeenCalled();
   });

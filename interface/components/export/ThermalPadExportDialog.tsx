@@ -1,11 +1,11 @@
 import { useState } from "react";
-import { toast } from "sonner";
 import type { MaterialRecord } from "../../lib/bridge";
 import type { ExportSideFilter } from "../../lib/export";
 import { MaterialField, SideFilterField, ThermalDialogFrame, ThicknessField } from "./ThermalDialogFrame";
-import { readTypedNumber } from "./thermalDialogRules";
+import { readDialogThickness } from "./thermalDialogRules";
 import { useDialogMaterials } from "./useDialogMaterials";
 import type { ThermalPadExportOptions } from "./useProjectExportActions";
+import { noticeFailure } from "../shell/failureNotice";
 
 export interface ThermalPadExportDialogProps {
   open: boolean;
@@ -14,14 +14,12 @@ export interface ThermalPadExportDialogProps {
   initialPcbThicknessText: string;
   /** The imported board's thickness as text, for the field's note; "" when unknown. */
   boardThicknessText: string;
+  /** The field's note, when the page says where the preset came from. */
+  pcbThicknessNote?: string;
   sideFilter: ExportSideFilter;
   onSideFilterChange: (sideFilter: ExportSideFilter) => void;
   onExport: (options: ThermalPadExportOptions) => unknown;
   loadMaterials?: () => Promise<MaterialRecord[]>;
-}
-
-function isAboveZero(value: number): boolean {
-  return Number.isFinite(value) && value > 0;
 }
 
 export function ThermalPadExportDialog(props: ThermalPadExportDialogProps) {
@@ -41,28 +39,29 @@ export function ThermalPadExportDialog(props: ThermalPadExportDialogProps) {
   }
 
   const runExport = () => {
-    const padThicknessMm = readTypedNumber(padText);
-    if (!isAboveZero(padThicknessMm)) {
-      toast.error("Invalid pad thickness", { description: "Please provide a positive thermal pad thickness in mm." });
+    const pad = readDialogThickness(padText, "Please provide a positive thermal pad thickness in mm.");
+    if ("problem" in pad) {
+      noticeFailure("Invalid pad thickness", pad.problem);
       return;
     }
-    const pcbThicknessMm = readTypedNumber(pcbText);
-    if (sideFilter !== "bottom" && !isAboveZero(pcbThicknessMm)) {
-      toast.error("Invalid PCB thickness", { description: "Top-side thermal pad export requires a positive PCB thickness in mm." });
+    const padThicknessMm = pad.value;
+    const pcb = readDialogThickness(pcbText, "Top-side thermal pad export requires a positive PCB thickness in mm.");
+    if (sideFilter !== "bottom" && "problem" in pcb) {
+      noticeFailure("Invalid PCB thickness", pcb.problem);
       return;
     }
+    // A bottom-only export may go without: the handler then takes the board's thickness.
+    const pcbThicknessMm = "value" in pcb ? pcb.value : Number.NaN;
     const material = materials.find((record) => record.name === chosenName);
     if (!material) {
-      toast.error("Material required", { description: "Select a TIM material from the material library." });
+      noticeFailure("Material required", "Select a TIM material from the material library.");
       return;
     }
     onOpenChange(false);
     void props.onExport({ sideFilter, material, padThicknessMm, pcbThicknessMm });
   };
 
-  const pcbNote = props.boardThicknessText
-    ? `Default from imported PCB: ${props.boardThicknessText} mm`
-    : "Required for Top or Top + Bottom export";
+  const pcbNote = props.pcbThicknessNote ?? (props.boardThicknessText ? `Default from imported PCB: ${props.boardThicknessText} mm` : "Required for Top or Top + Bottom export");
 
   return (
     <ThermalDialogFrame

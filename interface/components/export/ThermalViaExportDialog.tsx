@@ -1,11 +1,11 @@
 import { useState } from "react";
-import { toast } from "sonner";
 import type { MaterialRecord } from "../../lib/bridge";
 import type { ExportSideFilter } from "../../lib/export";
 import { MaterialField, SideFilterField, ThermalDialogFrame, ThicknessField } from "./ThermalDialogFrame";
-import { readTypedNumber } from "./thermalDialogRules";
+import { readDialogThickness } from "./thermalDialogRules";
 import { useDialogMaterials } from "./useDialogMaterials";
 import type { ThermalViaExportOptions } from "./useProjectExportActions";
+import { noticeFailure } from "../shell/failureNotice";
 
 export interface ThermalViaExportDialogProps {
   open: boolean;
@@ -33,14 +33,15 @@ export function ThermalViaExportDialog(props: ThermalViaExportDialogProps) {
   }
 
   const runExport = () => {
-    const thicknessMm = readTypedNumber(thicknessText);
-    if (!Number.isFinite(thicknessMm) || thicknessMm <= 0) {
-      toast.error("Invalid thickness", { description: "Please provide a positive PCB thickness in mm." });
+    const thickness = readDialogThickness(thicknessText, "Please provide a positive PCB thickness in mm.");
+    if ("problem" in thickness) {
+      noticeFailure("Invalid thickness", thickness.problem);
       return;
     }
+    const thicknessMm = thickness.value;
     const material = materials.find((record) => record.name === chosenName);
     if (!material) {
-      toast.error("Material required", { description: "Select a Via material from the material library." });
+      noticeFailure("Material required", "Select a Via material from the material library.");
       return;
     }
     props.setUserThicknessMm(thicknessMm);

@@ -75,12 +75,13 @@ describe("runOdbExport", () => {
   });
 
   it("downloads the rewritten archive, drops inactive records and announces it", async () => {
-    bridge.batchGetParts.mockResolvedValue([{ partNumber: "R0603", rjb: 20, rjc: 5, packageType: null }]);
     const project = testProject();
+    project.parts["R0603::RES"] = { ...project.parts["R0603::RES"], rjbKPerW: 20, rjcKPerW: 5 };
     project.instances.R2 = { ...project.instances.R2, active: false };
     const h = harness();
     await runOdbExport({ project, loadedOdbFile: odbFile(), odbStackup: null, ...h });
     expect(downloads.map((d) => d.fileName)).toEqual(["job_floefd_odbpp.zip"]);
+    expect(await readArchiveText(downloads[0].blob, "job/steps/pcb/eda/data")).toBe("CMP REFDES=R1 PKG=R0603\nATT rjb=20\nATT rjc=5\n");
     expect(h.log).toEqual([
       ["Exporting ODB++: job.zip", "info"],
       ["ODB++ exported and downloaded (1 thermal injections).", "success"],
@@ -89,25 +90,45 @@ describe("runOdbExport", () => {
     expect(h.setIsProcessing.mock.calls).toEqual([[true], [false]]);
   });
 
-  it("keeps every record when no instance is active, and warns when none received thermal data", async () => {
-    bridge.batchGetParts.mockResolvedValue([]);
+  // The library holds "Tant" and "TANT"; the project's part was matched to one of them, and
+  // that part's values are what every export writes. The library is not asked again.
+  it("writes the thermal values of the project's matched part, not a library row of the same name", async () => {
+    bridge.batchGetParts.mockResolvedValue([{ partNumber: "R0603", rjb: 13, rjc: 4, packageType: null }]);
+    const project = testProject();
+    project.parts["R0603::RES"] = { ...project.parts["R0603::RES"], rjbKPerW: 14, rjcKPerW: 5 };
+    const h = harness();
+    await runOdbExport({ project, loadedOdbFile: odbFile(), odbStackup: null, ...h });
+    const data = await readArchiveText(downloads[0].blob, "job/steps/pcb/eda/data");
+    expect(data).toBe("CMP REFDES=R1 PKG=R0603\nATT rjb=14\nATT rjc=5\nCMP REFDES=R2 PKG=R0603\nATT rjb=14\nATT rjc=5\n");
+    expect(bridge.batchGetParts).not.toHaveBeenCalled();
+  });
+
+  it("has nothing to export, and writes no archive, when no instance is active", async () => {
     const project = testProject();
     for (const refDes of Object.keys(project.instances)) project.instances[refDes] = { ...project.instances[refDes], active: false };
     const h = harness();
     await runOdbExport({ project, loadedOdbFile: odbFile(), odbStackup: null, ...h });
-    const data = await readArchiveText(downloads[0].blob, "job/steps/pcb/eda/data");
-    expect(data).toBe("CMP REFDES=R1 PKG=R0603\nCMP REFDES=R2 PKG=R0603\n");
+    const reason = "None of the project's 3 component instances is active (activate them in the component list, or match them against the part library).";
+    expect(h.log).toEqual([[reason, "error"]]);
+    expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: reason });
+    expect(downloads).toEqual([]);
+    expect(h.notify).not.toHaveBeenCalled();
+  });
+
+  it("warns when no record received thermal data", async () => {
+    const h = harness();
+    await runOdbExport({ project: testProject(), loadedOdbFile: odbFile(), odbStackup: null, ...h });
     expect(h.log.at(-1)).toEqual(["No component record received rjb or rjc: 2 of 2 records were written without thermal data.", "warning"]);
     expect(toast.warning).toHaveBeenCalledOnce();
     expect(h.notify).toHaveBeenCalledWith("ODB++ export complete: 2 of 2 component records written, 0 with rjb/rjc", "job_floefd_odbpp.zip");
   });
 
-  it("reports a failed library lookup as a notice and downloads nothing", async () => {
-    bridge.batchGetParts.mockRejectedValue(new Error("database locked"));
+  it("reports an archive it cannot read as a notice and downloads nothing", async () => {
     const h = harness();
-    await runOdbExport({ project: testProject(), loadedOdbFile: odbFile(), odbStackup: null, ...h });
-    expect(h.log.at(-1)).toEqual(["ODB++ export error: Error: database locked", "error"]);
-    expect(toast.error).toHaveBeenCalledWith("ODB++ export failed", { description: "Error: database locked" });
+    await runOdbExport({ project: testProject(), loadedOdbFile: new File(["not an archive"], "job.zip"), odbStackup: null, ...h });
+    expect(h.log.at(-1)?.[0]).toMatch(/^ODB\+\+ export error: /);
+    expect(h.log.at(-1)?.[1]).toBe("error");
+    expect(toast.error).toHaveBeenCalledWith("ODB++ export failed", expect.anything());
     expect(downloads).toEqual([]);
     expect(h.setIsProcessing).toHaveBeenLastCalledWith(false);
   });

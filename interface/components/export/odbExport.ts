@@ -1,7 +1,7 @@
 // Tool > "Export ODB++": the source archive rewritten for FloEFD, as a download.
 import { toast } from "sonner";
 import { batchGetParts } from "../../lib/bridge";
-import { exportErrorText } from "../../lib/export/common";
+import { exportErrorText, noActiveComponentsReason, projectThermalLookup } from "../../lib/export/common";
 import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { FloefdExportResult } from "../../lib/export/floefdOdb";
 import { isInstanceActive, type BoardStackup, type ProjectPayload } from "../../lib/model";
@@ -35,6 +35,14 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
     reportNothingToExport(addLog, "No project data available for ODB++ export.");
     return;
   }
+  const activeRefDes = Object.values(project.instances)
+    .filter((instance) => instance && isInstanceActive(instance))
+    .map((instance) => instance.refDes);
+  const nothing = noActiveComponentsReason(project, activeRefDes);
+  if (nothing) {
+    reportNothingToExport(addLog, nothing);
+    return;
+  }
   const { archive, problem } = await findOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
   if (!archive) {
     if (problem) {
@@ -50,9 +58,6 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
   try {
     setProgress(10);
     addLog(`Exporting ODB++: ${archive.name}`, "info");
-    const activeRefDes = Object.values(project.instances)
-      .filter((instance) => instance && isInstanceActive(instance))
-      .map((instance) => instance.refDes);
     // The archive writer comes with its first use; a chunk that fails to load fails the export.
     const { exportFloefdOdbArchive } = await import("../../lib/export/floefdOdb");
     const result = await exportFloefdOdbArchive(archive, {
@@ -60,6 +65,8 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
       activeRefDes,
       stackup: project.board.stackup ?? odbStackup,
       batchGetParts,
+      // The values of the project's matched parts, as every other export writes them.
+      thermalOf: projectThermalLookup(project),
     });
     setProgress(70);
     downloadExportFile(result.blob, result.filename);

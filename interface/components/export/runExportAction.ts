@@ -1,15 +1,19 @@
 // The frame every export handler runs in: the work, then its success log line and notice;
-// any failure is logged and shown as an error notice, never left in the console only.
+// an export with nothing to write says "Nothing to export" and why; any failure is logged
+// and shown as an error notice, never left in the console only.
 import { toast } from "sonner";
-import { exportErrorText } from "../../lib/export/common";
+import { exportErrorText, exportNoticeTitle, NothingToExportError } from "../../lib/export/common";
 import type { AddLog } from "../shell/shellServices";
-import { notifyDownloadStarted } from "./exportNotices";
+import { notifyDownloadStarted, reportNothingToExport } from "./exportNotices";
 
 export interface ExportOutcome {
   /** The downloaded file's name, for the notice. */
   fileName: string;
   successLine: string;
+  /** How many component instances the file holds; the notice says it. */
+  instanceCount?: number;
 }
+
 
 export interface ExportAction {
   /** "FloTHERM", "Cleaned ECXML", ...: the log's and the failure notice's first word(s). */
@@ -27,8 +31,12 @@ export async function runExportAction({ kind, noticeTitle, addLog, work, cleanup
   try {
     const outcome = await work();
     addLog(outcome.successLine, "success");
-    await notify(noticeTitle, outcome.fileName);
+    await notify(exportNoticeTitle(noticeTitle, outcome.instanceCount), outcome.fileName);
   } catch (error) {
+    if (error instanceof NothingToExportError) {
+      reportNothingToExport(addLog, error.message);
+      return;
+    }
     console.error(error);
     const text = exportErrorText(error);
     addLog(`${kind} export error: ${text}`, "error");

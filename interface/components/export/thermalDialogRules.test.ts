@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { boardThicknessText, defaultMaterialName, initialPadThicknessText, initialViaThicknessText, readTypedNumber } from "./thermalDialogRules";
+import { createEmptyProject, type ProjectPayload } from "../../lib/model/types";
+import { boardThicknessText, defaultMaterialName, initialThicknessText, padThicknessNote, readDialogThickness } from "./thermalDialogRules";
 
 const names = (...list: string[]) => list.map((name) => ({ name }));
 
@@ -18,44 +19,44 @@ describe("defaultMaterialName", () => {
   });
 });
 
-describe("readTypedNumber", () => {
+function projectOf(thicknessMm: number, totalThickness?: number): ProjectPayload {
+  const project = createEmptyProject();
+  project.board.thicknessMm = thicknessMm;
+  if (totalThickness !== undefined) project.board.stackup = { source: "matrix", totalThickness, layers: [], warnings: [] };
+  return project;
+}
+
+describe("readDialogThickness", () => {
+  const asks = "Please provide a positive PCB thickness in mm.";
   it.each([
-    ["1.6abc", 1.6],
-    [" 2", 2],
-    ["abc", Number.NaN],
-    ["", Number.NaN],
-  ])("reads %j as %j", (text, value) => {
-    expect(readTypedNumber(text)).toBe(value);
+    ["1.6", { value: 1.6 }],
+    [" 2", { value: 2 }],
+    ["0x10", { value: 16 }],
+    ["1,6", { problem: `"1,6" is not a number: write decimals with a point (1.6). ${asks}` }],
+    ["1.6abc", { problem: `"1.6abc" is not a number. ${asks}` }],
+    ["0", { problem: asks }],
+    ["", { problem: asks }],
+  ])("reads %j as %j", (text, read) => {
+    expect(readDialogThickness(text, asks)).toEqual(read);
   });
 });
 
-describe("boardThicknessText", () => {
+describe("initialThicknessText and boardThicknessText", () => {
   it.each([
-    ["b.emn", 1.6, "1.6"],
-    ["b.emn", 0, ""],
-    [null, 1.6, ""],
-  ])("with file %j and thickness %j gives %j", (file, thickness, text) => {
-    expect(boardThicknessText(file, thickness)).toBe(text);
+    ["the user's thickness first", projectOf(1.6), 2, "2"],
+    ["the board's", projectOf(1.6), null, "1.6"],
+    ["the stackup's total, rounded for showing", projectOf(0, 2.2859999999999996), null, "2.286"],
+    ["the default for a board that names none", projectOf(0, 0), null, "1.6"],
+    ["the default without a project", null, null, "1.6"],
+  ])("%s", (_name, project, user, text) => {
+    expect(initialThicknessText(project, user)).toBe(text);
+    expect(boardThicknessText("b.emn", project, user)).toBe(text);
+    expect(boardThicknessText(null, project, user)).toBe("");
   });
-});
 
-describe("initialViaThicknessText", () => {
-  const none = { userThicknessMm: null, boardThicknessMm: 0, thicknessText: "", boardThicknessText: "" };
-  it.each([
-    [{ ...none, userThicknessMm: 2, boardThicknessMm: 1.6 }, "2"],
-    [{ ...none, boardThicknessMm: 1.6 }, "1.6"],
-    [{ ...none, thicknessText: "1.2mm" }, "1.2"],
-    [{ ...none, boardThicknessText: "0.8" }, "0.8"],
-    [{ ...none, thicknessText: "-1" }, ""],
-    [none, ""],
-  ])("%j gives %j", (sources, text) => {
-    expect(initialViaThicknessText(sources)).toBe(text);
-  });
-});
-
-describe("initialPadThicknessText", () => {
-  it("takes the typed thickness, else the board's", () => {
-    expect(initialPadThicknessText({ userThicknessMm: null, boardThicknessMm: 1.6, thicknessText: "1.2", boardThicknessText: "1.6" })).toBe("1.2");
-    expect(initialPadThicknessText({ userThicknessMm: null, boardThicknessMm: 1.6, thicknessText: "", boardThicknessText: "1.6" })).toBe("1.6");
+  it("says in the pad dialog's note when the thickness is the default", () => {
+    expect(padThicknessNote(projectOf(0), null, "1.6")).toBe("Default from imported PCB: 1.6 mm (default, the board gives none)");
+    expect(padThicknessNote(projectOf(1.2), null, "1.2")).toBe("Default from imported PCB: 1.2 mm");
+    expect(padThicknessNote(projectOf(1.2), null, "")).toBe("Required for Top or Top + Bottom export");
   });
 });

@@ -1,6 +1,10 @@
 // What the thermal via and thermal pad dialogs decide before they run an export: the
-// preset thicknesses, the preselected library material and the reading of typed numbers.
+// preset thicknesses and the preselected library material. Typed numbers are read by the
+// interface's one rule (lib/core/numberText).
+import { shownNumberText, typedNumberProblem, typedNumberValue } from "../../lib/core/numberText";
 import type { ExportSideFilter } from "../../lib/export";
+import { effectiveBoardThickness, thicknessSourceNote } from "../../lib/model/thickness";
+import type { ProjectPayload } from "../../lib/model/types";
 
 export const SIDE_FILTER_LABELS: readonly { value: ExportSideFilter; label: string }[] = [
   { value: "both", label: "Top + Bottom" },
@@ -10,41 +14,36 @@ export const SIDE_FILTER_LABELS: readonly { value: ExportSideFilter; label: stri
 
 export type DialogMaterialKind = "via" | "pad";
 
-function isAboveZero(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value) && value > 0;
-}
-
-/** The number at the start of a typed text ("1.6abc" reads 1.6); NaN when there is none. */
-export function readTypedNumber(text: string): number {
-  return Number.parseFloat(text);
-}
-
-/** The board's thickness as text while a file is imported and the thickness is above 0, else "". */
-export function boardThicknessText(importedFileName: string | null, thicknessMm: unknown): string {
+/**
+ * The board's thickness as the dialogs show it: the effective thickness every view and
+ * export takes (`effectiveBoardThickness`), rounded for showing; empty without a file.
+ */
+export function boardThicknessText(importedFileName: string | null, project: ProjectPayload | null, userThicknessMm: number | null): string {
   if (!importedFileName) return "";
-  const value = typeof thicknessMm === "number" ? thicknessMm : Number(thicknessMm);
-  return isAboveZero(value) ? String(value) : "";
+  return shownNumberText(effectiveBoardThickness(project, userThicknessMm).mm);
 }
 
-export interface ThicknessSources {
-  userThicknessMm: number | null;
-  boardThicknessMm: unknown;
-  /** The store's thickness text. */
-  thicknessText: string;
-  boardThicknessText: string;
+/** The thermal dialogs' PCB thickness when they open: the board's effective thickness, shown rounded. */
+export function initialThicknessText(project: ProjectPayload | null, userThicknessMm: number | null): string {
+  return shownNumberText(effectiveBoardThickness(project, userThicknessMm).mm);
 }
 
-/** The thermal via dialog's PCB thickness when it opens. */
-export function initialViaThicknessText(sources: ThicknessSources): string {
-  if (isAboveZero(sources.userThicknessMm)) return String(sources.userThicknessMm);
-  if (isAboveZero(sources.boardThicknessMm)) return String(sources.boardThicknessMm);
-  const typed = readTypedNumber(sources.thicknessText || sources.boardThicknessText);
-  return isAboveZero(typed) ? String(typed) : "";
+/** The note under the pad dialog's PCB thickness: where its preset came from. */
+export function padThicknessNote(project: ProjectPayload | null, userThicknessMm: number | null, boardText: string): string {
+  if (!boardText) return "Required for Top or Top + Bottom export";
+  const note = thicknessSourceNote(effectiveBoardThickness(project, userThicknessMm).source);
+  return `Default from imported PCB: ${boardText} mm${note ? ` (${note})` : ""}`;
 }
 
-/** The thermal pad dialog's PCB thickness when it opens. */
-export function initialPadThicknessText(sources: ThicknessSources): string {
-  return sources.thicknessText || sources.boardThicknessText || "";
+/**
+ * A typed thickness: its number when it reads as one above 0, else the refusal the dialog
+ * shows (the reading's own reason first, then what it asks for).
+ */
+export function readDialogThickness(text: string, asks: string): { value: number } | { problem: string } {
+  const value = typedNumberValue(text);
+  if (Number.isFinite(value) && value > 0) return { value };
+  const reason = typedNumberProblem(text);
+  return { problem: reason ? `${reason} ${asks}` : asks };
 }
 
 function normalizedName(name: string): string {

@@ -1,10 +1,10 @@
 // The library materials a thermal export dialog offers, loaded each time it opens.
 import { useEffect, useState } from "react";
-import { toast } from "sonner";
 import { errorText, getMaterials } from "../../lib/bridge";
 import type { MaterialRecord } from "../../lib/bridge";
 import { defaultMaterialName } from "./thermalDialogRules";
 import type { DialogMaterialKind } from "./thermalDialogRules";
+import { noticeFailure } from "../shell/failureNotice";
 
 export interface DialogMaterials {
   materials: MaterialRecord[];
@@ -36,7 +36,7 @@ export function useDialogMaterials(
       .catch((error: unknown) => {
         if (!current) return;
         setMaterials([]);
-        toast.error("Unable to load materials", { description: errorText(error) });
+        noticeFailure("Unable to load materials", errorText(error));
       })
       .finally(() => {
         if (current) setLoading(false);

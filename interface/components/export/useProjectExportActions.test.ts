@@ -73,12 +73,26 @@ describe("createProjectExportHandlers", () => {
       "processing false",
     ]);
     expect(downloads.downloadBlob.mock.calls[0][1]).toBe("small_board_cleaned_idf.zip");
-    expect(toast.success).toHaveBeenCalledWith("FloTHERM export complete", { description: "small_board_cleaned_idf.zip download started." });
+    expect(toast.success).toHaveBeenCalledWith("FloTHERM export complete: 3 instances written", {
+      description: "small_board_cleaned_idf.zip download started.",
+    });
+  });
+
+  it.each(["handleExportIdf", "handleExportCleanedEcxml"] as const)("%s says there is nothing to export, and why, when no instance is active", async (handler) => {
+    const project = smallExportProject();
+    for (const instance of Object.values(project.instances)) instance.active = false;
+    const { handlers, calls } = setup(project);
+    await handlers[handler]();
+    const reason = `None of the project's ${Object.keys(project.instances).length} component instances is active (activate them in the component list, or match them against the part library).`;
+    expect(calls.filter((line) => line.startsWith("error") || line.startsWith("success"))).toEqual([`error: ${reason}`]);
+    expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: reason });
+    expect(toast.success).not.toHaveBeenCalled();
+    expect(downloads.downloadBlob).not.toHaveBeenCalled();
   });
 
   it("reports a builder failure as an error notice", async () => {
     const project = smallExportProject();
-    project.board.thicknessMm = 0;
+    project.board.outlineLoops = [[{ x: Number.NaN, y: Number.NaN, id: 0 }]];
     const { handlers, calls } = setup(project);
     await handlers.handleExportCleanedEcxml();
     const text = "Error: Unable to generate cleaned ECXML from current project data.";
@@ -106,11 +120,9 @@ describe("createProjectExportHandlers", () => {
     expect(downloads.downloadBlob.mock.calls[0][1]).toBe(fileName);
   });
 
-  it("refuses a top-side pad export without a PCB thickness", async () => {
-    const project = smallExportProject();
-    project.board.thicknessMm = 0;
-    const { handlers } = setup(project);
-    await handlers.handleExportThermalPadEcxml({ material: TIM_MATERIAL, sideFilter: "top" });
+  it("refuses a top-side pad export with a PCB thickness of 0", async () => {
+    const { handlers } = setup(smallExportProject());
+    await handlers.handleExportThermalPadEcxml({ material: TIM_MATERIAL, sideFilter: "top", pcbThicknessMm: 0 });
     expect(toast.error).toHaveBeenCalledWith("Thermal pad ECXML export failed", {
       description: "Error: Top-side thermal pad export requires a valid PCB thickness.",
     });

@@ -1,9 +1,9 @@
 // The export handlers of the editor page and the menu bar: each one checks the project,
 // builds its file, offers it as a download and reports the result in the log and a notice.
 import { useMemo } from "react";
-import { EXPORT_FAILURE, readExportNumber } from "../../lib/export/common";
+import { EXPORT_FAILURE } from "../../lib/export/common";
 import type { ExportMaterial } from "../../lib/export";
-import type { ProjectPayload } from "../../lib/model";
+import { effectiveBoardThickness, type ProjectPayload } from "../../lib/model";
 import type { ProjectExportActionsInput } from "../shell/shellServices";
 import { downloadExportFile, reportNothingToExport } from "./exportNotices";
 import { runMaterialMapExport } from "./materialMapExport";
@@ -67,7 +67,11 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
         downloadExportFile(result.blob, result.filename);
         setProgress(100);
         const count = result.exportedComponentCount ?? 0;
-        return { fileName: result.filename, successLine: `FloTHERM IDF package exported and downloaded (${count} components).` };
+        return {
+          fileName: result.filename,
+          successLine: `FloTHERM IDF package exported and downloaded (${count} components).`,
+          instanceCount: count,
+        };
       },
       cleanup: () => setIsProcessing(false),
     });
@@ -86,7 +90,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
         const { exportCleanedEcxmlFromCanonicalProject } = await import("../../lib/export/ecxml");
         const result = await exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName: importedFileName });
         downloadExportFile(result.blob, result.filename);
-        return { fileName: result.filename, successLine: `Cleaned ECXML exported and downloaded: ${result.filename}` };
+        return { fileName: result.filename, successLine: `Cleaned ECXML exported and downloaded: ${result.filename}`, instanceCount: result.exportedComponentCount };
       },
     });
   };
@@ -111,7 +115,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
           thicknessOverrideMm: thicknessMm,
         });
         downloadExportFile(result.blob, result.filename);
-        return { fileName: result.filename, successLine: `ECXML exported and downloaded: ${result.filename}` };
+        return { fileName: result.filename, successLine: `ECXML exported and downloaded: ${result.filename}`, instanceCount: result.exportedComponentCount };
       },
     });
   };
@@ -128,7 +132,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
       work: async () => {
         const padThicknessMm = finite(options.padThicknessMm) ? options.padThicknessMm : 1;
         const sideFilter = options.sideFilter ?? "both";
-        const pcbThicknessMm = finite(options.pcbThicknessMm) ? options.pcbThicknessMm : readExportNumber(project.board.thicknessMm);
+        const pcbThicknessMm = finite(options.pcbThicknessMm) ? options.pcbThicknessMm : effectiveBoardThickness(project).mm;
         if (sideFilter !== "bottom" && !(Number.isFinite(pcbThicknessMm) && pcbThicknessMm > 0)) {
           throw new Error(EXPORT_FAILURE.padBoardThickness);
         }
@@ -142,7 +146,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
           pcbThicknessOverrideMm: pcbThicknessMm,
         });
         downloadExportFile(result.blob, result.filename);
-        return { fileName: result.filename, successLine: `Thermal pad ECXML exported and downloaded: ${result.filename}` };
+        return { fileName: result.filename, successLine: `Thermal pad ECXML exported and downloaded: ${result.filename}`, instanceCount: result.exportedComponentCount };
       },
     });
   };

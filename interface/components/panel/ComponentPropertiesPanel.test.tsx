@@ -74,8 +74,11 @@ describe("ComponentPropertiesPanel", () => {
     expect(power).toHaveAttribute("placeholder", "Mixed");
     fireEvent.change(power, { target: { value: "3" } });
     expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { powerDissipationW: 3 });
+    // A text that is no number keeps the stored power, and the field says why.
+    const calls = vi.mocked(p.onUpdateInstances).mock.calls.length;
     fireEvent.change(power, { target: { value: "abc" } });
-    expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { powerDissipationW: undefined });
+    expect(p.onUpdateInstances).toHaveBeenCalledTimes(calls);
+    expect(screen.getByRole("alert")).toHaveTextContent('"abc" is not a number.');
     fireEvent.change(power, { target: { value: "0" } });
     expect(p.onUpdateInstances).toHaveBeenLastCalledWith(["R1", "R2"], { powerDissipationW: 0 });
     // Blanks clear the power, as an empty field does.
@@ -153,7 +156,7 @@ describe("ComponentPropertiesPanel", () => {
     render(<ComponentPropertiesPanel {...p} />);
     openTab("Part");
     fireEvent.change(screen.getByTestId("thermal-model-input"), { target: { files: [new File(["x"], "u1.xml")] } });
-    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Failed to upload thermal model"));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Failed to upload thermal model", { description: "Permission denied (os error 13)" }));
     expect(p.onUpdatePart).not.toHaveBeenCalled();
   });
 
@@ -187,7 +190,7 @@ describe("ComponentPropertiesPanel", () => {
     render(<ComponentPropertiesPanel {...props({ onUpdatePartLibrary: vi.fn(async () => Promise.reject("database is locked")) })} />);
     openTab("Part");
     fireEvent.click(screen.getByRole("button", { name: "Update Part Library" }));
-    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Error", { description: "Failed to update part library." }));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Error", { description: "Failed to update part library: database is locked" }));
     expect(screen.getByRole("button", { name: "Update Part Library" })).toBeEnabled();
   });
 });

@@ -3,7 +3,7 @@
 // when the primary, its part number or the selection's size changes.
 import { useCallback, useEffect, useState } from "react";
 import { toast } from "sonner";
-import { getMaterials, readBinaryFile, saveThermalModel } from "../../lib/bridge";
+import { errorText, getMaterials, readBinaryFile, saveThermalModel } from "../../lib/bridge";
 import type { InstancePatch } from "../../lib/componentList";
 import type { ComponentInstance, PartDefinition } from "../../lib/model";
 import {
@@ -21,6 +21,7 @@ import { downloadBlob } from "../shell/download";
 import { MatchStatusBadge } from "./MatchStatusBadge";
 import type { MaterialOption } from "./propertyFields";
 import { InstanceTab, PartTab, ThermalTab } from "./PropertyTabs";
+import { noticeFailure } from "../shell/failureNotice";
 
 export interface ComponentPropertiesPanelProps {
   selectedInstances: readonly ComponentInstance[];
@@ -77,7 +78,7 @@ export function ComponentPropertiesPanel(props: ComponentPropertiesPanelProps) {
       return await saveThermalModel(file);
     } catch (error) {
       console.error(error);
-      toast.error("Failed to upload thermal model");
+      noticeFailure("Failed to upload thermal model", errorText(error));
       return null;
     }
   };
@@ -85,7 +86,7 @@ export function ComponentPropertiesPanel(props: ComponentPropertiesPanelProps) {
   const download = (path: string) => {
     downloadThermalModel(path, { readBinaryFile, download: downloadBlob }).catch((error: unknown) => {
       console.error("Thermal model download failed:", error);
-      toast.error("Failed to download thermal model");
+      noticeFailure("Failed to download thermal model", errorText(error));
     });
   };
 
@@ -98,7 +99,7 @@ export function ComponentPropertiesPanel(props: ComponentPropertiesPanelProps) {
       }
     } catch (error) {
       console.error(error);
-      toast.error("Error", { description: "Failed to update part library." });
+      noticeFailure("Error", `Failed to update part library: ${errorText(error)}`);
     } finally {
       setWriting(false);
     }

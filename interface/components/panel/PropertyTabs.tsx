@@ -1,6 +1,7 @@
 // The three tabs of the property editor. Each change updates the form and is sent at once
 // through the handler the tab is given.
 import { useRef } from "react";
+import { typedNumberProblem } from "../../lib/core/numberText";
 import type { ComponentInstance, PartDefinition } from "../../lib/model";
 import {
   formatFixed,
@@ -51,9 +52,11 @@ export function InstanceTab({ form, setForm, primary, part, selected, powerMixed
           label={powerMixed ? "Power Dissipation (W) (Mixed)" : "Power Dissipation (W)"}
           value={form.power}
           placeholder={powerMixed ? "Mixed" : "0.0"}
+          problem={typedNumberProblem(form.power)}
           onChange={(text) => {
             setForm({ power: text });
-            send({ powerDissipationW: parseOptionalNumber(text) });
+            // A text that does not read keeps the stored power; the field says why.
+            if (!typedNumberProblem(text)) send({ powerDissipationW: parseOptionalNumber(text) });
           }}
         />
       </div>
@@ -135,6 +138,7 @@ export function PartTab({ form, setForm, part, materials, onPatch, onUpload, onD
         label="Power (W)"
         value={form.partPower}
         placeholder="Default"
+        problem={typedNumberProblem(form.partPower)}
         onChange={(text) => {
           setForm({ partPower: text });
           onPatch(partNumberPatch("defaultPowerW", text));
@@ -159,6 +163,7 @@ export function PartTab({ form, setForm, part, materials, onPatch, onUpload, onD
           label={label}
           value={form[key]}
           placeholder="-"
+          problem={typedNumberProblem(form[key])}
           onChange={(text) => {
             setForm({ [key]: text });
             onPatch(partNumberPatch(field, text));

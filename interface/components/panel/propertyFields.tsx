@@ -30,17 +30,34 @@ export function ReadOnlyField({ label, value }: { label: string; value: string }
   );
 }
 
-export function TextInput(props: { label: string; value: string; placeholder?: string; disabled?: boolean; onChange: (text: string) => void }) {
+/**
+ * A text field. With `problem` (a typed number that does not read) the field says why under
+ * it; the value stored before stays until the text reads again.
+ */
+export function TextInput(props: {
+  label: string;
+  value: string;
+  placeholder?: string;
+  disabled?: boolean;
+  problem?: string | null;
+  onChange: (text: string) => void;
+}) {
   return (
     <Field label={props.label}>
       <input
         type="text"
-        className={INPUT}
+        className={props.problem ? `${INPUT} border-destructive` : INPUT}
         value={props.value}
         placeholder={props.placeholder}
         disabled={props.disabled}
+        aria-invalid={props.problem ? true : undefined}
         onChange={(event) => props.onChange(event.target.value)}
       />
+      {props.problem && (
+        <span role="alert" className="text-xs font-normal text-destructive">
+          {props.problem}
+        </span>
+      )}
     </Field>
   );
 }

@@ -1,11 +1,11 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import * as Tooltip from "@radix-ui/react-tooltip";
 import type { MouseEvent } from "react";
-import { toast } from "sonner";
 import { openPath } from "../../lib/bridge";
 import { APP_VERSION, BRAND_NAME, EDITION, PRODUCT_NAME } from "../../lib/edition";
 import { ExternalLinkIcon, PersonIcon } from "./icons";
 import { useIsDesktop } from "./useIsDesktop";
+import { noticeFailure } from "./failureNotice";
 
 export interface AboutDialogProps {
   open: boolean;
@@ -23,7 +23,7 @@ export function AboutDialog({ open, onOpenChange, onCheckForUpdates }: AboutDial
     event.preventDefault();
     openPath(EDITION.websiteUrl).catch((error: unknown) => {
       console.error("Open company website failed:", error);
-      toast.error("无法打开德拉沃官网");
+      noticeFailure("无法打开德拉沃官网");
     });
   };
 

@@ -54,6 +54,21 @@ describe("StatusBar", () => {
     expect(bar).toHaveAttribute("aria-live", "polite");
   });
 
+  it.each([
+    ["an IDF board file", { sourceFormat: "idf" as const, sourceFileName: "board.emn" }, "board.emn", "board.emn"],
+    ["an ODB++ archive with its path", { sourceFormat: "odb" as const, odbSourcePath: "/jobs/2026/board.tgz" }, "board.tgz", "/jobs/2026/board.tgz"],
+  ])("shows the source of %s by its file name, cut when short of room and whole on hover", async (_name, metadata, importedName, whole) => {
+    fakeHost(async () => []);
+    const project = boardProject(1.6);
+    project.metadata = metadata;
+    useWorkspaceStore.setState({ pcbProject: project, importedFileName: importedName });
+    render(<StatusBar />);
+    const label = screen.getByTestId("status-source");
+    expect(label).toHaveTextContent(/^board\.(emn|tgz)$/);
+    expect(label).toHaveAttribute("title", whole);
+    expect(label.parentElement).toHaveClass("truncate");
+  });
+
   it("hides the library field when the library cannot be read (plain browser)", async () => {
     useWorkspaceStore.setState({ libraryCount: 12 });
     render(<StatusBar />);
@@ -101,11 +116,22 @@ describe("StatusBar", () => {
     await act(() => vi.advanceTimersByTimeAsync(LIBRARY_COUNT_BUSY_RETRY_MS));
     expect(invoke).toHaveBeenCalledTimes(2);
     expect(screen.getByRole("status")).toHaveTextContent("Library: 5 parts");
+    expect(screen.getByRole("status")).toHaveTextContent("The library is busy…");
     busy = false;
     await act(() => vi.advanceTimersByTimeAsync(LIBRARY_COUNT_BUSY_RETRY_MS));
     expect(screen.getByRole("status")).toHaveTextContent("Library: 2 parts");
+    expect(screen.getByRole("status")).not.toHaveTextContent("busy");
     await act(() => vi.advanceTimersByTimeAsync(10 * LIBRARY_COUNT_BUSY_RETRY_MS));
     expect(invoke).toHaveBeenCalledTimes(3);
+  });
+
+  it("says the library is busy at a start that has no count yet, instead of saying nothing", async () => {
+    fakeHost(async () => {
+      throw "database is locked";
+    });
+    render(<StatusBar />);
+    await waitFor(() => expect(screen.getByRole("status")).toHaveTextContent("The library is busy…"));
+    expect(screen.getByRole("status")).not.toHaveTextContent("Library:");
   });
 
   it("shows the board size and the effective thickness", () => {

@@ -1,36 +1,54 @@
 import { Fragment, useEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent, ReactNode } from "react";
-import { selectPcbStats, useWorkspaceStore } from "../../lib/model";
+import { typedNumberProblem } from "../../lib/core/numberText";
+import { effectiveBoardThickness, selectPcbStats, thicknessSourceNote, useWorkspaceStore } from "../../lib/model";
 import {
   cursorText,
-  effectiveThickness,
   formatCount,
   formatThickness,
+  LIBRARY_BUSY_TEXT,
   libraryText,
   mappingCounts,
   mappingTexts,
   parseThickness,
   sideText,
   sourceLabel,
+  sourceLabelShown,
   totalHeatText,
 } from "./statusBarText";
 import { useLibraryCount } from "./useLibraryCount";
+import { noticeFailure } from "./failureNotice";
 
-function FieldRow({ fields }: { fields: (ReactNode | null)[] }) {
+/**
+ * One group of fields. With `shrinkFirst`, the group may be narrower than its fields and its
+ * first field gives up its room first (the source label, cut with an ellipsis), so a long
+ * name never pushes the board's figures out of the bar.
+ */
+function FieldRow({ fields, shrinkFirst = false }: { fields: (ReactNode | null)[]; shrinkFirst?: boolean }) {
   const shown = fields.filter((field) => field != null && field !== "");
   return (
-    <div className="flex shrink-0 items-center gap-2 whitespace-nowrap">
+    <div className={`flex items-center gap-2 whitespace-nowrap ${shrinkFirst ? "min-w-0" : "shrink-0"}`}>
       {shown.map((field, index) => (
         <Fragment key={index}>
           {index > 0 && (
-            <span className="text-border" aria-hidden="true">
+            <span className="shrink-0 text-border" aria-hidden="true">
               ·
             </span>
           )}
-          <span>{field}</span>
+          <span className={shrinkFirst && index === 0 ? "min-w-12 max-w-[28rem] truncate" : "shrink-0"}>{field}</span>
         </Fragment>
       ))}
     </div>
+  );
+}
+
+/** The source label: the file's name, cut when the bar is short of room, whole on hover. */
+function SourceLabel({ label }: { label: string }) {
+  const { name, whole } = sourceLabelShown(label);
+  return (
+    <span title={whole} data-testid="status-source">
+      {name}
+    </span>
   );
 }
 
@@ -53,6 +71,9 @@ function ThicknessField({ thicknessMm, onCommit }: { thicknessMm: number; onComm
     }
     const value = parseThickness(text);
     if (value == null) {
+      // A text that is no number is refused as every number field refuses it, and said so.
+      const problem = typedNumberProblem(text);
+      if (problem) noticeFailure("Invalid thickness", problem);
       setText(formatThickness(thicknessMm));
       return;
     }
@@ -100,7 +121,7 @@ export function StatusBar() {
   const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
   const setUserThicknessMm = useWorkspaceStore((state) => state.setUserThicknessMm);
 
-  useLibraryCount();
+  const libraryBusy = useLibraryCount();
 
   const derived = useMemo(() => {
     const instances = pcbProject ? Object.values(pcbProject.instances) : [];
@@ -110,19 +131,21 @@ export function StatusBar() {
       heat: instances.length > 0 ? totalHeatText(instances) : null,
     };
   }, [pcbProject]);
-  const thicknessMm = useMemo(() => effectiveThickness(pcbProject, userThicknessMm), [pcbProject, userThicknessMm]);
+  const thickness = useMemo(() => effectiveBoardThickness(pcbProject, userThicknessMm), [pcbProject, userThicknessMm]);
+  const thicknessNote = thicknessSourceNote(thickness.source);
   const side = useMemo(() => sideText(viewMode, currentSide), [viewMode, currentSide]);
   const stats = selectPcbStats(pcbProject);
   const count = derived.instances.length;
+  const source = sourceLabel(pcbProject, importedFileName);
 
   const boardGroup = pcbProject ? (
     <span className="inline-flex items-center gap-2">
       {stats && <span>W: {stats.width.toFixed(2)}</span>}
       {stats && <span>H: {stats.height.toFixed(2)}</span>}
-      <span className="inline-flex items-center gap-1">
+      <span className="inline-flex items-center gap-1" title={thicknessNote || undefined}>
         T:
-        <ThicknessField thicknessMm={thicknessMm} onCommit={setUserThicknessMm} />
-        mm
+        <ThicknessField thicknessMm={thickness.mm} onCommit={setUserThicknessMm} />
+        mm{thicknessNote && <span className="italic"> ({thicknessNote})</span>}
       </span>
     </span>
   ) : null;
@@ -134,8 +157,9 @@ export function StatusBar() {
       className="flex h-8 shrink-0 items-center justify-between gap-4 overflow-x-auto border-t border-border bg-muted px-3 text-xs text-muted-foreground"
     >
       <FieldRow
+        shrinkFirst
         fields={[
-          sourceLabel(pcbProject, importedFileName),
+          source ? <SourceLabel label={source} /> : null,
           boardGroup,
           count > 0 ? `${formatCount(count)} components` : null,
           ...derived.mapping,
@@ -143,7 +167,14 @@ export function StatusBar() {
           selectedRefDes.length > 0 ? `${formatCount(selectedRefDes.length)} selected` : null,
         ]}
       />
-      <FieldRow fields={[side, cursorText(viewMode, viewerCoords), libraryText(libraryCount)]} />
+      <FieldRow
+        fields={[
+          side,
+          cursorText(viewMode, viewerCoords),
+          libraryText(libraryCount),
+          libraryBusy ? LIBRARY_BUSY_TEXT : null,
+        ]}
+      />
     </footer>
   );
 }

@@ -15,6 +15,7 @@ const {
   runBuiltinStepExport,
   runMenuAction,
   stepBaseName,
+  stepFileName,
 } = await import("./menuActions");
 const { registerShellServices, resetShellServices } = await import("./shellServices");
 
@@ -39,6 +40,7 @@ afterEach(() => {
 
 function projectWith(count: number, sourceFileName?: string): ProjectPayload {
   const project = createEmptyProject();
+  project.parts.P = { partNumber: "P", thermal: { tim: { enabled: false, thicknessMm: 1, materialName: "TIM-3" }, via: { enabled: false, materialName: "Via-3810" } } };
   for (let i = 0; i < count; i++) {
     project.instances[`R${i}`] = { refDes: `R${i}`, partId: "P", x: 0, y: 0, rotation: 0, side: "TOP", active: true, visible: true };
   }
@@ -128,13 +130,20 @@ describe("noticeLogFailureOnce", () => {
 describe("stepBaseName", () => {
   it.each([
     ["board.emn", undefined, "board"],
-    ["archive.tar.gz", undefined, "archive.tar"],
+    ["archive.tar.gz", undefined, "archive"],
     ["name.", undefined, "name."],
     [null, "fromMeta.emn", "fromMeta"],
     [null, undefined, "project"],
-    ["/boards/v1.2/board", undefined, "/boards/v1.2/board"],
+    ["/boards/v1.2/board", undefined, "board"],
+    // Never a hidden name.
+    [".emn", undefined, "project"],
   ])("%j with source %j -> %j", (imported, sourceFileName, expected) => {
     expect(stepBaseName(imported, projectWith(0, sourceFileName))).toBe(expected);
+  });
+
+  it("proposes a STEP name within the file system's 255 bytes, shortened rather than refused", () => {
+    const name = stepFileName(`${"b".repeat(300)}.emn`, null);
+    expect(name).toBe(`${"b".repeat(250)}.step`);
   });
 });
 
@@ -142,7 +151,7 @@ describe("diagnosticsFileName", () => {
   it.each([
     ["board.emn", "board_diagnostics.json"],
     ["BOARD.EMN", "BOARD_diagnostics.json"],
-    ["board.idf", "board.idf_diagnostics.json"],
+    ["board.idf", "board_diagnostics.json"],
   ])("%s -> %s", (name, expected) => {
     expect(diagnosticsFileName(name)).toBe(expected);
   });
@@ -190,12 +199,14 @@ describe("runBuiltinStepExport", () => {
     const invoke = fakeHost(async (command) => (command === "fs_pick_step_save_path" ? "/out/board.step" : null));
     const run = input(project);
     await runBuiltinStepExport(run);
-    expect(invoke).toHaveBeenLastCalledWith("export_step_solid_from_project", { project, outputPath: "/out/board.step" });
+    // The board as every view has it: a project that names no thickness gets the default.
+    const sent = { ...project, board: { ...project.board, thicknessMm: 1.6 } };
+    expect(invoke).toHaveBeenLastCalledWith("export_step_solid_from_project", { project: sent, outputPath: "/out/board.step" });
     expect(run.addLog.mock.calls).toEqual([
       ["[STEP] Generating STEP solid model (3 components)..."],
       ["[STEP] STEP solid exported: /out/board.step", "success"],
     ]);
-    expect(toast.success).toHaveBeenCalledWith("STEP export complete", { description: "/out/board.step" });
+    expect(toast.success).toHaveBeenCalledWith("STEP export complete: 3 instances written", { description: "/out/board.step" });
     expect(run.setProgress.mock.calls).toEqual([[10], [100], [0]]);
     expect(run.setIsProcessing.mock.calls).toEqual([[true], [false]]);
   });

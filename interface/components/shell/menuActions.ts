@@ -5,7 +5,9 @@ import { toast } from "sonner";
 import { appendLog, errorText, exportStepSolidFromProject, isDesktopHost, pickStepSavePath } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge";
 import type { ParsedIdfPair } from "../../lib/idf";
-import { withPlannedBoard } from "../../lib/export/stepExport";
+import { fileNameWithin, outputFileName, sourceStem } from "../../lib/core/fileNames";
+import { exportNoticeTitle } from "../../lib/export/common";
+import { stepComponentCount, withPlannedBoard } from "../../lib/export/stepExport";
 import type { ProjectPayload } from "../../lib/model";
 import { downloadText } from "./download";
 import { reportNothingToExport } from "./downloadNotice";
@@ -81,12 +83,16 @@ export function createAddLog(
  * loses it, so "v1.2/board" keeps its folder.
  */
 export function stepBaseName(importedFileName: string | null, project: ProjectPayload | null): string {
-  const name = importedFileName || project?.metadata?.sourceFileName || "project";
-  return name.replace(/\.[^./\\]+$/, "");
+  return sourceStem(importedFileName || project?.metadata?.sourceFileName, "project");
+}
+
+/** The proposed STEP file name, by the one output-name rule. */
+export function stepFileName(importedFileName: string | null, project: ProjectPayload | null): string {
+  return fileNameWithin(stepBaseName(importedFileName, project), ".step");
 }
 
 export function diagnosticsFileName(boardFileName: string): string {
-  return `${boardFileName.replace(/\.emn$/i, "")}_diagnostics.json`;
+  return outputFileName(boardFileName, "_diagnostics.json", "diagnostics");
 }
 
 export interface StepExportInput {
@@ -128,7 +134,7 @@ export async function runBuiltinStepExport({
     reportNothingToExport(addLog, "No project data available for STEP export.");
     return;
   }
-  const outputPath = await pickStepOutputPath(`${stepBaseName(importedFileName, project)}.step`, addLog);
+  const outputPath = await pickStepOutputPath(stepFileName(importedFileName, project), addLog);
   if (outputPath == null) return;
   setIsProcessing(true);
   setProgress(10);
@@ -137,7 +143,7 @@ export async function runBuiltinStepExport({
     await exportStepSolidFromProject(withPlannedBoard(project), outputPath);
     setProgress(100);
     addLog(`[STEP] STEP solid exported: ${outputPath}`, "success");
-    toast.success("STEP export complete", { description: outputPath });
+    toast.success(exportNoticeTitle("STEP export complete", stepComponentCount(project)), { description: outputPath });
   } catch (error) {
     console.error(error);
     addLog(`[STEP] Export failed: ${errorText(error)}`, "error");

@@ -3,7 +3,6 @@ import { createEmptyProject } from "../../lib/model";
 import type { ComponentInstance, PartDefinition, PartMatchStatus, ProjectPayload } from "../../lib/model";
 import {
   cursorText,
-  effectiveThickness,
   formatThickness,
   libraryText,
   mappingCounts,
@@ -11,6 +10,7 @@ import {
   parseThickness,
   sideText,
   sourceLabel,
+  sourceLabelShown,
   totalHeatText,
 } from "./statusBarText";
 
@@ -52,6 +52,18 @@ describe("sourceLabel", () => {
   });
 });
 
+describe("sourceLabelShown", () => {
+  it.each([
+    ["an IDF board file", "board.emn", "board.emn"],
+    ["an ODB++ archive's path", "/odb/jobs/x.tgz", "x.tgz"],
+    ["a Windows path", "C:\\b\\a.emn", "a.emn"],
+    ["a path ending in a separator", "/odb/jobs/", "jobs"],
+    ["a label without a file", "No project loaded", "No project loaded"],
+  ])("shows %s by its name and keeps the whole label for the hover", (_name, label, name) => {
+    expect(sourceLabelShown(label)).toEqual({ name, whole: label });
+  });
+});
+
 describe("mappingTexts", () => {
   it.each([
     [2, 1, ["Mapped 2", "Unmapped 1"]],
@@ -85,23 +97,6 @@ describe("totalHeatText", () => {
     ["missing active flag counts active", [{ ...instance("A", "p", { powerDissipationW: 2 }), active: undefined as unknown as boolean }], "Total Heat: 2.000 W"],
   ])("%s", (_name, instances, expected) => {
     expect(totalHeatText(instances)).toBe(expected);
-  });
-});
-
-describe("effectiveThickness", () => {
-  const withBoard = (thicknessMm: number, totalThickness?: number) => {
-    const p = createEmptyProject();
-    p.board = { ...p.board, thicknessMm, ...(totalThickness != null ? { stackup: { source: "default" as const, totalThickness, layers: [], warnings: [] } } : {}) };
-    return p;
-  };
-  it.each([
-    ["no project", null, null, 0],
-    ["user value first", withBoard(1.6), 2, 2],
-    ["board when the user value is not positive", withBoard(1.6), 0, 1.6],
-    ["stackup total when the board has none", withBoard(0, 1.2), null, 1.2],
-    ["nothing known", withBoard(0), null, 0],
-  ])("%s", (_name, p, user, expected) => {
-    expect(effectiveThickness(p, user)).toBe(expected);
   });
 });
 

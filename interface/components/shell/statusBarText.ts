@@ -1,5 +1,6 @@
 // The status bar's derived texts, as pure functions of the store's values.
 
+import { typedNumberValue } from "../../lib/core/numberText";
 import { getOwn, isInstanceActive } from "../../lib/model";
 import type { ComponentInstance, ProjectPayload } from "../../lib/model";
 import type { SideFilter, ViewerCoords, ViewMode } from "../../lib/model";
@@ -22,6 +23,17 @@ export function sourceLabel(project: ProjectPayload | null, importedFileName: st
   if (importedFileName != null) return importedFileName || null;
   if (metadata?.sourceFileName != null) return sourceFileName || null;
   return project && Object.keys(project.instances).length > 0 ? "Project loaded" : "No project loaded";
+}
+
+/**
+ * The source label as the status bar shows it: the file's name, the same for a board file,
+ * an archive and a path to either; the whole label is the hover text.
+ */
+export function sourceLabelShown(label: string): { name: string; whole: string } {
+  const cut = label.replace(/[\\/]+$/, "");
+  const slash = Math.max(cut.lastIndexOf("/"), cut.lastIndexOf("\\"));
+  const name = slash >= 0 && slash < cut.length - 1 ? cut.slice(slash + 1) : label;
+  return { name, whole: label };
 }
 
 export interface MappingCounts {
@@ -61,24 +73,13 @@ export function totalHeatText(instances: readonly ComponentInstance[]): string {
   return `Total Heat: ${sum.toFixed(3)} W`;
 }
 
-/** The user's thickness, else the board's, else the stackup's total, else 0. */
-export function effectiveThickness(project: ProjectPayload | null, userThicknessMm: number | null): number {
-  if (userThicknessMm != null && userThicknessMm > 0) return userThicknessMm;
-  const board = project?.board;
-  if (board && board.thicknessMm > 0) return board.thicknessMm;
-  const total = board?.stackup?.totalThickness;
-  return typeof total === "number" && Number.isFinite(total) ? total : 0;
-}
-
 export function formatThickness(thicknessMm: number): string {
   return thicknessMm > 0 ? thicknessMm.toFixed(3) : "";
 }
 
-/** A committed thickness text: a finite number above 0, else null. */
+/** A committed thickness text, by the interface's one reading of typed numbers: a number above 0, else null. */
 export function parseThickness(text: string): number | null {
-  const trimmed = text.trim();
-  if (trimmed === "") return null;
-  const value = Number(trimmed);
+  const value = typedNumberValue(text);
   return Number.isFinite(value) && value > 0 ? value : null;
 }
 
@@ -93,6 +94,9 @@ export function cursorText(viewMode: ViewMode, coords: ViewerCoords | null): str
   if (viewMode !== "2d" || !coords) return null;
   return `X ${coords.x.toFixed(1)} Y ${coords.y.toFixed(1)} mm`;
 }
+
+/** What the status bar says while another program holds the library locked, as the library page says it. */
+export const LIBRARY_BUSY_TEXT = "The library is busy…";
 
 export function libraryText(libraryCount: number | null): string | null {
   if (libraryCount == null) return null;

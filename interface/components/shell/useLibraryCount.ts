@@ -1,4 +1,4 @@
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 import { errorText, getParts, onPartLibraryChange } from "../../lib/bridge";
 import { isLibraryBusyText } from "../../lib/library";
 import { useWorkspaceStore } from "../../lib/model";
@@ -10,9 +10,11 @@ export const LIBRARY_COUNT_BUSY_RETRY_MS = 1000;
  * Keeps the store's library count: asked once when mounted and again after every change of
  * the library this page makes. Only the latest answer counts; a library that cannot be read
  * hides the count, one that is busy keeps the last count and is asked again until it answers.
+ * Answers whether the latest answer found the library busy, so the page can say so.
  */
-export function useLibraryCount(): void {
+export function useLibraryCount(): boolean {
   const setLibraryCount = useWorkspaceStore((state) => state.setLibraryCount);
+  const [busy, setBusy] = useState(false);
 
   useEffect(() => {
     let cancelled = false;
@@ -24,11 +26,15 @@ export function useLibraryCount(): void {
       const ticket = ++latest;
       getParts().then(
         (parts) => {
-          if (!cancelled && ticket === latest) setLibraryCount(parts.length);
+          if (cancelled || ticket !== latest) return;
+          setBusy(false);
+          setLibraryCount(parts.length);
         },
         (error: unknown) => {
           if (cancelled || ticket !== latest) return;
-          if (isLibraryBusyText(errorText(error))) retry = setTimeout(ask, LIBRARY_COUNT_BUSY_RETRY_MS);
+          const isBusy = isLibraryBusyText(errorText(error));
+          setBusy(isBusy);
+          if (isBusy) retry = setTimeout(ask, LIBRARY_COUNT_BUSY_RETRY_MS);
           else setLibraryCount(null);
         },
       );
@@ -41,4 +47,5 @@ export function useLibraryCount(): void {
       if (retry !== null) clearTimeout(retry);
     };
   }, [setLibraryCount]);
+  return busy;
 }

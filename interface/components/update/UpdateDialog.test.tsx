@@ -14,6 +14,7 @@ afterEach(() => {
   cleanup();
   vi.unstubAllGlobals();
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 const RESULT: UpdateCheckResult = {
@@ -78,15 +79,20 @@ describe("UpdateDialog", () => {
     expect(screen.getByText("当前版本 v0.1.0")).toBeInTheDocument();
   });
 
-  it("shows the checking text and then the native error message unchanged", async () => {
+  it("shows the checking text, then a failure as a sentence whose words stay whole, with the detail in the log", async () => {
     vi.useFakeTimers();
+    vi.spyOn(console, "error").mockImplementation(() => {});
     const { answer, failures } = deferredAnswers();
-    installHost(answer);
+    const invoke = installHost(answer);
     renderDialog();
     expect(screen.getByText("正在检查更新…")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "重新检查" })).toBeDisabled();
-    await act(async () => failures[0]({ code: "NETWORK_ERROR", message: "无法获取德拉沃版本信息：HTTP 503" }));
-    expect(screen.getByText("无法获取德拉沃版本信息：HTTP 503")).toBeInTheDocument();
+    const detail = "无法获取德拉沃版本信息：Failed to connect to static.dravonk.cn port 443 after 3 ms: Couldn't connect to server";
+    await act(async () => failures[0]({ code: "NETWORK_ERROR", message: detail }));
+    const shown = screen.getByText("无法连接更新服务器，请检查网络连接后重试。");
+    expect(shown).not.toHaveClass("break-all");
+    expect(screen.queryByText(/static\.dravonk/)).not.toBeInTheDocument();
+    expect(invoke).toHaveBeenCalledWith("fs_append_log", { level: "error", message: `[Update] Update check failed: NETWORK_ERROR: ${detail}` });
     expect(screen.getByRole("button", { name: "重新检查" })).toBeEnabled();
   });
 

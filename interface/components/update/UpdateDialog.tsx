@@ -1,11 +1,11 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { checkLatestRelease, errorText, isDesktopHost, openPath } from "../../lib/bridge";
+import { appendLog, checkLatestRelease, errorText, isDesktopHost, openPath } from "../../lib/bridge";
 import type { UpdateCheckResult } from "../../lib/bridge";
 import { APP_VERSION, EDITION } from "../../lib/edition";
 import type { UpdateDialogProps } from "../shell/shellServices";
 import {
-  checkFailureMessage,
+  describeCheckFailure,
   formatInstallerSize,
   formatPublishedAt,
   isHttpsAddress,
@@ -26,7 +26,11 @@ async function runCheck(): Promise<UpdateDialogState> {
   try {
     return { kind: "done", result: await checkLatestRelease() };
   } catch (error) {
-    return { kind: "failed", message: checkFailureMessage(error, messages.generic) };
+    const failure = describeCheckFailure(error, messages);
+    // The transport's own words are for the log; the dialog says what they mean.
+    console.error("Update check failed:", error);
+    appendLog("error", `[Update] Update check failed: ${failure.detail}`).catch(() => undefined);
+    return { kind: "failed", message: failure.sentence };
   }
 }
 
@@ -91,7 +95,7 @@ export function UpdateDialog({ open, onOpenChange }: UpdateDialogProps) {
           </div>
           <div className="text-sm">
             {busy && <p className="text-muted-foreground">正在检查更新…</p>}
-            {state.kind === "failed" && <p className="text-muted-foreground break-all">{state.message}</p>}
+            {state.kind === "failed" && <p className="text-muted-foreground break-words">{state.message}</p>}
             {state.kind === "done" && !state.result.updateAvailable && <p>已是最新版本 v{state.result.latestVersion}</p>}
             {update && <UpdateDetails result={update} />}
           </div>

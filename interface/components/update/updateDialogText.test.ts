@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { checkFailureMessage, formatInstallerSize, formatPublishedAt, isHttpsAddress } from "./updateDialogText";
+import { checkFailureMessage, describeCheckFailure, formatInstallerSize, formatPublishedAt, isHttpsAddress, updateDialogMessages } from "./updateDialogText";
 
 describe("checkFailureMessage", () => {
   it.each([
@@ -14,6 +14,27 @@ describe("checkFailureMessage", () => {
     ["an object whose message is no text", { message: 5 }, "generic"],
   ])("%s", (_name, error, expected) => {
     expect(checkFailureMessage(error, "generic")).toBe(expected);
+  });
+});
+
+describe("describeCheckFailure", () => {
+  const network = (detail: string) => ({ code: "NETWORK_ERROR", message: `无法获取德拉沃版本信息：${detail}` });
+  it.each([
+    ["no name server answer", network("Could not resolve host: static.dravonk.cn"), "无法连接更新服务器，请检查网络连接后重试。"],
+    ["no connection", network("Failed to connect to static.dravonk.cn port 443 after 3 ms: Couldn't connect to server"), "无法连接更新服务器，请检查网络连接后重试。"],
+    ["a time-out", network("Operation timed out after 20001 milliseconds with 0 bytes received"), "更新服务器没有应答，请稍后重试。"],
+    ["a certificate refused", network("SSL certificate problem: unable to get local issuer certificate"), "无法与更新服务器建立安全连接，已停止检查。"],
+    ["an error status", network("HTTP 503"), "更新服务器暂时无法提供版本信息（HTTP 503），请稍后重试。"],
+    ["an unsigned answer", { code: "SIGNATURE_INVALID", message: "版本信息没有签名，已拒绝。请从德拉沃（www.dravonk.cn）下载官方安装包。" }, "版本信息没有有效的签名，已拒绝。请从德拉沃官网下载官方安装包。"],
+    ["no release", { code: "RELEASE_NOT_FOUND", message: "暂无可用的更新版本。" }, "暂无可用的更新版本。"],
+    ["a plain text", "host gone", "host gone"],
+  ])("says %s in a sentence of its own and keeps the detail for the log", (_name, error, sentence) => {
+    const failure = describeCheckFailure(error, updateDialogMessages());
+    expect(failure.sentence).toBe(sentence);
+    const message = typeof error === "string" ? error : error.message;
+    expect(failure.detail).toBe(typeof error === "string" ? error : `${error.code}: ${message}`);
+    // The host name never reaches the dialog, where it was broken across lines.
+    expect(failure.sentence).not.toContain("static.dravonk.cn");
   });
 });
 

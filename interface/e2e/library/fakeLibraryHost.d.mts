@@ -5,6 +5,7 @@ export interface FakeLibraryHostState {
   materials: MaterialRecord[];
   files: Map<string, number[]>;
   calls: string[];
+  saveDialogs: { defaultFileName: string; purpose?: string | null }[];
   savePath: string | null;
   failures: Map<string, string>;
 }

@@ -6,7 +6,8 @@
 /**
  * Installs the fake on `target` (a window) and answers its state for inspection:
  * `parts` (Map by part number), `materials` (array), `files` (Map path → number[]),
- * `calls` (command names in order), `savePath` (what the save dialog answers; null cancels)
+ * `calls` (command names in order), `saveDialogs` (the arguments of each save dialog asked),
+ * `savePath` (what the save dialog answers; null cancels)
  * and `failures` (command name → error text to answer instead).
  */
 export function installFakeLibraryHost(target, seed = {}) {
@@ -17,6 +18,7 @@ export function installFakeLibraryHost(target, seed = {}) {
     materials: [],
     files: new Map(),
     calls: [],
+    saveDialogs: [],
     savePath: "savePath" in seed ? seed.savePath : "/home/user/Part Library.xlsx",
     failures: new Map(),
     nextPartId: 1,
@@ -107,7 +109,10 @@ export function installFakeLibraryHost(target, seed = {}) {
       state.materials = state.materials.filter((m) => m.id !== id);
       return null;
     },
-    fs_pick_excel_save_path: () => state.savePath,
+    fs_pick_excel_save_path: (args) => {
+      state.saveDialogs.push(args);
+      return state.savePath;
+    },
     fs_write_binary_file: ({ path, data }) => {
       // Bytes arrive as base64 text (or, from older callers, as a list of numbers).
       state.files.set(path, typeof data === "string" ? Array.from(atob(data), (char) => char.charCodeAt(0)) : data);

@@ -5,9 +5,10 @@
 import "./view3d.css";
 import { StrictMode, Suspense, lazy } from "react";
 import { createRoot } from "react-dom/client";
-import { Toaster } from "sonner";
 import { ViewModeToolbar } from "../../components/editor/ViewModeToolbar";
-import { useWorkspaceStore } from "../../lib/model";
+import { AppToaster } from "../../components/shell/AppToaster";
+import { StatusBar } from "../../components/shell/StatusBar";
+import { createEmptyProject, setOwn, useWorkspaceStore, type ProjectPayload } from "../../lib/model";
 import { projectFromIdf } from "../view2d/idfProject";
 import { syntheticProject } from "../view2d/syntheticProject";
 
@@ -118,15 +119,77 @@ function Page() {
           <div className="p-4 text-sm">2D view</div>
         )}
       </div>
-      <Toaster />
+      <StatusBar />
+      <AppToaster />
     </div>
   );
+}
+
+/**
+ * A rigid-flex board as the editor shows it: a rigid part with tall bodies and a long flex
+ * tail reaching far to the right, in one outline.
+ */
+function rigidFlexProject(): ProjectPayload {
+  const project = createEmptyProject();
+  const loop = [
+    [0, 0], [80, 0], [80, 25], [330, 25], [330, 40], [80, 40], [80, 60], [0, 60],
+  ].map(([x, y]) => ({ x, y, id: 0 }));
+  project.board.outlineLoops = [[...loop, { ...loop[0] }]];
+  project.board.thicknessMm = 1.6;
+  project.board.stats = { width: 330, height: 60 };
+  const thermal = { tim: { enabled: false, thicknessMm: 1, materialName: "TIM-3" }, via: { enabled: false, materialName: "Via-3810" } };
+  setOwn(project.parts, "TALL::BOX", { partNumber: "TALL", packageType: "BOX", lengthMm: 12, widthMm: 10, heightMm: 14, thermal });
+  setOwn(project.parts, "CONN::BOX", { partNumber: "CONN", packageType: "BOX", lengthMm: 6, widthMm: 8, heightMm: 4, thermal });
+  const place = (refDes: string, partId: string, x: number, y: number, side = "TOP") =>
+    setOwn(project.instances, refDes, { refDes, partId, x, y, rotation: 0, side, active: true, visible: true });
+  place("U1", "TALL::BOX", 15, 15);
+  place("U2", "TALL::BOX", 60, 45);
+  place("U3", "TALL::BOX", 40, 30, "BOTTOM");
+  place("J1", "CONN::BOX", 325, 32);
+  project.metadata = { sourceFormat: "idf", sourceFileName: "rigid_flex.emn" };
+  return project;
+}
+
+/** The box of the canvas's pixels that are not its background, in CSS pixels (null when none). */
+function modelPixelBox() {
+  const source = document.querySelector<HTMLCanvasElement>("[data-testid=board-view-3d] canvas");
+  if (!source) return null;
+  const copy = document.createElement("canvas");
+  copy.width = source.width;
+  copy.height = source.height;
+  const context = copy.getContext("2d");
+  if (!context) return null;
+  context.drawImage(source, 0, 0);
+  const data = context.getImageData(0, 0, copy.width, copy.height).data;
+  const scale = source.clientWidth / source.width;
+  let minX = Infinity;
+  let minY = Infinity;
+  let maxX = -Infinity;
+  let maxY = -Infinity;
+  for (let row = 0; row < copy.height; row += 1) {
+    for (let column = 0; column < copy.width; column += 1) {
+      if (column * scale < GIZMO_CORNER_PX && (copy.height - row) * scale < GIZMO_CORNER_PX) continue;
+      const at = (row * copy.width + column) * 4;
+      // The background is #dbe0eb.
+      if (Math.abs(data[at] - 0xdb) + Math.abs(data[at + 1] - 0xe0) + Math.abs(data[at + 2] - 0xeb) < 24) continue;
+      minX = Math.min(minX, column);
+      maxX = Math.max(maxX, column);
+      minY = Math.min(minY, row);
+      maxY = Math.max(maxY, row);
+    }
+  }
+  if (minX > maxX) return null;
+  return { x: minX * scale, y: minY * scale, right: (maxX + 1) * scale, bottom: (maxY + 1) * scale, width: source.clientWidth, height: source.clientHeight };
 }
 
 const hooks = {
   store: useWorkspaceStore,
   frames,
   countColours,
+  modelPixelBox,
+  loadRigidFlex() {
+    useWorkspaceStore.getState().setPcbProject(rigidFlexProject());
+  },
   loadIdf(emnText: string, empText: string, fileName: string) {
     const start = performance.now();
     useWorkspaceStore.getState().setPcbProject(projectFromIdf(emnText, empText, fileName));

@@ -34,6 +34,21 @@ try {
   const colours = () => page.evaluate(() => window.__view3d.countColours());
   const rested = () => page.waitForTimeout(250);
   const canvasBox = () => page.locator("[data-testid=board-view-3d] canvas").boundingBox();
+  /** The model's pixels lie inside the view, clear of its overlay and its export panel. */
+  const modelInClearView = async (what) => {
+    const model = await page.evaluate(() => window.__view3d.modelPixelBox());
+    expect(model !== null, `${what}: no model drawn`);
+    const edge = model.x > 1 && model.y > 1 && model.right < model.width - 1 && model.bottom < model.height - 1;
+    expect(edge, `${what}: the model reaches the view's edge, so some of it is cut off: ${JSON.stringify(model)}`);
+    const canvas = await canvasBox();
+    for (const label of ["3D view overlay", "Export 3D Model"]) {
+      const over = await page.getByLabel(label).boundingBox();
+      const x = over.x - canvas.x;
+      const y = over.y - canvas.y;
+      const apart = model.right <= x || x + over.width <= model.x || model.bottom <= y || y + over.height <= model.y;
+      expect(apart, `${what}: part of the model lies under the ${label}: model ${JSON.stringify(model)}, ${label} ${JSON.stringify({ x, y, width: over.width, height: over.height })}`);
+    }
+  };
 
   await check("the 3D tab loads the view on first show and draws a real board: green board and blue top parts", async () => {
     const emn = readFileSync(join(fixtures, "StickHub_mm.emn"), "utf8");
@@ -49,6 +64,7 @@ try {
     const counts = await colours();
     expect(counts.board.count > 2000 && counts.top.count > 500, `pixels ${JSON.stringify(counts)}`);
     expect(await page.getByText("Components: 86").isVisible(), "overlay counts the components");
+    await modelInClearView("the first view");
     await page.screenshot({ path: join(artifacts, "default-view.png") });
   });
 
@@ -79,6 +95,7 @@ try {
   await check("key f looks straight down on the whole board; a click selects a part, which turns amber with its label", async () => {
     await page.keyboard.press("f");
     await rested();
+    await modelInClearView("the view after F");
     const counts = await colours();
     expect(counts.top.count > 20000, `top pixels ${counts.top.count}`);
     const box = await canvasBox();
@@ -90,7 +107,8 @@ try {
     expect((await label.innerText()) === primary, "the label names the selection");
     expect(await page.getByText(`Focus: ${primary} (`).isVisible(), "the overlay names the focus");
     const amber = (await colours()).selected;
-    expect(amber.count > 500, "the selected part is drawn amber");
+    // The part picked (the longest run of blue pixels) is a small one, partly behind its neighbours.
+    expect(amber.count > 200, `the selected part is drawn amber: ${amber.count} pixels`);
     // The label floats over its part.
     const place = await label.boundingBox();
     const distance = Math.hypot(place.x + place.width / 2 - (box.x + amber.x), place.y + place.height / 2 - (box.y + amber.y));
@@ -153,6 +171,34 @@ try {
       await page.getByText("3D model export complete").first().waitFor();
     });
   }
+
+  await check("a toast does not cover the Export STL and OBJ buttons", async () => {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "Export OBJ" }).click()]);
+    await download.cancel();
+    const toast = page.locator("[data-sonner-toast]").first();
+    await toast.waitFor();
+    await rested();
+    const shown = await toast.boundingBox();
+    for (const name of ["Export STL", "Export OBJ"]) {
+      const button = await page.getByRole("button", { name }).boundingBox();
+      const apart = shown.x + shown.width <= button.x || button.x + button.width <= shown.x || shown.y + shown.height <= button.y || button.y + button.height <= shown.y;
+      expect(apart, `the toast ${JSON.stringify(shown)} covers ${name} ${JSON.stringify(button)}`);
+    }
+    await page.screenshot({ path: join(artifacts, "toast.png") });
+  });
+
+  await check("a rigid-flex board is first shown whole, its tail and tall parts clear of the overlay; so is F", async () => {
+    await page.evaluate(() => window.__view3d.loadRigidFlex());
+    await rested();
+    await modelInClearView("the rigid-flex board's first view");
+    await page.screenshot({ path: join(artifacts, "rigid-flex-first-view.png") });
+    await page.keyboard.press("x");
+    await rested();
+    await page.keyboard.press("f");
+    await rested();
+    await modelInClearView("the rigid-flex board after F");
+    await page.screenshot({ path: join(artifacts, "rigid-flex-reset-view.png") });
+  });
 
   await check("switching to 2D removes the view and its keys", async () => {
     await page.getByRole("tab", { name: "2D" }).click();

@@ -98,7 +98,8 @@ const CASES: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ["pickOvprojSavePath", () => commands.pickOvprojSavePath("board.ovproj"), "fs_pick_ovproj_save_path", { defaultFileName: "board.ovproj" }],
   ["pickPngSavePath()", () => commands.pickPngSavePath("v.png"), "fs_pick_png_save_path", { defaultFileName: "v.png", initialDir: null }],
   ["pickPngSavePath(dir)", () => commands.pickPngSavePath("v.png", "/pics"), "fs_pick_png_save_path", { defaultFileName: "v.png", initialDir: "/pics" }],
-  ["pickExcelSavePath", () => commands.pickExcelSavePath("Part Library.xlsx"), "fs_pick_excel_save_path", { defaultFileName: "Part Library.xlsx" }],
+  ["pickExcelSavePath()", () => commands.pickExcelSavePath("Library Template.xlsx"), "fs_pick_excel_save_path", { defaultFileName: "Library Template.xlsx", purpose: "template" }],
+  ["pickExcelSavePath(library)", () => commands.pickExcelSavePath("Part Library.xlsx", "library"), "fs_pick_excel_save_path", { defaultFileName: "Part Library.xlsx", purpose: "library" }],
   ["pickStepSavePath", () => commands.pickStepSavePath("board.step"), "fs_pick_step_save_path", { defaultFileName: "board.step" }],
   [
     "exportStepSolidFromProject",

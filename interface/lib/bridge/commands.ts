@@ -377,8 +377,11 @@ export function pickPngSavePath(defaultFileName: string, initialDir?: string | n
   return hostInvoke("fs_pick_png_save_path", { defaultFileName, initialDir: orNull(initialDir) });
 }
 
-export function pickExcelSavePath(defaultFileName: string): Promise<string | null> {
-  return hostInvoke("fs_pick_excel_save_path", { defaultFileName });
+/** What a workbook is saved for; the dialog's title says it. */
+export type ExcelSavePurpose = "template" | "library";
+
+export function pickExcelSavePath(defaultFileName: string, purpose: ExcelSavePurpose = "template"): Promise<string | null> {
+  return hostInvoke("fs_pick_excel_save_path", { defaultFileName, purpose });
 }
 
 export function pickStepSavePath(defaultFileName: string): Promise<string | null> {

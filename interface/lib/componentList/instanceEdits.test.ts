@@ -26,6 +26,17 @@ describe("updateInstances", () => {
     expect("powerDissipationW" in after.instances.R2).toBe(false);
   });
 
+  it("marks a typed power as the user's, also one equal to the library's, while a flag toggle keeps the mark", () => {
+    const fromLibrary = (power: number) => testInstance("R1", "R0603::RES", { powerDissipationW: power, powerFromLibrary: true });
+    const base = { ...project(), instances: { R1: fromLibrary(0.5) } };
+    expect(updateInstances(base, ["R1"], { visible: false }).instances.R1.powerFromLibrary).toBe(true);
+    for (const typed of [0.5, 0.7, undefined]) {
+      const after = updateInstances(base, ["R1"], { powerDissipationW: typed }).instances.R1;
+      expect(after.powerDissipationW).toBe(typed);
+      expect("powerFromLibrary" in after).toBe(false);
+    }
+  });
+
   it("changes only the fields the patch carries, so a flag toggle keeps the power", () => {
     const after = updateInstances(project(), ["R1", "R3"], { active: true, visible: false });
     expect(after.instances.R1).toEqual({ ...project().instances.R1, visible: false });

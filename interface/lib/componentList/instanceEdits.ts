@@ -26,6 +26,8 @@ function patched(instance: ComponentInstance, patch: InstancePatch): ComponentIn
     } else if (!Object.is(instance.powerDissipationW, power)) {
       copy().powerDissipationW = power;
     }
+    // Typed by hand: the library sync no longer replaces it.
+    if ("powerFromLibrary" in instance) delete copy().powerFromLibrary;
   }
   if (patch.active !== undefined && instance.active !== patch.active) {
     // Set by hand: the library sync keeps it from now on.

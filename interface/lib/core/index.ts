@@ -1,5 +1,6 @@
 // Leaf helpers that every part of the interface may use, the pure modules included.
 export * from "./basename";
+export * from "./fileNames";
 export * from "./errorText";
 export * from "./numberText";
 export * from "./fieldRange";

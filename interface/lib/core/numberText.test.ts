@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { parseOptionalNumber } from "../propertyEditor/fields";
-import { numberText, readNumberText, readOptionalNumberText } from "./numberText";
+import { numberText, readNumberText, readOptionalNumberText, readTypedNumber, shownNumberText, typedNumberProblem, typedNumberValue } from "./numberText";
 
 describe("readOptionalNumberText", () => {
   it.each<[string | number | null | undefined, number | undefined]>([
@@ -60,5 +60,46 @@ describe("numberText", () => {
   ])("%j as text is %j", (value, expected) => {
     expect(numberText(value)).toBe(expected);
     if (expected !== "") expect(Number(expected)).toBe(value);
+  });
+});
+
+describe("readTypedNumber", () => {
+  it.each<[string | number | null | undefined, ReturnType<typeof readTypedNumber>]>([
+    [" 1.6 ", { kind: "number", value: 1.6 }],
+    ["0x10", { kind: "number", value: 16 }],
+    [2, { kind: "number", value: 2 }],
+    ["", { kind: "empty" }],
+    ["  ", { kind: "empty" }],
+    [null, { kind: "empty" }],
+    ["1,6", { kind: "refused", reason: '"1,6" is not a number: write decimals with a point (1.6).' }],
+    ["1.6abc", { kind: "refused", reason: '"1.6abc" is not a number.' }],
+    ["r0.05", { kind: "refused", reason: '"r0.05" is not a number.' }],
+    ["Infinity", { kind: "refused", reason: '"Infinity" is not a number.' }],
+    [Number.NaN, { kind: "refused", reason: "The value is not a finite number." }],
+  ])("%j reads %j", (text, expected) => {
+    expect(readTypedNumber(text)).toEqual(expected);
+  });
+
+  it("gives the number, or NaN and the reason, by the same reading", () => {
+    expect(typedNumberValue("0x10")).toBe(16);
+    expect(typedNumberValue("1,6")).toBeNaN();
+    expect(typedNumberValue("")).toBeNaN();
+    expect(typedNumberProblem("1,6")).toMatch(/point/);
+    expect(typedNumberProblem("")).toBeNull();
+    expect(typedNumberProblem("2")).toBeNull();
+  });
+});
+
+describe("shownNumberText", () => {
+  it.each<[unknown, string]>([
+    [2.2859999999999996, "2.286"],
+    [1.6, "1.6"],
+    [0.1 + 0.2, "0.3"],
+    [-1e-9, "0"],
+    [1234.5, "1234.5"],
+    [Number.NaN, ""],
+    ["2", ""],
+  ])("%j shows as %j", (value, shown) => {
+    expect(shownNumberText(value)).toBe(shown);
   });
 });

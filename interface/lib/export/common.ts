@@ -10,7 +10,7 @@ import { getOwn } from "../model/types";
 export interface ExportFileResult {
   blob: Blob;
   filename: string;
-  /** Cleaned IDF pair only: the number of placement records written. */
+  /** The number of component instances written (exports that write instances). */
   exportedComponentCount?: number;
 }
 
@@ -115,6 +115,69 @@ export function collectActiveComponents(project: ProjectPayload): ExportedCompon
 }
 
 /**
+ * An export that has nothing to write: the handlers say "Nothing to export" with this
+ * message as the reason, and write no file.
+ */
+export class NothingToExportError extends Error {
+  constructor(reason: string) {
+    super(reason);
+    this.name = "NothingToExportError";
+  }
+}
+
+/** The reason an export of the given components has nothing to write, or null. */
+export function noActiveComponentsReason(project: ProjectPayload, components: readonly unknown[]): string | null {
+  if (components.length > 0) return null;
+  const count = Object.keys(project.instances ?? {}).length;
+  return count === 0
+    ? "The project has no component instances."
+    : `None of the project's ${count} component instances is active (activate them in the component list, or match them against the part library).`;
+}
+
+/** Throws `NothingToExportError` when the export's component list is empty. */
+export function requireActiveComponents(project: ProjectPayload, components: readonly unknown[]): void {
+  const reason = noActiveComponentsReason(project, components);
+  if (reason) throw new NothingToExportError(reason);
+}
+
+/** The thermal values every export writes for a component: those of the project's part it is matched to. */
+export interface ComponentThermal {
+  rjb?: number;
+  rjc?: number;
+}
+
+function finiteNumber(value: unknown): number | undefined {
+  const number = readExportNumber(value);
+  return Number.isFinite(number) ? number : undefined;
+}
+
+/** θJB and θJC of the instance's part in the project (empty when it has none). */
+export function componentThermal(part: PartDefinition | undefined): ComponentThermal {
+  const thermal: ComponentThermal = {};
+  const rjb = finiteNumber(part?.rjbKPerW);
+  const rjc = finiteNumber(part?.rjcKPerW);
+  if (rjb !== undefined) thermal.rjb = rjb;
+  if (rjc !== undefined) thermal.rjc = rjc;
+  return thermal;
+}
+
+/**
+ * The thermal values of a component record named by its designator, from the open project:
+ * the part of the instance with that designator (exactly, else ignoring case). None for a
+ * record the project does not hold.
+ */
+export function projectThermalLookup(project: ProjectPayload): (record: { refDes: string }) => ComponentThermal | undefined {
+  const byUpper = new Map<string, ComponentInstance>();
+  for (const instance of Object.values(project.instances ?? {})) {
+    if (instance && !byUpper.has(instance.refDes.toUpperCase())) byUpper.set(instance.refDes.toUpperCase(), instance);
+  }
+  return (record) => {
+    const instance = getOwn(project.instances, record.refDes) ?? byUpper.get(record.refDes.toUpperCase());
+    return instance ? componentThermal(getOwn(project.parts, instance.partId)) : undefined;
+  };
+}
+
+/**
  * Keeps the components of one side ("top" or "bottom"), or all. Sides are read as the views
  * read them (`isTopBoardSide`), so a filtered export holds what the user sees on that side.
  */
@@ -129,6 +192,12 @@ export function sideFilterSuffix(sideFilter: string | null | undefined): string 
   if (sideFilter === "top") return "_top";
   if (sideFilter === "bottom") return "_bottom";
   return "_both";
+}
+
+/** A success notice's title: what it did and, where it writes instances, how many. */
+export function exportNoticeTitle(title: string, instanceCount: number | undefined): string {
+  if (instanceCount === undefined) return title;
+  return `${title}: ${instanceCount} ${instanceCount === 1 ? "instance" : "instances"} written`;
 }
 
 /** The error text a handler logs and shows: "Error: " and the message for the engine's own errors. */

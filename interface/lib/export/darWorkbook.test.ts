@@ -2,6 +2,7 @@ import * as XLSX from "@e965/xlsx";
 import { describe, expect, it } from "vitest";
 import { testInstance, testPart, testProject } from "../model/testProjects";
 import { darFileName, darRowOf, darRowsOf, exportComponentsExcel, thermalModelId } from "./darWorkbook";
+import { datedToday, zipEntryTimes } from "./testZipDates";
 
 describe("thermalModelId", () => {
   it.each([
@@ -44,6 +45,7 @@ describe("darRowsOf", () => {
 describe("darFileName", () => {
   it.each([
     ["board.emn", "board_floefd.xlsx"],
+    ["board.tar.gz", "board_floefd.xlsx"],
     ["   ", "active_components_floefd.xlsx"],
     [null, "active_components_floefd.xlsx"],
   ])("%j gives %s", (source, name) => {
@@ -64,5 +66,12 @@ describe("exportComponentsExcel", () => {
     expect(sheet.A3.t).toBe("s");
     expect(sheet.G3.t).toBe("n");
     expect((sheet["!cols"] ?? []).map((col) => col.wch)).toEqual([20, 18, 14, 10, 16, 14, 16, 16, 10]);
+  });
+
+  it("dates every zip entry at the time of writing", async () => {
+    const bytes = await exportComponentsExcel([darRowOf({ instance: testInstance("U1", "p"), part: undefined })]);
+    const times = zipEntryTimes(bytes);
+    expect(times.map((time) => time.month)).not.toContain(0);
+    expect(datedToday(times)).toBe(true);
   });
 });

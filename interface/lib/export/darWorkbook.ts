@@ -1,6 +1,7 @@
 // The FloEFD DAR Ovirez workbook: one row per exported component with its thermal model,
 // its two-resistor data or the simple model, its temperature limits and its power.
 import type { ProjectPayload } from "../model/types";
+import { outputFileName } from "../core/fileNames";
 import { collectActiveComponents, fileStem, readExportNumber, type ExportedComponent } from "./common";
 
 export const DAR_SHEET_NAME = "Active Components";
@@ -54,18 +55,15 @@ export function darRowsOf(project: ProjectPayload): DarRow[] {
 }
 
 export function darFileName(sourceFileName: string | null | undefined): string {
-  const stem = fileStem(String(sourceFileName ?? "").trim());
-  return `${stem || "active_components"}_floefd.xlsx`;
+  return outputFileName(sourceFileName, "_floefd.xlsx", "active_components");
 }
 
-/** The workbook's bytes; the workbook writer is loaded on first use. */
+/**
+ * The workbook's bytes, by the program's own one-sheet writer (as the part library's
+ * workbook): its zip entries carry the time of writing. The writer is loaded on first use.
+ */
 export async function exportComponentsExcel(rows: readonly DarRow[]): Promise<Uint8Array> {
-  const XLSX = await import("@e965/xlsx");
+  const { buildXlsx } = await import("../library/xlsxWriter");
   const table = [[...DAR_HEADERS], [...DAR_UNITS], ...rows.map((row) => DAR_HEADERS.map((header) => row[header] ?? ""))];
-  const sheet = XLSX.utils.aoa_to_sheet(table);
-  sheet["!cols"] = DAR_COLUMN_WIDTHS.map((wch) => ({ wch }));
-  const workbook = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(workbook, sheet, DAR_SHEET_NAME);
-  const written: unknown = XLSX.write(workbook, { type: "array", bookType: "xlsx", compression: true });
-  return written instanceof ArrayBuffer ? new Uint8Array(written) : new Uint8Array(written as ArrayLike<number>);
+  return buildXlsx({ name: DAR_SHEET_NAME, rows: table, widths: DAR_COLUMN_WIDTHS });
 }

@@ -15,6 +15,7 @@ import {
   footprintBoxFromGeometry,
   libraryMaterialLines,
 } from "./ecxml";
+import { NothingToExportError } from "./common";
 import { exportInstance, exportPart, smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "./testProject";
 
 const golden = (name: string) => readFileSync(join(import.meta.dirname, "golden", name), "utf8");
@@ -83,19 +84,34 @@ describe("exportCleanedEcxmlFromCanonicalProject", () => {
     expect(firstBlock(xml).power).toBe("0.000000000000");
   });
 
-  it.each([
-    ["no thickness", { thicknessMm: 0 }],
-    ["no outline", { outlineLoops: [] }],
-  ])("fails with %s", (_label, board) => {
+  it("fails without an outline", () => {
     const project = smallExportProject();
-    project.board = { ...project.board, ...board };
+    project.board = { ...project.board, outlineLoops: [] };
     expect(() => buildCleanedEcxmlText({ project })).toThrow("Unable to generate cleaned ECXML from current project data.");
   });
 
-  it("holds one empty line in the components' geometry when no component is left", () => {
+  it.each([
+    ["its stackup's total", { totalThickness: 2.4 }, "0.002400000000"],
+    ["the default when the stackup sums to nothing", { totalThickness: 0 }, "0.001600000000"],
+  ])("gives a board without a thickness of its own %s", (_label, stackup, z) => {
     const project = smallExportProject();
-    project.instances = {};
+    project.board = { ...project.board, thicknessMm: 0, stackup: { source: "matrix", layers: [], warnings: [], ...stackup } };
+    expect(boardBlock(buildCleanedEcxmlText({ project }))[5]).toBe(z);
+  });
+
+  it("holds one empty line in the components' geometry when no component is left", () => {
+    const project = oneComponent({ lengthMm: 1, widthMm: 1 }, { x: Number.NaN });
     expect(buildCleanedEcxmlText({ project })).toContain("      <geometry>\n\n      </geometry>\n");
+  });
+
+  it.each([
+    ["no instance", {}, "The project has no component instances."],
+    ["no active instance", { U1: exportInstance("U1", { active: false }) }, "None of the project's 1 component instances is active"],
+  ])("has nothing to export with %s", (_label, instances, reason) => {
+    const project = smallExportProject();
+    project.instances = instances;
+    expect(() => buildCleanedEcxmlText({ project })).toThrow(NothingToExportError);
+    expect(() => buildCleanedEcxmlText({ project })).toThrow(reason);
   });
 });
 
@@ -106,6 +122,11 @@ describe("footprintBoxFromGeometry", () => {
     ["moved and turned with the instance", circle, { x: 10, y: 5, rotation: 90, side: "TOP" }, "idf", { x: 9, y: 4.5, width: 2, height: 2 }],
     ["mirrored in x on the bottom", circle, { x: 10, y: 5, rotation: 0, side: "BOT" }, "idf", { x: 8.5, y: 4, width: 2, height: 2 }],
     ["ODB++ footprints turn clockwise", circle, { x: 10, y: 5, rotation: 90, side: "TOP" }, "odb", { x: 9, y: 3.5, width: 2, height: 2 }],
+    // A circle of radius 5.8 turned 225 degrees is still 11.6 wide, not its turned extreme points' 8.2.
+    ["a circle turned at a 45 degree step keeps its size", [[{ x: 0, y: 0 }, { x: 5.8, y: 0, angle: 360 }]], { x: 0, y: 0, rotation: 225, side: "TOP" }, "odb", { x: -5.8, y: -5.8, width: 11.6, height: 11.6 }],
+    // A half disc's arc bulges past its vertices; the box holds the bulge.
+    ["an arc counts by its bulge", [[{ x: -2, y: 0 }, { x: 2, y: 0 }, { x: -2, y: 0, angle: 180 }]], { x: 0, y: 0, rotation: 0, side: "TOP" }, "idf", { x: -2, y: 0, width: 4, height: 2 }],
+    ["two bodies beside each other span both", [[{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1 }, { x: 0, y: 1 }], [{ x: 3, y: 0 }, { x: 4, y: 0 }, { x: 4, y: 1 }, { x: 3, y: 1 }]], { x: 0, y: 0, rotation: 90, side: "TOP" }, "idf", { x: -1, y: 0, width: 1, height: 4 }],
   ])("%s", (_label, geometry, instance, sourceFormat, box) => {
     const found = footprintBoxFromGeometry({ instance: exportInstance("U1", instance), part: exportPart({ geometry }) }, sourceFormat);
     expect(found?.x).toBeCloseTo(box.x, 9);
@@ -141,11 +162,15 @@ describe("exportEcxmlFromCanonicalProject", () => {
     expect(firstBlock(xml)).toMatchObject({ location: ["-0.001000000000", "-0.001000000000", "0.000000000000"], size: ["0.002000000000", "0.002000000000", "0.002000000000"], power: "0.000" });
   });
 
-  it.each([
-    ["parts without geometry", oneComponent({ lengthMm: 1, widthMm: 1 })],
-    ["no board thickness", oneComponent({ geometry: SQUARE_MM }, {}, 0)],
-  ])("fails for %s", (_label, project) => {
-    expect(() => buildThermalViaEcxmlText({ project, material: VIA_MATERIAL })).toThrow("Unable to generate ECXML from current project data.");
+  it("has nothing to export, and says why, for parts without geometry", () => {
+    const project = oneComponent({ lengthMm: 1, widthMm: 1 });
+    expect(() => buildThermalViaEcxmlText({ project, material: VIA_MATERIAL })).toThrow(NothingToExportError);
+    expect(() => buildThermalViaEcxmlText({ project, material: VIA_MATERIAL })).toThrow("has a footprint outline");
+  });
+
+  it("runs a via through the default thickness on a board that gives none", () => {
+    const xml = buildThermalViaEcxmlText({ project: oneComponent({ geometry: SQUARE_MM }, {}, 0), material: VIA_MATERIAL });
+    expect(firstBlock(xml).size[2]).toBe("0.001600000000");
   });
 });
 
@@ -179,15 +204,24 @@ describe("exportThermalPadEcxmlFromCanonicalProject", () => {
     expect(both.indexOf("TPAD_U1")).toBeGreaterThan(both.indexOf("Thermal_Pads_Bottom"));
   });
 
-  it.each([
-    ["a pad thickness of 0", { padThicknessMm: 0 }, 1.6],
-    ["a top export on a board without thickness", { sideFilter: "top" }, 0],
-    ["no component on the chosen side", { sideFilter: "bottom" }, 1.6],
-  ])("fails for %s", (_label, options, thicknessMm) => {
-    const project = oneComponent({ geometry: SQUARE_MM }, {}, thicknessMm);
-    expect(() => buildThermalPadEcxmlText({ project, material: TIM_MATERIAL, ...options })).toThrow(
+  it("fails for a pad thickness of 0", () => {
+    const project = oneComponent({ geometry: SQUARE_MM }, {}, 1.6);
+    expect(() => buildThermalPadEcxmlText({ project, material: TIM_MATERIAL, padThicknessMm: 0 })).toThrow(
       "Unable to generate thermal pad ECXML from current project data.",
     );
+  });
+
+  it("has nothing to export, and says why, with no component on the chosen side", () => {
+    const project = oneComponent({ geometry: SQUARE_MM }, {}, 1.6);
+    const build = () => buildThermalPadEcxmlText({ project, material: TIM_MATERIAL, sideFilter: "bottom" });
+    expect(build).toThrow(NothingToExportError);
+    expect(build).toThrow("No active component lies on the bottom side.");
+  });
+
+  it("puts top pads on the default thickness of a board that gives none", () => {
+    const project = oneComponent({ geometry: SQUARE_MM, heightMm: 2 }, {}, 0);
+    const xml = buildThermalPadEcxmlText({ project, material: TIM_MATERIAL, sideFilter: "top" });
+    expect(firstBlock(xml).location[2]).toBe("0.003600000000");
   });
 });
 

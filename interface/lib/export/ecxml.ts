@@ -2,16 +2,20 @@
 // vias through the board under each footprint, and thermal pads on each component's outer
 // face. Lengths are written in metres; every text is escaped.
 import { planBoard, plannedBoardBox } from "../model/boardPlan";
-import { loopFullCircle } from "../model/geometry";
-import { isTopBoardSide, localToBoardOffset, resolveComponent3dPlacement, resolveComponentPlanarSize } from "../model/placement";
+import { outputFileName } from "../core/fileNames";
+import { placedBodyBox } from "../model/partOutline";
+import { effectiveBoardThickness } from "../model/thickness";
+import { isTopBoardSide, resolveComponent3dPlacement, resolveComponentPlanarSize } from "../model/placement";
+import type { FootprintBox } from "../model/partOutline";
 import type { ProjectPayload } from "../model/types";
 import {
   cleanExportName,
   collectActiveComponents,
   escapeXml,
   EXPORT_FAILURE,
-  fileStem,
   filterComponentsBySide,
+  NothingToExportError,
+  requireActiveComponents,
   formatEcxmlLengthMm,
   formatEcxmlNumber,
   readExportNumber,
@@ -21,13 +25,7 @@ import type { ExportedComponent, ExportFileResult, ExportMaterial } from "./comm
 
 export const ECXML_MEDIA_TYPE = "application/xml;charset=utf-8";
 
-/** A box on the board: lower-left corner, width along x, height along y (mm). */
-export interface FootprintBox {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
+export type { FootprintBox } from "../model/partOutline";
 
 interface Block {
   name: string;
@@ -144,36 +142,12 @@ function boxOfPoints(points: readonly { x: number; y: number }[]): FootprintBox 
 }
 
 /**
- * The box of the part's outline loops placed on the board as the views place them
- * (`localToBoardOffset` for the project's source format). A circle loop counts by its four
- * extreme points; other loops by their vertices.
+ * The box of the part's bodies placed on the board as the views place them: the part
+ * outline rule's `placedBodyBox` (arcs and circles by their true extent, a turned circle
+ * still its own box).
  */
 export function footprintBoxFromGeometry(component: ExportedComponent, sourceFormat: string | null | undefined): FootprintBox | null {
-  const loops = component.part?.geometry;
-  if (!Array.isArray(loops)) return null;
-  const { instance } = component;
-  const rotation = readExportNumber(instance.rotation, 0);
-  const originX = readExportNumber(instance.x, 0);
-  const originY = readExportNumber(instance.y, 0);
-  const points: { x: number; y: number }[] = [];
-  for (const loop of loops) {
-    if (!Array.isArray(loop)) continue;
-    const circle = loopFullCircle(loop);
-    const local =
-      circle && isAboveZero(circle.radius)
-        ? [
-            { x: circle.cx - circle.radius, y: circle.cy },
-            { x: circle.cx + circle.radius, y: circle.cy },
-            { x: circle.cx, y: circle.cy - circle.radius },
-            { x: circle.cx, y: circle.cy + circle.radius },
-          ]
-        : loop;
-    for (const point of local) {
-      const offset = localToBoardOffset(point.x, point.y, rotation, instance.side, sourceFormat);
-      points.push({ x: originX + offset.x, y: originY + offset.y });
-    }
-  }
-  return boxOfPoints(points);
+  return component.part ? placedBodyBox(component.part, component.instance, sourceFormat) : null;
 }
 
 /** The part's length and width turned with the instance, centred on its position. */
@@ -201,8 +175,9 @@ function footprintBox(component: ExportedComponent, sourceFormat: string | null 
   return usableBox(fromGeometry) ? fromGeometry : footprintBoxFromSize(component);
 }
 
+/** The thickness the export was given, else the board's effective thickness (`effectiveBoardThickness`). */
 function boardThickness(project: ProjectPayload, overrideMm: number | null | undefined): number {
-  return typeof overrideMm === "number" && Number.isFinite(overrideMm) ? overrideMm : readExportNumber(project.board.thicknessMm);
+  return typeof overrideMm === "number" && Number.isFinite(overrideMm) ? overrideMm : effectiveBoardThickness(project).mm;
 }
 
 /**
@@ -221,12 +196,26 @@ function outlineBox(project: ProjectPayload): FootprintBox | null {
   return boxOfPoints(points);
 }
 
-function ecxmlResult(text: string, filename: string): ExportFileResult {
-  return { blob: new Blob([text], { type: ECXML_MEDIA_TYPE }), filename };
+function ecxmlResult(text: string, filename: string, exportedComponentCount: number): ExportFileResult {
+  return { blob: new Blob([text], { type: ECXML_MEDIA_TYPE }), filename, exportedComponentCount };
 }
 
-function stemOf(sourceFileName: string | null | undefined, fallback: string): string {
-  return fileStem(sourceFileName ?? fallback);
+function sideWords(sideFilter: string | null | undefined): string {
+  if (sideFilter === "top") return "on the top side";
+  if (sideFilter === "bottom") return "on the bottom side";
+  return "on either side";
+}
+
+/** Nothing to write for a side-filtered model: no active component there, or none with what the model needs. */
+function nothingOnSide(project: ProjectPayload, components: readonly ExportedComponent[], sideFilter: string | null | undefined, needs: string): NothingToExportError {
+  requireActiveComponents(project, collectActiveComponents(project));
+  if (components.length === 0) return new NothingToExportError(`No active component lies ${sideWords(sideFilter)}.`);
+  return new NothingToExportError(`None of the ${components.length} active components ${sideWords(sideFilter)} ${needs}.`);
+}
+
+/** The model's file name: the source's stem by the one output-name rule, then the suffix. */
+function ecxmlFileName(sourceFileName: string | null | undefined, suffix: string): string {
+  return outputFileName(sourceFileName, suffix, "project");
 }
 
 export interface CleanedEcxmlInput {
@@ -235,17 +224,31 @@ export interface CleanedEcxmlInput {
   thicknessOverrideMm?: number | null;
 }
 
-export function buildCleanedEcxmlText({ project, thicknessOverrideMm }: CleanedEcxmlInput): string {
+/** A built document and how many component instances it holds. */
+interface EcxmlText {
+  text: string;
+  count: number;
+}
+
+export function buildCleanedEcxmlText(input: CleanedEcxmlInput): string {
+  return buildCleanedEcxml(input).text;
+}
+
+function buildCleanedEcxml({ project, thicknessOverrideMm }: CleanedEcxmlInput): EcxmlText {
   const t = boardThickness(project, thicknessOverrideMm);
   const board = outlineBox(project);
   if (!isAboveZero(t) || !board) throw new Error(EXPORT_FAILURE.cleanedEcxml);
+  const components = collectActiveComponents(project);
+  requireActiveComponents(project, components);
   const sourceFormat = project.metadata?.sourceFormat;
   const blocks: string[] = [];
-  for (const component of collectActiveComponents(project)) {
+  let count = 0;
+  for (const component of components) {
     const box = footprintBox(component, sourceFormat);
     if (!box) continue;
     const placement = resolveComponent3dPlacement(component.instance.side, component.part?.heightMm, t);
     const power = Math.max(readExportNumber(component.instance.powerDissipationW, 0), 0);
+    count += 1;
     blocks.push(
       ...blockLines({
         name: component.instance.refDes,
@@ -272,12 +275,12 @@ export function buildCleanedEcxmlText({ project, thicknessOverrideMm }: CleanedE
       ...container(6, "geometry", blocks.length > 0 ? blocks : [""]),
     ]),
   ];
-  return documentText("Ostravane Cleaned PCB Model", BUILTIN_MATERIALS, geometry);
+  return { text: documentText("Ostravane Cleaned PCB Model", BUILTIN_MATERIALS, geometry), count };
 }
 
 export async function exportCleanedEcxmlFromCanonicalProject(input: CleanedEcxmlInput): Promise<ExportFileResult> {
-  const text = buildCleanedEcxmlText(input);
-  return ecxmlResult(text, `${stemOf(input.sourceFileName, "project")}_cleaned.ecxml`);
+  const { text, count } = buildCleanedEcxml(input);
+  return ecxmlResult(text, ecxmlFileName(input.sourceFileName, "_cleaned.ecxml"), count);
 }
 
 export interface ThermalViaEcxmlInput {
@@ -290,29 +293,31 @@ export interface ThermalViaEcxmlInput {
   thicknessOverrideMm?: number | null;
 }
 
-export function buildThermalViaEcxmlText({ project, sideFilter, material, thicknessOverrideMm }: ThermalViaEcxmlInput): string {
+export function buildThermalViaEcxmlText(input: ThermalViaEcxmlInput): string {
+  return buildThermalViaEcxml(input).text;
+}
+
+function buildThermalViaEcxml({ project, sideFilter, material, thicknessOverrideMm }: ThermalViaEcxmlInput): EcxmlText {
   const components = filterComponentsBySide(collectActiveComponents(project), sideFilter ?? "both");
   const t = boardThickness(project, thicknessOverrideMm);
   if (!isAboveZero(t)) throw new Error(EXPORT_FAILURE.thermalViaEcxml);
   const materialName = cleanExportName(material?.name, "Via");
   const sourceFormat = project.metadata?.sourceFormat;
-  const blocks: string[] = [];
+  const blocks: Block[] = [];
   for (const component of components) {
     const loops = component.part?.geometry;
     if (!Array.isArray(loops) || loops.length === 0) continue;
     const box = footprintBoxFromGeometry(component, sourceFormat);
     if (!usableBox(box)) continue;
-    blocks.push(
-      ...blockLines({ name: `TVIA_${component.instance.refDes}`, box, zMm: 0, heightMm: t, material: materialName, power: "0.000" }),
-    );
+    blocks.push({ name: `TVIA_${component.instance.refDes}`, box, zMm: 0, heightMm: t, material: materialName, power: "0.000" });
   }
-  if (blocks.length === 0) throw new Error(EXPORT_FAILURE.thermalViaEcxml);
-  return documentText("Thermal Via Model", libraryMaterialLines(material), blocks);
+  if (blocks.length === 0) throw nothingOnSide(project, components, sideFilter ?? "both", "has a footprint outline to make a via of");
+  return { text: documentText("Thermal Via Model", libraryMaterialLines(material), blocks.flatMap(blockLines)), count: blocks.length };
 }
 
 export async function exportEcxmlFromCanonicalProject(input: ThermalViaEcxmlInput): Promise<ExportFileResult> {
-  const text = buildThermalViaEcxmlText(input);
-  return ecxmlResult(text, `${stemOf(input.sourceFileName, "project")}_thermal_via${sideFilterSuffix(input.sideFilter)}.ecxml`);
+  const { text, count } = buildThermalViaEcxml(input);
+  return ecxmlResult(text, ecxmlFileName(input.sourceFileName, `_thermal_via${sideFilterSuffix(input.sideFilter)}.ecxml`), count);
 }
 
 export interface ThermalPadEcxmlInput {
@@ -329,6 +334,10 @@ function finiteOr(value: number | null | undefined, fallback: number): number {
 }
 
 export function buildThermalPadEcxmlText(input: ThermalPadEcxmlInput): string {
+  return buildThermalPadEcxml(input).text;
+}
+
+function buildThermalPadEcxml(input: ThermalPadEcxmlInput): EcxmlText {
   const { project, material } = input;
   const sideFilter = input.sideFilter ?? "both";
   const materialName = cleanExportName(material?.name, "TIM-3");
@@ -339,18 +348,21 @@ export function buildThermalPadEcxmlText(input: ThermalPadEcxmlInput): string {
   const sourceFormat = project.metadata?.sourceFormat;
   const top: string[] = [];
   const bottom: string[] = [];
-  for (const component of filterComponentsBySide(collectActiveComponents(project), sideFilter)) {
+  const components = filterComponentsBySide(collectActiveComponents(project), sideFilter);
+  let count = 0;
+  for (const component of components) {
     const box = footprintBox(component, sourceFormat);
     if (!usableBox(box)) continue;
     const { instance } = component;
     const placement = resolveComponent3dPlacement(instance.side, component.part?.heightMm, placementThickness);
     const isTop = isTopBoardSide(instance.side);
     const zMm = isTop ? placement.maxZMm : placement.minZMm - p;
+    count += 1;
     (isTop ? top : bottom).push(
       ...blockLines({ name: `TPAD_${instance.refDes}`, box, zMm, heightMm: p, material: materialName, power: "0.000" }),
     );
   }
-  if (top.length === 0 && bottom.length === 0) throw new Error(EXPORT_FAILURE.thermalPadEcxml);
+  if (top.length === 0 && bottom.length === 0) throw nothingOnSide(project, components, sideFilter, "has a footprint to put a pad on");
   const geometry: string[] = [];
   for (const [name, blocks] of [
     ["Thermal_Pads_Top", top],
@@ -359,10 +371,10 @@ export function buildThermalPadEcxmlText(input: ThermalPadEcxmlInput): string {
     if (blocks.length === 0) continue;
     geometry.push(...container(4, "assembly", [leaf(6, "name", name), leaf(6, "active", "true"), ...container(6, "geometry", blocks)]));
   }
-  return documentText("Thermal Pad Model", libraryMaterialLines(material), geometry);
+  return { text: documentText("Thermal Pad Model", libraryMaterialLines(material), geometry), count };
 }
 
 export async function exportThermalPadEcxmlFromCanonicalProject(input: ThermalPadEcxmlInput): Promise<ExportFileResult> {
-  const text = buildThermalPadEcxmlText(input);
-  return ecxmlResult(text, `${stemOf(input.sourceFileName, "project")}_thermal_pad${sideFilterSuffix(input.sideFilter)}.ecxml`);
+  const { text, count } = buildThermalPadEcxml(input);
+  return ecxmlResult(text, ecxmlFileName(input.sourceFileName, `_thermal_pad${sideFilterSuffix(input.sideFilter)}.ecxml`), count);
 }

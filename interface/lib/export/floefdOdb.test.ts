@@ -8,7 +8,6 @@ import type { BoardStackup } from "../model/types";
 import { fixturePath } from "../../fixtures.mjs";
 import { readArchive, writeArchive } from "../archive/archive";
 import { entryText } from "../archive/archiveEntry";
-import { readStackupTextLine } from "../odb/stackup";
 import { entriesOf } from "../odb/testEntries";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
 
@@ -109,7 +108,7 @@ describe("exportFloefdOdbArchive", () => {
       "job/steps/pcb/layers/drill/features",
       "job/steps/pcb/layers/comp_+_top/features",
       "job/steps/pcb/layers/comp_+_top/components",
-      "misc/stackup",
+      "job/misc/stackup",
     ]);
     const text = (path: string) => entryText(entries.find((entry) => entry.path === path)!);
     expect(text("job/steps/pcb/eda/data")).toBe(
@@ -118,9 +117,9 @@ describe("exportFloefdOdbArchive", () => {
     expect(text("job/steps/pcb/layers/comp_+_top/components")).toBe(
       "CMP 0 1 2 0 N U1 QFN32 ;0=1\nATT rjb=8.5\nPRP x 'y'\nCMP 1 3 4 0 N R12 0603 ;0=1\nATT rjb=40\nATT rjc=12.5\n",
     );
-    const stackupText = text("misc/stackup");
-    expect(stackupText).toBe("# Ostravane stackup export\nTOP thickness=0.035 material=copper\nCORE thickness=1.6 material=FR-4 er=4.2 loss_tangent=0.02\n");
-    expect(readStackupTextLine(stackupText.split("\n")[2])).toMatchObject({ name: "CORE" });
+    expect(text("job/misc/stackup")).toBe(
+      '# Ostravane stackup export\nUNITS=MM\nTOP thickness=0.035 material="copper"\nCORE dielectric_thickness=1.6 material="FR-4" er=4.2 loss_tangent=0.02\n',
+    );
   });
 
   it.each([

@@ -2,9 +2,12 @@
 // stackup text when it has none, and each kept component record given the θJB and θJC of
 // its library part as the attributes rjb and rjc.
 import type { PartRecord } from "../bridge/types";
-import type { BoardStackup, StackupLayer } from "../model/types";
+import type { BoardStackup } from "../model/types";
 import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
-import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, type OdbProduct } from "../odb/product";
+import { kindOfMatrixType, kindOfStackupType, type LayerKind } from "../odb/layerKind";
+import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, productFolderOf, type OdbProduct } from "../odb/product";
+import { writeStackupText } from "../odb/stackupText";
+import { outputFileName } from "../core/fileNames";
 import { readComponentRecords, rewriteComponentRecordBytes, type CmpRecordRef, type RewriteCounts, type ThermalValues } from "./cmpRecord";
 
 export type FloefdExportMode = "full" | "thermal-layers" | "thermal-minimal";
@@ -16,6 +19,11 @@ export interface FloefdExportOptions {
   stackup?: BoardStackup | null;
   /** The part library lookup by part number (the host's db_batch_get_parts). */
   batchGetParts: (keys: string[]) => Promise<PartRecord[]>;
+  /**
+   * The thermal values of a record from the open project (`projectThermalLookup`): every
+   * export takes them from the project's matched part. When given, the library is not asked.
+   */
+  thermalOf?: (record: CmpRecordRef) => ThermalValues | undefined;
 }
 
 export interface FloefdExportResult {
@@ -26,9 +34,9 @@ export interface FloefdExportResult {
   keptCmpCount: number;
 }
 
-const STAYING_TYPES = new Set(["SIGNAL", "PLANE", "POWER", "POWER_GROUND", "GROUND", "DIELECTRIC", "DRILL", "ROUT"]);
+/** The kinds of layer a thermal model is built from: their folders stay. */
+const STAYING_KINDS: ReadonlySet<LayerKind> = new Set<LayerKind>(["copper", "dielectric", "drill", "rout"]);
 const STAYING_NAMES = new Set(["drill", "rout", "route", "outline", "profile"]);
-const STACKUP_TYPES = new Set(["signal", "plane", "power", "ground", "dielectric", "drill"]);
 const DROPPED_NAME =
   /silk|legend|assembly|document|fab|comp|wheel|netlist|paste|stencil|print|drawing|gm\d|soldermask|solder_mask|solder_paste|sm_top|sm_bottom|sm_|mask_top|mask_bottom|(?:^|[^a-z0-9])mask(?:$|[^a-z0-9])/;
 const OUTSIDE_PRODUCT = new Set(["symbols", "fonts", "wizards", "input", "output"]);
@@ -36,17 +44,21 @@ const PRODUCT_FOLDERS = new Set(["matrix", "misc", "steps"]);
 /** A layer that holds component records: TYPE COMPONENT in the matrix, or a comp_ folder the matrix does not list. */
 export function isComponentLayer(name: string, product: Pick<OdbProduct, "layerType">): boolean {
   const type = product.layerType(name);
-  return type === undefined ? /^comp_/i.test(name) : type === "COMPONENT";
+  return type === undefined ? /^comp_/i.test(name) : kindOfMatrixType(type) === "component";
+}
+
+function isStayingKind(kind: LayerKind | undefined): boolean {
+  return kind !== undefined && STAYING_KINDS.has(kind);
 }
 
 /** Whether a layer folder stays in the "thermal-layers" mode. */
 export function keepsThermalLayer(name: string, product: Pick<OdbProduct, "layerType">, stackup: BoardStackup | null | undefined): boolean {
   const lower = name.toLowerCase();
   const type = product.layerType(name);
-  if (type !== undefined) return STAYING_TYPES.has(type);
+  if (type !== undefined) return isStayingKind(kindOfMatrixType(type));
   if (STAYING_NAMES.has(lower)) return true;
   if (DROPPED_NAME.test(lower)) return false;
-  return (stackup?.layers ?? []).some((layer) => layer.name.toLowerCase() === lower && STACKUP_TYPES.has(layer.type));
+  return (stackup?.layers ?? []).some((layer) => layer.name.toLowerCase() === lower && isStayingKind(kindOfStackupType(layer.type)));
 }
 
 function keepsEntry(path: string, mode: string, thermalLayers: ReadonlySet<string>, componentLayers: ReadonlySet<string>): boolean {
@@ -61,26 +73,6 @@ function keepsEntry(path: string, mode: string, thermalLayers: ReadonlySet<strin
   // Component layers carry records that receive attributes; they stay in every mode.
   if (componentLayers.has(layer)) return true;
   return thermalLayers.size > 0 ? thermalLayers.has(layer) : STAYING_NAMES.has(layer);
-}
-
-/** The shortest text that reads back to the same number. */
-function shortNumber(value: number): string {
-  return String(value);
-}
-
-function stackupLine(layer: StackupLayer): string {
-  const fields = [layer.name];
-  const thickness = layer.thickness ?? layer.dielectricThickness;
-  if (thickness !== undefined && thickness !== null) fields.push(`thickness=${shortNumber(thickness)}`);
-  if (layer.copperThickness !== undefined && layer.copperThickness !== null) fields.push(`copper=${shortNumber(layer.copperThickness)}`);
-  if (layer.material) fields.push(`material=${layer.material}`);
-  if (layer.er !== undefined && layer.er !== null) fields.push(`er=${shortNumber(layer.er)}`);
-  if (layer.lossTangent !== undefined && layer.lossTangent !== null) fields.push(`loss_tangent=${shortNumber(layer.lossTangent)}`);
-  return `${fields.join(" ")}\n`;
-}
-
-export function stackupText(stackup: BoardStackup): string {
-  return `# Ostravane stackup export\n${stackup.layers.map(stackupLine).join("")}`;
 }
 
 /** Where component records are read and rewritten: eda/data, and the component layers' components files. */
@@ -116,12 +108,11 @@ function thermalLookup(parts: readonly PartRecord[]): (record: CmpRecordRef) => 
   };
 }
 
+/** The archive's name: the source's stem by the one output-name rule, in the source's own container. */
 export function floefdFileName(sourceName: string): string {
-  const lower = sourceName.toLowerCase();
-  if (lower.endsWith(".zip")) return `${sourceName.slice(0, -4)}_floefd_odbpp.zip`;
-  if (lower.endsWith(".tar.gz")) return `${sourceName.slice(0, -7)}_floefd_odbpp.tar.gz`;
-  if (lower.endsWith(".tgz")) return `${sourceName.slice(0, -4)}_floefd_odbpp.tgz`;
-  return `${sourceName}_floefd_odbpp.tgz`;
+  const lower = sourceName.trim().toLowerCase();
+  const container = lower.endsWith(".zip") ? ".zip" : lower.endsWith(".tar.gz") ? ".tar.gz" : ".tgz";
+  return outputFileName(sourceName, `_floefd_odbpp${container}`, "odb");
 }
 
 /** The upper-cased reference designators to keep; none given, or an empty list, keeps every record. */
@@ -147,13 +138,13 @@ export async function exportFloefdOdbArchive(source: ArchiveSource, options: Flo
   const kept: ArchiveEntry[] = entries.filter((entry) => keepsEntry(entry.path, mode, thermalLayers, componentLayers));
   const stackup = options.stackup;
   if (stackup && stackup.layers.length > 0 && !kept.some((entry) => isStackupTextPath(entry.path))) {
-    kept.push({ path: "misc/stackup", data: encodeText(stackupText(stackup)) });
+    kept.push({ path: `${productFolderOf(product)}misc/stackup`, data: encodeText(writeStackupText(stackup)) });
   }
 
   const recordTexts = kept.filter((entry) => holdsComponentRecords(entry.path, componentLayers));
   const references = recordTexts.flatMap((entry) => readComponentRecords(entryText(entry)));
-  const keys = libraryLookupKeys(references);
-  const thermalOf = thermalLookup(keys.length > 0 ? await options.batchGetParts(keys) : []);
+  const keys = options.thermalOf ? [] : libraryLookupKeys(references);
+  const thermalOf = options.thermalOf ?? thermalLookup(keys.length > 0 ? await options.batchGetParts(keys) : []);
   const counts: RewriteCounts = { read: 0, written: 0, injected: 0 };
   const written = kept.map((entry) =>
     recordTexts.includes(entry) ? { ...entry, data: rewriteComponentRecordBytes(entry.data, { keep, thermalOf }, counts) } : entry,

@@ -12,6 +12,7 @@ import { parseOdbPreview } from "../odb/preview";
 import { fixturePath } from "../../fixtures.mjs";
 import { closeIdfLoop, exportIdfFromCanonicalProject, idfBoardLoops, idfPartOutline } from "./idfPair";
 import type { IdfPairExportInput } from "./idfPair";
+import { NothingToExportError } from "./common";
 import { exportInstance, exportPart, FIXED_TIME, smallExportProject } from "./testProject";
 
 const golden = (name: string) => readFileSync(join(import.meta.dirname, "golden", name), "utf8");
@@ -68,13 +69,21 @@ describe("exportIdfFromCanonicalProject", () => {
     expect(emn.split("\n")[2]).toBe(boardLine);
   });
 
-  it("exports an all-inactive project with an empty placement and a header-only library", async () => {
+  it("has nothing to export, and writes no pair, for an all-inactive project", async () => {
     const project = smallExportProject();
     for (const instance of Object.values(project.instances)) instance.active = false;
-    const { result, emn, emp } = await exportPair({ project });
-    expect(result.exportedComponentCount).toBe(0);
-    expect(emn).toMatch(/\.PLACEMENT\n\.END_PLACEMENT\n$/);
-    expect(emp).toBe('.HEADER\nLIBRARY_FILE 3.0 "Ostravane" 2026/03/07.09:05:01 1\n.END_HEADER\n');
+    await expect(exportPair({ project })).rejects.toThrow(NothingToExportError);
+    await expect(exportPair({ project })).rejects.toThrow(/None of the project's \d+ component instances is active/);
+  });
+
+  it.each([
+    ["its stackup's total", { thicknessMm: 0, stackup: { source: "matrix" as const, totalThickness: 2.286, layers: [], warnings: [] } }, "2.286000"],
+    ["the default", { thicknessMm: 0 }, "1.600000"],
+  ])("writes a board without a thickness of its own with %s", async (_label, board, written) => {
+    const project = smallExportProject();
+    project.board = { ...project.board, ...board };
+    const { emn } = await exportPair({ project });
+    expect(emn.split("\n")[5]).toBe(written);
   });
 
   it.each([
@@ -238,6 +247,23 @@ describe("the loops of the cleaned pair", () => {
       { x: 0, y: 0 },
       { x: 0.5, y: 0, angle: 360 },
     ]);
+  });
+
+  it("writes the board's outline first whatever the loops' order", () => {
+    const cutout = square(10, 10, 20);
+    const outline = [{ x: 0, y: 0 }, { x: 100, y: 0 }, { x: 100, y: 80 }, { x: 0, y: 80 }];
+    const loops = idfBoardLoops([cutout, outline]);
+    expect(loops.map((loop) => writtenArea(loop))).toEqual([8000, -400]);
+  });
+
+  it("writes the hull of a part drawn as two rectangles beside each other", () => {
+    const lower = [{ x: -1.27, y: -2.54 }, { x: 3.81, y: -2.54 }, { x: 3.81, y: 0 }, { x: -1.27, y: 0 }];
+    const upper = [{ x: -1.27, y: 0.01 }, { x: 3.81, y: 0.01 }, { x: 3.81, y: 2.55 }, { x: -1.27, y: 2.55 }];
+    const outline = idfPartOutline([lower, upper])!;
+    const xs = outline.map((p) => p.x);
+    const ys = outline.map((p) => p.y);
+    expect([Math.max(...xs) - Math.min(...xs), Math.max(...ys) - Math.min(...ys)].map((v) => Number(v.toFixed(6)))).toEqual([5.08, 5.09]);
+    expect(writtenArea(outline)).toBeCloseTo(5.08 * 5.09, 9);
   });
 
   it("gives each electrical block one outline", async () => {

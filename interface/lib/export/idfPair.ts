@@ -7,11 +7,15 @@ import { strToU8, zipSync } from "fflate";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
 import { formatIdfNumber } from "../idf/numbers";
 import { isFullCirclePoint, isPositive, loopFullCircle, pointsCoincide } from "../model/geometry";
+import { plannedLoopOrder } from "../model/boardPlan";
 import { filterPersistedBoardSections } from "../model/normalize";
-import { isTopBoardSide, resolveComponent3dPlacement, usesIdfFootprintPlacement } from "../model/placement";
-import type { BoardHole, BoardSection, GeoPoint, ProjectPayload } from "../model/types";
+import { partHullLoop } from "../model/partOutline";
+import { effectiveBoardThickness } from "../model/thickness";
+import { isTopBoardSide, resolveComponent3dPlacement, resolveComponentPlanarSize, usesIdfFootprintPlacement } from "../model/placement";
+import type { BoardHole, BoardSection, GeoPoint, PartDefinition, ProjectPayload } from "../model/types";
 import { expandLoop } from "./layerMapGrid";
-import { cleanExportName, collectActiveComponents, fileStem, formatIdfTimestamp, readExportNumber } from "./common";
+import { fileNameWithin, sourceStem } from "../core/fileNames";
+import { cleanExportName, collectActiveComponents, formatIdfTimestamp, readExportNumber, requireActiveComponents } from "./common";
 import type { ExportedComponent, ExportFileResult } from "./common";
 
 export interface IdfPairExportInput {
@@ -55,11 +59,6 @@ function signedLoopArea(loop: readonly GeoPoint[]): number {
   let twice = 0;
   for (let i = 0, j = points.length - 1; i < points.length; j = i++) twice += points[j].x * points[i].y - points[i].x * points[j].y;
   return twice / 2;
-}
-
-function enclosedArea(loop: readonly GeoPoint[]): number {
-  const circle = loopFullCircle(loop);
-  return circle ? Math.PI * circle.radius * circle.radius : Math.abs(signedLoopArea(loop));
 }
 
 /**
@@ -110,31 +109,24 @@ function idfLoop<P extends GeoPoint>(loop: readonly P[], ccw: boolean): P[] {
 }
 
 /**
- * The board's loops as IDF 3.0 wants them: each closed, the first (the outline) counter-
- * clockwise and every further one (a cut-out) clockwise. Readers refuse other orders.
+ * The board's loops as IDF 3.0 wants them, in the board plan's order (`plannedLoopOrder`):
+ * each closed, the first (the outline) counter-clockwise and every further one (a cut-out)
+ * clockwise. Readers refuse other orders.
  */
 export function idfBoardLoops(loops: readonly (readonly GeoPoint[])[]): GeoPoint[][] {
-  return loops.map((loop, index) => idfLoop(loop, index === 0));
+  const order = plannedLoopOrder({ outlineLoops: loops });
+  return order.map((index, position) => idfLoop(loops[index] ?? [], position === 0));
 }
 
 /**
- * The one outline an IDF 3.0 electrical block may hold: of a part's loops (an ODB++ package
- * may have several) the outer one, the loop that encloses the largest area, the first of
- * equal ones; without repeated points, closed and counter-clockwise. Null without a loop
- * of two points or more.
+ * The one outline an IDF 3.0 electrical block may hold: the part's outline as the part
+ * outline rule gives it for a single outline (`partHullLoop`: the body's outer loop, or the
+ * hull of bodies that lie beside each other), without repeated points, closed and
+ * counter-clockwise. Null when the loops make no body.
  */
 export function idfPartOutline(loops: readonly (readonly GeoPoint[])[]): GeoPoint[] | null {
-  let outer: readonly GeoPoint[] | null = null;
-  let outerArea = -1;
-  for (const loop of loops) {
-    if (!Array.isArray(loop) || loop.length < 2) continue;
-    const area = enclosedArea(loop);
-    if (area > outerArea) {
-      outer = loop;
-      outerArea = area;
-    }
-  }
-  return outer ? idfLoop(outer, true) : null;
+  const outline = partHullLoop({ geometry: loops as GeoPoint[][] });
+  return outline ? idfLoop(outline, true) : null;
 }
 
 function sectionOwner(owner: unknown): string {
@@ -202,7 +194,7 @@ function placementLines(components: readonly ExportedComponent[], sourceFormat: 
 
 export function buildCleanedEmnText(input: IdfPairExportInput, components: readonly ExportedComponent[], time: Date): string {
   const { project } = input;
-  const boardName = cleanExportName(fileStem(input.sourceFileName ?? ""), "Ostravane_Project");
+  const boardName = cleanExportName(sourceStem(input.sourceFileName, ""), "Ostravane_Project");
   const loops = idfBoardLoops(project.board.outlineLoops ?? []);
   const lines = [
     ".HEADER",
@@ -210,7 +202,7 @@ export function buildCleanedEmnText(input: IdfPairExportInput, components: reado
     `${quoted(boardName)} MM`,
     ".END_HEADER",
     ".BOARD_OUTLINE UNOWNED",
-    formatIdfNumber(readExportNumber(project.board.thicknessMm, 0)),
+    formatIdfNumber(effectiveBoardThickness(project).mm),
     ...outlineLoopsToIdfLines(loops),
     ".END_BOARD_OUTLINE",
     ...sectionLines(filterPersistedBoardSections(project.board.sections)),
@@ -239,10 +231,22 @@ function propertyLines(component: ExportedComponent): string[] {
   return lines;
 }
 
+/**
+ * The box every other view and export gives a part without an outline (`resolveComponentPlanarSize`:
+ * length along local x, width along local y, centred), as its IDF outline: a placement whose
+ * library entry were missing would leave the receiving tool without the part's size.
+ */
+function sizeBoxOutline(part: PartDefinition): GeoPoint[] {
+  const { lengthMm, widthMm } = resolveComponentPlanarSize(part.lengthMm, part.widthMm);
+  const l = lengthMm / 2;
+  const w = widthMm / 2;
+  return idfLoop([{ x: -l, y: -w }, { x: l, y: -w }, { x: l, y: w }, { x: -l, y: w }], true);
+}
+
 function electricalBlock(component: ExportedComponent): string[] {
   const part = component.part;
-  const outline = part && Array.isArray(part.geometry) ? idfPartOutline(part.geometry) : null;
-  if (!part || !outline) return [];
+  if (!part) return [];
+  const outline = (Array.isArray(part.geometry) ? idfPartOutline(part.geometry) : null) ?? sizeBoxOutline(part);
   const height = resolveComponent3dPlacement(component.instance.side, part.heightMm, 0).heightMm;
   return [
     ".ELECTRICAL",
@@ -269,13 +273,17 @@ export function buildCleanedEmpText(components: readonly ExportedComponent[], ti
 export async function exportIdfFromCanonicalProject(input: IdfPairExportInput): Promise<ExportFileResult> {
   const now = input.now ?? (() => new Date());
   const components = collectActiveComponents(input.project);
-  const stem = cleanExportName(fileStem(input.sourceFileName ?? ""), "ostravane_project");
+  requireActiveComponents(input.project, components);
+  const stem = cleanExportName(sourceStem(input.sourceFileName, ""), "ostravane_project");
   const emn = buildCleanedEmnText(input, components, now());
   const emp = buildCleanedEmpText(components, now());
-  const zipped = zipSync({ [`${stem}_cleaned.emn`]: strToU8(emn), [`${stem}_cleaned.emp`]: strToU8(emp) });
+  const zipped = zipSync({
+    [fileNameWithin(stem, "_cleaned.emn")]: [strToU8(emn), { mtime: now() }],
+    [fileNameWithin(stem, "_cleaned.emp")]: [strToU8(emp), { mtime: now() }],
+  });
   return {
     blob: new Blob([zipped as BlobPart], { type: "application/zip" }),
-    filename: `${stem}_cleaned_idf.zip`,
+    filename: fileNameWithin(stem, "_cleaned_idf.zip"),
     exportedComponentCount: components.length,
   };
 }

@@ -3,10 +3,12 @@
 import { zipSync } from "fflate";
 import { readArchive, type ArchiveSource } from "../archive/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
-import { fileStem, type ExportFileResult } from "./common";
+import { outputFileName } from "../core/fileNames";
+import type { ExportFileResult } from "./common";
 import { csvText, formatMapNumber } from "./csvText";
 import { boardRegion, gridOver, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type CellMask, type MapLayer } from "./layerMask";
+import { kindOfStackupType } from "../odb/layerKind";
 import { readOdbLayerFeatures, type LayerFeatures } from "../odb/layerFeatures";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
@@ -47,12 +49,12 @@ export function mapLayersOf(layers: readonly StackupLayer[] | undefined): MapLay
 }
 
 export function layerColour(layer: Pick<MapLayer, "type" | "material">): string {
-  const type = layer.type.toLowerCase();
+  const kind = kindOfStackupType(layer.type);
   const material = layer.material.toLowerCase();
-  if (material.includes("copper") || /signal|plane|power|ground/.test(type)) return "#d38b2f";
-  if (/dielectric|core|prepreg/.test(type)) return "#d9d1c4";
-  if (/mask|solder/.test(type)) return "#5d6877";
-  if (type.includes("silk")) return "#c9b79a";
+  if (material.includes("copper") || kind === "copper") return "#d38b2f";
+  if (kind === "dielectric") return "#d9d1c4";
+  if (kind === "mask" || kind === "paste") return "#5d6877";
+  if (kind === "silk") return "#c9b79a";
   return "#8ba2b5";
 }
 
@@ -87,8 +89,7 @@ function maskImage(grid: MapGrid, mask: CellMask, colour: string): Uint8Array {
 }
 
 export function materialMapFileName(sourceFileName: string | null | undefined, project: ProjectPayload): string {
-  const name = sourceFileName || project.metadata?.sourceFileName || "project";
-  return `${fileStem(name) || "project"}_layer_map.zip`;
+  return outputFileName(sourceFileName || project.metadata?.sourceFileName, "_layer_map.zip", "project");
 }
 
 async function archiveFeatures(odbFile: ArchiveSource | null | undefined): Promise<Map<string, LayerFeatures> | null> {

@@ -9,6 +9,7 @@ import {
   type XY,
 } from "./layerMapGrid";
 import { hasFeatures, type LayerFeatures } from "../odb/layerFeatures";
+import { kindOfStackupType } from "../odb/layerKind";
 
 export interface MapLayer {
   name: string;
@@ -110,15 +111,16 @@ function syntheticValue(type: string, x: number, y: number, order: number, grid:
   const d = Math.hypot((x - (box.minX + box.maxX) / 2) / width, (y - (box.minY + box.maxY) / 2) / height);
   const n = order;
   const w = Math.sin(3.7 * x + 9.1 * n + 2.3 * y) + Math.cos(4.1 * y - 7.5 * n + x) + 0.7 * Math.sin(2.6 * (x - y) + n);
-  if (/signal|plane|power|ground/.test(type)) return (Math.max(0, 1 - 1.6 * d) * (w + 2)) / 3;
-  if (/dielectric|core|prepreg/.test(type)) return (Math.max(0, 1 - 1.2 * d) * (w + 1.8)) / 2.8;
-  if (/mask|solder|silk/.test(type)) return (Math.max(0, 1 - 1.4 * d) * (w + 1.5)) / 2.5;
+  const kind = kindOfStackupType(type);
+  if (kind === "copper") return (Math.max(0, 1 - 1.6 * d) * (w + 2)) / 3;
+  if (kind === "dielectric") return (Math.max(0, 1 - 1.2 * d) * (w + 1.8)) / 2.8;
+  if (kind === "mask" || kind === "paste" || kind === "silk") return (Math.max(0, 1 - 1.4 * d) * (w + 1.5)) / 2.5;
   return (Math.max(0, 1 - 1.3 * d) * (w + 1.6)) / 2.6;
 }
 
 function syntheticCells(grid: MapGrid, board: CellMask, layer: MapLayer): CellMask {
   const type = layer.type.toLowerCase();
-  const threshold = type.includes("dielectric") ? 0.15 : 0.3;
+  const threshold = kindOfStackupType(type) === "dielectric" ? 0.15 : 0.3;
   const mask = new Uint8Array(board.length);
   let any = false;
   for (let r = 0; r < grid.rows; r += 1) {

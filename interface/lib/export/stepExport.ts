@@ -1,8 +1,9 @@
 // The STEP export's choices on the editor page: which instances go to the native export (in
 // mode "canvas" those the canvas shows, by lib/model/canvas), the board as the board plan
 // has it, the progress shown while it runs, and where the written file lies.
-import { planBoard } from "../model/boardPlan";
-import { selectCanvasInstances, type BoardOutlinePoint, type CanvasFilter, type PcbBoard, type ProjectPayload } from "../model";
+import { planBoard, plannedLoopOrder } from "../model/boardPlan";
+import { effectiveBoardThickness } from "../model/thickness";
+import { hasOwn, selectCanvasInstances, type BoardOutlinePoint, type CanvasFilter, type PcbBoard, type ProjectPayload } from "../model";
 
 export type StepExportMode = "all" | "canvas";
 
@@ -34,19 +35,32 @@ export function stepOutputFolder(path: string): string | null {
  * loop followed by its cut-outs (largest shape first, points unchanged, arcs included),
  * and only the holes the plan keeps. The native side takes the loop whose first point has
  * `id` 0 as the outer boundary, so the first shape's outer loop alone carries 0 and every
- * other loop its position from 1. Loops the plan does not use are left out.
+ * other loop its position from 1. Loops the plan does not use are left out. The thickness
+ * is the board's effective one (`effectiveBoardThickness`), as every view shows it.
  */
 export function stepExportBoard(board: PcbBoard): PcbBoard {
   const plan = planBoard(board);
-  const order = plan.shapes.flatMap((shape) => [shape.outer, ...shape.cutouts]);
+  const order = plan.shapes.length === 0 ? [] : plannedLoopOrder(board, plan);
   const outlineLoops = order.map((index, position): BoardOutlinePoint[] =>
     board.outlineLoops[index].map((point) => ({ ...point, id: position === 0 ? 0 : position })),
   );
   const kept = plan.shapes.flatMap((shape) => shape.holes).sort((a, b) => a - b);
-  return { ...board, outlineLoops, drilledHoles: kept.map((index) => board.drilledHoles[index]) };
+  return {
+    ...board,
+    outlineLoops,
+    drilledHoles: kept.map((index) => board.drilledHoles[index]),
+    thicknessMm: effectiveBoardThickness({ board }).mm,
+  };
 }
 
 /** The project as the native export gets it: its board as `stepExportBoard` gives it. */
 export function withPlannedBoard(project: ProjectPayload): ProjectPayload {
   return { ...project, board: stepExportBoard(project.board) };
+}
+
+/** How many component solids the native export writes for the project: its instances whose part it holds. */
+export function stepComponentCount(project: ProjectPayload): number {
+  let count = 0;
+  for (const instance of Object.values(project.instances)) if (instance && hasOwn(project.parts, instance.partId)) count += 1;
+  return count;
 }

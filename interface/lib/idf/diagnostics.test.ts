@@ -80,7 +80,7 @@ describe("idfDiagnosticsFileName", () => {
   it.each([
     ["board.emn", "board_diagnostics.json"],
     ["board.EMN", "board_diagnostics.json"],
-    ["board.emn.bak", "board.emn.bak_diagnostics.json"],
+    ["board.emn.bak", "board.emn_diagnostics.json"],
     ["board", "board_diagnostics.json"],
   ])("names %s %s", (name, expected) => {
     expect(idfDiagnosticsFileName(name)).toBe(expected);

@@ -1,6 +1,7 @@
 // The IDF diagnostics document: what the diagnostics dialog exports for an IDF import.
 // Key order is part of the format; absent values are left out, never written as null.
 
+import { outputFileName } from "../core/fileNames";
 import { readEmnHeader } from "./emn";
 import {
   buildEmpDiagnosticsReport,
@@ -90,5 +91,5 @@ export function buildIdfDiagnosticsExportPayload(input: IdfDiagnosticsExportInpu
 
 /** Download name of a board file's diagnostics: "board.EMN" gives "board_diagnostics.json". */
 export function idfDiagnosticsFileName(boardFileName: string): string {
-  return boardFileName.replace(/\.emn$/i, "") + "_diagnostics.json";
+  return outputFileName(boardFileName, "_diagnostics.json", "diagnostics");
 }

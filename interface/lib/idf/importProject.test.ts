@@ -67,7 +67,10 @@ describe("readTypedThicknessMm", () => {
   it.each([
     ["2", 2],
     [" 1.5748 ", 1.5748],
-    ["1.2mm", 1.2],
+    ["0x2", 2],
+    // Refused as every number field refuses them, not read as their leading digits.
+    ["1.2mm", undefined],
+    ["1,6", undefined],
     ["0", undefined],
     ["", undefined],
     ["-1", undefined],

@@ -12,7 +12,7 @@ import { buildDefaultStackup } from "../stackup/stackup";
 import { parseEmn, type EmnParseResult } from "./emn";
 import { parseEmpDetailed, parseEmpPartGeometryMm, type EmpParseResult } from "./emp";
 import { buildEmpDiagnosticsReport, buildIssueReport } from "./issues";
-import { readLeadingNumber } from "./numbers";
+import { typedNumberValue } from "../core/numberText";
 import { textEncodingIssue, type IdfTextEncoding } from "./textEncoding";
 import { buildKeptBoardSections } from "./sections";
 
@@ -69,9 +69,9 @@ export function emnBoardThicknessMm(emn: Pick<EmnParseResult, "header" | "stats"
   return Number.isFinite(thickness) ? thickness : 0;
 }
 
-/** A typed thickness read as a leading number; its value when finite and positive, else undefined. */
+/** A typed thickness by the interface's one reading of typed numbers: its value when above 0, else undefined. */
 export function readTypedThicknessMm(text: string | null | undefined): number | undefined {
-  const value = readLeadingNumber(text ?? "");
+  const value = typedNumberValue(text);
   return Number.isFinite(value) && value > 0 ? value : undefined;
 }
 

@@ -2,7 +2,10 @@ import * as XLSX from "@e965/xlsx";
 import { strToU8, unzipSync, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 import type { PartRecord } from "../bridge/types";
+import { readFileSync } from "node:fs";
+import { fixturePath } from "../../fixtures.mjs";
 import {
+  DAMAGED_WORKBOOK_TEXT,
   MAX_WORKBOOK_BYTES,
   MAX_WORKBOOK_COLUMNS,
   MAX_WORKBOOK_ROWS,
@@ -175,8 +178,15 @@ describe("readPartWorkbook", () => {
 
   it("refuses a file that is not a workbook with a message instead of throwing", () => {
     const reading = readPartWorkbook(new Uint8Array([0x50, 0x4b, 0x03, 0x04, 1, 2, 3]));
-    expect(reading.ok).toBe(false);
-    if (!reading.ok) expect(reading.error).toMatch(/^The file cannot be read as a workbook/);
+    expect(reading).toEqual({ ok: false, error: DAMAGED_WORKBOOK_TEXT });
+  });
+
+  it.each([0.05, 0.5, 0.95, 0.999])("says a real workbook cut short to %s of its bytes is damaged or incomplete", (share) => {
+    const whole = readFileSync(fixturePath("workbooks/libreoffice_part_library.xlsx"));
+    expect(readOk(new Uint8Array(whole))).not.toHaveLength(0);
+    const reading = readPartWorkbook(new Uint8Array(whole.subarray(0, Math.floor(whole.length * share))));
+    expect(reading).toEqual({ ok: false, error: DAMAGED_WORKBOOK_TEXT });
+    expect(DAMAGED_WORKBOOK_TEXT).toMatch(/^The workbook is damaged or incomplete/);
   });
 });
 

@@ -49,6 +49,11 @@ function dateSerial(date: Date): number {
 }
 
 const NOT_A_WORKBOOK_TEXT = "The file is not an Excel workbook (.xlsx or .xls).";
+// An .xlsx is a zip package; one the reader cannot take apart was most often cut short while
+// it was copied or downloaded. The reader's own text ("Unsupported ZIP Compression method
+// NaN") tells the user nothing, so it is not shown.
+export const DAMAGED_WORKBOOK_TEXT =
+  "The workbook is damaged or incomplete: its .xlsx package cannot be read, for example because the file was cut short while it was copied or downloaded. Save it again from the spreadsheet program and import that copy.";
 
 function startsWith(bytes: Uint8Array, signature: readonly number[], at = 0): boolean {
   return signature.every((byte, i) => bytes[at + i] === byte);
@@ -150,6 +155,7 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
     const firstName = workbook.SheetNames[0];
     sheet = firstName === undefined ? undefined : workbook.Sheets[firstName];
   } catch (error) {
+    if (startsWith(bytes, ZIP_SIGNATURE)) return { ok: false, error: DAMAGED_WORKBOOK_TEXT };
     return { ok: false, error: `The file cannot be read as a workbook: ${error instanceof Error ? error.message : String(error)}` };
   }
   const ref = sheet?.["!ref"];

@@ -153,6 +153,35 @@ describe("createLibrarySync: syncProjectWithLibrary", () => {
     expect(Object.values(store.state.pcbProject!.instances).map((i) => i.activeSetByHand)).toEqual([true, true, undefined]);
   });
 
+  it("gives a library power again at each sync while a power typed by hand stays, also after a save and open", async () => {
+    let library = [row("PN-1", 0.05)];
+    const { sync, store } = setup(board(), vi.fn(async () => library));
+    const powers = () => Object.values(store.state.pcbProject!.instances).map((i) => i.powerDissipationW);
+    await sync.syncProjectWithLibrary();
+    expect(powers()).toEqual([0.05, undefined, 0.05]);
+
+    // The default power is changed in the library, then the project is refreshed.
+    library = [row("PN-1", 0.07)];
+    await sync.syncProjectWithLibrary(true);
+    expect(powers()).toEqual([0.07, undefined, 0.07]);
+
+    // U3's power is typed by hand; a file written and opened again keeps both kinds apart.
+    store.state.pcbProject = updateInstances(store.state.pcbProject!, ["U3"], { powerDissipationW: 0.2 });
+    const reopened = JSON.parse(serializeOvprojDocument(store.state.pcbProject!, new Date(0))).project;
+    expect(findProjectStructureFault(reopened)).toBeNull();
+    store.state.pcbProject = reopened;
+    library = [row("PN-1", 0.09)];
+    await sync.syncProjectWithLibrary(true);
+    expect(powers()).toEqual([0.09, undefined, 0.2]);
+  });
+
+  it("leaves the powers of a file written before powers were marked as they are", async () => {
+    const older = project([["K1", part("PN-1")]], [instance("U1", "K1", { powerDissipationW: 0.05 })]);
+    const { sync, store } = setup(older, vi.fn(async () => [row("PN-1", 0.07)]));
+    await sync.syncProjectWithLibrary(true);
+    expect(getOwn(store.state.pcbProject!.instances, "U1")!.powerDissipationW).toBe(0.05);
+  });
+
   it("skips the library while the key is unchanged, unless forced", async () => {
     const { sync, getParts } = setup();
     await sync.syncProjectWithLibrary();

@@ -165,6 +165,8 @@ export function createLibrarySync(deps: LibrarySyncDeps): LibrarySync {
     if (await syncProjectWithLibrary(true)) {
       deps.toast.success(REFRESH_SUCCESS_TITLE, { description: REFRESH_SUCCESS_DESCRIPTION });
     } else {
+      // What the notice tells is in the log too.
+      deps.log("error", `${REFRESH_FAILURE_TITLE}: ${REFRESH_FAILURE_DESCRIPTION}`);
       deps.toast.error(REFRESH_FAILURE_TITLE, { description: REFRESH_FAILURE_DESCRIPTION });
     }
   }

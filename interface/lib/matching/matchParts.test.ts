@@ -130,19 +130,27 @@ describe("matchPartsToLibrary", () => {
   });
 
   describe("power and height", () => {
-    it.each([
-      ["library power fills an instance without power", 2, undefined, 2, 2],
-      ["library power 0 is a value", 0, undefined, 0, 0],
-      ["an instance's power 0 stays", 2, 0, 0, 2],
-      ["an instance's own power stays", 2, 0.25, 0.25, 2],
-      ["no library power leaves an instance without power", undefined, undefined, undefined, undefined],
-    ])("%s", (_name, libraryPower, instancePower, expectedInstance, expectedDefault) => {
-      const inst = instance("U1", "K1", instancePower === undefined ? {} : { powerDissipationW: instancePower });
+    it.each<[string, number | undefined, number | undefined, boolean | undefined, number | undefined, boolean | undefined]>([
+      // name, library power, instance power, instance's powerFromLibrary, power after, flag after
+      ["library power fills an instance without power", 2, undefined, undefined, 2, true],
+      ["library power 0 is a value", 0, undefined, undefined, 0, true],
+      ["an instance's power 0 stays", 2, 0, undefined, 0, undefined],
+      ["an instance's own power stays", 2, 0.25, undefined, 0.25, undefined],
+      ["no library power leaves an instance without power", undefined, undefined, undefined, undefined, undefined],
+      ["a power the library gave follows the library", 0.07, 0.05, true, 0.07, true],
+      ["a power the library gave stays while the record has none", undefined, 0.05, true, 0.05, true],
+    ])("%s", (_name, libraryPower, instancePower, fromLibrary, expectedInstance, expectedFlag) => {
+      const own = {
+        ...(instancePower === undefined ? {} : { powerDissipationW: instancePower }),
+        ...(fromLibrary === undefined ? {} : { powerFromLibrary: fromLibrary }),
+      };
+      const inst = instance("U1", "K1", own);
       const result = matchPartsToLibrary(onePart(part("PN-1"), inst), [record("PN-1", { power: libraryPower })]);
       const out = getOwn(result.instances, "U1")!;
       expect(out.powerDissipationW).toBe(expectedInstance);
       expect("powerDissipationW" in out).toBe(expectedInstance !== undefined);
-      expect(getOwn(result.parts, "K1")!.defaultPowerW).toBe(expectedDefault);
+      expect(out.powerFromLibrary).toBe(expectedFlag);
+      expect(getOwn(result.parts, "K1")!.defaultPowerW).toBe(libraryPower);
     });
 
     it.each([
@@ -169,6 +177,21 @@ describe("matchPartsToLibrary", () => {
       const result = matchPartsToLibrary(input, [FULL_RECORD]);
       expect(result).toBe(input);
       expect(getOwn(result.instances, "U1")!.powerDissipationW).toBeUndefined();
+    });
+
+    it("gives the instances of a manual part the record's power only where the library gave their power", () => {
+      const manual = part("PN-1", { defaultPowerW: 0.07, match: createManualPartMatch("PN-1") });
+      const input = project(
+        [["K1", manual]],
+        [
+          instance("U1", "K1", { powerDissipationW: 0.05, powerFromLibrary: true }),
+          instance("U2", "K1", { powerDissipationW: 0.3 }),
+          instance("U3", "K1"),
+        ],
+      );
+      const result = matchPartsToLibrary(input, [record("PN-1", { power: 0.07 })]);
+      expect(getOwn(result.parts, "K1")).toBe(manual);
+      expect(Object.values(result.instances).map((i) => i.powerDissipationW)).toEqual([0.07, 0.3, undefined]);
     });
 
     it("leaves a part that no instance uses exactly as it was", () => {

@@ -120,6 +120,16 @@ function applyRecord(
   return out;
 }
 
+/**
+ * Whether an instance takes its record's power: when it has none, or when the power it has
+ * is one an earlier match gave (`powerFromLibrary`) and the library's is now another. A
+ * power typed by hand, or one a file written before the flag holds, stays.
+ */
+function takesLibraryPower(inst: ComponentInstance, power: number): boolean {
+  if (inst.powerDissipationW == null) return true;
+  return inst.powerFromLibrary === true && !Object.is(inst.powerDissipationW, power);
+}
+
 /** Compared against only; each part that becomes unmatched gets a block of its own. */
 const UNMATCHED: Readonly<PartMatch> = Object.freeze(createUnmatchedPartMatch());
 
@@ -326,7 +336,16 @@ function matchInstances(
         }
         if (nextPart !== part) replaced.set(partId, slot, nextPart);
         const power = record?.power;
-        if (power !== undefined && inst.powerDissipationW == null) {
+        if (power !== undefined && takesLibraryPower(inst, power)) {
+          next = copyObject(inst);
+          next.powerDissipationW = power;
+          next.powerFromLibrary = true;
+        }
+      } else if (part != null && inst.powerFromLibrary === true) {
+        // A written-back part keeps its own values, but a power the library gave its
+        // instances still follows the record, which the write-back itself may have changed.
+        const power = partNumberRecord?.power;
+        if (power !== undefined && !Object.is(inst.powerDissipationW, power)) {
           next = copyObject(inst);
           next.powerDissipationW = power;
         }
@@ -365,9 +384,10 @@ function matchInstances(
 
 /**
  * Gives the parts that instances use the values of their library record and a `match` block,
- * and instances without any power the record's power. Instances are taken in map order, each
+ * and instances without any power, or with a power the library gave before, the record's power. Instances are taken in map order, each
  * reading its part as earlier instances left it; parts no instance uses, and parts whose match
- * came from a write-back ("manual"), are not touched. The input is not changed; the project,
+ * came from a write-back ("manual"), are not touched (the instances of a manual part whose
+ * power the library gave still take their record's power). The input is not changed; the project,
  * its maps and each part keep their identity when matching changes nothing in them.
  */
 export function matchPartsToLibrary(

@@ -1,5 +1,7 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { loopSegments, planBoard, plannedBoardBox, sampleSegments, segmentsBox, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
+import { fixturePath } from "../../fixtures.mjs";
+import { loopSegments, planBoard, planOutlineShapes, plannedLoopOrder, plannedBoardBox, sampleSegments, segmentsBox, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
 import { shoelaceArea } from "./geometry";
 import type { GeoPoint } from "./types";
 
@@ -14,6 +16,30 @@ const circle = (cx: number, cy: number, radius: number): GeoPoint[] => [{ x: cx,
 const board = rect(0, 0, 100, 60);
 const cutout = rect(10, 10, 50, 50);
 const island = rect(25, 25, 35, 35);
+
+interface OutlineShapeTable {
+  cases: { name: string; loops: GeoPoint[][]; shapes: { outer: number; cutouts: number[] }[] }[];
+}
+
+// The table the native STEP export's tests read too: the board, the 3D view, the exports and
+// the STEP solids take the same loop as outline or body.
+const shapeTable = JSON.parse(readFileSync(fixturePath("cases/outline_shape_cases.json"), "utf8")) as OutlineShapeTable;
+
+describe("planOutlineShapes", () => {
+  it.each(shapeTable.cases)("$name", ({ loops, shapes }) => {
+    expect(planOutlineShapes(loops).map(({ outer, cutouts }) => ({ outer, cutouts }))).toEqual(shapes);
+  });
+});
+
+describe("plannedLoopOrder", () => {
+  it("puts the outline first and its cut-outs after it, whatever the list's order", () => {
+    expect(plannedLoopOrder({ outlineLoops: [island, [{ x: 0, y: 0 }], cutout, board] })).toEqual([3, 2, 0]);
+  });
+
+  it("keeps the loops as they stand when they make no shape", () => {
+    expect(plannedLoopOrder({ outlineLoops: [[{ x: 0, y: 0 }], [{ x: 1, y: 1 }]] })).toEqual([0, 1]);
+  });
+});
 
 describe("planBoard", () => {
   it.each([

@@ -313,20 +313,20 @@ function usableHole(hole: PlanHole | undefined): boolean {
   return !!hole && Number.isFinite(hole.x) && Number.isFinite(hole.y) && Number.isFinite(hole.dia) && hole.dia > 0;
 }
 
-/**
- * The board's plan. Loops of even depth are outer shapes, loops of odd depth cut-outs of
- * the shape around them. Holes are judged largest first (equal sizes in list order): each
- * is kept by the smallest shape whose material holds its centre when its circle stays
- * `HOLE_EDGE_MARGIN_MM` clear of that shape's edges and `HOLE_MARGIN_MM` clear of every
- * hole kept before it.
- */
-export function planBoard(board: PlanInput): BoardPlan {
-  const outline = board.outlineLoops ?? [];
-  const holes = board.drilledHoles ?? [];
-  const nested = nestLoops(outline);
-  const shapes = new Map<number, PlannedShape & { loops: PlannedLoop[] }>();
+/** One shape of an outline: an outer loop and the cut-outs directly inside it. */
+export interface OutlineShape {
+  /** Index into the loops of the shape's outer loop. */
+  outer: number;
+  /** Indices into the loops of its cut-outs, in list order. */
+  cutouts: number[];
+  /** Area of the outer loop (mm²), arcs sampled as for the orientation rule. */
+  area: number;
+}
+
+function nestedShapes(nested: readonly PlannedLoop[]): (OutlineShape & { loops: PlannedLoop[] })[] {
+  const shapes = new Map<number, OutlineShape & { loops: PlannedLoop[] }>();
   nested.forEach((entry, at) => {
-    if (entry.depth % 2 === 0) shapes.set(at, { outer: entry.index, cutouts: [], holes: [], area: entry.area, loops: [entry] });
+    if (entry.depth % 2 === 0) shapes.set(at, { outer: entry.index, cutouts: [], area: entry.area, loops: [entry] });
   });
   for (const entry of nested) {
     const owner = entry.depth % 2 === 1 ? shapes.get(entry.parent) : undefined;
@@ -334,7 +334,33 @@ export function planBoard(board: PlanInput): BoardPlan {
     owner.cutouts.push(entry.index);
     owner.loops.push(entry);
   }
-  const ordered = [...shapes.values()].sort((a, b) => b.area - a.area);
+  // Equal areas keep list order: the sort is stable.
+  return [...shapes.values()].sort((a, b) => b.area - a.area);
+}
+
+/**
+ * The one rule of which loop is what, for the board's outline and a part's body alike: the
+ * loops nested by containment, the loop enclosing the largest area first. A loop inside no
+ * other, or inside a cut-out, is the outer loop of a shape; a loop directly inside an outer
+ * loop is a cut-out of its shape; shapes beside each other are further shapes. Loops
+ * without an area (fewer than three distinct points) belong to no shape. The native STEP
+ * export holds the same rule (`plan_outline_shapes`); both read the shared case table.
+ */
+export function planOutlineShapes(loops: readonly (readonly GeoPoint[] | null | undefined)[]): OutlineShape[] {
+  return nestedShapes(nestLoops(loops)).map(({ outer, cutouts, area }) => ({ outer, cutouts, area }));
+}
+
+/**
+ * The board's plan. Loops of even depth are outer shapes, loops of odd depth cut-outs of
+ * the shape around them (`planOutlineShapes`). Holes are judged largest first (equal sizes in list order): each
+ * is kept by the smallest shape whose material holds its centre when its circle stays
+ * `HOLE_EDGE_MARGIN_MM` clear of that shape's edges and `HOLE_MARGIN_MM` clear of every
+ * hole kept before it.
+ */
+export function planBoard(board: PlanInput): BoardPlan {
+  const outline = board.outlineLoops ?? [];
+  const holes = board.drilledHoles ?? [];
+  const ordered = nestedShapes(nestLoops(outline)).map((shape) => ({ ...shape, holes: [] as number[] }));
 
   const dropped: DroppedHole[] = [];
   const usable: number[] = [];
@@ -371,4 +397,15 @@ export function plannedBoardBox(board: PlanInput, plan: BoardPlan): PlanBox | nu
   const box = emptyPlanBox();
   for (const shape of plan.shapes) segmentsBox(loopSegments(board.outlineLoops?.[shape.outer] ?? []), box);
   return finite(box.minX, box.minY, box.maxX, box.maxY) ? box : null;
+}
+
+/**
+ * The outline loops in the plan's order, as every writer of loops takes them: each shape's
+ * outer loop followed by its cut-outs, the largest shape first, so the first loop is the
+ * board's outline. Loops the plan does not use (no area) are left out; a board whose loops
+ * make no shape keeps its loops as they stand.
+ */
+export function plannedLoopOrder(board: PlanInput, plan: BoardPlan = planBoard(board)): number[] {
+  if (plan.shapes.length === 0) return (board.outlineLoops ?? []).map((_, index) => index);
+  return plan.shapes.flatMap((shape) => [shape.outer, ...shape.cutouts]);
 }

@@ -1,7 +1,9 @@
 // What the board canvas shows, one rule for the 2D view, the 3D view, the STEP dialog's
 // count and the STEP export: the active flag (while "Show active only" is on), and in 2D the
-// visible flag and the side filter. Flags are read as stored: old project files may hold
-// texts or numbers in them.
+// visible flag and the side filter. The active flag's reading (`isInstanceActive`) is also
+// the one every model export takes its instances by (`collectActiveComponents`, the ODB++
+// re-export, the status bar's heat). Flags are read as stored: old project files may hold
+// texts or numbers in them; sides through `isTopBoardSide`.
 import { isTopBoardSide } from "./placement";
 import type { ComponentInstance, ProjectPayload, ResolvedComponent } from "./types";
 import { hasOwn } from "./types";

@@ -4,5 +4,7 @@ export * from "./boardPlan";
 export * from "./normalize";
 export * from "./placement";
 export * from "./canvas";
+export * from "./thickness";
+export * from "./partOutline";
 export * from "./store";
 export * from "./projectFile";

@@ -26,6 +26,16 @@ function expectOffset(actual: { x: number; y: number }, x: number, y: number) {
   expect(actual.y).toBeCloseTo(y, 12);
 }
 
+// The table the native STEP export's tests read too: both sides of the bridge read a side
+// word alike, Unicode white space and a byte-order mark around it included.
+const sideTable = JSON.parse(readFileSync(fixturePath("cases/side_cases.json"), "utf8")) as { cases: { side: string; top: boolean }[] };
+
+describe("side words shared with the STEP export", () => {
+  it.each(sideTable.cases)("$side -> top $top", ({ side, top }) => {
+    expect(isTopBoardSide(side)).toBe(top);
+  });
+});
+
 describe("isTopBoardSide", () => {
   it.each<[string | null | undefined, boolean]>([
     ["TOP", true],

@@ -44,9 +44,17 @@ export const DEFAULT_PART_SIZE_MM = 2;
 /** Height of a body without a height of its own. */
 export const DEFAULT_PART_HEIGHT_MM = 1.5;
 
-/** "BOTTOM" and "BOT" (trimmed, any case) are bottom; everything else, absent included, is top. */
+/** White space around a side word: JavaScript's (the byte-order mark included) and U+0085. */
+const SIDE_WORD_PADDING = /^[\s\u0085]+|[\s\u0085]+$/g;
+
+/**
+ * The one reading of a side word, for every view and export: "BOTTOM" and "BOT" in any case
+ * are bottom, with white space around them trimmed (Unicode white space and the byte-order
+ * mark included, as other writers leave them); everything else, absent included, is top.
+ * The native STEP export reads side words by the same rule (shared case table).
+ */
 export function isTopBoardSide(side: string | null | undefined): boolean {
-  const word = String(side ?? "TOP").trim().toUpperCase();
+  const word = String(side ?? "TOP").replace(SIDE_WORD_PADDING, "").toUpperCase();
   return word !== "BOTTOM" && word !== "BOT";
 }
 

@@ -197,6 +197,17 @@ describe("resolveDefaultOvprojPath", () => {
     expect(await resolveDefaultOvprojPath("DEMO", fakeHost(files, settings), NOW)).toBe(expected);
   });
 
+  // A board named with 234 characters: its dated name would pass 255 bytes, so the stem is
+  // shortened and autosave still has a name to write.
+  it("keeps every name within 255 bytes for a long board name", async () => {
+    const stem = ovprojStem(`${"b".repeat(234)}.emn`);
+    const files = { [`/d/${stem}.ovproj`]: "" };
+    const path = (await resolveDefaultOvprojPath(stem, fakeHost(files, { databasePath: "/d" }), NOW)) as string;
+    const name = path.slice("/d/".length);
+    expect(new TextEncoder().encode(name).length).toBeLessThanOrEqual(255);
+    expect(name).toMatch(/^b+_20260131_080509\.ovproj$/);
+  });
+
   it("gives nothing when the host fails", async () => {
     const host = fakeHost();
     host.getDbSettings = async () => {
@@ -225,6 +236,15 @@ describe("saveOvprojProject", () => {
       "format /data/db/DEMO.ovproj idf",
       "active /data/db/DEMO.ovproj",
     ]);
+  });
+
+  it("names the existing file a first save had to write beside, and only then", async () => {
+    const host = fakeHost({ "/data/db/DEMO.ovproj": "{}" });
+    const saved = await saveOvprojProject({ project: demo(), saveAs: false, activeProjectPath: null }, host, NOW);
+    expect(saved).toMatchObject({ targetPath: "/data/db/DEMO_20260131_080509.ovproj", besideExisting: "/data/db/DEMO.ovproj" });
+    expect(host.files["/data/db/DEMO.ovproj"]).toBe("{}");
+    const again = await saveOvprojProject({ project: demo(), saveAs: false, activeProjectPath: saved!.targetPath }, host, NOW);
+    expect(again).not.toHaveProperty("besideExisting");
   });
 
   it("saves to the active path, and asks for a path on Save As", async () => {

@@ -3,7 +3,7 @@
 // to write with the same rules, so a saved file always opens again. The host's file, dialog,
 // settings and workspace commands are handed in, so this module calls no host itself.
 
-import { basename, errorText } from "../core";
+import { errorText, fileNameWithin, sourceStem } from "../core";
 import { isBoardStackup } from "../stackup/stackup";
 import { normalizePcbProject } from "./normalize";
 import type { ProjectPayload } from "./types";
@@ -169,6 +169,7 @@ function checkInstance(instance: unknown, where: string, parts: Json): Where {
     isBoolean(instance.visible) &&
     optional(instance, "z", isNumber) &&
     optional(instance, "activeSetByHand", isBoolean) &&
+    optional(instance, "powerFromLibrary", isBoolean) &&
     optional(instance, "powerDissipationW", isNumber);
   return ok ? null : where;
 }
@@ -271,9 +272,7 @@ export function projectSignature(project: ProjectPayload | null | undefined): st
  * without its last extension; "project" when there is none.
  */
 export function ovprojStem(sourceFileName: string | null | undefined): string {
-  const name = basename((sourceFileName ?? "").trim());
-  const stem = name.replace(/\.[^.]+$/, "");
-  return stem.length > 0 ? stem : "project";
+  return sourceStem(sourceFileName, "project");
 }
 
 const pad = (value: number, width = 2) => String(value).padStart(width, "0");
@@ -308,18 +307,33 @@ export async function resolveDefaultOvprojPath(
   host: Pick<ProjectFileHost, "getDbSettings" | "pathExists">,
   now: Date = new Date(),
 ): Promise<string | null> {
+  return (await defaultOvprojTarget(stem, host, now))?.path ?? null;
+}
+
+/** A default path, and the file of the plain name it had to avoid (null when that was free). */
+interface DefaultTarget {
+  path: string;
+  taken: string | null;
+}
+
+async function defaultOvprojTarget(
+  stem: string,
+  host: Pick<ProjectFileHost, "getDbSettings" | "pathExists">,
+  now: Date,
+): Promise<DefaultTarget | null> {
   try {
     const settings = await host.getDbSettings();
     const folder = (settings.databasePath ?? "").trim() || (settings.defaultDatabasePath ?? "").trim();
     if (!folder) return null;
-    const plain = joinFolder(folder, stem + OVPROJ_EXTENSION);
-    if (!(await host.pathExists(plain))) return plain;
-    const stamped = stem + "_" + formatUtcStamp(now);
-    const first = joinFolder(folder, stamped + OVPROJ_EXTENSION);
-    if (!(await host.pathExists(first))) return first;
+    // Each name within the file system's limit: a long stem is shortened, never refused.
+    const plain = joinFolder(folder, fileNameWithin(stem, OVPROJ_EXTENSION));
+    if (!(await host.pathExists(plain))) return { path: plain, taken: null };
+    const stamp = "_" + formatUtcStamp(now);
+    const first = joinFolder(folder, fileNameWithin(stem, stamp + OVPROJ_EXTENSION));
+    if (!(await host.pathExists(first))) return { path: first, taken: plain };
     for (let counter = 2; counter <= MAX_DEFAULT_NAME_COUNTER; counter += 1) {
-      const candidate = joinFolder(folder, `${stamped}_${counter}${OVPROJ_EXTENSION}`);
-      if (!(await host.pathExists(candidate))) return candidate;
+      const candidate = joinFolder(folder, fileNameWithin(stem, `${stamp}_${counter}${OVPROJ_EXTENSION}`));
+      if (!(await host.pathExists(candidate))) return { path: candidate, taken: plain };
     }
     return null;
   } catch {
@@ -366,6 +380,11 @@ export interface SavedOvproj {
   savedSignature: string;
   /** Failures of the bookkeeping after the file was written: the save itself stands. */
   warnings: string[];
+  /**
+   * The existing file of the project's own name, when a first save wrote beside it under a
+   * stamped name; absent otherwise.
+   */
+  besideExisting?: string;
 }
 
 /**
@@ -381,8 +400,14 @@ export async function saveOvprojProject(
   const stem = ovprojStem(input.project.metadata?.sourceFileName);
   const ask = () => host.pickOvprojSavePath(stem + OVPROJ_EXTENSION);
   let target: string | null;
+  let besideExisting: string | null = null;
   if (input.saveAs) target = await ask();
-  else target = input.activeProjectPath ?? (await resolveDefaultOvprojPath(stem, host, now)) ?? (await ask());
+  else if (input.activeProjectPath) target = input.activeProjectPath;
+  else {
+    const chosen = await defaultOvprojTarget(stem, host, now);
+    besideExisting = chosen?.taken ?? null;
+    target = chosen?.path ?? (await ask());
+  }
   if (!target) return null;
 
   const text = serializeOvprojDocument(input.project, now);
@@ -413,5 +438,6 @@ export async function saveOvprojProject(
     activeProjectPath,
     savedSignature: projectSignature(input.project) as string,
     warnings,
+    ...(besideExisting !== null ? { besideExisting } : {}),
   };
 }

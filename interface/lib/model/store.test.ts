@@ -150,6 +150,16 @@ describe("the source session", () => {
     expect(selectIdfFiles(store.getState())).toBeNull();
   });
 
+  it("starts a new project with nothing selected, while an edit of the open one keeps the selection", () => {
+    store.getState().replaceProject(testProject(), odb);
+    store.getState().setSelectedRefDes(["R1"]);
+    store.getState().setPcbProject({ ...store.getState().pcbProject! });
+    expect([store.getState().selectedRefDes, store.getState().primaryRefDes]).toEqual([["R1"], "R1"]);
+    // The next board has its own R1: it is not the one the user picked.
+    store.getState().replaceProject(testProject(), { kind: "idf", files: idfFiles });
+    expect([store.getState().selectedRefDes, store.getState().primaryRefDes]).toEqual([[], null]);
+  });
+
   it("gives the project's stackup before the import's", () => {
     const project = testProject();
     delete project.board.stackup;

@@ -85,7 +85,11 @@ export interface WorkspaceActions {
   setLibraryCount: (count: number | null) => void;
   /** Normalises the project, keeps the selection that still exists, clears the typed thickness. */
   setPcbProject: (project: ProjectPayload | null) => void;
-  /** A new project (an import's or an opened file's) with its source, as `setPcbProject` takes a project. */
+  /**
+   * A new project (an import's or an opened file's) with its source, normalised as
+   * `setPcbProject` does; it starts with nothing selected, whatever designators it shares
+   * with the project before.
+   */
   replaceProject: (project: ProjectPayload | null, sourceSession: SourceSession | null) => void;
   /** No project, no source, no file name, no thickness text, no selection (File > Clear). */
   clearProject: () => void;
@@ -151,7 +155,8 @@ export const useWorkspaceStore = create<WorkspaceStore>()((set) => ({
 
   setPcbProject: (project) => set((state) => withProject(state, project)),
 
-  replaceProject: (project, sourceSession) => set((state) => ({ ...withProject(state, project), sourceSession })),
+  replaceProject: (project, sourceSession) =>
+    set((state) => ({ ...withProject({ ...state, selectedRefDes: [], primaryRefDes: null }, project), sourceSession })),
 
   clearProject: () =>
     set({

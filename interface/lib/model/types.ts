@@ -62,6 +62,7 @@ export type StackupLayerType =
   | "dielectric"
   | "mask"
   | "soldermask"
+  | "paste"
   | "silkscreen"
   | "drill"
   | "mechanical"
@@ -99,8 +100,10 @@ export interface BoardStackup {
 }
 
 export interface PcbBoard {
+  /** In source order; which loop is the outline and which a cut-out is the board plan's (`planBoard`). */
   outlineLoops: BoardOutlinePoint[][];
   drilledHoles: BoardHole[];
+  /** 0 when the source names none; every reader takes `effectiveBoardThickness`, never this alone. */
   thicknessMm: number;
   stats?: BoardStats;
   sections?: BoardSection[];
@@ -147,7 +150,10 @@ export interface PartDefinition {
   /** Body extent along the part's local y axis. */
   widthMm?: number;
   heightMm?: number;
-  /** Body outline in part-local coordinates (before rotation and mirroring). */
+  /**
+   * Body outline in part-local coordinates (before rotation and mirroring), loops in any
+   * order; which loop is the body, a hole or a further body is `partBodyShapes`'s.
+   */
   geometry?: GeoPoint[][];
   materialName?: string;
   thermal: PartThermalSettings;
@@ -174,9 +180,16 @@ export interface ComponentInstance {
   z?: number;
   /** Degrees; counter-clockwise for IDF projects, clockwise for ODB++ ones. */
   rotation: number;
+  /** As imported; read only through `isTopBoardSide`. */
   side: BoardSide | string;
   placementStatus?: PlacementStatus;
   powerDissipationW?: number;
+  /**
+   * True while `powerDissipationW` is the power the part library gave: each library sync
+   * then gives the library's power again. A power typed by hand drops the flag and stays.
+   * Absent in files written before (their powers stay as they are).
+   */
+  powerFromLibrary?: boolean;
   active: boolean;
   /**
    * True once the user set `active` by hand (component list, property editor): the library

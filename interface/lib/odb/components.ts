@@ -7,6 +7,7 @@ import { applyRotationMode, type EffectiveRotationMode } from "./rotation";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import { addValueIssue, finiteNumber, isPlainDecimal, numberSlotsOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, layerOfPath, type MatrixRow, type OdbProduct, type ProductUnits } from "./product";
+import { isCopperMatrixType } from "./layerKind";
 
 export type OdbSide = "TOP" | "BOTTOM";
 
@@ -59,15 +60,13 @@ export function betterByScore(current: string | undefined, next: string | undefi
 
 export const betterPartNumber = (current: string | undefined, next: string | undefined) => betterByScore(current, next, partNumberScore);
 
-const COPPER_TYPES = new Set(["SIGNAL", "PLANE", "POWER", "GROUND", "POWER_GROUND", "MIXED"]);
-
 /** TOP or BOTTOM by where a layer's matrix row stands: above the first copper row or below the last. */
 function sideOfMatrixRow(layer: string, product: Pick<OdbProduct, "matrixRow" | "matrixRows">): OdbSide | undefined {
   const rowOf = (row: MatrixRow) => Number((row.block.get("ROW") ?? "").replace(/[^0-9.+\-eE]/g, "") || Number.NaN);
   const own = product.matrixRow(layer);
   const at = own ? rowOf(own) : Number.NaN;
   if (!Number.isFinite(at)) return undefined;
-  const copper = product.matrixRows.filter((row) => row.context === "BOARD" && COPPER_TYPES.has(row.type)).map(rowOf).filter(Number.isFinite);
+  const copper = product.matrixRows.filter((row) => row.context === "BOARD" && isCopperMatrixType(row.type)).map(rowOf).filter(Number.isFinite);
   if (copper.length === 0) return undefined;
   if (at < Math.min(...copper)) return "TOP";
   if (at > Math.max(...copper)) return "BOTTOM";

@@ -30,7 +30,7 @@ describe("odbDiagnosticsFileName", () => {
     ["job.TAR.GZ", "job_diagnostics.json"],
     ["job.zip", "job_diagnostics.json"],
     ["job.tgz", "job_diagnostics.json"],
-    ["job.tar", "job.tar_diagnostics.json"],
+    ["job.tar", "job_diagnostics.json"],
   ])("%s gives %s", (name, file) => {
     expect(odbDiagnosticsFileName(name)).toBe(file);
   });
@@ -76,6 +76,16 @@ describe("buildOdbDiagnosticsView", () => {
       "Height Coverage (Parts)": "direct 3, library/derived 0, missing 1",
       "Height Coverage (Instances)": "direct 4, library/derived 0, missing 1",
     });
+  });
+
+  it.each([
+    ["the placements' own unit", { detectedUnit: "INCH", productUnit: "INCH", productUnitAssumed: false }, "INCH"],
+    ["the product's unit where the placements name none", { detectedUnit: "UNKNOWN", productUnit: "MM", productUnitAssumed: false }, "MM"],
+    ["inches assumed when no file names a unit", { detectedUnit: "UNKNOWN", productUnit: "INCH", productUnitAssumed: true }, "INCH (assumed: no file names a unit)"],
+  ])("shows %s", (_what, units, shown) => {
+    const view = buildOdbDiagnosticsView(DIAGNOSTICS, { ...METADATA, ...units }, "job.tgz", NOW);
+    expect(view.metadata.find((row) => row.label === "ODB Unit")?.value).toBe(shown);
+    expect(buildOdbDiagnosticsExportPayload(DIAGNOSTICS, { ...METADATA, ...units }, "job.tgz", NOW).odb).toMatchObject(units);
   });
 
   it("names the archive odb_import.zip when none is known, and shows unknowns as such", () => {

@@ -1,5 +1,6 @@
 // The diagnostics dialog's view and JSON document of an ODB++ import.
 
+import { outputFileName } from "../core/fileNames";
 import type { DiagnosticsMetadataRow, DiagnosticsViewData } from "../idf/diagnosticsView";
 import type { OdbDiagnostics } from "../idf/issues";
 import type { OdbDiagnosticsMetadata } from "./odbProject";
@@ -10,6 +11,8 @@ export const DEFAULT_ODB_ARCHIVE_NAME = "odb_import.zip";
 const METADATA_KEYS: readonly (keyof OdbDiagnosticsMetadata)[] = [
   "diagnosticsRunAt",
   "detectedUnit",
+  "productUnit",
+  "productUnitAssumed",
   "rotationMode",
   "rotationDecision",
   "sourceApp",
@@ -39,7 +42,7 @@ export interface OdbDiagnosticsPayload {
 
 /** "job.TAR.GZ" gives "job_diagnostics.json". */
 export function odbDiagnosticsFileName(archiveName: string): string {
-  return archiveName.replace(/\.(?:zip|tgz|tar\.gz)$/i, "") + "_diagnostics.json";
+  return outputFileName(archiveName, "_diagnostics.json", "diagnostics");
 }
 
 function orderedMetadata(metadata: OdbDiagnosticsMetadata | null | undefined): Partial<OdbDiagnosticsMetadata> {
@@ -77,6 +80,13 @@ function rotationModeLabel(mode: string | undefined): string {
   return "-";
 }
 
+/** The unit the placements were read in: their own, else the product's, saying so when it was assumed. */
+function unitText(odb: Partial<OdbDiagnosticsMetadata>): string {
+  if (odb.detectedUnit && odb.detectedUnit !== "UNKNOWN") return odb.detectedUnit;
+  if (odb.productUnitAssumed) return `${odb.productUnit || "INCH"} (assumed: no file names a unit)`;
+  return odb.productUnit || odb.detectedUnit || "UNKNOWN";
+}
+
 function metadataRows(payload: OdbDiagnosticsPayload, locale: string | undefined): DiagnosticsMetadataRow[] {
   const odb = payload.odb;
   const rows: DiagnosticsMetadataRow[] = [
@@ -87,7 +97,7 @@ function metadataRows(payload: OdbDiagnosticsPayload, locale: string | undefined
     { label: "Placement Candidates", value: count(odb.placementCandidateCount, locale) },
     { label: "Matched Placement Files", value: count(odb.matchedPlacementFileCount, locale) },
     { label: "Stackup Layers", value: count(odb.stackupLayerCount, locale) },
-    { label: "ODB Unit", value: odb.detectedUnit || "UNKNOWN" },
+    { label: "ODB Unit", value: unitText(odb) },
     { label: "Rotation Mode", value: rotationModeLabel(odb.rotationMode) },
     { label: "Rotation Decision", value: text(odb.rotationDecision) },
     { label: "Source App", value: text(odb.sourceApp) },

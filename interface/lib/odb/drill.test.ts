@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ImportIssue } from "../idf/issues";
-import { isDrillLayer, isDrillLayerName, readDrillPads, readOdbDrillHoles, readRoundSymbolSizes, readToolTable, toolDiameterMm } from "./drill";
+import { isDrillLayer, isDrillLayerName, noMechanicalHoleReason, readDrillPads, readOdbDrillHoles, readRoundSymbolSizes, readToolTable, toolDiameterMm } from "./drill";
 import { entriesOf } from "./testEntries";
 import { openOdbProduct, productUnits } from "./product";
 
@@ -171,6 +171,26 @@ describe("readOdbDrillHoles", () => {
       ["error", "HOLE_VALUE_INVALID", "job/steps/pcb/layers/drill/tools line 11: Invalid size of drill tool 2: FINISH_SIZE 1e999 is not a finite number; ignored"],
       ["error", "HOLE_VALUE_INVALID", "job/steps/pcb/layers/drill/features line 4: Invalid drill pad position: x 1e308 is larger than 1e15 in magnitude; hole dropped"],
     ]);
+  });
+
+  it("counts the pads it read and why each gave no mechanical hole", () => {
+    const tools = "UNITS=MM\n" + tool(1, "VIA", "300") + tool(2, "PLATED", "900") + tool(3, "NON_PLATED", "800") + tool(4, "PLATED", "0");
+    // Two vias (one repeated), a plated pin, a small mounting hole, a pad of a sizeless tool, a pad of no tool;
+    // and a second drill layer with neither tools nor round symbols.
+    const features = ["UNITS=MM", "@0 .mount_hole", "P 1 1 0 P 1 0", "P 1 1 0 P 1 0", "P 2 2 0 P 1 0", "P 3 3 0 P 2 0", "P 4 4 0 P 3 0", "P 5 5 0 P 4 0", "P 6 6 0 P 9 0"].join("\n");
+    const files = { ...layerFiles("drill", tools, features), "job/steps/pcb/layers/d_2/features": "UNITS=MM\nP 7 7 0 P 1 0\nP 8 8 0 P 1 0\n" };
+    const answer = readOdbDrillHoles(entriesOf(files), "pcb", { mechanicalOnly: true });
+    expect(answer.holes).toEqual([]);
+    expect(answer.pads).toEqual({ read: 9, unsized: 4, repeated: 1, vias: 2, platedPins: 1, smallNonPlated: 0, smallMounting: 1 });
+    expect(noMechanicalHoleReason(answer.pads)).toBe(
+      "No mechanical drill hole kept: 9 drill pads were read (2 vias, 1 plated pin hole, 1 mounting hole under 1 mm, 4 pads without a tool size, 1 repeated pad). " +
+        "Board holes are mounting holes of 1 mm or more and non-plated holes of 2.5 mm or more.",
+    );
+  });
+
+  it("has nothing to say of a product without drill pads", () => {
+    const answer = readOdbDrillHoles(entriesOf({ "job/misc/info": "UNITS=MM\n" }), "pcb", { mechanicalOnly: true });
+    expect(noMechanicalHoleReason(answer.pads)).toBeUndefined();
   });
 
   it("keeps a large non-plated pin hole and drops a small one", () => {

@@ -7,6 +7,7 @@ import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import type { ImportIssue } from "../idf/issues";
 import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unitsWord, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
+import { kindOfMatrixType } from "./layerKind";
 
 export interface DrillTool {
   num: number;
@@ -35,10 +36,26 @@ export interface DrillPad {
   drillType?: "plated" | "non_plated" | "via";
 }
 
+/** Why the drill pads read gave no kept hole, pad by pad. */
+export interface DrillPadCounts {
+  /** Pads of the drill layers, as read. */
+  read: number;
+  /** Pads whose tool gives no size. */
+  unsized: number;
+  /** Pads at the place and size of an earlier one. */
+  repeated: number;
+  /** Holes the mechanical rule leaves out, by why. */
+  vias: number;
+  platedPins: number;
+  smallNonPlated: number;
+  smallMounting: number;
+}
+
 export interface DrillHolesAnswer {
   holes: BoardHole[];
   totalParsed: number;
   viaFiltered: number;
+  pads: DrillPadCounts;
 }
 
 const TOOLS = ODB_PATHS.layerTools;
@@ -56,7 +73,7 @@ export function isDrillLayerName(name: string): boolean {
  */
 export function isDrillLayer(name: string, product: Pick<OdbProduct, "layerType">): boolean {
   const type = product.layerType(name);
-  return type === undefined ? isDrillLayerName(name) : type === "DRILL";
+  return type === undefined ? isDrillLayerName(name) : kindOfMatrixType(type) === "drill";
 }
 
 function unitWordName(word: string): "MM" | "MIL" | "INCH" | "OTHER" {
@@ -293,10 +310,40 @@ function holeOf(pad: DrillPad, tool: DrillTool, scale: number): BoardHole {
   return { dia: tool.diameterMm, x: pad.x * scale, y: pad.y * scale, plating, assoc: "BOARD", type, owner: "UNOWNED" };
 }
 
-function isMechanical(hole: BoardHole): boolean {
+const MIN_MOUNTING_MM = 1;
+const MIN_NON_PLATED_MM = 2.5;
+
+type DroppedHole = "vias" | "platedPins" | "smallNonPlated" | "smallMounting";
+
+/** Why the mechanical rule leaves a hole out, or undefined for a mechanical hole (a mounting or large non-plated one). */
+function droppedAs(hole: BoardHole): DroppedHole | undefined {
   const type = hole.type.trim().toUpperCase();
-  if (type === "VIA") return false;
-  return (type === "MTG" && hole.dia >= 1) || (hole.plating === "NPTH" && hole.dia >= 2.5);
+  if (type === "VIA") return "vias";
+  if ((type === "MTG" && hole.dia >= MIN_MOUNTING_MM) || (hole.plating === "NPTH" && hole.dia >= MIN_NON_PLATED_MM)) return undefined;
+  if (type === "MTG") return "smallMounting";
+  return hole.plating === "NPTH" ? "smallNonPlated" : "platedPins";
+}
+
+const plural = (n: number, one: string, many: string) => `${n.toLocaleString()} ${n === 1 ? one : many}`;
+
+/**
+ * The diagnostics' words for drill layers that gave no mechanical hole: how many pads were
+ * read and why none is kept. Undefined when no drill pad was read at all.
+ */
+export function noMechanicalHoleReason(pads: DrillPadCounts): string | undefined {
+  if (pads.read === 0) return undefined;
+  const why = [
+    pads.vias > 0 ? plural(pads.vias, "via", "vias") : "",
+    pads.platedPins > 0 ? plural(pads.platedPins, "plated pin hole", "plated pin holes") : "",
+    pads.smallNonPlated > 0 ? plural(pads.smallNonPlated, `non-plated hole under ${MIN_NON_PLATED_MM} mm`, `non-plated holes under ${MIN_NON_PLATED_MM} mm`) : "",
+    pads.smallMounting > 0 ? plural(pads.smallMounting, `mounting hole under ${MIN_MOUNTING_MM} mm`, `mounting holes under ${MIN_MOUNTING_MM} mm`) : "",
+    pads.unsized > 0 ? plural(pads.unsized, "pad without a tool size", "pads without a tool size") : "",
+    pads.repeated > 0 ? plural(pads.repeated, "repeated pad", "repeated pads") : "",
+  ].filter((part) => part !== "");
+  return (
+    `No mechanical drill hole kept: ${plural(pads.read, "drill pad was", "drill pads were")} read (${why.join(", ")}). ` +
+    `Board holes are mounting holes of ${MIN_MOUNTING_MM} mm or more and non-plated holes of ${MIN_NON_PLATED_MM} mm or more.`
+  );
 }
 
 interface LayerFiles {
@@ -363,6 +410,7 @@ export function readOdbDrillHoles(
   }
   const seen = new Set<string>();
   const all: BoardHole[] = [];
+  const pads: DrillPadCounts = { read: 0, unsized: 0, repeated: 0, vias: 0, platedPins: 0, smallNonPlated: 0, smallMounting: 0 };
   for (const key of order) {
     const files = layers.get(key) as LayerFiles;
     if (files.features === undefined) continue;
@@ -371,19 +419,36 @@ export function readOdbDrillHoles(
     const scale = unitWordFactor(unit);
     const tools = files.tools?.tools ?? new Map<number, DrillTool>();
     const symbolSizes = readRoundSymbolSizes(files.features, unit);
-    if (tools.size === 0 && symbolSizes.size === 0) continue;
+    if (tools.size === 0 && symbolSizes.size === 0) {
+      const unsized = readDrillPads(files.features).length;
+      pads.read += unsized;
+      pads.unsized += unsized;
+      continue;
+    }
     const sink = options.issues && { path: files.featuresPath ?? key, issues: options.issues };
     for (const pad of readDrillPads(files.features, sink)) {
+      pads.read += 1;
       const tool = toolOfPad(pad, tools, symbolSizes);
-      if (!tool || !(tool.diameterMm > 0)) continue;
+      if (!tool || !(tool.diameterMm > 0)) {
+        pads.unsized += 1;
+        continue;
+      }
       const hole = holeOf(pad, tool, scale);
       const id = `${hole.dia.toFixed(6)}|${hole.x.toFixed(6)}|${hole.y.toFixed(6)}|${String(hole.plating).toUpperCase()}|${hole.assoc.toUpperCase()}`;
-      if (seen.has(id)) continue;
+      if (seen.has(id)) {
+        pads.repeated += 1;
+        continue;
+      }
       seen.add(id);
       all.push(hole);
     }
   }
-  if (!options.mechanicalOnly) return { holes: all, totalParsed: all.length, viaFiltered: 0 };
-  const holes = all.filter(isMechanical);
-  return { holes, totalParsed: all.length, viaFiltered: all.length - holes.length };
+  if (!options.mechanicalOnly) return { holes: all, totalParsed: all.length, viaFiltered: 0, pads };
+  const holes: BoardHole[] = [];
+  for (const hole of all) {
+    const dropped = droppedAs(hole);
+    if (dropped === undefined) holes.push(hole);
+    else pads[dropped] += 1;
+  }
+  return { holes, totalParsed: all.length, viaFiltered: all.length - holes.length, pads };
 }

@@ -118,6 +118,10 @@ export function withHeightCoverageIssue(diagnostics: OdbDiagnostics | undefined,
 export interface OdbDiagnosticsMetadata {
   diagnosticsRunAt: number;
   detectedUnit?: string;
+  /** The product's unit, which files without a UNITS line read in. */
+  productUnit?: string;
+  /** True when no file names a unit and inches were assumed. */
+  productUnitAssumed?: boolean;
   rotationMode?: string;
   rotationDecision?: string;
   sourceApp?: string;
@@ -147,6 +151,8 @@ export function buildOdbDiagnosticsMetadata(
   return {
     diagnosticsRunAt: runAt,
     detectedUnit: debug.detectedUnit,
+    productUnit: debug.productUnit,
+    productUnitAssumed: debug.productUnitAssumed,
     rotationMode: debug.rotationMode ?? (requestedMode === "cw" ? "cw" : "raw"),
     rotationDecision: debug.rotationDecision,
     sourceApp: debug.sourceApp,

@@ -75,16 +75,26 @@ export function unitsWord(text: string): string | undefined {
   return match ? match[1].toUpperCase() : undefined;
 }
 
-/** Millimetres per unit of an ODB++ unit word; words the format does not know count as mm. */
+/** The unit words `unitWordFactor` knows, as a regular-expression alternation (use it with the i flag). */
+export const UNIT_WORD_PATTERN = "mm|mils?|thou|um|\u00b5m|\u03bcm|microns?|inch(?:es)?|in";
+
+/**
+ * Millimetres per unit of a unit word, the one unit table of every reader of a product: the
+ * UNITS lines of its files and the unit words written after numbers. Words it does not
+ * know count as mm.
+ */
 export function unitWordFactor(word: string): number {
   switch (word.toUpperCase()) {
     case "INCH":
+    case "INCHES":
     case "IN":
       return 25.4;
     case "MIL":
+    case "MILS":
     case "THOU":
       return 0.0254;
     case "UM":
+    case "\u039cM": // µm and μm upper-cased
     case "MICRON":
     case "MICRONS":
       return 0.001;

@@ -71,8 +71,7 @@ describe("parseOdbPreview", () => {
   });
 
   it("says so in the diagnostics when the stackup strays more than a tenth from the product's thickness", () => {
-    // Dielectric thicknesses on the copper layers' attribute lists, and no dielectric row: the
-    // stackup adds up to the copper alone.
+    // Two 18 µm copper layers and the 0.3 mm dielectric the top layer's attribute list gives.
     const withThickness = (thickness: string) =>
       previewFromEntries(
         entriesOf({
@@ -85,9 +84,9 @@ describe("parseOdbPreview", () => {
         "raw",
       ).debug.diagnostics.issues.filter((issue) => issue.code === "STACKUP_THICKNESS_MISMATCH");
     expect(withThickness("0.391")).toEqual([
-      { level: "warning", code: "STACKUP_THICKNESS_MISMATCH", message: "The stackup's layers add up to 0.036 mm, but the product gives a board thickness of 0.391 mm." },
+      { level: "warning", code: "STACKUP_THICKNESS_MISMATCH", message: "The stackup's layers add up to 0.336 mm, but the product gives a board thickness of 0.391 mm." },
     ]);
-    expect(withThickness("0.0396")).toEqual([]);
+    expect(withThickness("0.35")).toEqual([]);
   });
 
   it("fails only on an unreadable archive", async () => {
@@ -101,6 +100,22 @@ describe("previewFromEntries", () => {
     expect(debug.diagnostics.issues.map((i) => i.code)).toEqual(["STACKUP_MISSING", "PLACEMENT_FILES_MISSING", "DRILL_HOLES_MISSING", "BOARD_OUTLINE_MISSING", "COMPONENTS_EMPTY"]);
     expect([debug.diagnostics.warningCount, debug.diagnostics.errorCount]).toEqual([3, 2]);
     expect(stackup).toBeNull();
+  });
+
+  it("keeps the standard message of DRILL_HOLES_MISSING when no drill pad was read", () => {
+    const { debug } = previewFromEntries(entriesOf(BOARD), "raw");
+    expect(debug.diagnostics.issues.find((i) => i.code === "DRILL_HOLES_MISSING")?.message).toBe("No drill holes detected from ODB drill layers.");
+  });
+
+  it("names each board layer of a TYPE the format does not define, and leaves it out of the stackup", () => {
+    const layer = (row: number, name: string, type: string, context = "BOARD") => `LAYER {\nROW=${row}\nCONTEXT=${context}\nTYPE=${type}\nNAME=${name}\n}\n`;
+    const matrix = layer(1, "TOP", "SIGNAL") + layer(2, "ASSY_TOP", "ASSEMBLY") + layer(3, "L2", "MIXED") + layer(4, "NOTES", "NOTES", "MISC") + layer(5, "", "") + layer(6, "BOT", "SIGNAL");
+    const { debug, stackup } = previewFromEntries(entriesOf({ ...BOARD, "job/matrix/matrix": matrix }), "raw");
+    expect(stackup?.layers.map((l) => l.name)).toEqual(["TOP", "L2", "BOT"]);
+    expect(debug.diagnostics.issues.filter((i) => i.code === "LAYER_TYPE_UNKNOWN")).toEqual([
+      { level: "warning", code: "LAYER_TYPE_UNKNOWN", message: "Board layer ASSY_TOP has TYPE=ASSEMBLY, which is no ODB++ layer type: it is not part of the stackup, and Export ODB++ leaves its folder out." },
+      { level: "warning", code: "LAYER_TYPE_UNKNOWN", message: "A board layer without name has no TYPE: it is not part of the stackup, and Export ODB++ leaves its folder out." },
+    ]);
   });
 
   it("raises ARCHIVE_EMPTY and PLACEMENT_PARSE_EMPTY where they apply", () => {

@@ -8,11 +8,12 @@ import { readArchive, type ArchiveSource } from "../archive/archive";
 import { entryText, type ArchiveEntry, type StageCallback } from "../archive/archiveEntry";
 import type { ArchiveLimits } from "../archive/archiveLimits";
 import { readComponentFile, sideHintOfPath, type OdbComponentRecord } from "./components";
-import { readOdbDrillHoles } from "./drill";
+import { noMechanicalHoleReason, readOdbDrillHoles } from "./drill";
 import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries } from "./outline";
 import { buildPackageMap, buildPreviewComponent, enrichRecords, mergeRecords, readFabricationOutlines, type OdbPreviewComponent, type StepShapes } from "./packages";
 import { pathEndingPattern, stepOfPath, unitsWord } from "./odbText";
-import { ODB_PATHS, openOdbProduct, type ProductUnits } from "./product";
+import { ODB_PATHS, openOdbProduct, type MatrixRow, type ProductUnits } from "./product";
+import { unknownBoardLayerTypes } from "./layerKind";
 import { decideRotationMode, type EffectiveRotationMode, type OdbRotationMode, type RotationDecision } from "./rotation";
 import { buildOdbStackup, type StackupIssue } from "./stackup";
 import { extractThicknessFromEntries } from "./thickness";
@@ -66,7 +67,20 @@ const ISSUES = {
 /** Codes of values dropped or replaced because they do not read, are not finite or are too large; the IDF readers name theirs by the same codes. */
 export type OdbValueIssueCode = "PLACEMENT_COORDINATE_INVALID" | "PLACEMENT_VALUE_INVALID" | "BOARD_COORDINATE_INVALID" | "BOARD_THICKNESS_INVALID" | "HOLE_VALUE_INVALID" | "STACKUP_VALUE_INVALID" | "PACKAGE_VALUE_INVALID";
 
-export type OdbIssueCode = keyof typeof ISSUES | "PACKAGE_NUMBERING_MISMATCH" | "COPPER_WEIGHT_IMPLAUSIBLE" | "STACKUP_THICKNESS_MISMATCH" | OdbValueIssueCode;
+export type OdbIssueCode =
+  | keyof typeof ISSUES
+  | "PACKAGE_NUMBERING_MISMATCH"
+  | "COPPER_WEIGHT_IMPLAUSIBLE"
+  | "STACKUP_THICKNESS_MISMATCH"
+  | "LAYER_TYPE_UNKNOWN"
+  | OdbValueIssueCode;
+
+/** The diagnostics' words for a board layer of a TYPE the format does not define. */
+export function unknownLayerTypeMessage(row: Pick<MatrixRow, "name" | "type">): string {
+  const name = row.name === "" ? "A board layer without name" : `Board layer ${row.name}`;
+  const type = row.type === "" ? "has no TYPE" : `has TYPE=${row.type}, which is no ODB++ layer type`;
+  return `${name} ${type}: it is not part of the stackup, and Export ODB++ leaves its folder out.`;
+}
 
 const MAX_MATCHED_PATHS = 20;
 /** How far the stackup's total may stray from the product's own thickness before the diagnostics say so. */
@@ -98,9 +112,10 @@ function detectUnit(candidates: readonly ArchiveEntry[]): DetectedUnit {
 
 class IssueList {
   readonly issues: ImportIssue[] = [];
-  raise(code: keyof typeof ISSUES): void {
-    const [level, message] = ISSUES[code];
-    this.issues.push({ level, code, message });
+  /** Raises the issue with its own message, or with `message` where the import can say more. */
+  raise(code: keyof typeof ISSUES, message?: string): void {
+    const [level, standard] = ISSUES[code];
+    this.issues.push({ level, code, message: message ?? standard });
   }
   add(issue: ImportIssue): void {
     this.issues.push(issue);
@@ -177,6 +192,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   const stackupIssues: StackupIssue[] = [];
   const stackup = buildOdbStackup(product, stackupIssues) ?? null;
   for (const issue of stackupIssues) issues.add({ level: "warning", ...issue });
+  for (const row of unknownBoardLayerTypes(product.matrixRows)) issues.add({ level: "warning", code: "LAYER_TYPE_UNKNOWN", message: unknownLayerTypeMessage(row) });
   if (stackup) {
     const total = stackup.totalThickness === undefined ? "unknown" : stackup.totalThickness.toFixed(3);
     report("stackup-parsed", `Parsed PCB stackup (${count(stackup.layers.length)} layers, thickness ${total} mm).`, 60);
@@ -199,7 +215,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   if (drill.totalParsed > 0 && drill.viaFiltered > 0) {
     report("drill-filtered", `Kept ${count(drill.holes.length)} mechanical holes, ignored ${count(drill.viaFiltered)} via/pin holes.`, 63);
   }
-  if (drill.holes.length === 0) issues.raise("DRILL_HOLES_MISSING");
+  if (drill.holes.length === 0) issues.raise("DRILL_HOLES_MISSING", noMechanicalHoleReason(drill.pads));
   else report("drill-parsed", `Parsed ${count(drill.holes.length)} drill holes.`, 63);
   if (outline.outlineLoops.length === 0) issues.raise("BOARD_OUTLINE_MISSING");
 

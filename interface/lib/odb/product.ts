@@ -1,7 +1,9 @@
 // An ODB++ product opened once: its unit, its main step and that step's entries, its matrix
 // rows, and the paths its readers look for. Every reader of a product (preview, drill,
-// stackup, thickness, outline, the layer map's features, the re-export) asks this module,
-// so a rule about the product is written here only.
+// stackup, thickness, outline, the layer map's features, the re-export) opens it through this
+// module, so these rules are written here only. What the readers make of it is theirs: the
+// board's thickness as every view and export takes it is lib/model/thickness's, the loops'
+// roles the board plan's, and which layers the re-export keeps lib/export/floefdOdb's.
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { pathEndingPattern, stepOfPath, unitWordFactor, unitsWord } from "./odbText";
@@ -57,6 +59,17 @@ const LAYER_FOLDER = /(?:^|\/)steps\/([^/]+)\/layers\/([^/]+)\//i;
 /** The layer folder a path lies in (steps/{step}/layers/{layer}/...), as written; undefined outside one. */
 export function layerOfPath(path: string): string | undefined {
   return LAYER_FOLDER.exec(path)?.[2];
+}
+
+const PRODUCT_FOLDER = /^(|.*?\/)(?:matrix\/matrix$|steps\/)/i;
+
+/**
+ * The folder the product sits in, with its closing "/" ("job/"), or "" for a product at the
+ * archive's root: what comes before matrix/matrix, else before the first steps folder.
+ */
+export function productFolderOf(product: Pick<OdbProduct, "entries" | "matrix">): string {
+  const paths = product.matrix ? [product.matrix.path] : product.entries.map((entry) => entry.path).filter((path) => stepOfPath(path) !== undefined);
+  return (paths.length > 0 ? PRODUCT_FOLDER.exec(paths[0])?.[1] : undefined) ?? "";
 }
 
 export function isStackupTextPath(path: string): boolean {

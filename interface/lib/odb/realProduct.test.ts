@@ -77,6 +77,7 @@ describe("the Altium product", () => {
     const result = await parseOdbPreview(archive("altium_stage.zip"), { onStage: (_stage, message) => stages.push(message) });
     expect(stages).toContain("Kept 0 mechanical holes, ignored 157 via/pin holes.");
     expect(result.drilledHoles).toEqual([]);
+    expect(result.debug.diagnostics.issues.find((issue) => issue.code === "DRILL_HOLES_MISSING")?.message).toMatch(/^No mechanical drill hole kept: 157 drill pads were read \(/);
   }, 30_000);
 
   it("stacks up to about the board thickness it states, with 18 µm copper", async () => {
@@ -86,7 +87,7 @@ describe("the Altium product", () => {
       ["TOP_LAYER", 0.018001, 0.018001],
       ["BOTTOM_LAYER", 0.018001, 0.018001],
     ]);
-    // Masks and pastes add 0.025 mm to the stated 1.55 mm core and two copper layers.
+    // The masks add 0.02 mm to the stated 1.55 mm core and two copper layers; the pastes are no board layer.
     expect(Math.abs((stackup?.totalThickness ?? 0) - (debug.extractedThickness ?? 0))).toBeLessThan(0.03);
   }, 30_000);
 });
@@ -117,17 +118,18 @@ describe("the KiCad product", () => {
   it("stacks up to its layers' own thicknesses with copper weights in ounces, and names no thickness of its own", async () => {
     const { stackup, pcbStats, debug } = await preview();
     expect(stackup?.layers.map((l) => [l.name, l.type, l.thickness, l.copperThickness])).toEqual([
-      ["F.PASTE", "mask", undefined, undefined],
+      ["F.PASTE", "paste", undefined, undefined],
       ["F.MASK", "mask", 0.01, undefined],
       ["F.CU", "signal", 0.0342857143, 0.0342857143],
       ["DIELECTRIC_1", "dielectric", 1.51, undefined],
       ["B.CU", "signal", 0.0342857143, 0.0342857143],
       ["B.MASK", "mask", 0.01, undefined],
-      ["B.PASTE", "mask", undefined, undefined],
+      ["B.PASTE", "paste", undefined, undefined],
     ]);
     expect(debug.extractedThickness).toBeNull();
     expect(pcbStats.thickness).toBeCloseTo(1.5985714286, 9);
     expect(debug.diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING"]);
+    expect(debug.diagnostics.issues[0].message).toMatch(/^No mechanical drill hole kept: 7 drill pads were read \(3 vias, 4 plated pin holes\)\./);
   });
 
   it("drills its seven pads at the sizes of their tools in micrometres, none a mounting hole", async () => {

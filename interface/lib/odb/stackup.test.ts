@@ -48,12 +48,25 @@ describe("buildOdbStackup", () => {
   it("merges stackup text into named layers, then into the first layer without a value", () => {
     const matrix = layer(1, "L1", "SIGNAL") + layer(2, "L2", "DIELECTRIC") + layer(3, "L3", "SIGNAL");
     const text = "# comment\nL2 thickness=0.2 er=4.2\nsomething without keywords\nL3 material=FR4 er=4.2\nunnamed thk=0.035\n";
-    const stackup = buildOdbStackup(entriesOf({ "job/matrix/matrix": matrix, "job/misc/stackup": text }));
+    const stackup = buildOdbStackup(entriesOf({ "job/matrix/matrix": matrix, "job/misc/stackup": text, "job/misc/info": "UNITS=MM\n" }));
     expect(stackup?.source).toBe("merged");
     expect(stackup?.layers.map((l) => [l.name, l.source, l.thickness ?? null, l.er ?? null, l.material ?? null])).toEqual([
       ["L1", "merged", 0.035, null, null],
       ["L2", "merged", 0.2, 4.2, null],
       ["L3", "merged", null, 4.2, "FR4 er=4.2"],
+    ]);
+  });
+
+  it("reads another writer's stackup text in the product's unit, by unit word where one is written, into the layers it names", () => {
+    const matrix = layer(1, "LAYER-1", "SIGNAL") + layer(2, "DIELECTRIC1", "DIELECTRIC") + layer(3, "LAYER-2", "MIXED") + layer(4, "SOLDERMASK-BOTTOM", "SOLDER_MASK");
+    const text = "LAYER-2 thickness = 35 um\nDIELECTRIC1 thickness = 2.8 mil er=4.2\nLAYER-1 thickness = 0.0014\nSOLDERMASK-BOTTOM thickness = 0.02 mm\n";
+    const stackup = buildOdbStackup(entriesOf({ "odb/matrix/matrix": matrix, "odb/misc/stackup": text, "odb/misc/info": "UNITS=INCH\n" }));
+    const thickness = stackup?.layers.map((l) => [l.name, Number(l.thickness?.toFixed(9))]);
+    expect(thickness).toEqual([
+      ["LAYER-1", 0.03556],
+      ["DIELECTRIC1", 0.07112],
+      ["LAYER-2", 0.035],
+      ["SOLDERMASK-BOTTOM", 0.02],
     ]);
   });
 
@@ -64,6 +77,46 @@ describe("buildOdbStackup", () => {
       warnings: ["matrix/matrix not found; stackup is based on stackup text only.", "No recognizable physical board layers were parsed from matrix/stackup files."],
     });
     expect(buildOdbStackup(entriesOf({ "job/misc/info": "UNITS=MM" }))).toBeUndefined();
+  });
+});
+
+describe("buildOdbStackup: dielectrics written on copper layers", () => {
+  const attrlist = (name: string, text: string) => ({ [`job/steps/pcb/layers/${name}/attrlist`]: text });
+
+  it("adds the dielectric an inch product gives on its top layer, between the two copper layers", () => {
+    const stackup = buildOdbStackup(
+      entriesOf({
+        "job/matrix/matrix": layer(1, "TOP_SOLDER", "SOLDER_MASK") + layer(2, "TOP_LAYER", "SIGNAL") + layer(3, "BOTTOM_LAYER", "SIGNAL"),
+        ...attrlist("top_layer", "UNITS=INCH\n.layer_dielectric = 0.0126\n.layer_thickness = 0.0014\n"),
+        ...attrlist("bottom_layer", "UNITS=INCH\n.layer_dielectric = 0.0004\n.layer_thickness = 0.0014\n"),
+      }),
+    );
+    expect(stackup?.layers.map((l) => [l.name, l.order, l.type, l.side, Number(l.thickness?.toFixed(9))])).toEqual([
+      ["TOP_SOLDER", 1, "mask", "UNKNOWN", Number.NaN],
+      ["TOP_LAYER", 2, "signal", "TOP", 0.03556],
+      ["DIELECTRIC_1", 2.5, "dielectric", "INNER", 0.32004],
+      ["BOTTOM_LAYER", 3, "signal", "BOTTOM", 0.03556],
+    ]);
+    expect(stackup?.totalThickness).toBeCloseTo(0.39116, 9);
+  });
+
+  it("adds none where the matrix has a dielectric between the copper layers, and names the ones it adds apart from the matrix's", () => {
+    const stackup = buildOdbStackup(
+      entriesOf({
+        "job/matrix/matrix": layer(1, "F.CU", "SIGNAL") + layer(2, "DIELECTRIC_1", "DIELECTRIC") + layer(3, "IN1.CU", "MIXED") + layer(4, "B.CU", "SIGNAL"),
+        ...attrlist("f.cu", "UNITS=MM\n.layer_dielectric = 0.03\n"),
+        ...attrlist("dielectric_1", "UNITS=MM\n.layer_dielectric = 1.2\n"),
+        ...attrlist("in1.cu", "UNITS=MM\n.layer_dielectric = 0.2\n"),
+        ...attrlist("b.cu", "UNITS=MM\n.layer_dielectric = 0.03\n"),
+      }),
+    );
+    expect(stackup?.layers.map((l) => [l.name, l.thickness])).toEqual([
+      ["F.CU", undefined],
+      ["DIELECTRIC_1", 1.2],
+      ["IN1.CU", undefined],
+      ["DIELECTRIC_2", 0.2],
+      ["B.CU", undefined],
+    ]);
   });
 });
 

@@ -1,13 +1,15 @@
 // The board's layer stackup from an ODB++ product: the physical layers of matrix/matrix,
 // values from a free-form stackup text, and per-layer attribute lists.
 
-import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType } from "../model/types";
+import type { BoardStackup, StackupLayer, StackupLayerSide } from "../model/types";
 import { DEFAULT_COPPER_THICKNESS_MM } from "../stackup/stackup";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
+import { isCopperStackupType, kindOfStackupType, stackupTypeOfMatrixType } from "./layerKind";
+import { readStackupTextLine, stackupTextReading, type StackupTextEntry, type StackupTextReading } from "./stackupText";
 import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
 
-export { readMatrixBlocks };
+export { readMatrixBlocks, readStackupTextLine, type StackupTextEntry };
 
 
 export const MATRIX_MISSING_WARNING = "matrix/matrix not found; stackup is based on stackup text only.";
@@ -16,18 +18,6 @@ export const NO_THICKNESS_WARNING = "No usable thickness was found; board thickn
 export const NO_TOP_WARNING = "Top side layer was not detected.";
 export const NO_BOTTOM_WARNING = "Bottom side layer was not detected.";
 
-const LAYER_TYPES: Readonly<Record<string, StackupLayerType>> = {
-  SIGNAL: "signal",
-  PLANE: "plane",
-  POWER: "power",
-  GROUND: "ground",
-  POWER_GROUND: "power",
-  DIELECTRIC: "dielectric",
-  SOLDER_MASK: "mask",
-  SOLDER_PASTE: "mask",
-};
-
-const COPPER: ReadonlySet<StackupLayerType> = new Set(["signal", "plane", "power", "ground"]);
 const OUNCE_COPPER_MM = 0.0342857143;
 /** Copper weights from here on are micrometres of thickness: no board carries 10 oz copper. */
 const MICROMETRE_COPPER_WEIGHT = 10;
@@ -64,7 +54,7 @@ function matrixLayers(text: string): StackupLayer[] {
   const layers: StackupLayer[] = [];
   for (const block of readMatrixBlocks(text)) {
     const typeWord = (block.get("TYPE") ?? "").toUpperCase();
-    const type = LAYER_TYPES[typeWord];
+    const type = stackupTypeOfMatrixType(typeWord);
     if ((block.get("CONTEXT") ?? "").toUpperCase() !== "BOARD" || !type) continue;
     const row = block.get("ROW");
     const rowDigits = (row ?? "").replace(/[^0-9.+\-eE]/g, "");
@@ -85,82 +75,31 @@ function matrixLayers(text: string): StackupLayer[] {
     layers.push(layer);
   }
   layers.sort((a, b) => a.order - b.order);
-  const copper = layers.filter((layer) => COPPER.has(layer.type));
+  const copper = layers.filter((layer) => isCopperStackupType(layer.type));
   const pool = copper.length > 0 ? copper : layers;
   if (pool.length > 0 && pool[0].side === "UNKNOWN") pool[0].side = "TOP";
   if (pool.length > 0 && pool[pool.length - 1].side === "UNKNOWN") pool[pool.length - 1].side = "BOTTOM";
   return layers;
 }
 
-export interface StackupTextEntry {
-  name?: string;
-  thickness?: number;
-  copperThickness?: number;
-  dielectricThickness?: number;
-  material?: string;
-  er?: number;
-  lossTangent?: number;
-  raw: string;
-}
-
-const SEP = "[_ \\-]*";
-// An exponent belongs to the number, so that 1e308 is read (and refused) whole rather than as 1.
-const VALUE = "[ \\t]*[:=][ \\t]*([0-9.]+(?:[eE][+-]?[0-9]+)?)";
-const THICKNESS_UNIT = "(?:[ \\t]*(?:mm|mil|um|\u00b5m))?";
-const valuePattern = (keywords: string[], withUnit = false) =>
-  new RegExp(`\\b(?:${keywords.join("|")})${VALUE}${withUnit ? THICKNESS_UNIT : ""}`, "i");
-
-const TEXT_VALUES: Array<[keyof StackupTextEntry, RegExp]> = [
-  ["thickness", valuePattern(["thickness", "thk", "t"], true)],
-  ["copperThickness", valuePattern([`copper${SEP}thickness`, `cu${SEP}thickness`, "cu", "copper"], true)],
-  ["dielectricThickness", valuePattern([`dielectric${SEP}thickness`, `core${SEP}thickness`, `prepreg${SEP}thickness`], true)],
-  ["er", valuePattern(["er", "epsr", "dk", `dielectric${SEP}constant`])],
-  ["lossTangent", valuePattern([`loss${SEP}tangent`, `tan${SEP}d`, "td"])],
-];
-const MATERIAL = /\b(?:material|mat)[ \t]*[:=][ \t]*"?([^",;]*)/i;
-const NAME_TOKEN = /^(?:l\d|\d+_\d+_|dielectric_|core|prepreg|top|bottom)/i;
-
-function textTokens(line: string): string[] {
-  return [...line.matchAll(/"([^"]*)"|'([^']*)'|([^\s;,#]+)/g)].map((m) => m[1] ?? m[2] ?? m[3] ?? "");
-}
-
 /**
- * One stackup-text line as an entry; undefined when it gives no value. A value that is not
- * finite or too large is left out and handed to `refused` with its field's name.
+ * The layer a text entry fills: the one of its name, or of its leading word; an entry of
+ * this program's own text whose name no layer has fills none. Otherwise, for an entry with
+ * a dielectric thickness, the first dielectric without one, else the first layer without
+ * thickness.
  */
-export function readStackupTextLine(raw: string, refused?: (field: string, value: string) => void): StackupTextEntry | undefined {
-  const line = raw.trim();
-  if (line === "" || line.startsWith("#") || line.startsWith(";")) return undefined;
-  const entry: StackupTextEntry = { raw: line };
-  const name = textTokens(line).find((token) => NAME_TOKEN.test(token));
-  if (name !== undefined) entry.name = name;
-  let found = false;
-  for (const [key, pattern] of TEXT_VALUES) {
-    const match = pattern.exec(line);
-    if (match && isOutOfFieldRange(match[1])) {
-      refused?.(key, match[1]);
-      continue;
-    }
-    const value = match ? Number(match[1]) : Number.NaN;
-    if (Number.isFinite(value)) {
-      (entry as unknown as Record<string, number>)[key] = value;
-      found = true;
-    }
-  }
-  const material = MATERIAL.exec(line)?.[1]?.trim();
-  if (material) {
-    entry.material = material;
-    found = true;
-  }
-  return found ? entry : undefined;
+function textEntryTarget(layers: StackupLayer[], entry: StackupTextEntry, reading: StackupTextReading): StackupLayer | undefined {
+  const named = (name: string | undefined) => (name === undefined ? undefined : layers.find((layer) => layer.name.toLowerCase() === name.toLowerCase()));
+  const byName = named(entry.name) ?? named(entry.leadingWord);
+  if (byName || reading.namedLines) return byName;
+  return (
+    (entry.dielectricThickness !== undefined ? layers.find((layer) => isDielectric(layer) && layer.dielectricThickness === undefined) : undefined) ??
+    layers.find((layer) => layer.thickness === undefined)
+  );
 }
 
-function mergeTextEntry(layers: StackupLayer[], entry: StackupTextEntry): void {
-  const byName = entry.name === undefined ? undefined : layers.find((layer) => layer.name.toLowerCase() === (entry.name as string).toLowerCase());
-  const target =
-    byName ??
-    (entry.dielectricThickness !== undefined ? layers.find((layer) => layer.type === "dielectric" && layer.dielectricThickness === undefined) : undefined) ??
-    layers.find((layer) => layer.thickness === undefined);
+function mergeTextEntry(layers: StackupLayer[], entry: StackupTextEntry, reading: StackupTextReading): void {
+  const target = textEntryTarget(layers, entry, reading);
   if (!target) return;
   for (const key of ["thickness", "copperThickness", "dielectricThickness", "er", "lossTangent"] as const) {
     if (entry[key] !== undefined) target[key] = entry[key];
@@ -203,7 +142,9 @@ function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits,
       issues.push(refusedValueIssue(path, lineNumber, line, `.${attribute}`, value));
     });
   const dielectric = attributeValue("layer_dielectric");
-  if (dielectric !== undefined && (layer.type === "dielectric" || layer.type === "mask")) {
+  // A solder mask has a thickness of its own on the board; a paste layer is the stencil's print, no board layer.
+  const kind = kindOfStackupType(layer.type);
+  if (dielectric !== undefined && (kind === "dielectric" || kind === "mask")) {
     layer.dielectricThickness ??= dielectric * factor;
     layer.thickness ??= dielectric * factor;
   }
@@ -213,7 +154,7 @@ function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits,
   if (copper !== undefined) layer.copperThickness ??= copper * factor;
   const weight = attributeValue("copper_weight");
   // Only copper layers have copper; a weight on a mask or paste layer says nothing of one.
-  if (weight !== undefined && COPPER.has(layer.type) && layer.copperThickness === undefined) {
+  if (weight !== undefined && isCopperStackupType(layer.type) && layer.copperThickness === undefined) {
     let copperMm = copperWeightThicknessMm(weight);
     if (!isPlausibleCopperMm(copperMm)) {
       issues.push({
@@ -239,6 +180,50 @@ function attrlistOf(entries: readonly ArchiveEntry[], layerName: string): Archiv
   });
 }
 
+const isDielectric = (layer: StackupLayer) => kindOfStackupType(layer.type) === "dielectric";
+
+/** The thickness in mm a copper layer's attribute list gives the dielectric below it, if any. */
+function dielectricBelow(copper: StackupLayer, attrlistText: (name: string) => string | undefined, units: ProductUnits): number | undefined {
+  const text = attrlistText(copper.name);
+  const value = text === undefined ? undefined : readAttributeValue(text, "layer_dielectric");
+  return text === undefined || value === undefined ? undefined : value * fileUnitOf(text, units).factor;
+}
+
+/**
+ * Some writers list no dielectric between two copper rows and give its thickness as
+ * .layer_dielectric on the copper layer above it instead. Below each such copper layer
+ * (not the last one) a dielectric layer of that thickness is added, named DIELECTRIC_1,
+ * DIELECTRIC_2, ... from the top (skipping names the matrix uses), so that the stackup has
+ * its cores and prepregs. `layers` is sorted by order; the answer is too.
+ */
+function withDielectricsBelowCopper(layers: readonly StackupLayer[], attrlistText: (name: string) => string | undefined, units: ProductUnits): StackupLayer[] {
+  const taken = new Set(layers.map((layer) => layer.name.toLowerCase()));
+  const copperAt = layers.flatMap((layer, index) => (isCopperStackupType(layer.type) ? [index] : []));
+  const result: StackupLayer[] = [];
+  let number = 0;
+  layers.forEach((layer, index) => {
+    result.push(layer);
+    const next = copperAt.find((at) => at > index);
+    if (!isCopperStackupType(layer.type) || next === undefined || layers.slice(index + 1, next).some(isDielectric)) return;
+    const thickness = dielectricBelow(layer, attrlistText, units);
+    if (thickness === undefined) return;
+    do number += 1;
+    while (taken.has(`dielectric_${number}`));
+    result.push({
+      id: `${layer.id}_dielectric`,
+      name: `DIELECTRIC_${number}`,
+      order: (layer.order + layers[index + 1].order) / 2,
+      type: "dielectric",
+      side: "INNER",
+      raw: `.layer_dielectric of ${layer.name}`,
+      source: "matrix",
+      thickness,
+      dielectricThickness: thickness,
+    });
+  });
+  return result;
+}
+
 /**
  * The stackup of a product, or undefined when it has neither a matrix nor a stackup text.
  * Values it could not take as they stand go to `issues` when given.
@@ -249,15 +234,19 @@ export function buildOdbStackup(input: OdbProduct | readonly ArchiveEntry[], iss
   const stackupText = entries.find((entry) => isStackupTextPath(entry.path));
   if (!matrix && !stackupText) return undefined;
   const warnings: string[] = [];
-  const layers = matrix ? matrixLayers(entryText(matrix)) : [];
+  const attrlistText = (name: string) => {
+    const attrlist = attrlistOf(entries, name);
+    return attrlist ? entryText(attrlist) : undefined;
+  };
+  const layers = matrix ? withDielectricsBelowCopper(matrixLayers(entryText(matrix)), attrlistText, product.units) : [];
   if (!matrix) warnings.push(MATRIX_MISSING_WARNING);
   if (stackupText) {
-    entryText(stackupText)
-      .split(/\r?\n/)
-      .forEach((line, index) => {
-        const entry = readStackupTextLine(line, (field, value) => issues.push(refusedValueIssue(stackupText.path, index + 1, line, field, value)));
-        if (entry) mergeTextEntry(layers, entry);
-      });
+    const text = entryText(stackupText);
+    const reading = stackupTextReading(text, product.units.factor);
+    text.split(/\r?\n/).forEach((line, index) => {
+      const entry = readStackupTextLine(line, (field, value) => issues.push(refusedValueIssue(stackupText.path, index + 1, line, field, value)), reading);
+      if (entry) mergeTextEntry(layers, entry, reading);
+    });
     layers.sort((a, b) => a.order - b.order);
   }
   for (const layer of layers) {

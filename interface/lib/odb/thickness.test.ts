@@ -18,6 +18,11 @@ describe("thicknessOfText", () => {
     [".board_thickness = 0.062", 1.5748],
     ["UNITS=MM\nBOARD_THICKNESS = 1.6e0", 1.6],
     ["UNITS=MM\nBOARD_THICKNESS = 16E-1 MM", 1.6],
+    ["UNITS=MM\nPCB_THICKNESS = 62 THOU", 1.5748],
+    ["UNITS=MM\nPCB_THICKNESS = 62 mils", 1.5748],
+    ["UNITS=MM\nBOARD_THICKNESS = 1600 \u00b5m", 1.6],
+    ["UNITS=MM\nBOARD_THICKNESS = 1600 microns", 1.6],
+    ["UNITS=MM\nBOARD_THICKNESS = 0.063 inches", 1.6002],
   ])("reads %j", (text, mm) => {
     const value = thicknessOfText(text, productUnits("INCH"));
     if (mm === undefined) expect(value).toBeUndefined();

@@ -3,12 +3,13 @@
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import type { ImportIssue } from "../idf/issues";
-import { addValueIssue, type ValueIssueSink } from "./odbText";
+import { addValueIssue, UNIT_WORD_PATTERN, unitWordFactor, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, type OdbProduct, type ProductUnits } from "./product";
 
 // The number may carry an exponent, so that 1e308 is read (and refused) whole rather than missed.
-const BOARD_FORM = /(?:^|[^A-Za-z0-9_])(?:BOARD|PCB)(?:_|[ \t]*)THICKNESS(?![A-Za-z0-9_])[=: \t]+([+-]?\d+(?:\.\d+)?(?:e[+-]?\d+)?)[ \t]*(MM|MIL|UM|\u00b5m|INCH|IN)?(?![A-Za-z])/i;
-const PLAIN_FORM = /^THICKNESS(?![A-Za-z0-9_])[=: \t]+([+-]?\d+(?:\.\d+)?(?:e[+-]?\d+)?)[ \t]*(MM|MIL|UM|\u00b5m|INCH|IN)?(?![A-Za-z])/i;
+const NUMBER_AND_UNIT = `[=: \\t]+([+-]?\\d+(?:\\.\\d+)?(?:e[+-]?\\d+)?)[ \\t]*(${UNIT_WORD_PATTERN})?(?![A-Za-z])`;
+const BOARD_FORM = new RegExp(`(?:^|[^A-Za-z0-9_])(?:BOARD|PCB)(?:_|[ \\t]*)THICKNESS(?![A-Za-z0-9_])${NUMBER_AND_UNIT}`, "i");
+const PLAIN_FORM = new RegExp(`^THICKNESS(?![A-Za-z0-9_])${NUMBER_AND_UNIT}`, "i");
 const MAX_THICKNESS_MM = 100;
 
 function isCandidatePath(path: string): boolean {
@@ -18,13 +19,7 @@ function isCandidatePath(path: string): boolean {
 function valueMm(number: string, unit: string | undefined, fileFactor: number): number | undefined {
   const value = Number(number);
   if (!Number.isFinite(value) || value <= 0) return undefined;
-  const word = (unit ?? "").toUpperCase();
-  let mm: number;
-  if (word === "MM") mm = value;
-  else if (word === "MIL") mm = value * 0.0254;
-  else if (word === "IN" || word === "INCH") mm = value * 25.4;
-  else if (word === "UM" || word === "\u039cM" || unit === "\u00b5m" || unit === "\u00b5M") mm = value * 0.001;
-  else mm = value * fileFactor;
+  const mm = value * (unit === undefined ? fileFactor : unitWordFactor(unit));
   return mm > 0 && mm < MAX_THICKNESS_MM ? mm : undefined;
 }
 

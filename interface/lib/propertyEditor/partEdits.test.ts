@@ -45,7 +45,9 @@ describe("updatePart", () => {
 describe("Part tab patches", () => {
   it.each([
     ["a number field reads the number rule", partNumberPatch("rjcKPerW", " 0x10 "), { rjcKPerW: 16 }],
-    ["an unreadable number clears the field", partNumberPatch("heightMm", "tall"), { heightMm: undefined }],
+    // A default power typed "r0.05" is no number: the stored one stays, and the field says why.
+    ["an unreadable number changes nothing", partNumberPatch("defaultPowerW", "r0.05"), {}],
+    ["a decimal comma changes nothing", partNumberPatch("heightMm", "1,6"), {}],
     ["blanks clear the field", partNumberPatch("defaultPowerW", "  "), { defaultPowerW: undefined }],
     ["a text field is trimmed", partTextPatch("description", "  MCU "), { description: "MCU" }],
     ["an empty text clears", partTextPatch("thermalModelPath", "   "), { thermalModelPath: undefined }],

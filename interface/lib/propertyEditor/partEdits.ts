@@ -4,6 +4,7 @@
 import type { KeyedRecord, PartDefinition, PartTimSettings, PartViaSettings, ProjectPayload } from "../model/types";
 import { getOwn, setOwn } from "../model/types";
 import { DEFAULT_TIM_MATERIAL, DEFAULT_TIM_THICKNESS_MM, DEFAULT_VIA_MATERIAL } from "../matching/partThermal";
+import { typedNumberProblem } from "../core/numberText";
 import { parseOptionalNumber, trimToOptional } from "./fields";
 
 /** The part fields the Part tab edits; a key without a value clears that field. */
@@ -97,8 +98,13 @@ export function partTextPatch(field: PartTextField, text: string): PartPatch {
   return { [field]: trimToOptional(text) };
 }
 
-/** The Part tab's number fields: read by the number rule, unreadable clears. */
+/**
+ * The Part tab's number fields, by the interface's one reading of typed numbers: an empty
+ * field clears, a number is stored, a text that does not read changes nothing (the field
+ * says why, `typedNumberProblem`).
+ */
 export function partNumberPatch(field: PartNumberField, text: string): PartPatch {
+  if (typedNumberProblem(text)) return {};
   return { [field]: parseOptionalNumber(text) };
 }
 

@@ -14,7 +14,7 @@ import {
   moveStackupLayer,
   parseStackupThickness,
   prepareStackupEditorLayers,
-  readTypedNumber,
+  readStackupNumber,
   resolveEditorBoardThickness,
   stackupEditorClass,
   sumLayerThickness,
@@ -81,6 +81,9 @@ describe("stackupEditorClass", () => {
     ["dielectric", "dielectric"],
     ["soldermask", "soldermask"],
     ["mask", "soldermask"],
+    ["paste", "soldermask"],
+    ["MIXED", "power"],
+    ["Signal", "signal"],
     ["silkscreen", "dielectric"],
     ["drill", "dielectric"],
     ["other", "dielectric"],
@@ -199,17 +202,21 @@ describe("deleteStackupLayer", () => {
   });
 });
 
-describe("readTypedNumber", () => {
+describe("readStackupNumber", () => {
   it.each<[string | number | undefined, number]>([
     ["2", 2],
-    [" 1.5mm", 1.5],
-    ["abc", 0],
+    [" 1.5 ", 1.5],
+    ["0x10", 16],
     ["", 0],
     [undefined, 0],
-    [Number.NaN, 0],
     [7, 7],
+    // Refused as everywhere else, not read as their leading digits: the editor keeps its value.
+    [" 1.5mm", Number.NaN],
+    ["1,6", Number.NaN],
+    ["abc", Number.NaN],
+    [Number.NaN, Number.NaN],
   ])("reads %j as %d", (text, expected) => {
-    expect(readTypedNumber(text)).toBe(expected);
+    expect(readStackupNumber(text)).toBe(expected);
   });
 });
 
@@ -227,9 +234,13 @@ describe("parseStackupThickness", () => {
   it.each([
     ["2", "mil", 0.0508],
     ["2", "mm", 2],
-    ["x", "mil", 0],
+    ["", "mil", 0],
   ] as const)("reads %s typed in %s as %d mm", (text, unit, mm) => {
     expect(parseStackupThickness(text, unit)).toBeCloseTo(mm, 12);
+  });
+
+  it("refuses a text that is no number", () => {
+    expect(parseStackupThickness("x", "mil")).toBeNaN();
   });
 });
 
@@ -291,6 +302,10 @@ describe("isBoardStackup", () => {
   it("accepts the default stackup and one without total", () => {
     expect(isBoardStackup(valid)).toBe(true);
     expect(isBoardStackup({ source: "matrix", layers: [], warnings: [] })).toBe(true);
+  });
+
+  it("accepts the paste layers an ODB++ import gives", () => {
+    expect(isBoardStackup({ source: "matrix", layers: [{ id: "1", name: "TOP_PASTE", order: 1, type: "paste" }], warnings: [] })).toBe(true);
   });
 
   it.each<[string, unknown]>([

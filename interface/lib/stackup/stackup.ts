@@ -3,9 +3,12 @@
 // function returns new values and leaves its inputs alone.
 
 import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType, StackupSource } from "../model/types";
+import { kindOfStackupType } from "../odb/layerKind";
 
-/** Board thickness used when none is known, in millimetres. */
-export const DEFAULT_BOARD_THICKNESS_MM = 1.6;
+import { readTypedNumber } from "../core/numberText";
+import { DEFAULT_BOARD_THICKNESS_MM } from "../model/thickness";
+
+export { DEFAULT_BOARD_THICKNESS_MM };
 /** Copper layer thickness of the default stackup, in millimetres. */
 export const DEFAULT_COPPER_THICKNESS_MM = 0.035;
 export const MM_PER_MIL = 0.0254;
@@ -38,6 +41,7 @@ const LAYER_TYPES: ReadonlySet<string> = new Set<StackupLayerType>([
   "dielectric",
   "mask",
   "soldermask",
+  "paste",
   "silkscreen",
   "drill",
   "mechanical",
@@ -105,17 +109,16 @@ export function buildDefaultStackup(thicknessMm: number | null | undefined): Boa
   return { source: "default", totalThickness: sumLayerThickness(layers), layers, warnings: [] };
 }
 
-/** The editor class of a layer type; unknown types count as dielectric. */
+/**
+ * The editor class of a layer type: copper is signal when typed so and power otherwise, masks
+ * and pastes are solder mask, and every other type counts as dielectric.
+ */
 export function stackupEditorClass(type: string | null | undefined): StackupEditorClass {
-  switch ((type ?? "").trim().toLowerCase()) {
-    case "signal":
-      return "signal";
-    case "power":
-    case "plane":
-    case "ground":
-      return "power";
-    case "soldermask":
+  switch (kindOfStackupType(type)) {
+    case "copper":
+      return (type ?? "").trim().toLowerCase() === "signal" ? "signal" : "power";
     case "mask":
+    case "paste":
       return "soldermask";
     default:
       return "dielectric";
@@ -224,14 +227,15 @@ export function deleteStackupLayer(layers: readonly StackupLayer[], index: numbe
   return renumber(layers.filter((_, position) => position !== index));
 }
 
-const LEADING_DECIMAL = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/;
-
-/** A typed value read as its leading decimal number; 0 when there is none. */
-export function readTypedNumber(text: string | number | null | undefined): number {
-  if (typeof text === "number") return Number.isFinite(text) ? text : 0;
-  const match = LEADING_DECIMAL.exec((text ?? "").trim());
-  const value = match ? Number(match[0]) : 0;
-  return Number.isFinite(value) ? value : 0;
+/**
+ * A value of the editor by the interface's one reading of typed numbers
+ * (`readTypedNumber`): an empty field is 0, a refused text NaN (the editor keeps the value
+ * it held and says why, `typedNumberProblem`).
+ */
+export function readStackupNumber(text: string | number | null | undefined): number {
+  const read = readTypedNumber(text);
+  if (read.kind === "empty") return 0;
+  return read.kind === "number" ? read.value : Number.NaN;
 }
 
 /** A thickness held in mm as the editor shows it: mm or mil, 4 decimals. */
@@ -240,15 +244,19 @@ export function formatStackupThickness(thicknessMm: number | null | undefined, u
   return (unit === "mil" ? mm / MM_PER_MIL : mm).toFixed(4);
 }
 
-/** A typed thickness in the shown unit, back to millimetres. */
+/** A typed thickness in the shown unit, back to millimetres (NaN for a refused text). */
 export function parseStackupThickness(text: string, unit: StackupThicknessUnit): number {
-  const value = readTypedNumber(text);
+  const value = readStackupNumber(text);
   return unit === "mil" ? value * MM_PER_MIL : value;
 }
 
 /** Copper cover as shown: 1 decimal. */
 export function formatCoverPercent(coverPercent: number | null | undefined): string {
   return (typeof coverPercent === "number" && Number.isFinite(coverPercent) ? coverPercent : 0).toFixed(1);
+}
+
+function finiteOrZero(value: number): number {
+  return Number.isFinite(value) ? value : 0;
 }
 
 export interface AppliedStackup {
@@ -265,8 +273,8 @@ export interface AppliedStackup {
 export function applyStackupEdits(layers: readonly StackupLayer[], boardThicknessField: string | number | null | undefined): AppliedStackup {
   const applied: StackupLayer[] = layers.map((layer, index) => {
     const trimmed = typeof layer.material === "string" ? layer.material.trim() : "";
-    const cover = readTypedNumber(layer.coverPercent);
-    const thickness = readTypedNumber(layer.thickness);
+    const cover = finiteOrZero(readStackupNumber(layer.coverPercent));
+    const thickness = finiteOrZero(readStackupNumber(layer.thickness));
     return {
       ...layer,
       order: index + 1,
@@ -277,7 +285,7 @@ export function applyStackupEdits(layers: readonly StackupLayer[], boardThicknes
     };
   });
   const totalThickness = sumLayerThickness(applied);
-  const field = readTypedNumber(boardThicknessField);
+  const field = finiteOrZero(readStackupNumber(boardThicknessField));
   return {
     stackup: { source: "user", totalThickness, layers: applied, warnings: [] },
     boardThicknessMm: field > 0 ? field : totalThickness,

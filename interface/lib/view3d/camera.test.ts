@@ -1,7 +1,49 @@
 import { describe, expect, it } from "vitest";
 import { testInstance, testPart } from "../model/testProjects";
 import type { GeoPoint, ResolvedComponent } from "../model/types";
-import { axisView, axisViewDistance, boxRadius, depthRange, frontView, resetView, sceneFrame, type SceneFrame } from "./camera";
+import {
+  axisView,
+  axisViewDistance,
+  boxRadius,
+  clearArea,
+  depthRange,
+  firstView,
+  frontView,
+  resetView,
+  sceneFrame,
+  type CameraPose,
+  type SceneBox,
+  type SceneFrame,
+  type ScreenRect,
+  type Vec3,
+} from "./camera";
+
+/**
+ * Where an orthographic camera in `pose`, over a viewport W × H, draws a point: the camera's
+ * own axes from its position, target and up, as the scene library builds them.
+ */
+function onScreen(pose: CameraPose, point: Vec3, width: number, height: number): { x: number; y: number } {
+  const sub = (a: Vec3, b: Vec3): Vec3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
+  const dot = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  const norm = (a: Vec3): Vec3 => {
+    const l = Math.hypot(...a);
+    return [a[0] / l, a[1] / l, a[2] / l];
+  };
+  const cross = (a: Vec3, b: Vec3): Vec3 => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+  const forward = norm(sub(pose.target, pose.position));
+  const right = norm(cross(forward, pose.up));
+  const up = cross(right, forward);
+  const offset = sub(point, pose.target);
+  return { x: width / 2 + dot(offset, right) * pose.zoom!, y: height / 2 - dot(offset, up) * pose.zoom! };
+}
+
+function corners(box: SceneBox): Vec3[] {
+  const out: Vec3[] = [];
+  for (const x of [box.min[0], box.max[0]]) for (const y of [box.min[1], box.max[1]]) for (const z of [box.min[2], box.max[2]]) out.push([x, y, z]);
+  return out;
+}
+
+const inRect = (p: { x: number; y: number }, r: ScreenRect) => p.x >= r.x - 1e-6 && p.x <= r.x + r.width + 1e-6 && p.y >= r.y - 1e-6 && p.y <= r.y + r.height + 1e-6;
 
 const outline: GeoPoint[][] = [[{ x: 10, y: 20 }, { x: 110, y: 20 }, { x: 110, y: 60 }, { x: 10, y: 60 }]];
 const part = testPart("R", { lengthMm: 4, widthMm: 2, heightMm: 3 });
@@ -74,6 +116,68 @@ describe("resetView", () => {
   it("looks straight down on the box centre, zoomed to hold it", () => {
     const pose = resetView({ min: [-50, -20, -3], max: [50, 20, 5] }, { width: 1120, height: 448 }, { viewDistance: 10 });
     expect(pose).toEqual({ position: [0, 0, 1 + 48], target: [0, 0, 1], up: [0, 1, 0], zoom: expect.closeTo(10, 9) });
+  });
+});
+
+describe("clearArea", () => {
+  const viewport = { width: 1000, height: 600 };
+  // The overlay at the top right, the export panel at the bottom right, the gizmo at the bottom left.
+  const overlay = { x: 780, y: 10, width: 210, height: 300 };
+  const panel = { x: 840, y: 520, width: 150, height: 70 };
+  const gizmo = { x: 0, y: 465, width: 135, height: 135 };
+
+  it("is the whole viewport without obstacles", () => {
+    expect(clearArea(viewport, [], 10, 10)).toEqual({ x: 0, y: 0, width: 1000, height: 600 });
+  });
+
+  it.each([
+    ["a wide board takes the band below the overlay, between the gizmo and the panel's tops", 400, 100, { x: 135, y: 310, width: 865, height: 210 }],
+    ["a tall board takes the full height between the gizmo and the overlay", 100, 400, { x: 135, y: 0, width: 645, height: 600 }],
+  ])("%s", (_name, width, height, expected) => {
+    const area = clearArea(viewport, [overlay, panel, gizmo], width, height);
+    expect(area).toEqual(expected);
+    for (const obstacle of [overlay, panel, gizmo]) {
+      expect(area.x + area.width <= obstacle.x || obstacle.x + obstacle.width <= area.x || area.y + area.height <= obstacle.y || obstacle.y + obstacle.height <= area.y).toBe(true);
+    }
+  });
+});
+
+describe("firstView and resetView keep the whole model in the clear area", () => {
+  const viewport = { width: 1000, height: 600 };
+  const overlay = { x: 780, y: 10, width: 210, height: 300 };
+  const panel = { x: 840, y: 520, width: 150, height: 70 };
+  const frame = { viewDistance: 140 };
+  it.each<[string, SceneBox]>([
+    ["a square board", { min: [-50, -50, -2], max: [50, 50, 4] }],
+    ["a long flex tail", { min: [-200, -15, -1], max: [200, 15, 3] }],
+    ["a tall narrow one", { min: [-10, -150, -1], max: [10, 150, 12] }],
+  ])("%s", (_name, box) => {
+    for (const view of [firstView, resetView]) {
+      const pose = view(box, viewport, frame, [overlay, panel])!;
+      const points = corners(box).map((corner) => onScreen(pose, corner, viewport.width, viewport.height));
+      const area = clearArea(viewport, [overlay, panel], 1, 1);
+      for (const point of points) {
+        expect(inRect(point, { x: 0, y: 0, ...viewport })).toBe(true);
+        expect(inRect(point, overlay) && point.x > overlay.x + 1e-6).toBe(false);
+        expect(inRect(point, panel) && point.x > panel.x + 1e-6).toBe(false);
+      }
+      // The box fills the area it was fitted to, up to the margin, along one of its sides.
+      const xs = points.map((p) => p.x);
+      const ys = points.map((p) => p.y);
+      const spread = Math.max((Math.max(...xs) - Math.min(...xs)) / viewport.width, (Math.max(...ys) - Math.min(...ys)) / viewport.height);
+      expect(spread).toBeGreaterThan(0.3);
+      expect(area.width).toBeGreaterThan(0);
+    }
+  });
+
+  it("looks at the model from above, in front and to the right first, z up", () => {
+    const pose = firstView({ min: [-50, -50, -1], max: [50, 50, 1] }, viewport, frame)!;
+    const line = pose.position.map((p, i) => p - pose.target[i]);
+    expect(line[0]).toBeCloseTo(line[1], 9);
+    expect(line[1]).toBeCloseTo(line[2], 9);
+    expect(line[0]).toBeGreaterThan(0);
+    expect(pose.up).toEqual([0, 0, 1]);
+    expect(firstView(null, viewport, frame)).toBeNull();
   });
 });
 

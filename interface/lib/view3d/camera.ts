@@ -2,6 +2,7 @@
 // size, viewing distance), the axis views, the front view of one component, the reset
 // view over the whole model, and the depth range that holds the scene whatever its size.
 import { isPositive } from "../model/geometry";
+import { effectiveBoardThickness } from "../model/thickness";
 import { resolveComponent3dPlacement } from "../model/placement";
 import type { GeoPoint, ResolvedComponent } from "../model/types";
 import { footprintBox } from "../view2d/footprint";
@@ -30,7 +31,6 @@ export interface SceneFrame {
   viewDistance: number;
 }
 
-export const DEFAULT_THICKNESS_MM = 1.6;
 export const EMPTY_BOARD_SIZE_MM = 100;
 export const INITIAL_CAMERA: Readonly<CameraPose> = Object.freeze({
   position: [50, 50, 50] as Vec3,
@@ -76,7 +76,7 @@ export function sceneFrame(
   components: readonly ResolvedComponent[],
   thicknessMm: number | null | undefined,
 ): SceneFrame {
-  const thickness = isPositive(thicknessMm) ? thicknessMm : DEFAULT_THICKNESS_MM;
+  const thickness = isPositive(thicknessMm) ? thicknessMm : effectiveBoardThickness(null).mm;
   const board = boxOf(outlinePoints(outline));
   const sized = board.empty ? boxOf(componentPoints(components)) : board;
   const width = sized.empty ? EMPTY_BOARD_SIZE_MM : Math.max(1, sized.maxX - sized.minX);
@@ -142,16 +142,146 @@ export interface SceneBox {
   max: Vec3;
 }
 
-/** Straight down on the centre of the model's box, zoomed to hold it; null for an empty box. */
-export function resetView(box: SceneBox | null, viewport: ViewportSize, frame: Pick<SceneFrame, "viewDistance">): CameraPose | null {
-  if (!box || !(box.min[0] <= box.max[0] && box.min[1] <= box.max[1] && box.min[2] <= box.max[2])) return null;
-  const sizeX = box.max[0] - box.min[0];
-  const sizeY = box.max[1] - box.min[1];
-  const sizeZ = box.max[2] - box.min[2];
-  const zoom = Math.max(0.01, Math.min(viewport.width / Math.max(1.12 * sizeX, 1), viewport.height / Math.max(1.12 * sizeY, 1)));
+/** A rectangle of the viewport in CSS pixels, from its top-left corner. */
+export interface ScreenRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** Room kept around the model: its projected box × this fills the clear area. */
+export const FIT_MARGIN = 1.12;
+
+function overlaps(a: ScreenRect, b: ScreenRect): boolean {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+/**
+ * The part of the viewport where a picture `contentWidth` × `contentHeight` (in any one unit)
+ * can be drawn largest without going under any of the obstacles (what the view draws over its
+ * picture: the overlay, the export panel, the axis gizmo): the rectangle between the
+ * viewport's and the obstacles' edges that holds no obstacle and allows the largest scale.
+ * Equal scales go to the larger rectangle. The whole viewport without obstacles.
+ */
+export function clearArea(viewport: ViewportSize, obstacles: readonly ScreenRect[], contentWidth: number, contentHeight: number): ScreenRect {
+  const whole: ScreenRect = { x: 0, y: 0, width: viewport.width, height: viewport.height };
+  const inside = obstacles.filter((o) => o.width > 0 && o.height > 0 && overlaps(o, whole));
+  if (inside.length === 0) return whole;
+  const cuts = (edges: number[], size: number) => [...new Set([0, size, ...edges.map((edge) => Math.min(size, Math.max(0, edge)))])].sort((a, b) => a - b);
+  const xs = cuts(inside.flatMap((o) => [o.x, o.x + o.width]), viewport.width);
+  const ys = cuts(inside.flatMap((o) => [o.y, o.y + o.height]), viewport.height);
+  let best: ScreenRect = whole;
+  let bestScale = -1;
+  let bestArea = -1;
+  for (let i = 0; i < xs.length; i += 1) {
+    for (let j = i + 1; j < xs.length; j += 1) {
+      for (let k = 0; k < ys.length; k += 1) {
+        for (let l = k + 1; l < ys.length; l += 1) {
+          const rect = { x: xs[i], y: ys[k], width: xs[j] - xs[i], height: ys[l] - ys[k] };
+          if (inside.some((o) => overlaps(o, rect))) continue;
+          const scale = Math.min(rect.width / Math.max(contentWidth, 1e-9), rect.height / Math.max(contentHeight, 1e-9));
+          const area = rect.width * rect.height;
+          if (scale > bestScale || (scale === bestScale && area > bestArea)) {
+            best = rect;
+            bestScale = scale;
+            bestArea = area;
+          }
+        }
+      }
+    }
+  }
+  return best;
+}
+
+const dot = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+const cross = (a: Vec3, b: Vec3): Vec3 => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+function unit(v: Vec3): Vec3 {
+  const length = Math.hypot(v[0], v[1], v[2]);
+  return length > 0 ? [v[0] / length, v[1] / length, v[2] / length] : [0, 0, 0];
+}
+
+function isBox(box: SceneBox | null): box is SceneBox {
+  return box !== null && box.min[0] <= box.max[0] && box.min[1] <= box.max[1] && box.min[2] <= box.max[2];
+}
+
+/**
+ * Looking at the model's box from `direction` (towards the box), at `distance`, zoomed so
+ * that the box as the camera sees it, with the margin, fills the clear area of the viewport
+ * and is centred in it: the target moves across the line of sight by what puts the box's
+ * middle in the middle of that area. Null for an empty box.
+ */
+export function fitView(
+  box: SceneBox | null,
+  direction: Vec3,
+  up: Vec3,
+  distance: number,
+  viewport: ViewportSize,
+  obstacles: readonly ScreenRect[] = [],
+): CameraPose | null {
+  if (!isBox(box)) return null;
+  const back = unit(direction);
+  const right = unit(cross([-back[0], -back[1], -back[2]], up));
+  const screenUp = cross(right, [-back[0], -back[1], -back[2]]);
   const centre: Vec3 = [(box.min[0] + box.max[0]) / 2, (box.min[1] + box.max[1]) / 2, (box.min[2] + box.max[2]) / 2];
-  const height = Math.max(frame.viewDistance, sizeZ + 40, 40);
-  return { position: [centre[0], centre[1], centre[2] + height], target: centre, up: [0, 1, 0], zoom };
+  let minA = Infinity;
+  let maxA = -Infinity;
+  let minB = Infinity;
+  let maxB = -Infinity;
+  for (const x of [box.min[0], box.max[0]]) {
+    for (const y of [box.min[1], box.max[1]]) {
+      for (const z of [box.min[2], box.max[2]]) {
+        const offset: Vec3 = [x - centre[0], y - centre[1], z - centre[2]];
+        const a = dot(offset, right);
+        const b = dot(offset, screenUp);
+        minA = Math.min(minA, a);
+        maxA = Math.max(maxA, a);
+        minB = Math.min(minB, b);
+        maxB = Math.max(maxB, b);
+      }
+    }
+  }
+  const contentWidth = Math.max(FIT_MARGIN * (maxA - minA), 1);
+  const contentHeight = Math.max(FIT_MARGIN * (maxB - minB), 1);
+  const area = clearArea(viewport, obstacles, contentWidth, contentHeight);
+  const zoom = Math.max(0.01, Math.min(area.width / contentWidth, area.height / contentHeight));
+  // How far the box's middle is to be moved on screen, in millimetres across the view.
+  const across = (minA + maxA) / 2 - (area.x + area.width / 2 - viewport.width / 2) / zoom;
+  const upwards = (minB + maxB) / 2 - (viewport.height / 2 - (area.y + area.height / 2)) / zoom;
+  // "+ 0" writes a zero without its sign.
+  const target = centre.map((c, i) => c + right[i] * across + screenUp[i] * upwards + 0) as Vec3;
+  const position = target.map((t, i) => t + back[i] * distance + 0) as Vec3;
+  return { position, target, up, zoom };
+}
+
+/** Straight down on the model's box, zoomed to hold it in the clear area; null for an empty box. */
+export function resetView(
+  box: SceneBox | null,
+  viewport: ViewportSize,
+  frame: Pick<SceneFrame, "viewDistance">,
+  obstacles: readonly ScreenRect[] = [],
+): CameraPose | null {
+  if (!isBox(box)) return null;
+  const height = Math.max(frame.viewDistance, box.max[2] - box.min[2] + 40, 40);
+  return fitView(box, [0, 0, 1], [0, 1, 0], height, viewport, obstacles);
+}
+
+/** Direction of the first view: from above, in front and to the right, z up. */
+export const FIRST_VIEW_DIRECTION: Readonly<Vec3> = Object.freeze([1, 1, 1]) as unknown as Vec3;
+
+/**
+ * The view a board is first shown in: from the first view's direction, the whole model (board
+ * and parts) inside the clear area of the viewport; null for an empty box.
+ */
+export function firstView(
+  box: SceneBox | null,
+  viewport: ViewportSize,
+  frame: Pick<SceneFrame, "viewDistance">,
+  obstacles: readonly ScreenRect[] = [],
+): CameraPose | null {
+  if (!isBox(box)) return null;
+  const distance = Math.max(frame.viewDistance, boxRadius(box) + 40, 40);
+  return fitView(box, [...FIRST_VIEW_DIRECTION] as Vec3, [0, 0, 1], distance, viewport, obstacles);
 }
 
 /**

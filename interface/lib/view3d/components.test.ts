@@ -52,6 +52,20 @@ describe("layoutComponents", () => {
     expect(placedBox(layout.groups[0].matrices, 1, corners)).toEqual({ x: [0, 4], y: [0, 2], z: [1.6, 2.6] });
   });
 
+  it("takes the loop enclosing the largest area as the body, whatever the loops' order", () => {
+    const square = (size: number, at = 0) => [
+      { x: at, y: 0 },
+      { x: at + size, y: 0 },
+      { x: at + size, y: size },
+      { x: at, y: size },
+    ];
+    const holed = testPart("H", { geometry: [square(1, 1.5).map((p) => ({ ...p, y: p.y + 1.5 })), square(4)], heightMm: 1 });
+    const [group] = layoutComponents([component("U1", holed)], 1.6, "idf").groups;
+    expect(group.bodies.map((body) => [Array.from(body.outer), body.holes.length])).toEqual([[[0, 0, 4, 0, 4, 4, 0, 4], 1]]);
+    const beside = testPart("B", { geometry: [square(1), square(1, 3)], heightMm: 1 });
+    expect(layoutComponents([component("U2", beside)], 1.6, "idf").groups[0].bodies).toHaveLength(2);
+  });
+
   it("mirrors IDF bottom bodies in x and lands them where the 2D placement puts them", () => {
     const shaped = testPart("L", { geometry: [lShape], heightMm: 1 });
     const [idf, odb] = ["idf", "odb"].map((format) => layoutComponents([component("U1", shaped, { side: "BOTTOM", x: 0, y: 0 })], 1.6, format));

@@ -8,8 +8,9 @@ import {
   resolveComponentPlanarSize,
   usesIdfFootprintPlacement,
 } from "../model/placement";
-import type { GeoPoint, PartDefinition, ResolvedComponent } from "../model/types";
-import { extrudeRegions, type MeshData, type Triangulate } from "./extrude";
+import { partBodyShapes, partGeometryLoops } from "../model/partOutline";
+import type { PartDefinition, ResolvedComponent } from "../model/types";
+import { extrudeRegions, type MeshData, type Region, type Triangulate } from "./extrude";
 import { loopShapePath, type Ring } from "./loops";
 
 /** Group key of every component without geometry: they share one box. */
@@ -26,9 +27,11 @@ export interface ComponentGroup {
   key: string;
   /** Whether the base solid is the part's own geometry (else the default box). */
   hasGeometry: boolean;
-  /** The outer path and the hole paths of the base solid, extruded from z 0 to 1. */
-  outer: Ring;
-  holes: Ring[];
+  /**
+   * The bodies of the base solid, extruded from z 0 to 1: each an outer path and its hole
+   * paths, as the part outline rule (`partBodyShapes`) nests the part's loops.
+   */
+  bodies: Region[];
   /** Indices into the component list, in list order. */
   members: number[];
   /** 16 numbers per member. */
@@ -59,13 +62,16 @@ function finiteOr(value: unknown, fallback: number): number {
   return typeof value === "number" && Number.isFinite(value) ? value : fallback;
 }
 
-function geometryLoops(part: PartDefinition): GeoPoint[][] {
-  if (!Array.isArray(part.geometry)) return [];
-  return part.geometry.filter((loop) => Array.isArray(loop) && loop.length > 0);
+function hasGeometry(part: PartDefinition): boolean {
+  return partBodyShapes(part).length > 0;
 }
 
-function hasGeometry(part: PartDefinition): boolean {
-  return geometryLoops(part).length > 0;
+function bodyRegions(part: PartDefinition): Region[] {
+  const loops = partGeometryLoops(part);
+  return partBodyShapes(part).map((shape) => ({
+    outer: loopShapePath(loops[shape.outer]),
+    holes: shape.cutouts.map((index) => loopShapePath(loops[index])),
+  }));
 }
 
 const BOX_PATH: Ring = Float64Array.of(-1, -1, 1, -1, 1, 1, -1, 1);
@@ -119,7 +125,7 @@ export function layoutComponents(
     let entry = byKey.get(key);
     if (!entry) {
       entry = {
-        group: { key, hasGeometry: key !== DEFAULT_BOX_GROUP, outer: BOX_PATH, holes: [], members: [], matrices: new Float32Array(0) },
+        group: { key, hasGeometry: key !== DEFAULT_BOX_GROUP, bodies: [{ outer: BOX_PATH, holes: [] }], members: [], matrices: new Float32Array(0) },
         first: part,
       };
       byKey.set(key, entry);
@@ -128,11 +134,7 @@ export function layoutComponents(
     entry.group.members.push(index);
   });
   const groups = [...byKey.values()].map(({ group, first }) => {
-    if (group.hasGeometry) {
-      const [outer, ...rest] = geometryLoops(first).map(loopShapePath);
-      group.outer = outer;
-      group.holes = rest;
-    }
+    if (group.hasGeometry) group.bodies = bodyRegions(first);
     group.matrices = new Float32Array(group.members.length * 16);
     return group;
   });
@@ -165,9 +167,11 @@ export function layoutComponents(
   return { groups, places, groupOf, instanceOf };
 }
 
-/** A group's base solid: its paths extruded from z 0 to 1. */
-export function groupBaseMesh(group: Pick<ComponentGroup, "outer" | "holes">, triangulate: Triangulate): MeshData {
-  return extrudeRegions([{ outer: group.outer, holes: group.holes }], [group.outer], group.holes, 0, 1, triangulate);
+/** A group's base solid: its bodies extruded from z 0 to 1. */
+export function groupBaseMesh(group: Pick<ComponentGroup, "bodies">, triangulate: Triangulate): MeshData {
+  const outers = group.bodies.map((body) => body.outer);
+  const holes = group.bodies.flatMap((body) => body.holes);
+  return extrudeRegions(group.bodies, outers, holes, 0, 1, triangulate);
 }
 
 /** "#rrggbb" to linear RGB, as the scene library keeps colours. */

@@ -17,6 +17,8 @@ vi.mock("sonner", () => ({ toast }));
 vi.mock("../../components/editor/BoardView2d", () => ({ BoardView2d: () => <div data-testid="board-view-2d" /> }));
 
 const { EditorPage } = await import("./EditorPage");
+// The menu bar's own export handlers, registered as the program registers them.
+await import("../../app/shellServices");
 const { handleOdbPreviewMessage } = await import("../../lib/odb");
 const { answerIdfBuildRequest } = await import("../../lib/idf/idfBuildWorkerProtocol");
 
@@ -61,12 +63,13 @@ beforeAll(() => {
 });
 
 /** A desktop host over in-memory files, an empty part library and a log. */
-function installHost() {
+function installHost(library: Record<string, unknown>[] = []) {
   const log: string[] = [];
+  let activeProjectPath: string | null = null;
   const invoke = vi.fn(async (command: string, args: Record<string, unknown>) => {
     switch (command) {
       case "settings_get":
-        return { databasePath: "/db", defaultDatabasePath: "/home/u/.ostravane", activeProjectPath: null };
+        return { databasePath: "/db", defaultDatabasePath: "/home/u/.ostravane", activeProjectPath };
       case "fs_pick_emn_file":
         return "/boards/StickHub_mm.emn";
       case "fs_read_text_file":
@@ -83,14 +86,15 @@ function installHost() {
         files[String(args.path)] = String(args.content);
         return null;
       case "db_get_parts":
-        return [];
+        return library.map((record, index) => ({ id: index + 1, createdAt: "", updatedAt: "", ...record }));
       case "fs_get_downloads_dir":
         return "/home/u/Downloads";
       case "fs_append_log":
         log.push(`[${args.level}] ${args.message}`);
         return null;
       case "settings_set_active_project_path":
-        return args.path ?? null;
+        activeProjectPath = (args.path as string | null) ?? null;
+        return activeProjectPath;
       case "plugin:window|is_maximized":
         return false;
       case "fs_pick_ovproj_file":
@@ -104,7 +108,7 @@ function installHost() {
     }
   });
   vi.stubGlobal("__OSTRAVANE_INTERNALS__", { invoke, windowLabel: "main", listen: vi.fn(async () => async () => {}) });
-  return { invoke, log };
+  return { invoke, log, library, activeProjectPath: () => activeProjectPath };
 }
 
 function renderPage() {
@@ -173,6 +177,24 @@ describe("EditorPage", () => {
     expect(within(dialog).getByText("0 issue(s): 0 info, 0 warning(s), 0 error(s)")).toBeInTheDocument();
     expect(within(dialog).getByText("No diagnostics available yet")).toBeInTheDocument();
     expect(within(dialog).getByText("No diagnostics issues.")).toBeInTheDocument();
+  });
+
+  it("before any import, every Tool export is offered alike and says that there is nothing to export", async () => {
+    installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await openMenu(user, "Tool");
+    const exports = (await screen.findAllByRole("menuitem")).filter((item) => item.textContent?.startsWith("Export "));
+    const labels = exports.map((item) => item.textContent ?? "");
+    expect(labels).toHaveLength(8);
+    for (const item of exports) expect(item).not.toHaveAttribute("data-disabled");
+    await user.keyboard("{Escape}");
+    for (const label of labels) {
+      toast.error.mockClear();
+      await choose(user, "Tool", label);
+      await waitFor(() => expect([label, toast.error.mock.calls]).toEqual([label, [["Nothing to export", { description: expect.stringMatching(/^No project data available/) }]]]));
+      expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    }
   });
 
   it("imports a board from the menu, then shows that import's IDF diagnostics and exports them", async () => {
@@ -290,7 +312,13 @@ describe("EditorPage", () => {
       await waitFor(() => expect(useWorkspaceStore.getState().sourceSession).toBeNull());
       const state = useWorkspaceStore.getState();
       expect(state.pcbProject === null).toBe(item === "Clear");
-      expect(await exportOdbOffered(user)).toBe(false);
+      if (item === "Clear") {
+        // Nothing is open: the entry is offered as every export is, and has nothing to export.
+        await choose(user, "Tool", "Export ODB++");
+        await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: "No project data available for ODB++ export." }));
+      } else {
+        expect(await exportOdbOffered(user)).toBe(false);
+      }
     }, 30_000);
   });
 
@@ -309,7 +337,7 @@ describe("EditorPage", () => {
     await user.click(within(dialog).getByLabelText(`Current canvas visible components (${bottom.length})`));
     await user.click(within(dialog).getByRole("button", { name: "Export" }));
 
-    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("STEP export complete", expect.objectContaining({ description: "/out/StickHub_mm.step" })));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith(expect.stringMatching(/^STEP export complete: \d+ instances? written$/), expect.objectContaining({ description: "/out/StickHub_mm.step" })));
     const call = host.invoke.mock.calls.find(([command]) => command === "export_step_solid_from_project");
     const sent = call?.[1] as { project: { instances: Record<string, unknown> }; outputPath: string };
     expect(sent.outputPath).toBe("/out/StickHub_mm.step");
@@ -346,7 +374,7 @@ describe("EditorPage", () => {
     const dialog = await screen.findByRole("dialog");
     await user.click(within(dialog).getByLabelText(`Current canvas visible components (${shownCount})`));
     await user.click(within(dialog).getByRole("button", { name: "Export" }));
-    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("STEP export complete", expect.anything()));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith(expect.stringMatching(/^STEP export complete/), expect.anything()));
     const call = host.invoke.mock.calls.find(([command]) => command === "export_step_solid_from_project");
     const sent = (call?.[1] as { project: { instances: Record<string, unknown> } }).project;
     expect(Object.keys(sent.instances)).toEqual(keys.filter((key) => !inactive.has(key)));
@@ -356,9 +384,6 @@ describe("EditorPage", () => {
     const host = installHost();
     const user = userEvent.setup();
     renderPage();
-    await openMenu(user, "Tool");
-    expect(await screen.findByRole("menuitem", { name: "Export Layer Material Map" })).toHaveAttribute("data-disabled");
-    await user.keyboard("{Escape}");
     await importStickHub(user);
     await choose(user, "Tool", "Export Layer Material Map");
     await waitFor(() =>
@@ -382,6 +407,64 @@ describe("EditorPage", () => {
     expect(board?.stackup?.source).toBe("user");
     expect(board?.thicknessMm).toBeCloseTo(1.6, 9);
     await waitFor(() => expect(host.log).toContain("[success] [Stackup] Manual stackup saved (7 layers, PCB=1.6000 mm, Calc=1.6000 mm)."));
+  });
+
+  describe("coming back to the editor from another page", () => {
+    /** Leaves the editor (File > Option), lets its leaving save finish, and shows it again. */
+    async function leaveAndComeBack(page: ReturnType<typeof renderPage>, whileAway = () => {}) {
+      page.unmount();
+      await new Promise((done) => setTimeout(done, 50));
+      whileAway();
+      return renderPage();
+    }
+
+    it("keeps the ODB++ import's diagnostics and archive with the open project, and opens no dialog by itself", async () => {
+      const host = installHost();
+      vi.stubGlobal("Worker", InlinePreviewWorker);
+      const user = userEvent.setup();
+      const page = renderPage();
+      await user.upload(screen.getByTestId("odb-archive-input"), new File([readFileSync(fixturePath("odb/altium_stage.zip"))], "altium_stage.zip"));
+      await screen.findByRole("dialog", {}, { timeout: 5000 });
+      await user.keyboard("{Escape}");
+      await waitFor(() => expect(host.activeProjectPath()).toBe("/db/altium_stage.ovproj"), { timeout: 5000 });
+      toast.success.mockClear();
+
+      await leaveAndComeBack(page);
+      await new Promise((done) => setTimeout(done, 300));
+      expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+      expect(toast.success).not.toHaveBeenCalledWith("Project loaded", expect.anything());
+      expect(host.log.filter((line) => line.startsWith("[success] Project opened"))).toEqual([]);
+
+      await choose(user, "Tool", "Diagnostics");
+      const dialog = await screen.findByRole("dialog");
+      expect(within(dialog).getByText("ODB Diagnostics")).toBeInTheDocument();
+      expect(within(dialog).getByText("DRILL_HOLES_MISSING")).toBeInTheDocument();
+      await user.keyboard("{Escape}");
+      await openMenu(user, "Tool");
+      expect(await screen.findByRole("menuitem", { name: "Export ODB++" })).not.toHaveAttribute("data-disabled");
+    }, 30_000);
+
+    it("matches the board against a part added to the library meanwhile, and gives it the part's power", async () => {
+      const host = installHost();
+      const user = userEvent.setup();
+      const page = renderPage();
+      await importStickHub(user);
+      await waitFor(() => expect(host.activeProjectPath()).toBe("/db/StickHub_mm.ovproj"), { timeout: 5000 });
+      const partNumber = "W3.000_L5.000_H1.200_C0.000";
+      const usesPart = (project: ReturnType<typeof useWorkspaceStore.getState>["pcbProject"]) =>
+        Object.values(project!.instances).filter((instance) => project!.parts[instance.partId].partNumber === partNumber);
+      expect(usesPart(useWorkspaceStore.getState().pcbProject)).toHaveLength(85);
+
+      // On the part library page: Add New Part with that part number and a default power.
+      await leaveAndComeBack(page, () => host.library.push({ partNumber, power: 0.05 }));
+      await waitFor(() => {
+        const project = useWorkspaceStore.getState().pcbProject!;
+        expect(usesPart(project).map((instance) => [project.parts[instance.partId].match?.status, instance.powerDissipationW])).toEqual(
+          Array(85).fill(["matched", 0.05]),
+        );
+      });
+      expect(screen.getByRole("status")).toHaveTextContent("Mapped 85");
+    }, 30_000);
   });
 
   it("opening a project from the workspace page writes nothing new for the project that was open", async () => {

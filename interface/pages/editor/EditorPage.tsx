@@ -2,6 +2,7 @@
 // panel on the left, the view toolbar and the board view on the right, the dialogs; the
 // project lifecycle, the IDF and ODB++ imports and the library sync.
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
+import { typedNumberValue } from "../../lib/core/numberText";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 import { getParts } from "../../lib/bridge";
@@ -71,8 +72,12 @@ function readStoredRotationMode(): OdbRotationMode {
 
 export const ODB_ARCHIVE_ACCEPT = ".zip,.tgz,.tar.gz";
 
+// The run of the last ODB++ import whose diagnostics opened by themselves. Kept for the
+// page's whole life, not one visit of the editor: coming back to it opens nothing.
+let shownOdbDiagnosticsRun: number | null = null;
+
 function thicknessHint(text: string): number | undefined {
-  const value = Number.parseFloat(text);
+  const value = typedNumberValue(text);
   return Number.isFinite(value) ? value : undefined;
 }
 
@@ -99,7 +104,8 @@ export function EditorPage() {
   const [odbRotationMode] = useState<OdbRotationMode>(readStoredRotationMode);
   const odbInputRef = useRef<HTMLInputElement | null>(null);
   const odbClientRef = useRef<OdbPreviewClient | null>(null);
-  const shownOdbRunRef = useRef<number | null>(null);
+  // An opened project replaces the one the library sync may still be matching: its first sync reads the library anew.
+  const openedProjectRef = useRef(false);
 
   useEffect(() => {
     const client = createOdbPreviewClient(typeof Worker === "undefined" ? null : createBrowserPreviewWorker);
@@ -110,8 +116,10 @@ export function EditorPage() {
     };
   }, []);
 
+  // The diagnostics belong to the project's source: another project closes them.
   useEffect(() => {
     setDiagnosticsView(null);
+    setDiagnosticsOpen(false);
   }, [sourceSession]);
 
   const applyOpenedProject = useCallback((loaded: LoadedOvproj, path: string) => {
@@ -122,10 +130,9 @@ export function EditorPage() {
     store.setThickness(project.board.thicknessMm ? String(project.board.thicknessMm) : "");
     store.setImportedFileName(project.metadata.sourceFileName || basename(path));
     store.setViewMode("2d");
-    store.setSelectedRefDes([]);
-    store.setPrimaryRefDes(null);
     // The held view describes the files of an earlier import, not this project.
     setDiagnosticsView(null);
+    openedProjectRef.current = true;
   }, []);
 
   const lifecycle = useProjectLifecycle({ isProcessing, addLog, applyOpenedProject });
@@ -136,7 +143,9 @@ export function EditorPage() {
     [addLog],
   );
   useEffect(() => {
-    void librarySync.syncProjectWithLibrary();
+    const opened = openedProjectRef.current;
+    openedProjectRef.current = false;
+    void librarySync.syncProjectWithLibrary(opened);
   }, [librarySync, pcbProject, importedFileName]);
 
   const buildIdfProjectOffPage = useMemo(() => createIdfBuilder(typeof Worker === "undefined" ? null : createBrowserIdfBuildWorker), []);
@@ -205,8 +214,8 @@ export function EditorPage() {
   // Each finished ODB++ import shows its diagnostics once.
   useEffect(() => {
     const runAt = lastOdbDiagnosticsMetadata?.diagnosticsRunAt;
-    if (runAt === undefined || !lastOdbDiagnostics || shownOdbRunRef.current === runAt) return;
-    shownOdbRunRef.current = runAt;
+    if (runAt === undefined || !lastOdbDiagnostics || shownOdbDiagnosticsRun === runAt) return;
+    shownOdbDiagnosticsRun = runAt;
     void showOdbDiagnostics(lastOdbDiagnostics);
   }, [lastOdbDiagnostics, lastOdbDiagnosticsMetadata, showOdbDiagnostics]);
 
@@ -314,7 +323,8 @@ export function EditorPage() {
     onEditStackup: () => setStackupOpen(true),
     onExportStepSolid: pcbProject ? () => setStepDialogOpen(true) : null,
     onDiagnostics: handleDiagnostics,
-    onExportOdb: canExportOdb(pcbProject, loadedOdbFile) ? handleExportOdb : null,
+    // With nothing open it is offered like every export and says there is nothing to export.
+    onExportOdb: !pcbProject || canExportOdb(pcbProject, loadedOdbFile) ? handleExportOdb : null,
     onExportExcel: handleExportExcel,
   };
 

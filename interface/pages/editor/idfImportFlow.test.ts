@@ -51,16 +51,22 @@ function deps() {
   const log: string[] = [];
   const toasts: string[] = [];
   const calls: string[] = [];
+  // The store's project at each warning.
+  const warnedWith: unknown[] = [];
   return {
     log,
     toasts,
     calls,
+    warnedWith,
     deps: {
       getStore: useWorkspaceStore.getState,
       addLog: (message: string, level = "info") => log.push(`[${level}] ${message}`),
       toast: {
         error: (title: string, o?: { description?: string }) => toasts.push(`error ${title}: ${o?.description}`),
-        warning: (title: string, o?: { description?: string }) => toasts.push(`warning ${title}: ${o?.description}`),
+        warning: (title: string, o?: { description?: string }) => {
+          toasts.push(`warning ${title}: ${o?.description}`);
+          warnedWith.push(useWorkspaceStore.getState().pcbProject);
+        },
       },
       flushPendingAutosave: vi.fn(async () => void calls.push("flush")),
       resetProjectLifecycleState: vi.fn(async () => void calls.push("reset")),
@@ -187,9 +193,14 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     host.picked = "/b/ctrl.emn";
     const h = deps();
     await handleImportIdfClick(h.deps);
-    expect(h.toasts).toEqual(["warning EMP file not found: ctrl.emp \u2014 3D geometry will be missing."]);
+    expect(h.toasts).toEqual([
+      "warning EMP file not found: ctrl.emp \u2014 3D geometry will be missing. It was looked for beside ctrl.emn; the parts are drawn as plain blocks.",
+    ]);
     expect(h.log).toContain("[info] No EMP file found. 3D geometry will be missing.");
+    expect(h.log).toContain("[warning] EMP file not found: ctrl.emp \u2014 3D geometry will be missing.");
     const project = useWorkspaceStore.getState().pcbProject;
+    // Said with the board on screen, not before the import starts.
+    expect(h.warnedWith).toEqual([project]);
     expect(Object.keys(project?.instances ?? {})).toHaveLength(56);
     expect(project?.board.drilledHoles).toHaveLength(245);
   });
@@ -260,6 +271,8 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     expect(h.deps.resetProjectLifecycleState).not.toHaveBeenCalled();
     expect(useWorkspaceStore.getState().sourceSession).toBeNull();
     expect(h.log.filter((line) => line.includes("Processing complete!"))).toEqual([]);
+    // What the notice told is in the log too.
+    expect(h.log.filter((line) => line.startsWith("[error] "))).toEqual(toasts.map((toast) => `[error] ${toast.slice("error ".length)}`));
   });
 
   it("never takes the thickness left in the field from an earlier board", async () => {
@@ -279,6 +292,18 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     const board = useWorkspaceStore.getState().pcbProject?.board;
     expect(board?.thicknessMm).toBe(2);
     expect(sumLayerThickness(board?.stackup?.layers ?? [])).toBeCloseTo(1.6, 9);
+  });
+
+  it("keeps the file's thickness when the typed one is no number, and says why", async () => {
+    host.files.set("/b/StickHub_mm.emn", fixture("StickHub_mm.emn"));
+    host.picked = "/b/StickHub_mm.emn";
+    host.duringGetParts = () => useWorkspaceStore.getState().setThickness("1,2");
+    const h = deps();
+    await handleImportIdfClick(h.deps);
+    expect(useWorkspaceStore.getState().pcbProject?.board.thicknessMm).toBeCloseTo(1.6, 10);
+    expect(h.log).toContain(
+      '[warning] The typed board thickness is not used: "1,2" is not a number: write decimals with a point (1.2). The board file\'s thickness stays.',
+    );
   });
 });
 

@@ -2,6 +2,7 @@
 // library file, build the project, match it against the part library and put it into the
 // store. The old project stays until the new one is complete.
 
+import { typedNumberProblem } from "../../lib/core/numberText";
 import { getParts, pathExists, pickEmnFile, readBinaryFile } from "../../lib/bridge";
 import { basename } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
@@ -20,6 +21,7 @@ import {
 import { matchProjectWithLibrary, summarizeMatches } from "../../lib/matching";
 import type { WorkspaceStore } from "../../lib/model";
 import { lifecycleErrorText } from "./projectLifecycle";
+import { noticeFailure } from "../../components/shell/failureNotice";
 
 /** The texts of a board file and its library file, named by their last path segment. */
 export interface IdfFilePair {
@@ -37,8 +39,11 @@ export interface IdfFilePair {
 
 export interface ImportToasts {
   error(title: string, options?: { description?: string }): unknown;
-  warning(title: string, options?: { description?: string }): unknown;
+  warning(title: string, options?: { description?: string; duration?: number }): unknown;
 }
+
+/** How long the notice of a missing library file stays: it explains what the board shows. */
+export const MISSING_EMP_NOTICE_MS = 12_000;
 
 export interface IdfImportDeps {
   getStore: () => WorkspaceStore;
@@ -92,31 +97,28 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
     if (!path) return;
     const pair = await loadIdfFilePairFromEmnPath(path);
     if (!pair.emnFileName.toLowerCase().endsWith(".emn")) {
-      deps.toast.error("Invalid file", { description: "Please select an .emn board file." });
+      noticeFailure("Invalid file", "Please select an .emn board file.", deps);
       return;
     }
     const fileType = readIdfFileType(pair.emnText);
     if (fileType === undefined) {
       // Random bytes, another program's file, a truncated copy: nothing of it would read, and
       // an empty project must not replace the open one.
-      deps.toast.error("Invalid file", {
-        description: `${pair.emnFileName} has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported.`,
-      });
+      noticeFailure(
+        "Invalid file",
+        `${pair.emnFileName} has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported.`,
+        deps,
+      );
       return;
     }
     if (fileType === "PANEL_FILE") {
-      deps.toast.error("Invalid file", {
-        description: `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`,
-      });
+      noticeFailure("Invalid file", `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`, deps);
       return;
-    }
-    if (!pair.empFound) {
-      deps.toast.warning("EMP file not found", { description: `${basename(pair.empPath)} \u2014 3D geometry will be missing.` });
     }
     await runIdfImport(pair, deps);
   } catch (error) {
     (deps.reportError ?? console.error)(error);
-    deps.toast.error("Failed to load EMN file", { description: lifecycleErrorText(error) });
+    noticeFailure("Failed to load EMN file", lifecycleErrorText(error), deps);
   }
 }
 
@@ -182,6 +184,8 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
 
     const typed = typedThicknessForImport(store().thickness, prefilled);
     if (typed !== undefined) project = withBoardThickness(project, typed);
+    const refused = store().thickness !== prefilled ? typedNumberProblem(store().thickness) : null;
+    if (refused) addLog(`The typed board thickness is not used: ${refused} The board file's thickness stays.`, "warning");
 
     store().setProgress(50);
     // Forgotten only now: an import that fails leaves the open project and its file as they were.
@@ -197,6 +201,14 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     store().setProgress(100);
     store().setImportedFileName(pair.emnFileName);
     addLog("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
+    // Said once the board is on screen, where its plain blocks need the explanation.
+    if (!pair.empFound) {
+      addLog(`EMP file not found: ${basename(pair.empPath)} \u2014 3D geometry will be missing.`, "warning");
+      deps.toast.warning("EMP file not found", {
+        description: `${basename(pair.empPath)} \u2014 3D geometry will be missing. It was looked for beside ${pair.emnFileName}; the parts are drawn as plain blocks.`,
+        duration: MISSING_EMP_NOTICE_MS,
+      });
+    }
   } catch (error) {
     (deps.reportError ?? console.error)(error);
     addLog(`Processing Error: ${lifecycleErrorText(error)}`, "error");

@@ -92,7 +92,7 @@ describe("runOdbImport", () => {
       expect(outcomes[0].diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING", "HEIGHT_COVERAGE_MISSING"]);
       expect(log).toContain(`[info] Loading ODB++ archive: ${name}`);
       expect(log).toContain("[info] [ODB] Archive loaded (45 entries).");
-      expect(log).toContain("[info] [ODB Parser][WARN][DRILL_HOLES_MISSING] No drill holes detected from ODB drill layers.");
+      expect(log).toContain("[info] [ODB Parser][WARN][DRILL_HOLES_MISSING] No mechanical drill hole kept: 157 drill pads were read (116 vias, 41 plated pin holes). Board holes are mounting holes of 1 mm or more and non-plated holes of 2.5 mm or more.");
       expect(log).toContain("[success] ODB++ preview: 94 components loaded");
       expect(log).toContain("[success] [ODB] Thermal matching finished in 5 ms; active by PN: 1");
       expect(log[log.length - 1]).toBe("[success] ODB++ loaded. Use Tool -> Export ODB++ to process and download.");

@@ -103,6 +103,21 @@ describe("createProjectLifecycle", () => {
     expect(h.host.writeTextFile).toHaveBeenCalledTimes(1);
   });
 
+  it("says which file an autosave wrote when the board's own project file already exists", async () => {
+    const h = harness({ files: { "/db/DEMO.ovproj": serializeOvprojDocument(demo("DEMO.emn", 1), NOW) } });
+    await h.lifecycle.start(null);
+    h.setProject(demo());
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.lifecycle.activeProjectPath()).toBe("/db/DEMO_20260131_080509.ovproj");
+    const text = "DEMO.ovproj already exists, so this project was written beside it: /db/DEMO_20260131_080509.ovproj";
+    expect(h.toasts).toEqual([`warning Project saved under a new name: ${text}`]);
+    expect(h.log).toContain(`[warning] Project saved under a new name: ${text}`);
+    // The next save goes to that file, without a word.
+    h.setProject(demo("DEMO.emn", 12));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.toasts).toHaveLength(1);
+  });
+
   it("does not autosave while processing, and arms again when processing ends", async () => {
     const h = harness();
     await h.lifecycle.start(null);
@@ -201,6 +216,53 @@ describe("createProjectLifecycle", () => {
     next.setCurrentSignature(projectSignature(h.getProject()));
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
     expect(h.host.writeTextFile.mock.calls.map(([path]) => path)).toEqual(["/p/b.ovproj"]);
+  });
+
+  it("goes on with the project the page before left in the store instead of reading its file again", async () => {
+    const h = harness({ active: "/p/a.ovproj", files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
+    await h.lifecycle.start(null);
+    await vi.advanceTimersByTimeAsync(0);
+    const kept = h.getProject();
+    await h.lifecycle.dispose();
+    const held = h.lifecycle.heldProject();
+    expect(held).toEqual({ path: "/p/a.ovproj", savedSignature: projectSignature(kept) });
+    h.host.readTextFile.mockClear();
+    h.log.length = 0;
+    h.toasts.length = 0;
+
+    // Back on the editor page: the same file is still the active project.
+    const next = createProjectLifecycle({ ...h.deps, initialSignature: projectSignature(kept), heldProject: () => held });
+    await next.start(null);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
+    expect(h.getProject()).toBe(kept);
+    expect(h.host.readTextFile).not.toHaveBeenCalled();
+    expect([h.log, h.toasts]).toEqual([[], []]);
+    expect(next.activeProjectPath()).toBe("/p/a.ovproj");
+    expect(h.host.writeTextFile).not.toHaveBeenCalled();
+  });
+
+  it("saves a change made to the held project on another page, where the file would have overwritten it", async () => {
+    const h = harness({ active: "/p/a.ovproj", files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
+    const held = { path: "/p/a.ovproj", savedSignature: projectSignature(demo()) };
+    // The status bar's thickness, typed on the settings page.
+    const edited = demo("DEMO.emn", 10);
+    edited.board = { ...edited.board, thicknessMm: 2 };
+    h.setProject(edited);
+    const next = createProjectLifecycle({ ...h.deps, initialSignature: projectSignature(edited), heldProject: () => held });
+    await next.start(null);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.host.readTextFile).not.toHaveBeenCalled();
+    expect(JSON.parse(h.files["/p/a.ovproj"]).project.board.thicknessMm).toBe(2);
+  });
+
+  it("reads the file again when the held project is not the active one any more", async () => {
+    const h = harness({ active: "/p/b.ovproj", files: { "/p/b.ovproj": serializeOvprojDocument(demo("B.emn"), NOW) } });
+    h.setProject(demo());
+    const next = createProjectLifecycle({ ...h.deps, heldProject: () => ({ path: "/p/a.ovproj", savedSignature: null }) });
+    await next.start(null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.getProject()?.metadata.sourceFileName).toBe("B.emn");
+    expect(h.toasts).toEqual(["success Project loaded: b.ovproj"]);
   });
 
   it("reopens the active project at start, once, with its toast and log line", async () => {

@@ -11,6 +11,7 @@ import {
   type ProjectFileHost,
   type ProjectPayload,
 } from "../../lib/model";
+import { noticeFailure } from "../../components/shell/failureNotice";
 
 /** Quiet time after the last change before the project is written. */
 export const AUTOSAVE_DELAY_MS = 1200;
@@ -38,6 +39,14 @@ export interface ProjectLifecycleDeps {
    * does, so this page counts it as saved and writes nothing for it until it changes.
    */
   initialSignature?: string | null;
+  /**
+   * The project file whose project the page before left in the store, with the signature it
+   * last saved or opened (read at start, once that page's leaving save is over). When that file is still the active project, the page goes on with
+   * the store's project instead of reading the file again: the project keeps what came with
+   * it (the import's source files and diagnostics), and a change made on another page (the
+   * status bar's thickness) is saved rather than overwritten by the file.
+   */
+  heldProject?: () => HeldProject | null;
   /** Where failures go before their log line; the console by default. */
   reportError?: (context: string, error: unknown) => void;
   now?: () => Date;
@@ -54,6 +63,12 @@ export type ReloadableLocation = Pick<Location, "pathname" | "search" | "hash" |
 export function reloadWithoutProject(location: ReloadableLocation): void {
   if (location.pathname === "/" && location.search === "" && location.hash === "") location.reload();
   else location.replace("/");
+}
+
+/** The open project's file as a page leaves it (`ProjectLifecycle.heldProject`). */
+export interface HeldProject {
+  path: string;
+  savedSignature: string | null;
 }
 
 export interface SaveOptions {
@@ -87,6 +102,8 @@ export interface ProjectLifecycle {
   flushPendingAutosave(): Promise<void>;
   /** The page is leaving: timers end, a pending autosave is written; answers when it is. */
   dispose(): Promise<void>;
+  /** The file the store's project is kept in and its saved signature; null without an active file. */
+  heldProject(): HeldProject | null;
 }
 
 export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifecycle {
@@ -190,11 +207,17 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     if (options.showToast !== false) toast.success("Project loaded", { description: basename(path) });
   }
 
+  function reportSavedBeside(target: string, existing: string): void {
+    const text = `${basename(existing)} already exists, so this project was written beside it: ${target}`;
+    addLog("Project saved under a new name: " + text, "warning");
+    toast.warning("Project saved under a new name", { description: text });
+  }
+
   async function save(saveAs: boolean, options: SaveOptions = {}): Promise<void> {
     const silent = options.silent === true;
     const project = deps.getProject();
     if (!project) {
-      if (!silent) toast.error("No project to save", { description: "Please import IDF or ODB++ data first." });
+      if (!silent) noticeFailure("No project to save", "Please import IDF or ODB++ data first.", { addLog, toast });
       return;
     }
     try {
@@ -207,6 +230,8 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
         addLog("Project saved: " + result.targetPath, "success");
         toast.success("Project saved", { description: basename(result.targetPath) });
       }
+      // Also after an autosave: the user looks for the project under the board's name.
+      if (result.besideExisting) reportSavedBeside(result.targetPath, result.besideExisting);
       if (result.warnings.length > 0) {
         const text = result.warnings.join("; ");
         addLog(`Project saved to ${result.targetPath}, but recording it in the recent list and workspace failed: ${text}`, "warning");
@@ -241,6 +266,12 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
       }
       if (disposed) return;
       started = true;
+      const held = deps.heldProject?.() ?? null;
+      if (queryPath === null && held && stored === held.path && deps.getProject()) {
+        // The store already holds this file's project: it is the open one, not read again.
+        lastOpenedPath = held.path;
+        savedSignature = held.savedSignature;
+      }
       if (queryPath !== null && queryPath !== lastOpenedPath) {
         openProjectFromPath(queryPath).catch(reportOpenFailure);
       }
@@ -302,5 +333,6 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
       if (running) await running;
       if (pending && !processing && hasUnsavedChanges()) await save(false, { silent: true });
     },
+    heldProject: () => (active === null ? null : { path: active, savedSignature }),
   };
 }

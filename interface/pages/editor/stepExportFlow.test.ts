@@ -106,7 +106,7 @@ describe("runStepExport", () => {
     expect(useWorkspaceStore.getState().progress).toBe(100);
     expect(run.addLog).toHaveBeenLastCalledWith("[STEP] STEP solid exported: /out/demo.step", "success");
     const [title, options] = run.toast.success.mock.calls[0];
-    expect(title).toBe("STEP export complete");
+    expect(title).toBe("STEP export complete: 2 instances written");
     expect(options.description).toBe("/out/demo.step");
     options.action.onClick();
     expect(host.opened).toEqual(["/out"]);

@@ -7,13 +7,16 @@ import {
   nextStepProgress,
   STEP_PROGRESS_START,
   STEP_PROGRESS_TICK_MS,
+  stepComponentCount,
   stepExportProject,
   stepOutputFolder,
   type StepExportMode,
   withPlannedBoard,
 } from "../../lib/export/stepExport";
+import { exportNoticeTitle } from "../../lib/export/common";
 import type { CanvasFilter, WorkspaceStore } from "../../lib/model";
-import { pickStepOutputPath, stepBaseName } from "../../components/shell/menuActions";
+import { pickStepOutputPath, stepFileName } from "../../components/shell/menuActions";
+import { noticeFailure } from "../../components/shell/failureNotice";
 
 /** How long the full bar stays before it is hidden. */
 const STEP_PROGRESS_HIDE_MS = 180;
@@ -34,16 +37,16 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
   const store = getStore();
   const project = store.pcbProject;
   if (!project) {
-    toast.error("Export STEP failed", { description: "No active project data available." });
+    noticeFailure("Export STEP failed", "No active project data available.", { addLog, toast });
     return;
   }
   const sent = withPlannedBoard(stepExportProject(project, mode, canvas));
   const count = Object.keys(sent.instances).length;
   if (count === 0) {
-    toast.error("Export STEP failed", { description: "No components matched the selected export mode." });
+    noticeFailure("Export STEP failed", "No components matched the selected export mode.", { addLog, toast });
     return;
   }
-  const outputPath = await pickStepOutputPath(`${stepBaseName(store.importedFileName, project)}.step`, addLog, toast);
+  const outputPath = await pickStepOutputPath(stepFileName(store.importedFileName, project), addLog, toast);
   if (outputPath == null) return;
 
   let progress = STEP_PROGRESS_START;
@@ -60,7 +63,7 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
     getStore().setProgress(100);
     addLog(`[STEP] STEP solid exported: ${outputPath}`, "success");
     const folder = stepOutputFolder(outputPath);
-    toast.success("STEP export complete", {
+    toast.success(exportNoticeTitle("STEP export complete", stepComponentCount(sent)), {
       description: outputPath,
       ...(folder
         ? { action: { label: "Open folder", onClick: () => void openFolder(folder).catch((error: unknown) => console.error("Open folder failed:", error)) } }

@@ -3,8 +3,9 @@
 import { useState } from "react";
 import type { ReactNode } from "react";
 import { loadedWhenOpened } from "../../components/dialogs/loadedWhenOpened";
-import { boardThicknessText, initialPadThicknessText, initialViaThicknessText } from "../../components/export/thermalDialogRules";
+import { boardThicknessText, initialThicknessText, padThicknessNote } from "../../components/export/thermalDialogRules";
 import { useProjectExportActions } from "../../components/export/useProjectExportActions";
+import { reportNothingToExport } from "../../components/export/exportNotices";
 import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import type { AddLog } from "../../components/shell/shellServices";
 import type { ExportSideFilter } from "../../lib/export";
@@ -45,34 +46,39 @@ export function useEditorExports({ addLog }: EditorExportsInput): EditorExports 
   const [padSide, setPadSide] = useState<ExportSideFilter>("both");
   const [padThicknessText, setPadThicknessText] = useState("");
 
-  const boardText = boardThicknessText(importedFileName, project?.board.thicknessMm);
-  const thicknessSources = () => {
+  const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
+  const boardText = boardThicknessText(importedFileName, project, userThicknessMm);
+  // Read when a dialog opens: the thickness as the store has it at that moment.
+  const openingThicknessText = () => {
     const state = useWorkspaceStore.getState();
-    return {
-      userThicknessMm: state.userThicknessMm,
-      boardThicknessMm: state.pcbProject?.board.thicknessMm,
-      thicknessText: state.thickness,
-      boardThicknessText: boardText,
-    };
+    return initialThicknessText(state.pcbProject, state.userThicknessMm);
   };
 
   const hasFile = Boolean(importedFileName);
+  // With nothing open every Tool export is offered alike and says why it has nothing to
+  // export, as the menu bar's own exports do.
+  const nothingOpen = !project;
+  const nothingToExport = (reason: string) => () => reportNothingToExport(addLog, reason);
   const menubarProps: Partial<AppMenubarProps> = {
     onExportIdf: hasFile ? actions.handleExportIdf : null,
     onExportCleanedEcxml: hasFile ? actions.handleExportCleanedEcxml : null,
-    onExportMaterialMap: hasFile ? actions.handleExportMaterialMap : null,
+    onExportMaterialMap: hasFile || nothingOpen ? actions.handleExportMaterialMap : null,
     onExportEcxml: hasFile
       ? () => {
-          setViaThicknessText(initialViaThicknessText(thicknessSources()));
+          setViaThicknessText(openingThicknessText());
           setViaOpen(true);
         }
-      : null,
+      : nothingOpen
+        ? nothingToExport("No project data available for thermal via ECXML export.")
+        : null,
     onExportThermalPadEcxml: hasFile
       ? () => {
-          setPadThicknessText(initialPadThicknessText(thicknessSources()));
+          setPadThicknessText(openingThicknessText());
           setPadOpen(true);
         }
-      : null,
+      : nothingOpen
+        ? nothingToExport("No project data available for thermal pad ECXML export.")
+        : null,
   };
 
   const dialogs = (
@@ -91,6 +97,7 @@ export function useEditorExports({ addLog }: EditorExportsInput): EditorExports 
         onOpenChange={setPadOpen}
         initialPcbThicknessText={padThicknessText}
         boardThicknessText={boardText}
+        pcbThicknessNote={padThicknessNote(project, userThicknessMm, boardText)}
         sideFilter={padSide}
         onSideFilterChange={setPadSide}
         onExport={actions.handleExportThermalPadEcxml}

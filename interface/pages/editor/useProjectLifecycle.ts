@@ -16,7 +16,7 @@ import {
 } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge/types";
 import { projectSignature, useWorkspaceStore, type LoadedOvproj } from "../../lib/model";
-import { createProjectLifecycle, reloadWithoutProject, type ProjectLifecycle } from "./projectLifecycle";
+import { createProjectLifecycle, reloadWithoutProject, type HeldProject, type ProjectLifecycle } from "./projectLifecycle";
 
 const HOST = {
   // A project of a million placements is hundreds of megabytes of text.
@@ -35,6 +35,18 @@ const HOST = {
 // The save a page started while it was leaving: the next page waits for it before it opens
 // the active project, so it opens what was just written.
 let leavingSave: Promise<void> = Promise.resolve();
+
+// The project file a leaving page left open, with the store's source and file name as it
+// left them. The next page keeps that project instead of reading its file again, unless the
+// store has taken another project since (an import still running as the page left).
+let leftOpen: { held: HeldProject; source: unknown; importedFileName: string | null } | null = null;
+
+function heldProjectAtStart(): HeldProject | null {
+  const state = useWorkspaceStore.getState();
+  if (!leftOpen || !state.pcbProject) return null;
+  if (state.sourceSession !== leftOpen.source || state.importedFileName !== leftOpen.importedFileName) return null;
+  return leftOpen.held;
+}
 
 export interface ProjectLifecycleInput {
   isProcessing: boolean;
@@ -88,6 +100,7 @@ export function useProjectLifecycle({ isProcessing, addLog, applyOpenedProject }
       // A project carried over from another page was saved by the page that had it open: an
       // open from the workspace page writes nothing for it (no copy under a new name).
       initialSignature: signatureRef.current,
+      heldProject: heldProjectAtStart,
     });
     lifecycle.setProcessing(processingRef.current);
     lifecycleRef.current = lifecycle;
@@ -95,7 +108,14 @@ export function useProjectLifecycle({ isProcessing, addLog, applyOpenedProject }
     void leavingSave.then(() => lifecycle.start(query));
     return () => {
       if (lifecycleRef.current === lifecycle) lifecycleRef.current = null;
-      leavingSave = lifecycle.dispose().catch((error: unknown) => console.error("Saving on leave failed:", error));
+      leavingSave = lifecycle
+        .dispose()
+        .catch((error: unknown) => console.error("Saving on leave failed:", error))
+        .then(() => {
+          const held = lifecycle.heldProject();
+          const state = useWorkspaceStore.getState();
+          leftOpen = held ? { held, source: state.sourceSession, importedFileName: state.importedFileName } : null;
+        });
     };
   }, []);
 

@@ -14,6 +14,7 @@ const SECTIONS: HelpSection[] = [
             ["Export ECXML", <code>_cleaned.ecxml</code>, "整板中性模型——PCB 加器件块"],
             ["Export Thermal Via ECXML", <code>_thermal_via_*.ecxml</code>, "器件下方的过孔场块，作为独立模型"],
             ["Export Thermal Pad ECXML", <code>_thermal_pad_*.ecxml</code>, "器件外表面的 TIM 层"],
+            ["Export Layer Material Map", <code>_layer_map.zip</code>, "每层材料分布的 PNG 掩膜和 CSV 表，供按层赋材料"],
             ["Export STEP Solid", <code>.step</code>, "适用于 CAD 的真实实体几何"],
             ["Export FloEFD DAR Ovirez (Excel)", <code>_floefd.xlsx</code>, "FloEFD 读取的器件功耗与热阻清单"],
           ]}
@@ -37,12 +38,13 @@ const SECTIONS: HelpSection[] = [
             ["Export ECXML", "是", "是", "是"],
             ["Export Thermal Via ECXML", "是", "是", "是"],
             ["Export Thermal Pad ECXML", "是", "是", "是"],
+            ["Export Layer Material Map", "是", "是", "是"],
             ["Export STEP Solid", "是", "是", "是"],
             ["FloEFD DAR Ovirez (Excel)", "是", "是", "是"],
           ]}
         />
         <Callout kind="warning" title="仅包含激活器件">
-          除 <Term>Export STEP Solid</Term> 和 <Term>Export ODB++</Term> 之外，所有导出都只包含标记为 Active 的器件。导出之前，请先看一眼状态栏中的激活器件数量。
+          除 <Term>Export STEP Solid</Term> 和 <Term>Export ODB++</Term> 之外，所有含器件的导出都只包含标记为 Active 的器件（<Term>Export Layer Material Map</Term> 只含板子的各层，不含器件）。导出之前，请先看一眼状态栏中的激活器件数量。
         </Callout>
       </>
     ),
@@ -159,6 +161,33 @@ const SECTIONS: HelpSection[] = [
     ),
   },
   {
+    title: "Export Layer Material Map",
+    body: (
+      <>
+        <p>
+          把层叠中的每一层栅格化到覆盖整块板子的同一张网格上，逐格记录该层的材料是否存在，写出一个以板子命名、以 <code>_layer_map.zip</code> 结尾的 ZIP：
+        </p>
+        <ul>
+          <li>
+            每层一张 PNG 掩膜，文件名为层名（小写，空白换成下划线）加 <code>_layer.png</code>；第一层的掩膜另有一份 <code>top_layer.png</code>；
+          </li>
+          <li>
+            <code>layer_map.csv</code>：每层一行，给出板框范围、材料、类型、面别、覆盖率（<code>coverage_ratio</code>）和掩膜来源（<code>source</code>）；
+          </li>
+          <li>
+            <code>layer_map_pixels.csv</code>：每个有材料的网格单元一行：层名、列号、行号和单元中心的 x、y 坐标（mm）。
+          </li>
+        </ul>
+        <p>
+          层、类型和材料名取自 <Term>Tool &gt; PCB Stackup Editor...</Term> 中的层叠；项目没有层叠时使用 TOP、INNER1、BOTTOM 三层。网格的行列数按板框的长宽比取定（正方形板子为 160 × 160，每边至少 80 格）；板外和钻孔处没有材料。
+        </p>
+        <Callout kind="warning" title="只有 ODB++ 图形才是真实分布">
+          ODB++ 源压缩包可用时（本次导入的压缩包，或项目中保存的压缩包路径），掩膜来自各层的真实图形，<code>source</code> 为 <code>odb_geometry</code>；否则（IDF 板子，或找不到压缩包的项目）每层只是近似的覆盖图案，<code>source</code> 为 <code>board_approximation</code>，不能当作真实的铜分布。
+        </Callout>
+      </>
+    ),
+  },
+  {
     title: "Export STEP Solid",
     body: (
       <>
@@ -227,7 +256,7 @@ const SECTIONS: HelpSection[] = [
         </p>
         <h4>导出的功耗值全为零</h4>
         <p>
-          功耗按实例设置：在 Instance 标签页中填写，或者在 Part 标签页中设置默认值，然后执行 <Term>Library &gt; Refresh From Library</Term>。
+          功耗按实例设置：在 Instance 标签页中填写；或者在器件库中为该料号设置 <Term>Default Power (W)</Term>（也可以在 Part 标签页中填好 <Term>Power (W)</Term> 后点 <Term>Update Part Library</Term> 写回器件库），然后执行 <Term>Library &gt; Refresh From Library</Term>。由器件库给出的功耗会随器件库更新；在 Instance 标签页中手动填写的功耗保持不变。
         </p>
         <h4>导出中缺少某个器件</h4>
         <p>该器件必须标记为 Active；Hide/Visible 标记不影响导出，Active 才会。</p>

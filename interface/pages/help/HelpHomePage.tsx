@@ -7,6 +7,7 @@ const EXPORT_ROWS: [string, string][] = [
   ["Export ECXML", "主流热仿真软件支持的中性模型，含 PCB 和器件"],
   ["Export Thermal Via ECXML", "热过孔块，按器件位置和板厚自动生成"],
   ["Export Thermal Pad ECXML", "导热垫，在器件 TOP 面自动生成 TIM 层"],
+  ["Export Layer Material Map", "每层材料分布图：PNG 掩膜加 CSV 表，打包成 ZIP"],
   ["Export STEP Solid", "STEP 实体"],
   ["Export FloEFD DAR Ovirez (Excel)", "器件功耗清单，FloEFD 直接读"],
 ];
@@ -280,7 +281,7 @@ export function HelpHomePage() {
         <p>所有 ECXML 导出都需要大于零的 PCB 厚度。ODB++ 板子有时导入后厚度为零，请先在状态栏或层叠编辑器中设置厚度再重试。</p>
         <h4>菜单项呈灰色不可用</h4>
         <p>
-          大多数 File 和 Tool 操作都需要先导入板子；<Term>Export ODB++</Term> 还需要本次启动程序以来导入过 ODB++ 压缩包。
+          <Term>Save Project...</Term>、<Term>Save Project As...</Term> 和 <Term>Refresh From Library</Term> 需要先导入板子或打开工程。Tool 菜单中的各项导出在没有打开板子时也可以点击，会以 <Term>Nothing to export</Term> 提示说明原因；对已打开的板子，<Term>Export ODB++</Term> 还需要本次启动程序以来导入过 ODB++ 压缩包。
         </p>
         <h4>渲染显示异常</h4>
         <p>在 2D 和 3D 之间切换一次；对于非常大的板子，2D 更快也更稳定。</p>

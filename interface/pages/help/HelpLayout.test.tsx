@@ -12,6 +12,25 @@ import { HelpMaterialLibraryPage } from "./HelpMaterialLibraryPage";
 import { HelpPartLibraryPage } from "./HelpPartLibraryPage";
 import { HelpSettingsPage } from "./HelpSettingsPage";
 import { HELP_PAGES } from "./helpRoutes";
+import { buildMenuTree } from "../../components/shell/menuTree";
+
+/** The labels of the Tool menu's exports, as the menu bar shows them. */
+function toolMenuExports(): string[] {
+  const noop = () => {};
+  const builtins = { exportIdf: noop, exportCleanedEcxml: noop, exportStepSolid: noop, exportExcel: noop, diagnostics: noop };
+  const tree = buildMenuTree({ handlers: {}, route: "/", navigate: noop, builtins, openUpdateDialog: noop, openAboutDialog: noop });
+  const tool = tree.find((menu) => menu.label === "Tool")!;
+  return tool.entries.flatMap((entry) => (entry.kind === "item" && entry.label.startsWith("Export ") ? [entry.label] : []));
+}
+
+/** The first cells of the rows of the table whose header starts with `head`. */
+function firstColumn(head: string): string[] {
+  const table = screen.getAllByRole("table").find((candidate) => within(candidate).getAllByRole("columnheader")[0]?.textContent === head)!;
+  return within(table)
+    .getAllByRole("row")
+    .slice(1)
+    .map((row) => within(row).getAllByRole("cell")[0].textContent ?? "");
+}
 
 beforeAll(() => {
   globalThis.ResizeObserver ??= class {
@@ -65,6 +84,28 @@ describe("help pages", () => {
       headings.forEach((heading, index) => expect(heading.startsWith(`${index + 1}. `)).toBe(true));
     },
   );
+
+  it("the exports page's tables and its sections name every export of the Tool menu", () => {
+    const exports = toolMenuExports();
+    expect(exports).toHaveLength(8);
+    renderHelp("/help/exports");
+    expect(firstColumn("菜单项")).toEqual(exports);
+    // The availability table writes the workbook export without its "Export ".
+    expect(firstColumn("导出").map((name) => (name.startsWith("Export ") ? name : `Export ${name}`))).toEqual(exports);
+    const sections = screen.getAllByRole("heading", { level: 2 }).map((heading) => (heading.textContent ?? "").replace(/^\d+\. /, ""));
+    for (const name of exports) expect(sections).toContain(name);
+  });
+
+  it("the start page's table of export formats names every export of the Tool menu", () => {
+    renderHelp("/help");
+    // The start page writes the ODB++ export as "Export ODB".
+    expect(firstColumn("导出项").map((name) => (name === "Export ODB" ? "Export ODB++" : name))).toEqual(toolMenuExports());
+  });
+
+  it("the material library page says where the layer material map takes its materials from", () => {
+    renderHelp("/help/material-library");
+    expect(screen.getByRole("article")).toHaveTextContent("Export Layer Material Map");
+  });
 
   it("the start page's sections carry no numbers", () => {
     renderHelp("/help");

@@ -97,6 +97,9 @@ const SECTIONS: HelpSection[] = [
         <li>Thermal Via ECXML：使用导出对话框中选择的材料；双向材料按正交各向异性写入，水平值用于 X 和 Y，垂直值用于 Z；</li>
         <li>Thermal Pad ECXML：同样，每次导出时选择。</li>
         <li>
+          Export Layer Material Map：<code>layer_map.csv</code> 写入的是层叠中每层的材料名（<Term>PCB Stackup Editor</Term> 的 Material），不读取本材料库中的数值。
+        </li>
+        <li>
           Export ECXML 的板子模型使用内置的 <code>PCB_Default</code> 和 <code>Component_Default</code> 材料，而不是本材料库中的材料。
         </li>
       </ul>

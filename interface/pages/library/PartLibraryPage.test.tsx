@@ -161,6 +161,15 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     expect(host.parts.has("A")).toBe(true);
   });
 
+  it("keeps the title Add Part while a new part number is typed", async () => {
+    renderPage({ parts: [{ partNumber: "A" }] });
+    await shows("Showing 1-1 of 1");
+    await user.click(screen.getByRole("button", { name: "Add New Part" }));
+    await user.type(field("Part Number *"), "NEW-1");
+    expect(screen.getByRole("dialog", { name: "Add Part" })).toBeInTheDocument();
+    expect(screen.queryByText("Edit Part")).not.toBeInTheDocument();
+  });
+
   it("keeps the stored Rja and footprint of an edited record and shows a failed save in a message box", async () => {
     renderPage({ parts: [{ partNumber: "A", rja: 50, footprint: "FP-A", tjLimit: 0, rjb: 0 }] });
     await shows("Showing 1-1 of 1");
@@ -198,7 +207,9 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     await shows("No parts found.");
     await user.upload(screen.getByLabelText("Excel workbook"), new File([new Uint8Array([0x50, 0x4b, 3, 4, 9])], "broken.xlsx"));
     const box = await screen.findByRole("dialog", { name: "Failed to import Excel" });
-    expect(within(box).getByText(/cannot be read as a workbook/)).toBeInTheDocument();
+    // A package cut short: said as damaged or incomplete, not in the zip reader's words.
+    expect(within(box).getByText(/^The workbook is damaged or incomplete/)).toBeInTheDocument();
+    expect(within(box).queryByText(/Compression method/)).not.toBeInTheDocument();
     await user.click(within(box).getByRole("button", { name: "OK" }));
 
     await user.upload(screen.getByLabelText("Excel workbook"), new File(["PN;Power\nR1;2\n"], "renamed.xlsx"));
@@ -233,6 +244,8 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     const box = await screen.findByRole("dialog", { name: "Some parts were left out of the workbook" });
     expect(within(box).getByText(/1 part was left out: .* LONG \(Description\)\./)).toBeInTheDocument();
     expect(toasts.success).toHaveBeenCalledWith("Part library exported", expect.anything());
+    // The save dialog is titled for the library, not for the template.
+    expect(host.saveDialogs).toEqual([{ defaultFileName: "Part Library.xlsx", purpose: "library" }]);
     const written = XLSX.read(Uint8Array.from(host.files.get("/home/user/Part Library.xlsx") ?? []), { type: "array" });
     const sheet = written.Sheets[written.SheetNames[0]];
     expect(XLSX.utils.sheet_to_json<{ "Part Number": string }>(sheet).map((row) => row["Part Number"])).toEqual(["OK"]);
@@ -246,6 +259,7 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     expect(host.calls).not.toContain("fs_pick_excel_save_path");
     await user.click(screen.getByRole("button", { name: "Save Template" }));
     await waitFor(() => expect(host.calls).toContain("fs_pick_excel_save_path"));
+    expect(host.saveDialogs).toEqual([{ defaultFileName: "Library Template.xlsx", purpose: "template" }]);
     expect(host.calls).not.toContain("fs_write_binary_file");
     expect(toasts.success).not.toHaveBeenCalled();
     expect(toasts.error).not.toHaveBeenCalled();

@@ -28,11 +28,12 @@ import { BUTTON, FIELD, PRIMARY_BUTTON } from "./libraryStyles";
 import { PartEditDialog } from "./PartEditDialog";
 import { PartLibraryTable } from "./PartLibraryTable";
 import type { MaterialChoice } from "./PartEditDialog";
-import { EMPTY_PART_FORM, partFormFromRecord, partInputFromForm, pathFileName, replacesOtherRecord } from "./partForm";
+import { EMPTY_PART_FORM, partFormFromRecord, partFormProblem, partInputFromForm, pathFileName, replacesOtherRecord } from "./partForm";
 import type { PartForm } from "./partForm";
 import { defaultPartWorkbookClient } from "./partWorkbookClient";
 import { usePartList } from "./usePartList";
 import type { PartListStatus } from "./usePartList";
+import { noticeFailure } from "../../components/shell/failureNotice";
 
 
 /** Offers the stored file at a path as a download. */
@@ -42,7 +43,7 @@ async function downloadModel(path: string) {
     downloadBlob(new Blob([bytes as Uint8Array<ArrayBuffer>]), pathFileName(path));
   } catch (error) {
     console.error("Download error:", error);
-    toast.error("Failed to download model file", { description: errorText(error) });
+    noticeFailure("Failed to download model file", errorText(error));
   }
 }
 
@@ -97,6 +98,11 @@ export function PartLibraryPage() {
     const input = partInputFromForm(form);
     if (input.partNumber === "") {
       await notices.notify("Part number is required");
+      return;
+    }
+    const problem = partFormProblem(form);
+    if (problem) {
+      await notices.notify("A number field does not read as a number", problem);
       return;
     }
     setBusy(true);
@@ -177,7 +183,7 @@ export function PartLibraryPage() {
         toast.info("No parts to export");
         return;
       }
-      const path = await pickExcelSavePath("Part Library.xlsx");
+      const path = await pickExcelSavePath("Part Library.xlsx", "library");
       if (!path) return;
       setWorking(`Writing ${all.length.toLocaleString()} parts to the workbook…`);
       const { base64, written, leftOut } = await workbooks.build(all);
@@ -188,7 +194,7 @@ export function PartLibraryPage() {
       if (leftOut.length > 0) await notices.notify("Some parts were left out of the workbook", leftOutPartsText(leftOut));
     } catch (error) {
       console.error("Failed to export part library", error);
-      toast.error("Part library export failed", { description: errorText(error) });
+      noticeFailure("Part library export failed", errorText(error));
     } finally {
       setWorking(null);
     }
@@ -196,13 +202,13 @@ export function PartLibraryPage() {
 
   const saveTemplate = async () => {
     try {
-      const path = await pickExcelSavePath("Library Template.xlsx");
+      const path = await pickExcelSavePath("Library Template.xlsx", "template");
       if (!path) return;
       await writeBase64File(path, (await workbooks.build()).base64);
       toast.success("Template downloaded", { description: <FileSavedActions path={path} /> });
     } catch (error) {
       console.error("Failed to export template", error);
-      toast.error("Template export failed", { description: errorText(error) });
+      noticeFailure("Template export failed", errorText(error));
     }
   };
 

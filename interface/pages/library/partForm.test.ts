@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { PartRecord } from "../../lib/bridge";
 import {
+  partFormProblem,
   EMPTY_PART_FORM,
   parentFolder,
   partDialogTitle,
@@ -46,9 +47,11 @@ describe("partFormFromRecord", () => {
 });
 
 describe("partDialogTitle", () => {
-  it("reads Edit Part while the part number is filled in, else Add Part", () => {
+  it("reads Edit Part for a form opened on a record and Add Part for a new one, whatever its part number", () => {
     expect(partDialogTitle(EMPTY_PART_FORM)).toBe("Add Part");
-    expect(partDialogTitle({ ...EMPTY_PART_FORM, partNumber: "X" })).toBe("Edit Part");
+    expect(partDialogTitle({ ...EMPTY_PART_FORM, partNumber: "X" })).toBe("Add Part");
+    expect(partDialogTitle(partFormFromRecord(record()))).toBe("Edit Part");
+    expect(partDialogTitle({ ...partFormFromRecord(record()), partNumber: "" })).toBe("Edit Part");
   });
 });
 
@@ -86,6 +89,16 @@ describe("partInputFromForm", () => {
     ["Infinity", undefined],
   ])("reads the number field %j as %j", (typed, expected) => {
     expect(partInputFromForm({ ...EMPTY_PART_FORM, partNumber: "P", height: typed }).height).toBe(expected);
+  });
+});
+
+describe("partFormProblem", () => {
+  it.each([
+    [{ power: "r0.05" }, 'Default power: "r0.05" is not a number.'],
+    [{ rjb: "1,6" }, 'Rjb: "1,6" is not a number: write decimals with a point (1.6).'],
+    [{ power: "", height: " 0x10 " }, null],
+  ])("%j gives %j", (fields, problem) => {
+    expect(partFormProblem({ ...EMPTY_PART_FORM, partNumber: "P", ...fields })).toBe(problem);
   });
 });
 

@@ -1,6 +1,7 @@
 // The part edit dialog's form: what it shows for a record and what it sends back.
 
 import type { PartRecord, PartRecordInput } from "../../lib/bridge";
+import { typedNumberProblem } from "../../lib/core/numberText";
 import { numberText, readOptionalNumberText } from "../../lib/library";
 
 export type PartNumberField = "power" | "rjb" | "rjc" | "tjLimit" | "tcLimit" | "height";
@@ -62,13 +63,36 @@ export function partFormFromRecord(record: PartRecord): PartForm {
   };
 }
 
+/** "Edit Part" for a form opened on a stored record, "Add Part" for a new one, whatever is typed. */
 export function partDialogTitle(form: PartForm): string {
-  return form.partNumber !== "" ? "Edit Part" : "Add Part";
+  return form.source !== null ? "Edit Part" : "Add Part";
 }
 
 function trimmedOrAbsent(text: string | null | undefined): string | undefined {
   const trimmed = (text ?? "").trim();
   return trimmed === "" ? undefined : trimmed;
+}
+
+const NUMBER_FIELDS: readonly [keyof PartForm, string][] = [
+  ["power", "Default power"],
+  ["rjb", "Rjb"],
+  ["rjc", "Rjc"],
+  ["tjLimit", "Tj limit"],
+  ["tcLimit", "Tc limit"],
+  ["height", "Height"],
+];
+
+/**
+ * Why Save cannot send the form as it stands: a number field whose text does not read as a
+ * number (by the interface's one reading of typed numbers), or null. A field left empty is
+ * no problem: it stores no value.
+ */
+export function partFormProblem(form: PartForm): string | null {
+  for (const [key, label] of NUMBER_FIELDS) {
+    const problem = typedNumberProblem(form[key] as string);
+    if (problem) return `${label}: ${problem}`;
+  }
+  return null;
 }
 
 /**

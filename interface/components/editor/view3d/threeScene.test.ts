@@ -110,8 +110,17 @@ describe("buildBoardMesh", () => {
 
 describe("groupBaseMesh", () => {
   it.each([
-    ["the default box", { outer: Float64Array.of(-1, -1, 1, -1, 1, 1, -1, 1), holes: [] }, 4],
-    ["a ring-shaped body", { outer: circlePath(0, 0, 3, 32), holes: [circlePath(0, 0, 1, 16)] }, shoelaceArea(circlePath(0, 0, 3, 32)) - shoelaceArea(circlePath(0, 0, 1, 16))],
+    ["the default box", { bodies: [{ outer: Float64Array.of(-1, -1, 1, -1, 1, 1, -1, 1), holes: [] }] }, 4],
+    [
+      "a ring-shaped body",
+      { bodies: [{ outer: circlePath(0, 0, 3, 32), holes: [circlePath(0, 0, 1, 16)] }] },
+      shoelaceArea(circlePath(0, 0, 3, 32)) - shoelaceArea(circlePath(0, 0, 1, 16)),
+    ],
+    [
+      "two bodies beside each other",
+      { bodies: [{ outer: Float64Array.of(0, 0, 2, 0, 2, 1, 0, 1), holes: [] }, { outer: Float64Array.of(3, 0, 4, 0, 4, 1, 3, 1), holes: [] }] },
+      3,
+    ],
   ])("extrudes %s through height 1, closed", (_name, group, area) => {
     const { triangles } = parseStl(writeStl([{ mesh: groupBaseMesh(group, triangulateWithScene), matrix: translationMatrix(0, 0, 0) }]).join(""));
     expect(isClosedAndConsistent(triangles)).toBe(true);

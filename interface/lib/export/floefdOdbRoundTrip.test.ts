@@ -1,0 +1,81 @@
+// Import, Export ODB++, import again: the re-exported product must give the same stackup,
+// layer for layer, and keep the folder of every layer its matrix lists that it keeps. Run
+// on each real product of the fixtures and on the hand-made ones.
+
+import { readFileSync } from "node:fs";
+import { describe, expect, it } from "vitest";
+import { fixturePath } from "../../fixtures.mjs";
+import { readArchive, writeArchive } from "../archive/archive";
+import { entryText } from "../archive/archiveEntry";
+import type { StackupLayer } from "../model/types";
+import { kindOfMatrixType } from "../odb/layerKind";
+import { parseOdbPreview } from "../odb/preview";
+import { layerOfPath, openOdbProduct } from "../odb/product";
+import { entriesOfFolder } from "../odb/testEntries";
+import { exportFloefdOdbArchive } from "./floefdOdb";
+
+const realArchive = (name: string) => new File([readFileSync(fixturePath(`odb/${name}`))], name);
+const packedFolder = (folder: string, name: string) => new File([writeArchive(entriesOfFolder(fixturePath(`odb/${folder}`)), name) as BlobPart], name);
+
+const PRODUCTS: Array<[string, () => File, string]> = [
+  ["altium_stage.tgz", () => realArchive("altium_stage.tgz"), "altium_stage/"],
+  ["altium_stage.zip", () => realArchive("altium_stage.zip"), "altium_stage/"],
+  ["kicad_kitchen_sink.tgz", () => realArchive("kicad_kitchen_sink.tgz"), "odb-kitchen-sink/"],
+  ["pads_valor_8layer", () => packedFolder("pads_valor_8layer", "pads_valor_8layer.tgz"), "pads_valor_8layer/"],
+  ["altium_older_4layer", () => packedFolder("altium_older_4layer", "altium_older_4layer.zip"), "altium_older_4layer/"],
+];
+
+const physical = (layer: StackupLayer) => [
+  layer.name,
+  layer.order,
+  layer.type,
+  layer.side,
+  layer.thickness,
+  layer.copperThickness,
+  layer.dielectricThickness,
+  layer.material,
+  layer.er,
+  layer.lossTangent,
+];
+
+// Component layers stay too: their records receive the thermal attributes.
+const STAYING = new Set(["copper", "dielectric", "drill", "rout", "component"]);
+
+describe("Export ODB++ and import again", () => {
+  it.each(PRODUCTS)("%s gives the same stackup, layer for layer", async (_name, source, folder) => {
+    const file = source();
+    const first = await parseOdbPreview(file);
+    expect(first.stackup?.layers.length).toBeGreaterThan(0);
+    const exported = await exportFloefdOdbArchive(file, {
+      exportMode: "thermal-layers",
+      activeRefDes: first.components.map((component) => component.refDes),
+      stackup: first.stackup,
+      batchGetParts: async () => [],
+    });
+    const entries = await readArchive(new File([exported.blob], exported.filename));
+    // The stackup text lies in the product's own folder, beside its matrix.
+    const texts = entries.filter((entry) => /(?:^|\/)misc\/stackup$/i.test(entry.path)).map((entry) => entry.path);
+    expect(texts).toEqual([`${folder}misc/stackup`]);
+    expect(entries.every((entry) => entry.path.startsWith(folder))).toBe(true);
+
+    const again = await parseOdbPreview(new File([exported.blob], exported.filename));
+    expect(again.stackup?.layers.map(physical)).toEqual(first.stackup?.layers.map(physical));
+    expect(again.stackup?.totalThickness).toBe(first.stackup?.totalThickness);
+    expect(again.pcbStats.thickness).toBe(first.pcbStats.thickness);
+  }, 30_000);
+
+  it.each(PRODUCTS)("%s keeps the folder of every copper, dielectric, drill, rout and component layer its matrix lists, and no other", async (_name, source) => {
+    const file = source();
+    const sourceEntries = await readArchive(file);
+    const exported = await exportFloefdOdbArchive(file, { exportMode: "thermal-layers", batchGetParts: async () => [] });
+    const entries = await readArchive(new File([exported.blob], exported.filename));
+    const folders = (list: typeof entries) => new Set(list.map((entry) => layerOfPath(entry.path)?.toLowerCase()).filter((name) => name !== undefined));
+    const before = folders(sourceEntries);
+    const after = folders(entries);
+    const rows = openOdbProduct(entries).matrixRows.filter((row) => row.context === "BOARD" && before.has(row.name.toLowerCase()));
+    for (const row of rows) {
+      expect(after.has(row.name.toLowerCase()), `${row.name} (${row.type})`).toBe(STAYING.has(kindOfMatrixType(row.type) ?? ""));
+    }
+    expect(entryText(entries.find((entry) => /matrix\/matrix$/.test(entry.path))!)).toBe(entryText(sourceEntries.find((entry) => /matrix\/matrix$/.test(entry.path))!));
+  }, 30_000);
+});

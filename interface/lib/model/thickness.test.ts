@@ -1,0 +1,26 @@
+import { describe, expect, it } from "vitest";
+import { effectiveBoardThickness, thicknessSourceNote } from "./thickness";
+import { createEmptyProject } from "./types";
+
+describe("effectiveBoardThickness", () => {
+  const withBoard = (thicknessMm: number, totalThickness?: number) => {
+    const p = createEmptyProject();
+    p.board = { ...p.board, thicknessMm, ...(totalThickness != null ? { stackup: { source: "default" as const, totalThickness, layers: [], warnings: [] } } : {}) };
+    return p;
+  };
+  it.each([
+    ["no project", null, null, 1.6, "default"],
+    ["user value first", withBoard(1.6), 2, 2, "user"],
+    ["board when the user value is not positive", withBoard(1.6), 0, 1.6, "board"],
+    ["stackup total when the board has none", withBoard(0, 1.2), null, 1.2, "stackup"],
+    ["a stackup summing to 0 and no board thickness: the default", withBoard(0, 0), null, 1.6, "default"],
+    ["a thickness that is not a number is none", withBoard(Number.NaN), Number.POSITIVE_INFINITY, 1.6, "default"],
+  ])("%s", (_name, p, user, mm, source) => {
+    expect(effectiveBoardThickness(p, user)).toEqual({ mm, source });
+  });
+
+  it("says only a default thickness", () => {
+    expect(thicknessSourceNote("default")).toMatch(/default/);
+    expect(thicknessSourceNote("board")).toBe("");
+  });
+});

@@ -1,0 +1,39 @@
+// The board's thickness, one rule for every view, dialog and export: the thickness the user
+// gave, else the board's own, else its stackup's total, else the default, each said as such.
+// The store holds three fields for it (`thickness` text, `userThicknessMm`,
+// `board.thicknessMm`); nothing reads them for a thickness but this rule.
+import { isPositive } from "./geometry";
+import type { ProjectPayload } from "./types";
+
+/** Board thickness used when none is known, in millimetres (the native STEP export's too). */
+export const DEFAULT_BOARD_THICKNESS_MM = 1.6;
+
+/** Where an effective thickness came from. */
+export type ThicknessSource = "user" | "board" | "stackup" | "default";
+
+export interface EffectiveThickness {
+  mm: number;
+  source: ThicknessSource;
+}
+
+/**
+ * The thickness every reader takes: the user's value (`userThicknessMm`) when it is a
+ * number above 0, else the board's `thicknessMm`, else the stackup's `totalThickness`, else
+ * `DEFAULT_BOARD_THICKNESS_MM`.
+ */
+export function effectiveBoardThickness(
+  project: Pick<ProjectPayload, "board"> | null | undefined,
+  userThicknessMm?: number | null,
+): EffectiveThickness {
+  if (isPositive(userThicknessMm)) return { mm: userThicknessMm, source: "user" };
+  const board = project?.board;
+  if (isPositive(board?.thicknessMm)) return { mm: board.thicknessMm, source: "board" };
+  const total = board?.stackup?.totalThickness;
+  if (isPositive(total)) return { mm: total, source: "stackup" };
+  return { mm: DEFAULT_BOARD_THICKNESS_MM, source: "default" };
+}
+
+/** How a thickness's source is said beside its value: only a default needs saying. */
+export function thicknessSourceNote(source: ThicknessSource): string {
+  return source === "default" ? "default, the board gives none" : "";
+}
