@@ -62,11 +62,19 @@ const whenIdle: IdleScheduler = (callback) => {
   else window.setTimeout(callback, 200);
 };
 
+// The page may turn idle before its first frame is drawn (a small first script is done
+// early); the second animation frame comes only after a frame has been painted.
+const whenDrawnAndIdle: IdleScheduler = (callback) => {
+  if (typeof window.requestAnimationFrame !== "function") return whenIdle(callback);
+  window.requestAnimationFrame(() => window.requestAnimationFrame(() => whenIdle(callback)));
+};
+
 /**
- * Fetches the chunks one after another once the page is idle, so none competes with the
- * first page's own work. A chunk that fails here is fetched again when its page opens.
+ * Fetches the chunks one after another once the page has drawn and is idle, so none
+ * competes with the first page's own work. A chunk that fails here is fetched again when
+ * its page opens.
  */
-export function preloadWhenIdle(chunks: readonly PageChunk[], schedule: IdleScheduler = whenIdle): void {
+export function preloadWhenIdle(chunks: readonly PageChunk[], schedule: IdleScheduler = whenDrawnAndIdle): void {
   const next = (index: number) => {
     if (index >= chunks.length) return;
     schedule(() => {
