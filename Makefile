@@ -80,6 +80,7 @@ bench: interface
 	@cd interface && npm run --silent bench:workbook
 	@cd interface && npm run --silent bench:binary-read
 	@cd interface && npm run --silent bench:exports
+	@cd interface && npm run --silent bench:feature-exports
 	@cd interface && npm run --silent bench:workbook-100k
 
 clean:

@@ -1,13 +1,15 @@
 // STEP export speed on synthetic boards: 1k, 5k and 20k components with 0, 10k and 50k
 // holes. Each run reports the seconds of its phases (board solid, component solids, STEP
-// writing) and the process's peak resident memory so far. Aim: 5k components and 10k holes
-// in under 5 s on 2 cores.
+// writing), the process's peak resident memory so far and a machine reference measured in
+// the same run (10^7 integer additions, ms). Aims: 5k components in under 1 s, and 5k
+// components with 10k holes in under 5 s, on 2 cores.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +22,14 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The machine reference: on a shared machine, compare figures by their ratio to it.
+double reference_ms() {
+  auto start = Clock::now();
+  volatile std::uint64_t sum = 0;
+  for (std::uint64_t i = 0; i < 10'000'000; ++i) sum = sum + i;
+  return seconds_since(start) * 1000;
+}
 
 double peak_memory_mib() {
   rusage usage{};
@@ -88,6 +98,7 @@ void BM_StepExport(benchmark::State& state) {
   state.counters["components_s"] = components_s;
   state.counters["write_s"] = write_s;
   state.counters["peak_MiB"] = peak_memory_mib();
+  state.counters["reference_ms"] = reference_ms();
   std::error_code ignored;
   state.counters["file_MiB"] = static_cast<double>(fs::file_size(folder / "bench.step", ignored)) / (1 << 20);
   fs::remove_all(folder, ignored);

@@ -1,11 +1,13 @@
-// Matching 50 000 instances against 100 000 library records: the work the library sync does
-// after `db_get_parts` answers (reading the answer, matching, active flags). Aim: under 100 ms.
-// Run with `npm run bench:matching`.
+// Matching 50 000 instances against 100 000 library records: the work an import and the
+// library sync do after `db_get_parts` answers (reading the answer, matching, active flags).
+// Aim: a first match under 100 ms. Run with `npm run bench:matching`.
 
 import { bench, describe } from "vitest";
 import type { PartRecord } from "../lib/bridge/types";
+import type { IdfImportBuild } from "../lib/idf";
+import { createIdfBuildReplyJoiner, idfBuildMessages, type IdfBuildReply } from "../lib/idf/idfBuildWorkerProtocol";
 import { readLibraryAnswer } from "../lib/matching/libraryRecord";
-import { matchProjectToLibrary } from "../lib/matching/matchParts";
+import { matchFreshProjectToLibrary, matchProjectToLibrary } from "../lib/matching/matchParts";
 import { createDefaultPartThermal } from "../lib/matching/partThermal";
 import type { ProjectPayload } from "../lib/model/types";
 import { createEmptyProject, setOwn } from "../lib/model/types";
@@ -93,16 +95,36 @@ function unseenCopies(project: ProjectPayload, count = ROUNDS + 1): () => Projec
   return () => copies[next++ % copies.length];
 }
 
-function timeMs(run: () => unknown, rounds = ROUNDS): number {
-  run(); // warm up
+/**
+ * A project as the IDF import hands it to matching: carried from the build worker in its
+ * messages (each a structured copy) and joined on the page, so every part and instance is an
+ * object of its own that no one else holds.
+ */
+function importedCopy(project: ProjectPayload): ProjectPayload {
+  const built = { project, emn: { components: [] }, emp: null, outlineCount: 0 } as unknown as IdfImportBuild;
+  const join = createIdfBuildReplyJoiner();
+  let joined: IdfBuildReply | null = null;
+  for (const message of idfBuildMessages({ id: 1, ok: true, built })) joined = join(structuredClone(message));
+  if (!joined?.ok) throw new Error("the copy did not join");
+  return joined.built.project;
+}
+
+/** The median of `rounds` runs after one to warm up; `prepare` makes each run's input, untimed. */
+function timeEachMs<T>(prepare: () => T, run: (input: T) => unknown, rounds = ROUNDS): number {
+  run(prepare()); // warm up
   const times: number[] = [];
   for (let i = 0; i < rounds; i++) {
+    const input = prepare();
     const start = performance.now();
-    run();
+    run(input);
     times.push(performance.now() - start);
   }
   times.sort((a, b) => a - b);
   return times[Math.floor(times.length / 2)];
+}
+
+function timeMs(run: () => unknown, rounds = ROUNDS): number {
+  return timeEachMs(() => undefined, run, rounds);
 }
 
 function report(label: string, ms: number): void {
@@ -128,29 +150,35 @@ const freshMemoryMs = timeMs(() => {
 }, 5);
 console.log(`[bench:matching] machine reference: 16 MB of fresh memory first written in ${freshMemoryMs.toFixed(1)} ms`);
 
-{
-  const copy = unseenCopies(fresh);
-  report(`first match, ${INSTANCE_COUNT} instances x ${RECORD_COUNT} records`, timeMs(() => matchProjectToLibrary(copy(), records)));
-}
-{
-  const copy = unseenCopies(fresh);
-  report(
-    "read answer + first match",
-    timeMs(() => {
+// An import matches its own fresh project in place; the library sync matches the store's
+// project, whose maps the views hold, into copies.
+report(
+  `first match of an import, ${INSTANCE_COUNT} instances x ${RECORD_COUNT} records`,
+  timeEachMs(() => importedCopy(fresh), (project) => matchFreshProjectToLibrary(project, records)),
+);
+report(
+  "read answer + first match of an import",
+  timeEachMs(
+    () => importedCopy(fresh),
+    (project) => {
       const read = readLibraryAnswer(answer);
-      if (read.ok) matchProjectToLibrary(copy(), read.records);
-    }),
-  );
-}
+      if (read.ok) matchFreshProjectToLibrary(project, read.records);
+    },
+  ),
+);
+report(
+  "first match of an import, the instances sharing 2 000 parts",
+  timeEachMs(() => importedCopy(shared), (project) => matchFreshProjectToLibrary(project, records)),
+);
 {
-  const copy = unseenCopies(shared);
-  report("first match, the instances sharing 2 000 parts", timeMs(() => matchProjectToLibrary(copy(), records)));
+  const copy = unseenCopies(fresh);
+  report("first match of a project in the store (copies, as a sync of an opened file)", timeMs(() => matchProjectToLibrary(copy(), records)));
 }
 report("re-sync of a matched project (nothing changes)", timeMs(() => matchProjectToLibrary(matchedOnce, records)));
 
 describe(`matching ${INSTANCE_COUNT} instances against ${RECORD_COUNT} records`, () => {
   const freshCopy = unseenCopies(fresh, 20);
-  bench("read the answer and match a fresh import", () => {
+  bench("read the answer and match a project in the store", () => {
     const read = readLibraryAnswer(answer);
     if (read.ok) matchProjectToLibrary(freshCopy(), read.records);
   });

@@ -9,6 +9,10 @@ import { normalizePcbProject } from "../lib/model/normalize";
 import { projectSignature, readOvprojText } from "../lib/model/projectFile";
 import { buildOdbProject } from "../lib/odb/odbProject";
 import { previewFromEntries } from "../lib/odb/preview";
+import { encodeText } from "../lib/archive/archiveEntry";
+import { openLayerFeatures } from "../lib/odb/layerFeatures";
+import { rasteriseDrawing } from "../lib/export/featureRaster";
+import { gridOver } from "../lib/export/layerMapGrid";
 
 const SMALL_BOARD = `.HEADER
 BOARD_FILE 3.0 "fuzz" 2024/01/01.12:00:00 1
@@ -70,4 +74,13 @@ export function odbPreview(bytes: Uint8Array): unknown {
     const preview = previewFromEntries(readArchiveBytes(archiveName(bytes), bytes, { limits: FUZZ_LIMITS }), "auto");
     return { preview, project: buildOdbProject(preview, "fuzz.tgz").project };
   });
+}
+
+/** One layer's features text, drawn onto a map grid over 100 × 80 mm as the layer map draws it. */
+export function odbLayerFeatures(text: string): unknown {
+  const layer = openLayerFeatures([{ path: "job/steps/pcb/layers/top/features", data: encodeText(text) }]).drawing("top");
+  const grid = gridOver({ minX: -10, minY: -10, maxX: 90, maxY: 70 });
+  const mask = new Uint8Array(grid.columns * grid.rows);
+  rasteriseDrawing(grid, layer.drawing, mask);
+  return { shapes: layer.drawing.count, covered: mask.reduce((sum, cell) => sum + cell, 0), unknown: [...layer.unknownSymbols] };
 }

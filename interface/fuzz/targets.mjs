@@ -6,4 +6,5 @@ export const targets = [
   { name: "project_file", reader: "fuzz/readers.ts#projectFile", input: "text" },
   { name: "odb_archive", reader: "fuzz/readers.ts#odbArchive", input: "bytes" },
   { name: "odb_preview", reader: "fuzz/readers.ts#odbPreview", input: "bytes" },
+  { name: "odb_layer_features", reader: "fuzz/readers.ts#odbLayerFeatures", input: "text" },
 ];

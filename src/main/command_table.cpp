@@ -34,11 +34,13 @@ CommandReply with_db(Ctx& context, Body&& body) {
 
 // The part list as one line of JSON text per record, held for one transfer: the page
 // takes the bytes and reads them a few thousand lines at a time, so neither the bridge's
-// message nor the page's script thread carries the whole list as one value.
+// message nor the page's script thread carries the whole list as one value. An empty list
+// is answered as it is: a transfer of nothing would cost the page a round trip.
 Result<Json> part_list_transfer(db::DbState& state, const std::optional<std::string>& q, ByteTransfers& transfers) {
   std::string lines;
   auto count = db::list_parts_json_lines(state, q, lines);
   if (!count) return fail(count.error());
+  if (*count == 0) return Json::array();
   const auto size = lines.size();
   auto token = transfers.offer(std::move(lines));
   if (!token) return fail(token.error());

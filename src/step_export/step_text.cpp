@@ -8,6 +8,8 @@
 namespace ov::step_export {
 namespace {
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view trimmed(std::string_view text) {
@@ -17,6 +19,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool is_kind_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skip_blanks(std::string_view text, std::size_t at) {
   while (at < text.size() && is_blank(text[at])) ++at;
@@ -54,109 +58,55 @@ std::size_t data_section(std::string_view text) {
   return std::string_view::npos;
 }
 
-// The references of the list that opens at `at` ("(" ... ")"), pieces that do not read skipped.
-std::optional<std::vector<std::uint64_t>> reference_list(std::string_view text, std::size_t at) {
-  if (at >= text.size() || text[at] != '(') return std::nullopt;
-  auto close = text.find(')', at);
-  if (close == std::string_view::npos) return std::nullopt;
-  std::vector<std::uint64_t> refs;
-  std::string_view list = text.substr(at + 1, close - at - 1);
-  while (true) {
-    auto comma = list.find(',');
-    if (auto ref = parse_entity_ref(list.substr(0, comma))) refs.push_back(*ref);
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
+void append_number(std::string& out, std::uint64_t number) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, end);
+}
+
+void append_ref(std::string& out, std::uint64_t number) {
+  out += '#';
+  append_number(out, number);
+}
+
+// A real as STEP writes it: the shortest text that reads back the same, always with a full stop.
+void append_step_real(std::string& out, double value) {
+  char text[40];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  if (error != std::errc()) {
+    out += "0.";
+    return;
   }
-  return refs;
+  char* exponent = std::find(text, end, 'e');
+  if (exponent != end) *exponent = 'E';
+  bool has_point = std::find(text, end, '.') != end;
+  out.append(text, exponent);
+  if (!has_point) out += '.';
+  out.append(exponent, end);
 }
 
-bool is_top_kind(std::string_view kind) {
-  return std::find(std::begin(kTopEntityKinds), std::end(kTopEntityKinds), kind) != std::end(kTopEntityKinds);
-}
+// ---------------------------------------------------------------------------------------
+// The index: every entity of the data section, found once, and each entity by its number.
 
-constexpr std::string_view kRepresentationKinds[] = {"ADVANCED_BREP_SHAPE_REPRESENTATION", "SHAPE_REPRESENTATION",
-                                                     "MANIFOLD_SURFACE_SHAPE_REPRESENTATION"};
-
-struct Entities {
-  std::vector<StepEntity> list;
-  std::unordered_map<std::uint64_t, std::size_t> by_number;
+struct DataSection {
+  std::vector<StepEntity> entities;
+  std::size_t end = 0;  // the "ENDSEC;" that closes the section
 };
 
-std::optional<Entities> index_entities(std::string_view text) {
-  auto scanned = scan_entities(text);
-  if (!scanned) return std::nullopt;
-  Entities entities{std::move(*scanned), {}};
-  for (std::size_t i = 0; i < entities.list.size(); ++i) entities.by_number.emplace(entities.list[i].number, i);
-  return entities;
-}
-
-// The shape representation that lists the solids: which entity, where its list of items
-// stands ("(" to ")"), every item and the top entities among them.
-struct Representation {
-  std::size_t entity = 0;
-  std::size_t list_open = 0;
-  std::size_t list_close = 0;
-  std::vector<std::uint64_t> items;
-  std::vector<std::uint64_t> tops;
-};
-
-std::optional<Representation> find_representation(std::string_view text, const Entities& entities) {
-  for (std::size_t e = 0; e < entities.list.size(); ++e) {
-    const auto& entity = entities.list[e];
-    if (std::find(std::begin(kRepresentationKinds), std::end(kRepresentationKinds), entity.kind) ==
-        std::end(kRepresentationKinds)) {
-      continue;
-    }
-    // ('name', (items), context)
-    std::size_t at = skip_blanks(text, entity.params + 1);
-    if (at >= entity.end || text[at] != '\'') continue;
-    at = skip_string(text, at);
-    if (at == std::string_view::npos || at >= entity.end) continue;
-    at = skip_blanks(text, at);
-    if (at >= entity.end || text[at] != ',') continue;
-    std::size_t open = skip_blanks(text, at + 1);
-    auto items = reference_list(text, open);
-    if (!items) continue;
-    Representation found{e, open, text.find(')', open), *items, {}};
-    for (auto item : *items) {
-      auto hit = entities.by_number.find(item);
-      if (hit != entities.by_number.end() && is_top_kind(entities.list[hit->second].kind)) found.tops.push_back(item);
-    }
-    if (!found.tops.empty()) return found;
-  }
-  return std::nullopt;
-}
-
-std::vector<std::uint64_t> top_items(std::string_view text, const Entities& entities) {
-  auto found = find_representation(text, entities);
-  return found ? found->tops : std::vector<std::uint64_t>{};
-}
-
-std::string fixed6(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return text;
-}
-
-std::string ref(std::uint64_t number) { return "#" + std::to_string(number); }
-
-}  // namespace
-
-std::optional<std::uint64_t> parse_entity_ref(std::string_view piece) {
-  piece = trimmed(piece);
-  if (piece.empty() || piece.front() != '#') return std::nullopt;
-  return parse_number(piece.substr(1));
-}
-
-std::optional<std::vector<StepEntity>> scan_entities(std::string_view text) {
+std::optional<DataSection> read_data_section(std::string_view text) {
   std::size_t at = data_section(text);
   if (at == std::string_view::npos) return std::nullopt;
   at += 5;
-  std::vector<StepEntity> entities;
+  DataSection section;
+  // The kernel writes about one entity per 40 characters.
+  section.entities.reserve(text.size() / 40 + 16);
   while (true) {
     at = skip_blanks(text, at);
     if (at >= text.size()) return std::nullopt;
-    if (text.substr(at, 7) == "ENDSEC;") return entities;
+    if (text.substr(at, 7) == "ENDSEC;") {
+      section.end = at;
+      return section;
+    }
     if (text[at] != '#') return std::nullopt;
     StepEntity entity;
     entity.begin = at;
@@ -181,134 +131,174 @@ std::optional<std::vector<StepEntity>> scan_entities(std::string_view text) {
     }
     if (at >= text.size()) return std::nullopt;
     entity.end = at + 1;
-    entities.push_back(entity);
+    section.entities.push_back(entity);
     at = entity.end;
   }
 }
 
-std::vector<std::uint64_t> shape_representation_items(std::string_view text) {
-  auto entities = index_entities(text);
-  if (!entities) return {};
-  return top_items(text, *entities);
-}
-
-std::string step_string_text(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) {
-    out += c;
-    if (c == '\\') out += c;
+// Entity positions by number: a table where the numbers are dense (as the kernel writes
+// them, 1 to n), a hash map otherwise. The first entity of a number is the one found.
+class EntityIndex {
+ public:
+  explicit EntityIndex(const std::vector<StepEntity>& entities) {
+    for (const auto& entity : entities) largest_ = std::max(largest_, entity.number);
+    dense_ = largest_ <= 4 * static_cast<std::uint64_t>(entities.size()) + 64;
+    if (dense_) {
+      by_number_.assign(static_cast<std::size_t>(largest_) + 1, kNone);
+      for (std::size_t i = 0; i < entities.size(); ++i) {
+        auto& slot = by_number_[static_cast<std::size_t>(entities[i].number)];
+        if (slot == kNone) slot = i;
+      }
+    } else {
+      sparse_.reserve(entities.size());
+      for (std::size_t i = 0; i < entities.size(); ++i) sparse_.emplace(entities[i].number, i);
+    }
   }
-  return out;
-}
 
-std::string name_top_entities(std::string_view text, const std::vector<std::string>& names) {
-  auto entities = index_entities(text);
-  if (!entities || names.empty()) return std::string(text);
-  auto items = top_items(text, *entities);
-  // The empty name of each top entity, in text order, and what replaces it.
-  std::vector<std::pair<std::size_t, std::string>> edits;
-  for (std::size_t j = 0; j < items.size(); ++j) {
-    const auto& entity = entities->list[entities->by_number.at(items[j])];
-    std::size_t at = skip_blanks(text, entity.params + 1);
-    if (text.substr(at, 2) != "''" || (at + 2 < text.size() && text[at + 2] == '\'')) continue;
-    std::string name = j < names.size() ? names[j] : "MODEL_" + std::to_string(j + 1);
-    edits.emplace_back(at, "'" + step_string_text(name) + "'");
+  // The entity's position in the list, or kNone.
+  std::size_t find(std::uint64_t number) const {
+    if (dense_) return number <= largest_ ? by_number_[static_cast<std::size_t>(number)] : kNone;
+    auto hit = sparse_.find(number);
+    return hit == sparse_.end() ? kNone : hit->second;
   }
-  std::sort(edits.begin(), edits.end());
-  std::string out;
-  out.reserve(text.size() + 16 * edits.size());
-  std::size_t from = 0;
-  for (const auto& [at, quoted] : edits) {
-    out.append(text.substr(from, at - from));
-    out += quoted;
-    from = at + 2;
-  }
-  out.append(text.substr(from));
-  return out;
-}
 
-std::uint64_t write_surface_style(std::string& block, std::uint64_t& counter, const StyleColour& style) {
-  std::uint64_t n = counter;
-  block += ref(n) + " = COLOUR_RGB('" + std::string(style.name) + "', " + fixed6(style.red) + ", " +
-           fixed6(style.green) + ", " + fixed6(style.blue) + ");\n";
-  block += ref(n + 1) + " = FILL_AREA_STYLE_COLOUR('', " + ref(n) + ");\n";
-  block += ref(n + 2) + " = FILL_AREA_STYLE('', (" + ref(n + 1) + "));\n";
-  block += ref(n + 3) + " = SURFACE_STYLE_FILL_AREA(" + ref(n + 2) + ");\n";
-  block += ref(n + 4) + " = SURFACE_SIDE_STYLE('', (" + ref(n + 3) + "));\n";
-  block += ref(n + 5) + " = SURFACE_STYLE_USAGE(.BOTH., " + ref(n + 4) + ");\n";
-  block += ref(n + 6) + " = PRESENTATION_STYLE_ASSIGNMENT((" + ref(n + 5) + "));\n";
-  counter = n + 7;
-  return n + 6;
-}
+  std::uint64_t largest() const { return largest_; }
 
-void write_styled_item(std::string& block, std::uint64_t& counter, std::uint64_t assignment, std::uint64_t item) {
-  block += ref(counter) + " = STYLED_ITEM('', (" + ref(assignment) + "), " + ref(item) + ");\n";
-  ++counter;
-}
+ private:
+  std::uint64_t largest_ = 0;
+  bool dense_ = true;
+  std::vector<std::size_t> by_number_;
+  std::unordered_map<std::uint64_t, std::size_t> sparse_;
+};
 
-std::string append_colour_styles(std::string_view text) {
-  auto entities = index_entities(text);
-  if (!entities || entities->list.empty()) return std::string(text);
-  auto items = top_items(text, *entities);
-  if (items.empty()) return std::string(text);
-  auto end_file = text.rfind("END-ISO-10303-21;");
-  if (end_file == std::string_view::npos) return std::string(text);
-  auto end_data = text.rfind("ENDSEC;", end_file);
-  if (end_data == std::string_view::npos) return std::string(text);
-  std::uint64_t largest = 0;
-  for (const auto& entity : entities->list) largest = std::max(largest, entity.number);
-
-  std::uint64_t counter = largest + 1;
-  std::string block;
-  write_styled_item(block, counter, write_surface_style(block, counter, kBoardStyle), items.front());
-  if (items.size() > 1) {
-    std::uint64_t grey = write_surface_style(block, counter, kComponentStyle);
-    for (std::size_t i = 1; i < items.size(); ++i) write_styled_item(block, counter, grey, items[i]);
-  }
-  std::string out(text.substr(0, end_data));
-  if (!out.empty() && out.back() != '\n') out += '\n';
-  out += block;
-  out.append(text.substr(end_data));
-  return out;
-}
-
-namespace {
-
-// The entity numbers an entity refers to, in order (strings passed over).
-std::vector<std::uint64_t> references(std::string_view text, const StepEntity& entity) {
-  std::vector<std::uint64_t> refs;
+// Calls `visit(number, digits_begin, digits_end)` for each reference of the entity, in order
+// (strings passed over, a "#" without readable digits skipped).
+template <typename Visit>
+void for_each_reference(std::string_view text, const StepEntity& entity, Visit&& visit) {
   for (std::size_t at = entity.params; at < entity.end;) {
     char c = text[at];
     if (c == '\'') {
       at = skip_string(text, at);
-      if (at == std::string_view::npos) break;
+      if (at == std::string_view::npos) return;
       continue;
     }
     ++at;
     if (c != '#') continue;
     std::size_t end = at;
-    while (end < entity.end && text[end] >= '0' && text[end] <= '9') ++end;
-    if (auto number = parse_number(text.substr(at, end - at))) refs.push_back(*number);
+    while (end < entity.end && is_digit(text[end])) ++end;
+    if (auto number = parse_number(text.substr(at, end - at))) visit(*number, at, end);
     at = end;
+  }
+}
+
+// The references of the list that opens at `at` ("(" ... ")"), pieces that do not read skipped.
+std::optional<std::vector<std::uint64_t>> reference_list(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '(') return std::nullopt;
+  auto close = text.find(')', at);
+  if (close == std::string_view::npos) return std::nullopt;
+  std::vector<std::uint64_t> refs;
+  std::string_view list = text.substr(at + 1, close - at - 1);
+  while (true) {
+    auto comma = list.find(',');
+    if (auto ref = parse_entity_ref(list.substr(0, comma))) refs.push_back(*ref);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
   }
   return refs;
 }
 
-// A real as STEP writes it: the shortest text that reads back the same, always with a full stop.
-std::string step_real(double value) {
-  char text[40];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  if (error != std::errc()) return "0.";
-  std::string out(text, end);
-  auto exponent = out.find('e');
-  if (exponent != std::string::npos) out[exponent] = 'E';
-  if (out.find('.') == std::string::npos) out.insert(exponent == std::string::npos ? out.size() : exponent, ".");
-  return out;
+bool is_top_kind(std::string_view kind) {
+  return std::find(std::begin(kTopEntityKinds), std::end(kTopEntityKinds), kind) != std::end(kTopEntityKinds);
 }
 
-// The list of three numbers of a point or a direction, moved; nothing for any other list.
-std::optional<std::string> moved_triple(std::string_view list, const Motion& m, bool is_point) {
+constexpr std::string_view kRepresentationKinds[] = {"ADVANCED_BREP_SHAPE_REPRESENTATION", "SHAPE_REPRESENTATION",
+                                                     "MANIFOLD_SURFACE_SHAPE_REPRESENTATION"};
+
+// The shape representation that lists the solids: which entity, where its list of items
+// stands ("(" to ")"), every item and the top entities among them.
+struct Representation {
+  std::size_t entity = 0;
+  std::size_t list_open = 0;
+  std::size_t list_close = 0;
+  std::vector<std::uint64_t> items;
+  std::vector<std::uint64_t> tops;
+};
+
+std::optional<Representation> find_representation(std::string_view text, const std::vector<StepEntity>& entities,
+                                                  const EntityIndex& index) {
+  for (std::size_t e = 0; e < entities.size(); ++e) {
+    const auto& entity = entities[e];
+    if (std::find(std::begin(kRepresentationKinds), std::end(kRepresentationKinds), entity.kind) ==
+        std::end(kRepresentationKinds)) {
+      continue;
+    }
+    // ('name', (items), context)
+    std::size_t at = skip_blanks(text, entity.params + 1);
+    if (at >= entity.end || text[at] != '\'') continue;
+    at = skip_string(text, at);
+    if (at == std::string_view::npos || at >= entity.end) continue;
+    at = skip_blanks(text, at);
+    if (at >= entity.end || text[at] != ',') continue;
+    std::size_t open = skip_blanks(text, at + 1);
+    auto items = reference_list(text, open);
+    if (!items) continue;
+    Representation found{e, open, text.find(')', open), *items, {}};
+    for (auto item : *items) {
+      std::size_t hit = index.find(item);
+      if (hit != kNone && is_top_kind(entities[hit].kind)) found.tops.push_back(item);
+    }
+    if (!found.tops.empty()) return found;
+  }
+  return std::nullopt;
+}
+
+// Where the empty name of a top entity stands (its "''"), or kNone when it has another.
+std::size_t empty_name_at(std::string_view text, const StepEntity& entity) {
+  std::size_t at = skip_blanks(text, entity.params + 1);
+  if (text.substr(at, 2) != "''" || (at + 2 < text.size() && text[at + 2] == '\'')) return kNone;
+  return at;
+}
+
+void append_quoted_name(std::string& out, std::string_view name) {
+  out += '\'';
+  out += step_string_text(name);
+  out += '\'';
+}
+
+// ---------------------------------------------------------------------------------------
+// Part bodies and their copies.
+
+// A piece of a body's entity that a copy writes anew: a reference (the member it points to),
+// the top entity's empty name, or a point's or direction's three numbers.
+struct CopyEdit {
+  enum Kind { kReference, kName, kTriple } kind;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t member = 0;            // kReference: the member's rank in its body
+  std::array<double, 3> values{};    // kTriple
+  bool is_point = false;             // kTriple: moved with the translation too
+};
+
+struct CopiedEntity {
+  std::size_t entity = 0;
+  std::size_t head = 0;  // where the kind starts
+  std::vector<CopyEdit> edits;
+};
+
+// One body: its entities in text order, which of them is the top entity, and what a copy
+// of each writes anew.
+struct BodyTemplate {
+  std::vector<CopiedEntity> members;
+  std::size_t top = 0;  // the top entity's rank among the members
+};
+
+struct Bodies {
+  std::vector<std::int64_t> owner;  // per entity: the body it belongs to, or -1
+  std::vector<BodyTemplate> templates;
+};
+
+// The three numbers of a point's or a direction's list ("(a,b,c)"), or nothing for any other list.
+std::optional<std::array<double, 3>> read_triple(std::string_view list) {
   std::array<double, 3> v{};
   std::size_t count = 0;
   while (true) {
@@ -323,178 +313,378 @@ std::optional<std::string> moved_triple(std::string_view list, const Motion& m, 
     list.remove_prefix(comma + 1);
   }
   if (count != 3) return std::nullopt;
-  std::string out;
-  for (int row = 0; row < 3; ++row) {
-    double moved = m[row][0] * v[0] + m[row][1] * v[1] + m[row][2] * v[2] + (is_point ? m[row][3] : 0);
-    if (row > 0) out += ',';
-    out += step_real(moved);
-  }
-  return out;
+  return v;
 }
 
-// One entity of a copy: its new number, its references renumbered, and a point's or a
-// direction's coordinates moved.
-void write_copied_entity(std::string& out, std::string_view text, const StepEntity& entity,
-                         const std::unordered_map<std::uint64_t, std::uint64_t>& renumbered, const Motion& motion) {
-  std::size_t head = entity.params - entity.kind.size();
-  std::string body;
-  body.reserve(entity.end - head + 8);
-  for (std::size_t at = head; at < entity.end;) {
-    char c = text[at];
-    if (c == '\'') {
-      std::size_t end = skip_string(text, at);
-      body.append(text.substr(at, end - at));
-      at = end;
-      continue;
-    }
-    body += c;
-    ++at;
-    if (c != '#') continue;
-    std::size_t end = at;
-    while (end < entity.end && text[end] >= '0' && text[end] <= '9') ++end;
-    auto number = parse_number(text.substr(at, end - at));
-    auto found = number ? renumbered.find(*number) : renumbered.end();
-    body += found != renumbered.end() ? std::to_string(found->second) : std::string(text.substr(at, end - at));
-    at = end;
-  }
+// KIND('name',(a,b,c)): the three numbers after the name, where they stand.
+std::optional<CopyEdit> triple_edit(std::string_view text, const StepEntity& entity) {
   bool is_point = entity.kind == "CARTESIAN_POINT";
-  if (is_point || entity.kind == "DIRECTION") {
-    // KIND('name',(a,b,c)): the list after the name.
-    std::size_t name_end = skip_string(body, skip_blanks(body, entity.kind.size() + 1));
-    std::size_t open = name_end == std::string::npos ? std::string::npos : body.find('(', name_end);
-    std::size_t close = open == std::string::npos ? std::string::npos : body.find(')', open);
-    if (close != std::string::npos) {
-      if (auto moved = moved_triple(std::string_view(body).substr(open + 1, close - open - 1), motion, is_point)) {
-        body.replace(open + 1, close - open - 1, *moved);
+  if (!is_point && entity.kind != "DIRECTION") return std::nullopt;
+  std::size_t name_end = skip_string(text, skip_blanks(text, entity.params + 1));
+  if (name_end == std::string_view::npos || name_end >= entity.end) return std::nullopt;
+  std::size_t open = text.find('(', name_end);
+  if (open >= entity.end) return std::nullopt;
+  std::size_t close = text.find(')', open);
+  if (close >= entity.end) return std::nullopt;
+  auto values = read_triple(text.substr(open + 1, close - open - 1));
+  if (!values) return std::nullopt;
+  CopyEdit edit{CopyEdit::kTriple, open + 1, close};
+  edit.values = *values;
+  edit.is_point = is_point;
+  return edit;
+}
+
+// Each body's entities (everything its top entity reaches) and what a copy of each writes
+// anew. Nothing when bodies share an entity, a body refers to an entity that is not there,
+// or anything but the representation's list points into a body.
+std::optional<Bodies> collect_bodies(std::string_view text, const DataSection& section, const EntityIndex& index,
+                                     const Representation& rep, std::size_t fixed, std::size_t bodies) {
+  const auto& entities = section.entities;
+  Bodies found;
+  found.owner.assign(entities.size(), -1);
+  std::vector<std::vector<std::size_t>> members(bodies);
+  std::vector<std::size_t> stack;
+  bool broken = false;
+  for (std::size_t b = 0; b < bodies && !broken; ++b) {
+    stack.assign(1, index.find(rep.tops[fixed + b]));
+    while (!stack.empty() && !broken) {
+      std::size_t e = stack.back();
+      stack.pop_back();
+      if (found.owner[e] >= 0) {
+        broken = found.owner[e] != static_cast<std::int64_t>(b);
+        continue;
       }
+      found.owner[e] = static_cast<std::int64_t>(b);
+      members[b].push_back(e);
+      for_each_reference(text, entities[e], [&](std::uint64_t number, std::size_t, std::size_t) {
+        std::size_t target = index.find(number);
+        if (target == kNone) broken = true;
+        else stack.push_back(target);
+      });
+    }
+    std::sort(members[b].begin(), members[b].end());
+  }
+  if (broken) return std::nullopt;
+  for (std::size_t e = 0; e < entities.size() && !broken; ++e) {
+    if (found.owner[e] >= 0 || e == rep.entity) continue;
+    for_each_reference(text, entities[e], [&](std::uint64_t number, std::size_t, std::size_t) {
+      std::size_t target = index.find(number);
+      if (target != kNone && found.owner[target] >= 0) broken = true;
+    });
+  }
+  if (broken) return std::nullopt;
+
+  // A member's rank is its place in its body's text order: a copy numbers its entities so.
+  std::vector<std::size_t> rank(entities.size(), 0);
+  for (const auto& list : members) {
+    for (std::size_t r = 0; r < list.size(); ++r) rank[list[r]] = r;
+  }
+  found.templates.resize(bodies);
+  for (std::size_t b = 0; b < bodies; ++b) {
+    auto& body = found.templates[b];
+    body.members.reserve(members[b].size());
+    std::size_t top = index.find(rep.tops[fixed + b]);
+    body.top = rank[top];
+    for (std::size_t e : members[b]) {
+      const auto& entity = entities[e];
+      CopiedEntity copied{e, entity.params - entity.kind.size(), {}};
+      if (e == top) {
+        if (std::size_t at = empty_name_at(text, entity); at != kNone) copied.edits.push_back({CopyEdit::kName, at, at + 2});
+      }
+      for_each_reference(text, entity, [&](std::uint64_t number, std::size_t begin, std::size_t end) {
+        CopyEdit edit{CopyEdit::kReference, begin, end};
+        edit.member = rank[index.find(number)];
+        copied.edits.push_back(edit);
+      });
+      if (auto triple = triple_edit(text, entity)) copied.edits.push_back(*triple);
+      std::sort(copied.edits.begin(), copied.edits.end(),
+                [](const CopyEdit& a, const CopyEdit& b2) { return a.begin < b2.begin; });
+      body.members.push_back(std::move(copied));
     }
   }
-  out += "#" + std::to_string(renumbered.at(entity.number)) + " = " + body + "\n";
+  return found;
+}
+
+void append_moved_triple(std::string& out, const CopyEdit& edit, const Motion& m) {
+  const auto& v = edit.values;
+  for (int row = 0; row < 3; ++row) {
+    double moved = m[row][0] * v[0] + m[row][1] * v[1] + m[row][2] * v[2] + (edit.is_point ? m[row][3] : 0);
+    if (row > 0) out += ',';
+    append_step_real(out, moved);
+  }
+}
+
+// One copy of a body: its entities numbered from `first`, in the body's order, moved by
+// `motion`, its top entity named.
+void append_copy(std::string& out, std::string_view text, const std::vector<StepEntity>& entities,
+                 const BodyTemplate& body, std::uint64_t first, const Motion& motion, const std::string* name) {
+  for (std::size_t r = 0; r < body.members.size(); ++r) {
+    const auto& member = body.members[r];
+    append_ref(out, first + r);
+    out += " = ";
+    std::size_t from = member.head;
+    for (const auto& edit : member.edits) {
+      out.append(text.substr(from, edit.begin - from));
+      switch (edit.kind) {
+        case CopyEdit::kReference:
+          append_number(out, first + edit.member);
+          break;
+        case CopyEdit::kName:
+          if (name) append_quoted_name(out, *name);
+          else out.append(text.substr(edit.begin, edit.end - edit.begin));
+          break;
+        case CopyEdit::kTriple:
+          append_moved_triple(out, edit, motion);
+          break;
+      }
+      from = edit.end;
+    }
+    out.append(text.substr(from, entities[member.entity].end - from));
+    out += '\n';
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The one pass.
+
+// Where the first PRODUCT's two strings (id and name) stand: from the first one's quote to
+// past the second one's; kNone when the first PRODUCT does not start with two strings.
+struct ProductStrings {
+  std::size_t begin = kNone;
+  std::size_t end = kNone;
+};
+
+ProductStrings product_strings(std::string_view text, const std::vector<StepEntity>& entities) {
+  for (const auto& entity : entities) {
+    if (entity.kind != "PRODUCT") continue;
+    // PRODUCT('id','name',...)
+    std::size_t id = skip_blanks(text, entity.params + 1);
+    if (id >= entity.end || text[id] != '\'') return {};
+    std::size_t id_end = skip_string(text, id);
+    if (id_end == std::string_view::npos || id_end >= entity.end) return {};
+    std::size_t comma = skip_blanks(text, id_end);
+    std::size_t second = comma < entity.end && text[comma] == ',' ? skip_blanks(text, comma + 1) : entity.end;
+    if (second >= entity.end || text[second] != '\'') return {};
+    std::size_t second_end = skip_string(text, second);
+    if (second_end == std::string_view::npos || second_end >= entity.end) return {};
+    return {id, second_end};
+  }
+  return {};
+}
+
+const std::string* name_at(const std::vector<std::string>& names, std::size_t j, std::string& fallback) {
+  if (j < names.size()) return &names[j];
+  fallback = "MODEL_" + std::to_string(j + 1);
+  return &fallback;
+}
+
+void append_styles(std::string& out, std::uint64_t largest, const std::vector<std::uint64_t>& tops) {
+  std::uint64_t counter = largest + 1;
+  write_styled_item(out, counter, write_surface_style(out, counter, kBoardStyle), tops.front());
+  if (tops.size() > 1) {
+    std::uint64_t grey = write_surface_style(out, counter, kComponentStyle);
+    for (std::size_t i = 1; i < tops.size(); ++i) write_styled_item(out, counter, grey, tops[i]);
+  }
 }
 
 }  // namespace
 
-std::optional<std::string> place_body_copies(std::string_view text, std::size_t fixed, std::size_t bodies,
-                                             const std::vector<BodyCopy>& copies) {
-  auto entities = index_entities(text);
-  if (!entities) return std::nullopt;
-  auto rep = find_representation(text, *entities);
-  if (!rep || rep->tops.size() != fixed + bodies || rep->list_close == std::string_view::npos) return std::nullopt;
+std::optional<std::uint64_t> parse_entity_ref(std::string_view piece) {
+  piece = trimmed(piece);
+  if (piece.empty() || piece.front() != '#') return std::nullopt;
+  return parse_number(piece.substr(1));
+}
 
-  // Each body's entities (in text order), and which entity belongs to which body.
-  std::vector<std::vector<std::size_t>> members(bodies);
-  std::unordered_map<std::size_t, std::size_t> owner;  // entity index -> body
-  for (std::size_t b = 0; b < bodies; ++b) {
-    std::vector<std::size_t> stack{entities->by_number.at(rep->tops[fixed + b])};
-    while (!stack.empty()) {
-      std::size_t e = stack.back();
-      stack.pop_back();
-      auto [where, added] = owner.emplace(e, b);
-      if (!added) {
-        if (where->second != b) return std::nullopt;
-        continue;
-      }
-      members[b].push_back(e);
-      for (auto ref : references(text, entities->list[e])) {
-        auto found = entities->by_number.find(ref);
-        if (found == entities->by_number.end()) return std::nullopt;
-        stack.push_back(found->second);
-      }
-    }
-    std::sort(members[b].begin(), members[b].end());
-  }
-  for (const auto& copy : copies) {
-    if (copy.body >= bodies) return std::nullopt;
-  }
-  // Nothing but the representation's list may point into a body.
-  for (std::size_t e = 0; e < entities->list.size(); ++e) {
-    if (owner.contains(e) || e == rep->entity) continue;
-    for (auto ref : references(text, entities->list[e])) {
-      auto found = entities->by_number.find(ref);
-      if (found != entities->by_number.end() && owner.contains(found->second)) return std::nullopt;
-    }
-  }
+std::optional<std::vector<StepEntity>> scan_entities(std::string_view text) {
+  auto section = read_data_section(text);
+  if (!section) return std::nullopt;
+  return std::move(section->entities);
+}
 
-  std::uint64_t next = 0;
-  for (const auto& entity : entities->list) next = std::max(next, entity.number);
-  ++next;
-  std::unordered_map<std::uint64_t, std::uint64_t> renumbered;
-  std::string appended;
-  std::vector<std::uint64_t> copy_tops;
-  copy_tops.reserve(copies.size());
-  for (const auto& copy : copies) {
-    renumbered.clear();
-    for (std::size_t e : members[copy.body]) renumbered.emplace(entities->list[e].number, next++);
-    copy_tops.push_back(renumbered.at(rep->tops[fixed + copy.body]));
-    for (std::size_t e : members[copy.body]) write_copied_entity(appended, text, entities->list[e], renumbered, copy.motion);
-  }
+std::vector<std::uint64_t> shape_representation_items(std::string_view text) {
+  auto section = read_data_section(text);
+  if (!section) return {};
+  EntityIndex index(section->entities);
+  auto rep = find_representation(text, section->entities, index);
+  return rep ? rep->tops : std::vector<std::uint64_t>{};
+}
 
-  // The new list: the representation's other items and fixed solids as they were, then the copies.
-  std::string list = "(";
-  auto add = [&list](std::uint64_t number) {
-    if (list.size() > 1) list += ',';
-    list += "#" + std::to_string(number);
-  };
-  for (auto item : rep->items) {
-    auto found = entities->by_number.find(item);
-    if (found == entities->by_number.end() || !owner.contains(found->second)) add(item);
-  }
-  for (auto top : copy_tops) add(top);
-  list += ')';
-
+std::string step_string_text(std::string_view name) {
   std::string out;
-  out.reserve(text.size() + appended.size());
+  out.reserve(name.size());
+  for (char c : name) {
+    out += c;
+    if (c == '\\') out += c;
+  }
+  return out;
+}
+
+std::uint64_t write_surface_style(std::string& block, std::uint64_t& counter, const StyleColour& style) {
+  std::uint64_t n = counter;
+  char colour[96];
+  std::snprintf(colour, sizeof colour, "%.6f, %.6f, %.6f", style.red, style.green, style.blue);
+  auto line = [&](std::uint64_t number) -> std::string& {
+    append_ref(block, number);
+    block += " = ";
+    return block;
+  };
+  line(n) += "COLOUR_RGB('";
+  block += style.name;
+  block += "', ";
+  block += colour;
+  block += ");\n";
+  line(n + 1) += "FILL_AREA_STYLE_COLOUR('', ";
+  append_ref(block, n);
+  block += ");\n";
+  line(n + 2) += "FILL_AREA_STYLE('', (";
+  append_ref(block, n + 1);
+  block += "));\n";
+  line(n + 3) += "SURFACE_STYLE_FILL_AREA(";
+  append_ref(block, n + 2);
+  block += ");\n";
+  line(n + 4) += "SURFACE_SIDE_STYLE('', (";
+  append_ref(block, n + 3);
+  block += "));\n";
+  line(n + 5) += "SURFACE_STYLE_USAGE(.BOTH., ";
+  append_ref(block, n + 4);
+  block += ");\n";
+  line(n + 6) += "PRESENTATION_STYLE_ASSIGNMENT((";
+  append_ref(block, n + 5);
+  block += "));\n";
+  counter = n + 7;
+  return n + 6;
+}
+
+void write_styled_item(std::string& block, std::uint64_t& counter, std::uint64_t assignment, std::uint64_t item) {
+  append_ref(block, counter);
+  block += " = STYLED_ITEM('', (";
+  append_ref(block, assignment);
+  block += "), ";
+  append_ref(block, item);
+  block += ");\n";
+  ++counter;
+}
+
+std::optional<std::string> finish_step_text(std::string_view text, const StepFinish& finish) {
+  const bool copying = finish.bodies > 0;
+  auto section = read_data_section(text);
+  if (!section) {
+    if (copying) return std::nullopt;
+    return std::string(text);
+  }
+  const auto& entities = section->entities;
+  EntityIndex index(entities);
+  auto rep = find_representation(text, entities, index);
+  std::optional<Bodies> bodies;
+  if (copying) {
+    if (!rep || rep->tops.size() != finish.fixed + finish.bodies || rep->list_close == std::string_view::npos) {
+      return std::nullopt;
+    }
+    for (const auto& copy : finish.copies) {
+      if (copy.body >= finish.bodies) return std::nullopt;
+    }
+    bodies = collect_bodies(text, *section, index, *rep, finish.fixed, finish.bodies);
+    if (!bodies) return std::nullopt;
+  }
+  auto is_body_entity = [&](std::size_t e) { return bodies && bodies->owner[e] >= 0; };
+
+  // The solids of the finished list: the fixed ones as listed, then each copy's top entity,
+  // numbered on after the last entity of the text.
+  std::vector<std::uint64_t> tops;
+  std::vector<std::uint64_t> copy_first;
+  std::uint64_t next = index.largest() + 1;
+  if (rep) tops.assign(rep->tops.begin(), rep->tops.begin() + static_cast<std::ptrdiff_t>(copying ? finish.fixed : rep->tops.size()));
+  if (copying) {
+    copy_first.reserve(finish.copies.size());
+    for (const auto& copy : finish.copies) {
+      const auto& body = bodies->templates[copy.body];
+      copy_first.push_back(next);
+      tops.push_back(next + body.top);
+      next += body.members.size();
+    }
+  }
+  // Each fixed solid's name, by entity.
+  std::unordered_map<std::size_t, std::size_t> fixed_name;  // entity -> position in `tops`
+  const bool naming = !finish.names.empty();
+  if (naming && rep) {
+    std::size_t fixed_count = copying ? finish.fixed : tops.size();
+    for (std::size_t j = 0; j < fixed_count; ++j) fixed_name.emplace(index.find(tops[j]), j);
+  }
+  ProductStrings product = finish.product_name ? product_strings(text, entities) : ProductStrings{};
+
+  std::size_t copied_size = 0;
+  if (copying) {
+    std::vector<std::size_t> body_size(finish.bodies, 0);
+    for (std::size_t b = 0; b < finish.bodies; ++b) {
+      for (const auto& member : bodies->templates[b].members) {
+        const auto& entity = entities[member.entity];
+        body_size[b] += entity.end - entity.begin + 24;
+      }
+    }
+    for (const auto& copy : finish.copies) copied_size += body_size[copy.body];
+  }
+  std::string out;
+  out.reserve(text.size() + copied_size + 600 + 48 * tops.size());
+
+  std::string fallback_name;
+  std::uint64_t largest_kept = 0;
   std::size_t from = 0;
-  for (std::size_t e = 0; e < entities->list.size(); ++e) {
-    const auto& entity = entities->list[e];
-    if (owner.contains(e)) {
+  for (std::size_t e = 0; e < entities.size(); ++e) {
+    const auto& entity = entities[e];
+    if (is_body_entity(e)) {
       out.append(text.substr(from, entity.begin - from));
       from = entity.end;
       if (from < text.size() && text[from] == '\r') ++from;
       if (from < text.size() && text[from] == '\n') ++from;
-    } else if (e == rep->entity) {
+      continue;
+    }
+    largest_kept = std::max(largest_kept, entity.number);
+    if (copying && e == rep->entity) {
+      // The representation's other items and fixed solids as they were, then the copies.
       out.append(text.substr(from, rep->list_open - from));
-      out += list;
+      out += '(';
+      bool first = true;
+      auto add = [&](std::uint64_t number) {
+        if (!first) out += ',';
+        first = false;
+        append_ref(out, number);
+      };
+      for (auto item : rep->items) {
+        std::size_t hit = index.find(item);
+        if (hit == kNone || !is_body_entity(hit)) add(item);
+      }
+      for (std::size_t c = 0; c < finish.copies.size(); ++c) add(tops[finish.fixed + c]);
+      out += ')';
       from = rep->list_close + 1;
+    } else if (product.begin != kNone && product.begin > entity.begin && product.begin < entity.end) {
+      out.append(text.substr(from, product.begin - from));
+      append_quoted_name(out, *finish.product_name);
+      out += ',';
+      append_quoted_name(out, *finish.product_name);
+      from = product.end;
+    } else if (auto named = fixed_name.find(e); named != fixed_name.end()) {
+      if (std::size_t at = empty_name_at(text, entity); at != kNone) {
+        out.append(text.substr(from, at - from));
+        append_quoted_name(out, *name_at(finish.names, named->second, fallback_name));
+        from = at + 2;
+      }
     }
   }
-  std::size_t data_end = entities->list.back().end;
-  if (from < data_end) {
-    out.append(text.substr(from, data_end - from));
-    from = data_end;
-  }
+  out.append(text.substr(from, section->end - from));
   if (!out.empty() && out.back() != '\n') out += '\n';
-  out += appended;
-  out.append(text.substr(skip_blanks(text, from)));
-  return out;
-}
 
-std::string name_product(std::string_view text, std::string_view name) {
-  auto entities = index_entities(text);
-  if (!entities) return std::string(text);
-  for (const auto& entity : entities->list) {
-    if (entity.kind != "PRODUCT") continue;
-    // PRODUCT('id','name',...): the two strings after the parenthesis.
-    std::size_t id = skip_blanks(text, entity.params + 1);
-    if (id >= entity.end || text[id] != '\'') return std::string(text);
-    std::size_t id_end = skip_string(text, id);
-    if (id_end == std::string_view::npos || id_end >= entity.end) return std::string(text);
-    std::size_t comma = skip_blanks(text, id_end);
-    std::size_t second = comma < entity.end && text[comma] == ',' ? skip_blanks(text, comma + 1) : entity.end;
-    if (second >= entity.end || text[second] != '\'') return std::string(text);
-    std::size_t second_end = skip_string(text, second);
-    if (second_end == std::string_view::npos || second_end >= entity.end) return std::string(text);
-    std::string quoted = "'" + step_string_text(name) + "'";
-    std::string out(text.substr(0, id));
-    out += quoted + "," + quoted;
-    out.append(text.substr(second_end));
-    return out;
+  if (copying) {
+    for (std::size_t c = 0; c < finish.copies.size(); ++c) {
+      const auto& copy = finish.copies[c];
+      const std::string* name = naming ? name_at(finish.names, finish.fixed + c, fallback_name) : nullptr;
+      append_copy(out, text, entities, bodies->templates[copy.body], copy_first[c], copy.motion, name);
+    }
   }
-  return std::string(text);
-}
-
-std::string finish_step_text(std::string_view text, const std::vector<std::string>& names) {
-  return append_colour_styles(name_top_entities(text, names));
+  std::uint64_t largest = copy_first.empty() ? largest_kept : std::max(largest_kept, next - 1);
+  bool closed = text.find("END-ISO-10303-21;", section->end) != std::string_view::npos;
+  if (!tops.empty() && closed) append_styles(out, largest, tops);
+  out.append(text.substr(section->end));
+  return out;
 }
 
 }  // namespace ov::step_export

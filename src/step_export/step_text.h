@@ -1,6 +1,8 @@
-// Finishing the kernel's STEP text: each solid's top entity gets its name, and the board
-// and the components their colour styles. Both passes read the text alone; where it does
-// not have the form they expect they leave it unchanged, and the file is still written.
+// Finishing the kernel's STEP text: the product gets its name, each part's body written once
+// by the kernel becomes one moved copy per component, each solid's top entity gets its name,
+// and the board and the components their colour styles. The text is read alone and indexed
+// once, and the finished text is written once; where the text does not have the form
+// expected, what cannot be done is left undone and the file is still written.
 #pragma once
 
 #include <array>
@@ -12,7 +14,7 @@
 
 namespace ov::step_export {
 
-// Kinds of a solid's top entity, in the order the naming pass tries them.
+// Kinds of a solid's top entity, in the order the naming tries them.
 inline constexpr std::string_view kTopEntityKinds[] = {"MANIFOLD_SOLID_BREP", "BREP_WITH_VOIDS",
                                                        "SHELL_BASED_SURFACE_MODEL"};
 
@@ -49,17 +51,10 @@ std::vector<std::uint64_t> shape_representation_items(std::string_view text);
 // (UTF-8 included) stays as it is. Names hold no apostrophe (see `step_item_name`).
 std::string step_string_text(std::string_view name);
 
-// Gives the j-th top entity the j-th name ("MODEL_" and j + 1 when the names run out).
-std::string name_top_entities(std::string_view text, const std::vector<std::string>& names);
-
 // Seven lines of a surface style at `counter`, which moves on by 7; answers the number of
 // its presentation style assignment.
 std::uint64_t write_surface_style(std::string& block, std::uint64_t& counter, const StyleColour& style);
 void write_styled_item(std::string& block, std::uint64_t& counter, std::uint64_t assignment, std::uint64_t item);
-
-// Green for the first top entity, grey for every later one, numbered on from the largest
-// entity number and inserted before the data section's "ENDSEC;".
-std::string append_colour_styles(std::string_view text);
 
 // A rigid motion: rows of a 3 × 4 matrix (rotation, then translation in the last column).
 using Motion = std::array<std::array<double, 4>, 3>;
@@ -69,20 +64,29 @@ struct BodyCopy {
   Motion motion;
 };
 
-// The writer's text of the fixed solids (the board) and then each part's body once, made
-// the text of the fixed solids and one solid per copy: each copy's entities written anew
-// after the last entity, its points and directions moved by the copy's motion (points and
-// directions of two coordinates, which lie in a surface's parameters, stay), the bodies
-// themselves left out, and the representation listing the fixed solids and then the
-// copies in order. Nothing when the text does not have that form, or a body shares an
-// entity with anything outside it.
-std::optional<std::string> place_body_copies(std::string_view text, std::size_t fixed, std::size_t bodies,
-                                             const std::vector<BodyCopy>& copies);
+// What the finishing makes of the writer's text, which lists `fixed` solids (the board) and
+// then `bodies` part bodies.
+struct StepFinish {
+  // The first PRODUCT's id and name (the writer adds a number to what it is given); left
+  // as written when absent.
+  std::optional<std::string> product_name;
+  std::size_t fixed = 0;
+  std::size_t bodies = 0;
+  // One solid per copy, after the fixed solids: the body's entities written anew after the
+  // last entity, its points and directions moved (points and directions of two
+  // coordinates, which lie in a surface's parameters, stay). The bodies themselves are
+  // left out.
+  std::vector<BodyCopy> copies;
+  // One per solid of the finished list (the fixed solids, then the copies); a solid past
+  // the last name is "MODEL_" and its position from 1. No names: no solid is named.
+  std::vector<std::string> names;
+};
 
-// The first PRODUCT's id and name both `name` (the writer adds a number to what it is given).
-std::string name_product(std::string_view text, std::string_view name);
-
-// Both passes, naming first.
-std::string finish_step_text(std::string_view text, const std::vector<std::string>& names);
+// The finished text: product named, copies placed, solids named, the first solid green and
+// every later one grey (styles numbered on from the largest entity number and written
+// before the data section's "ENDSEC;"). Nothing when there are bodies and the text does not
+// let them be copied safely (the representation lists no fixed + bodies solids, or a body
+// shares an entity with anything outside it); without bodies it always answers.
+std::optional<std::string> finish_step_text(std::string_view text, const StepFinish& finish);
 
 }  // namespace ov::step_export

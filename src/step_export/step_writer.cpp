@@ -1,6 +1,6 @@
 // STEP text through the kernel's writer: one product whose shape representation lists the
 // board and then every component solid, the file header of this program, and then the
-// component copies, names and colours written into that text (step_text.h).
+// component copies, names and colours written into that text in one pass (step_text.h).
 #include <APIHeaderSection_MakeHeader.hxx>
 #include <Interface_Static.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -140,21 +140,27 @@ Result<std::string> kernel_text(const std::string& product_name, const NamedSoli
   return std::move(*text);
 }
 
-// The board and every component: the kernel writes the board and each part's body once, and
-// each component's solid is that body's text copied and moved (`place_body_copies`); where
+// The finished text of the board and every component: the kernel writes the board and each
+// part's body once, and each component's solid is that body's text copied and moved; where
 // that text does not have the form the copying expects, the kernel writes every solid.
 Result<std::string> model_text(const std::string& product_name, const NamedSolid& board, const ComponentSet& set,
-                               const std::string& path) {
+                               std::vector<std::string> names, const std::string& path) {
   std::vector<TopoDS_Shape> bodies;
   bodies.reserve(set.bodies.size());
   for (const auto& body : set.bodies) bodies.push_back(body.shape);
   auto text = kernel_text(product_name, board, bodies, path);
   if (!text) return text;
-  std::vector<BodyCopy> copies;
-  copies.reserve(set.components.size());
-  for (const auto& component : set.components) copies.push_back({component.body, motion_of(component.placement)});
-  if (auto placed = place_body_copies(*text, 1, bodies.size(), copies)) return std::move(*placed);
-  return kernel_text(product_name, board, placed_copies(set), path);
+  StepFinish finish{product_name, 1, bodies.size(), {}, std::move(names)};
+  finish.copies.reserve(set.components.size());
+  for (const auto& component : set.components) finish.copies.push_back({component.body, motion_of(component.placement)});
+  if (auto finished = finish_step_text(*text, finish)) return std::move(*finished);
+
+  text = kernel_text(product_name, board, placed_copies(set), path);
+  if (!text) return text;
+  finish.fixed = set.components.size() + 1;
+  finish.bodies = 0;
+  finish.copies.clear();
+  return std::move(*finish_step_text(*text, finish));
 }
 
 std::vector<std::string> solid_names(const NamedSolid& board, const ComponentSet& set) {
@@ -172,13 +178,11 @@ Status<> write_step_file(const std::string& product_name, const NamedSolid& boar
   std::lock_guard lock(writer_mutex());
   silence_kernel_messages();
   try {
-    auto names = solid_names(board, components);
     return replace_file_atomically_by(path, [&](const std::string& temporary) -> Status<> {
-      auto text = model_text(product_name, board, components, temporary);
+      auto text = model_text(product_name, board, components, solid_names(board, components), temporary);
       if (!text) return fail(text.error());
-      std::string finished = finish_step_text(name_product(*text, product_name), names);
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out.write(finished.data(), static_cast<std::streamsize>(finished.size()));
+      out.write(text->data(), static_cast<std::streamsize>(text->size()));
       out.close();
       if (!out) return fail("the finished STEP text could not be written");
       return kDone;

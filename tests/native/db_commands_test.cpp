@@ -114,14 +114,24 @@ TEST_F(DbCommandTest, GetPartsSearchesWithLikeAndOrdersByPartNumber) {
 }
 
 // In the window the list goes out as one JSON line per record held for a transfer; the
-// lines read back as the very records of the plain answer, searches included.
+// lines read back as the very records of the plain answer, searches included. A list of no
+// records is answered as it is, with nothing held.
 TEST_F(DbCommandTest, GetPartsThroughATransferAnswersTheSameRecordsOnePerLine) {
   add_parts(Json::parse(R"([
     {"partNumber":"b-100","description":"Resistor \"10k\"\n2nd line\ttab \\ end","power":0.1},
     {"partNumber":"A_200","vendorCode":"VX-1","height":1e300,"rjb":-0.0,"tjLimit":125},
     {"partNumber":"Ωmega","description":"\u0001 ä \u001f","materialName":"Typical Plastic Package"}])"));
   ByteTransfers transfers;
-  for (const Json& q : {Json(nullptr), Json("resistor"), Json("zzz")}) {
+  {
+    CommandContext context{host_};
+    context.db = &state_;
+    context.transfers = &transfers;
+    CommandReply none = dispatch_command("db_get_parts", {{"q", "zzz"}}, context);
+    ASSERT_TRUE(none.ok) << none.text();
+    EXPECT_EQ(none.value, Json::array());
+    EXPECT_EQ(transfers.held(), 0u);
+  }
+  for (const Json& q : {Json(nullptr), Json("resistor")}) {
     Json plain = ok("db_get_parts", {{"q", q}});
     CommandContext context{host_};
     context.db = &state_;

@@ -77,20 +77,32 @@ TEST(ShapeRepresentationItems, ListsTheTopEntitiesOfTheRepresentation) {
   EXPECT_TRUE(shape_representation_items("DATA;\n#1 = SHAPE_REPRESENTATION('',(#2),#3);\n#2 = AXIS2_PLACEMENT_3D('');\nENDSEC;\n").empty());
 }
 
-TEST(NameTopEntities, NamesEachTopEntityAndOnlyIt) {
-  std::string named = name_top_entities(kWriterText, {"demo_PCB", "C\\1 電"});
+// The finished text, which answers whenever no bodies are copied.
+std::string finished(std::string_view text, StepFinish finish) {
+  auto out = finish_step_text(text, finish);
+  EXPECT_TRUE(out);
+  return out.value_or("");
+}
+
+std::string named_only(std::string_view text, std::vector<std::string> names) {
+  return finished(text, StepFinish{.names = std::move(names)});
+}
+
+TEST(FinishStepText, NamesEachTopEntityAndOnlyIt) {
+  std::string named = named_only(kWriterText, {"demo_PCB", "C\\1 電"});
   EXPECT_NE(named.find("#16 = MANIFOLD_SOLID_BREP('demo_PCB',#17);"), std::string::npos);
   EXPECT_NE(named.find("#116 = MANIFOLD_SOLID_BREP('C\\\\1 電',#117);"), std::string::npos);
   // More solids than names: the third is MODEL_3; entities outside the list keep their empty name.
   EXPECT_NE(named.find("#200 = BREP_WITH_VOIDS('MODEL_3',#201,(#202));"), std::string::npos);
   EXPECT_NE(named.find("#300 = SHELL_BASED_SURFACE_MODEL('',(#301));"), std::string::npos);
   EXPECT_NE(named.find("#11 = AXIS2_PLACEMENT_3D('',#12,#13,#14);"), std::string::npos);
-  EXPECT_EQ(name_top_entities(kWriterText, {}), kWriterText);
-  EXPECT_EQ(name_top_entities("no data section", {"x"}), "no data section");
+  // Without names no solid is named.
+  EXPECT_NE(named_only(kWriterText, {}).find("#16 = MANIFOLD_SOLID_BREP('',#17);"), std::string::npos);
+  EXPECT_EQ(named_only("no data section", {"x"}), "no data section");
 }
 
-TEST(AppendColourStyles, NumbersOnFromTheLargestEntityWhereverItStands) {
-  std::string styled = append_colour_styles(kWriterText);
+TEST(FinishStepText, NumbersStylesOnFromTheLargestEntityWhereverItStands) {
+  std::string styled = finished(kWriterText, {});
   std::string block =
       "#1001 = COLOUR_RGB('PCB_GREEN', 0.100000, 0.480000, 0.240000);\n"
       "#1002 = FILL_AREA_STYLE_COLOUR('', #1001);\n"
@@ -116,32 +128,33 @@ TEST(AppendColourStyles, NumbersOnFromTheLargestEntityWhereverItStands) {
   // Windows line ends give the same numbers.
   std::string windows;
   for (char c : kWriterText) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_NE(append_colour_styles(windows).find("#1017 = STYLED_ITEM('', (#1015), #200);"), std::string::npos);
+  EXPECT_NE(finished(windows, {}).find("#1017 = STYLED_ITEM('', (#1015), #200);"), std::string::npos);
 }
 
-TEST(AppendColourStyles, GivesOneSolidTheGreenStyleAlone) {
+TEST(FinishStepText, GivesOneSolidTheGreenStyleAlone) {
   std::string one = "DATA;\n#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#16),#20);\n#16 = MANIFOLD_SOLID_BREP('',#17);\n"
                     "ENDSEC;\nEND-ISO-10303-21;\n";
-  std::string styled = append_colour_styles(one);
+  std::string styled = finished(one, {});
   EXPECT_NE(styled.find("#24 = STYLED_ITEM('', (#23), #16);\nENDSEC;"), std::string::npos);
   EXPECT_EQ(styled.find("COMPONENT_GRAY"), std::string::npos);
 }
 
-TEST(NameProduct, GivesTheProductItsNameAsIdAndName) {
+TEST(FinishStepText, GivesTheProductItsNameAsIdAndName) {
   std::string text = "DATA;\n#7 = PRODUCT('demo 1',\n  'demo 1','',(#8));\n#8 = PRODUCT_CONTEXT('',#2,'mechanical');\nENDSEC;\n";
-  EXPECT_EQ(name_product(text, "de\\mo"),
+  EXPECT_EQ(finished(text, {.product_name = "de\\mo"}),
             "DATA;\n#7 = PRODUCT('de\\\\mo','de\\\\mo','',(#8));\n#8 = PRODUCT_CONTEXT('',#2,'mechanical');\nENDSEC;\n");
-  EXPECT_EQ(name_product("DATA;\n#7 = PRODUCT($,$,'',(#8));\nENDSEC;\n", "x"), "DATA;\n#7 = PRODUCT($,$,'',(#8));\nENDSEC;\n");
+  EXPECT_EQ(finished("DATA;\n#7 = PRODUCT($,$,'',(#8));\nENDSEC;\n", {.product_name = "x"}),
+            "DATA;\n#7 = PRODUCT($,$,'',(#8));\nENDSEC;\n");
 }
 
 TEST(FinishStepText, LeavesTextItCannotReadAsItIs) {
   std::string no_end(kWriterText.substr(0, kWriterText.find("END-ISO")));
-  std::string finished = finish_step_text(no_end, {"B"});
-  EXPECT_NE(finished.find("MANIFOLD_SOLID_BREP('B',"), std::string::npos);
-  EXPECT_EQ(finished.find("STYLED_ITEM"), std::string::npos);
+  std::string named = named_only(no_end, {"B"});
+  EXPECT_NE(named.find("MANIFOLD_SOLID_BREP('B',"), std::string::npos);
+  EXPECT_EQ(named.find("STYLED_ITEM"), std::string::npos);
   std::string broken = "DATA;\n#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#16),#20);\n#16 MANIFOLD_SOLID_BREP('',#17);\n"
                        "ENDSEC;\nEND-ISO-10303-21;\n";
-  EXPECT_EQ(finish_step_text(broken, {"B"}), broken);
+  EXPECT_EQ(named_only(broken, {"B"}), broken);
 }
 
 }  // namespace
@@ -170,10 +183,10 @@ constexpr std::string_view kBodiesText =
 
 // Two copies of the body: the first where it is, the second turned a quarter about z,
 // moved to (10, 20) and lifted by 1.6.
-TEST(PlaceBodyCopies, WritesEachCopyMovedAndLeavesTheBodyOut) {
+TEST(FinishStepText, WritesEachCopyMovedAndLeavesTheBodyOut) {
   Motion lifted{{{0, -1, 0, 10}, {1, 0, 0, 20}, {0, 0, 1, 1.6}}};
   Motion still{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
-  auto placed = place_body_copies(kBodiesText, 1, 1, {{0, still}, {0, lifted}});
+  auto placed = finish_step_text(kBodiesText, {.fixed = 1, .bodies = 1, .copies = {{0, still}, {0, lifted}}});
   ASSERT_TRUE(placed);
   EXPECT_NE(placed->find("#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#16,#31,#36),#30);"), std::string::npos);
   EXPECT_EQ(placed->find("#20 ="), std::string::npos);
@@ -188,23 +201,57 @@ TEST(PlaceBodyCopies, WritesEachCopyMovedAndLeavesTheBodyOut) {
   EXPECT_NE(placed->find("#36 = MANIFOLD_SOLID_BREP('',#37);\n#37 = CLOSED_SHELL('',(#38,#39,#40));\n"
                          "#38 = CARTESIAN_POINT('',(8.,21.,2.1));\n"
                          "#39 = DIRECTION('',(0.,1.,0.));\n"
-                         "#40 = CARTESIAN_POINT('',(0.25,0.75));\nENDSEC;\n"),
+                         "#40 = CARTESIAN_POINT('',(0.25,0.75));\n"
+                         "#41 = COLOUR_RGB('PCB_GREEN',"),
             std::string::npos)
       << *placed;
   // The names and styles follow the new list.
-  std::string finished = finish_step_text(*placed, {"B_PCB", "R1", "R2"});
-  EXPECT_NE(finished.find("#36 = MANIFOLD_SOLID_BREP('R2',#37);"), std::string::npos);
-  EXPECT_NE(finished.find("#57 = STYLED_ITEM('', (#55), #36);"), std::string::npos) << finished;
+  auto named = finish_step_text(kBodiesText, {.fixed = 1, .bodies = 1, .copies = {{0, still}, {0, lifted}},
+                                              .names = {"B_PCB", "R1", "R2"}});
+  ASSERT_TRUE(named);
+  EXPECT_NE(named->find("#16 = MANIFOLD_SOLID_BREP('B_PCB',#17);"), std::string::npos);
+  EXPECT_NE(named->find("#31 = MANIFOLD_SOLID_BREP('R1',#32);"), std::string::npos);
+  EXPECT_NE(named->find("#36 = MANIFOLD_SOLID_BREP('R2',#37);"), std::string::npos);
+  EXPECT_NE(named->find("#48 = STYLED_ITEM('', (#47), #16);"), std::string::npos) << *named;
+  EXPECT_NE(named->find("#56 = STYLED_ITEM('', (#55), #31);\n#57 = STYLED_ITEM('', (#55), #36);\nENDSEC;\n"),
+            std::string::npos)
+      << *named;
+  // Three copies of the same solid with a name too few: the last is MODEL_4.
+  auto short_of_names = finish_step_text(
+      kBodiesText, {.fixed = 1, .bodies = 1, .copies = {{0, still}, {0, still}, {0, lifted}}, .names = {"B", "R1", "R2"}});
+  ASSERT_TRUE(short_of_names);
+  EXPECT_NE(short_of_names->find("= MANIFOLD_SOLID_BREP('MODEL_4',"), std::string::npos);
 }
 
-TEST(PlaceBodyCopies, RefusesTextItCannotCopySafely) {
+TEST(FinishStepText, NamesTheProductAndTheSolidsWhileItCopies) {
+  std::string text(kBodiesText);
+  text.replace(text.find("#11 ="), 0, "#5 = PRODUCT('bench 1','bench 1','',(#6));\n");
+  auto finished_text = finish_step_text(text, {.product_name = "bench", .fixed = 1, .bodies = 1,
+                                               .copies = {{0, {{{1, 0, 0, 5}, {0, 1, 0, 0}, {0, 0, 1, 0}}}}},
+                                               .names = {"bench_PCB", "U1"}});
+  ASSERT_TRUE(finished_text);
+  EXPECT_NE(finished_text->find("#5 = PRODUCT('bench','bench','',(#6));"), std::string::npos);
+  EXPECT_NE(finished_text->find("#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('',(#11,#16,#31),#30);"), std::string::npos);
+  EXPECT_NE(finished_text->find("#31 = MANIFOLD_SOLID_BREP('U1',#32);"), std::string::npos);
+  EXPECT_NE(finished_text->find("#33 = CARTESIAN_POINT('',(6.,2.,0.5));"), std::string::npos) << *finished_text;
+  EXPECT_NE(finished_text->find("#51 = STYLED_ITEM('', (#50), #31);\nENDSEC;\nEND-ISO-10303-21;\n"), std::string::npos)
+      << *finished_text;
+}
+
+TEST(FinishStepText, RefusesToCopyBodiesItCannotCopySafely) {
   // The board uses an entity of the body.
   std::string shared(kBodiesText);
   shared.replace(shared.find("CLOSED_SHELL('',(#12))"), 22, "CLOSED_SHELL('',(#22))");
-  EXPECT_FALSE(place_body_copies(shared, 1, 1, {{0, {}}}));
+  EXPECT_FALSE(finish_step_text(shared, {.fixed = 1, .bodies = 1, .copies = {{0, {}}}}));
   // A count of bodies the list does not hold, or a copy of a body that is not there.
-  EXPECT_FALSE(place_body_copies(kBodiesText, 1, 2, {{0, {}}}));
-  EXPECT_FALSE(place_body_copies(kBodiesText, 1, 1, {{1, {}}}));
+  EXPECT_FALSE(finish_step_text(kBodiesText, {.fixed = 1, .bodies = 2, .copies = {{0, {}}}}));
+  EXPECT_FALSE(finish_step_text(kBodiesText, {.fixed = 1, .bodies = 1, .copies = {{1, {}}}}));
+  // A body that refers to an entity that is not there.
+  std::string dangling(kBodiesText);
+  dangling.replace(dangling.find("(#22,#23,#24)"), 13, "(#22,#23,#99)");
+  EXPECT_FALSE(finish_step_text(dangling, {.fixed = 1, .bodies = 1, .copies = {{0, {}}}}));
+  // Text without a data section: nothing to copy into.
+  EXPECT_FALSE(finish_step_text("no data section", {.fixed = 1, .bodies = 1, .copies = {{0, {}}}}));
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ export async function runMaterialMapExport(input: MaterialMapExportInput): Promi
       addLog(`Exporting layer material map: ${importedFileName || project.metadata?.sourceFileName || "project"}`, "info");
       const { archive: odbFile, problem } = await findOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
       if (problem) addLog(`${problem} The layer map is written without the product's layer features.`, "warning");
-      // The map writer comes with its first use; a chunk that fails to load fails the export.
-      const { exportMaterialMapFromCanonicalProject } = await import("../../lib/export/layerMap");
-      const result = await exportMaterialMapFromCanonicalProject({ project, sourceFileName: importedFileName, odbFile });
+      // The map is drawn in a worker of its own, its client loaded at first use; a worker that fails to start or load fails the export.
+      const { featureExportClient } = await import("./featureExportClient");
+      const result = await featureExportClient().materialMap({ project, sourceFileName: importedFileName, odbFile });
+      for (const warning of result.warnings ?? []) addLog(warning, "warning");
       downloadExportFile(result.blob, result.filename);
       setProgress(100);
       return { fileName: result.filename, successLine: `Layer material map exported and downloaded: ${result.filename}` };

@@ -1,7 +1,7 @@
 // Tool > "Export ODB++": the source archive rewritten for FloEFD, as a download.
 import { toast } from "sonner";
 import { batchGetParts } from "../../lib/bridge";
-import { exportErrorText, noActiveComponentsReason, projectThermalLookup } from "../../lib/export/common";
+import { exportErrorText, noActiveComponentsReason, projectThermalTable } from "../../lib/export/common";
 import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { FloefdExportResult } from "../../lib/export/floefdOdb";
 import { isInstanceActive, type BoardStackup, type ProjectPayload } from "../../lib/model";
@@ -58,15 +58,15 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
   try {
     setProgress(10);
     addLog(`Exporting ODB++: ${archive.name}`, "info");
-    // The archive writer comes with its first use; a chunk that fails to load fails the export.
-    const { exportFloefdOdbArchive } = await import("../../lib/export/floefdOdb");
-    const result = await exportFloefdOdbArchive(archive, {
+    // The archive is rewritten in a worker of its own, its client loaded at first use; a worker that fails to start or load fails the export.
+    const { featureExportClient } = await import("./featureExportClient");
+    const result = await featureExportClient().floefdOdb(archive, {
       exportMode: "thermal-layers",
       activeRefDes,
       stackup: project.board.stackup ?? odbStackup,
       batchGetParts,
       // The values of the project's matched parts, as every other export writes them.
-      thermalOf: projectThermalLookup(project),
+      thermalTable: projectThermalTable(project),
     });
     setProgress(70);
     downloadExportFile(result.blob, result.filename);

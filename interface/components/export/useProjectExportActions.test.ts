@@ -145,8 +145,8 @@ describe("createProjectExportHandlers", () => {
     const [blob, name] = downloads.downloadBlob.mock.calls[0] as [Blob, string];
     expect(name).toBe("small_board_layer_map.zip");
     const summary = new TextDecoder().decode((await zipEntries(blob))["layer_map.csv"]).split("\n");
-    // The default TOP layer takes the archive's "top" features; the others have none.
-    expect(summary.map((row) => row.split(",").at(-1))).toEqual(["source", "odb_geometry", "board_approximation", "board_approximation"]);
+    // The default TOP layer takes the archive's "top" features, the dielectric is the imported board, and BOTTOM is no layer of the archive.
+    expect(summary.map((row) => row.split(",").at(-1))).toEqual(["source", "odb_geometry", "odb_geometry", "board_approximation"]);
     expect(toast.success).toHaveBeenCalledWith("Layer material map export complete", { description: "small_board_layer_map.zip download started." });
   });
 });

@@ -68,6 +68,34 @@ describe("readArchive", () => {
     await expect(readArchive(fileOf(tar, "a.tgz"))).rejects.toThrow(/invalid gzip data/);
   });
 
+  describe("gzip streams whose trailer is not the whole story", () => {
+    const first = writeTar([{ path: "job/a", data: new Uint8Array(70_000).map((_, i) => (i * 7) % 251) }]);
+    const second = writeTar([{ path: "job/b", data: encodeText("second member") }]);
+    /** The gzip of `tar` with its trailer's size field (the last four bytes) set to `size`. */
+    const withSize = (tar: Uint8Array, size: number) => {
+      const gz = gzipSync(tar);
+      new DataView(gz.buffer).setUint32(gz.length - 4, size, true);
+      return gz;
+    };
+    // Two members, the first tar's end blocks cut off so the second's entry follows in the stream.
+    const twoMembers = () => new Uint8Array([...gzipSync(first.subarray(0, first.length - 1024)), ...gzipSync(second)]);
+
+    it.each([
+      ["a trailer that names too few bytes", () => withSize(first, 1000), ["job/a"]],
+      ["a trailer that names too many bytes", () => withSize(first, first.length + 512), ["job/a"]],
+      ["a stream of two members", twoMembers, ["job/a", "job/b"]],
+    ])("reads every byte of %s", async (_name, make, paths) => {
+      const entries = await readArchive(fileOf(make(), "job.tgz"));
+      expect(entries.map((e) => e.path)).toEqual(paths);
+      expect(entries[0].data).toEqual(first.subarray(512, 512 + 70_000));
+    });
+
+    it("refuses a bomb whose trailer names a small size, as it refuses any bomb", async () => {
+      const bomb = withSize(writeTar([{ path: "bomb.bin", data: new Uint8Array(8 * 1024 * 1024) }]), 1000);
+      await expect(readArchive(fileOf(bomb, "bomb.tgz"), { limits: { maxTotalBytes: 1024 * 1024 } })).rejects.toThrow(/Archive is too large/);
+    });
+  });
+
   it("fails on a gzip stream too short for its header, as on any broken one", async () => {
     const whole = gzipSync(writeTar([{ path: "a/b", data: encodeText("1") }]));
     for (const length of [0, 1, 2, 9, 10]) {

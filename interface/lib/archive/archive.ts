@@ -1,12 +1,13 @@
 // Archive files of ODB++ products: a ZIP or a gzip-compressed tar becomes a flat list of
 // entries in memory, and a list of entries becomes an archive of the kind its name asks for.
 
-import { Gunzip, Unzlib, Zip, ZipPassThrough, gzipSync } from "fflate";
+import { Gunzip, Unzlib, Zip, ZipPassThrough, gzipSync, inflateSync } from "fflate";
 import { normaliseEntries, type ArchiveEntry, type StageCallback } from "./archiveEntry";
 import { ByteBudget, resolveArchiveLimits, type ArchiveLimits } from "./archiveLimits";
 import { scanTar, writeTar } from "./tar";
 import { readZipEntries } from "./zipReader";
 import { concatBytes } from "../core/bytes";
+import { crc32 } from "../core/crc32";
 
 export interface ArchiveSource {
   name: string;
@@ -35,29 +36,78 @@ function isZlibHeader(bytes: Uint8Array): boolean {
   return bytes.length >= 2 && (bytes[0] & 0x0f) === 8 && (bytes[0] >> 4) <= 7 && ((bytes[0] << 8) | bytes[1]) % 31 === 0;
 }
 
+const GZIP_TRAILER_BYTES = 8;
+/**
+ * The most a gzip member's trailer may claim per compressed byte for the whole-stream read:
+ * ODB++ text compresses 3 to 15 times, a crafted bomb about a thousand times.
+ */
+const PLAUSIBLE_GZIP_RATIO = 64;
+
+const readUint32LE = (bytes: Uint8Array, at: number) => (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
+
+/** Where the DEFLATE data of a gzip member starts, past its optional fields; -1 when the header is not one. */
+function gzipBodyStart(bytes: Uint8Array): number {
+  if (bytes[0] !== 0x1f || bytes[1] !== 0x8b || bytes[2] !== 8) return -1;
+  const flags = bytes[3];
+  let at = GZIP_HEADER_BYTES;
+  if (flags & 4) at += 2 + (bytes[at] | (bytes[at + 1] << 8));
+  for (const field of [8, 16]) {
+    if (!(flags & field)) continue;
+    while (at < bytes.length && bytes[at] !== 0) at += 1;
+    at += 1;
+  }
+  if (flags & 2) at += 2;
+  return at <= bytes.length - GZIP_TRAILER_BYTES ? at : -1;
+}
+
+/**
+ * A gzip stream of one member in one call of the codec, into a buffer of the size its
+ * trailer names, which the codec never grows: only when that size is within the cap and the
+ * compressed bytes could plausibly give it. Null, for the streamed read to take over, unless
+ * the buffer is filled to exactly that size with the trailer's CRC-32: a trailer that lies,
+ * a stream of several members and a broken stream all go the streamed way, which counts
+ * every piece against the cap and names the faults.
+ */
+function gunzipWhole(bytes: Uint8Array, limits: ArchiveLimits): Uint8Array | null {
+  const start = gzipBodyStart(bytes);
+  if (start < 0) return null;
+  const end = bytes.length - GZIP_TRAILER_BYTES;
+  const size = readUint32LE(bytes, end + 4);
+  if (size > limits.maxTotalBytes || size > (end - start) * PLAUSIBLE_GZIP_RATIO) return null;
+  let inflated: Uint8Array;
+  try {
+    // One byte more than the trailer says: output that fills it shows the trailer is short.
+    inflated = inflateSync(bytes.subarray(start, end), { out: new Uint8Array(size + 1) });
+  } catch {
+    return null;
+  }
+  if (inflated.length !== size || crc32(inflated) !== readUint32LE(bytes, end)) return null;
+  return inflated;
+}
+
 /** Gzip (any number of members) or zlib by the stream's own header, counted against the cap. */
 export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uint8Array {
+  // Anything without a zlib header goes to gunzip, whose header check names the fault.
+  const zlib = isZlibHeader(bytes) && !(bytes[0] === 0x1f && bytes[1] === 0x8b);
+  // The codec takes a stream too short for its header as an empty one; it is a broken one.
+  if (!zlib && bytes.length <= GZIP_HEADER_BYTES) throw new Error(`invalid gzip data: ${bytes.length} bytes end inside the ${GZIP_HEADER_BYTES}-byte header`);
+  const whole = zlib ? null : gunzipWhole(bytes, limits);
+  return whole ?? decompressStreamed(bytes, limits, zlib);
+}
+
+/** The stream a piece at a time, each piece's output counted against the cap as it comes. */
+function decompressStreamed(bytes: Uint8Array, limits: ArchiveLimits, zlib: boolean): Uint8Array {
   const budget = new ByteBudget(limits);
   const chunks: Uint8Array[] = [];
   const collect = (chunk: Uint8Array) => {
     budget.take(chunk.length);
     chunks.push(chunk);
   };
-  // Anything without a zlib header goes to gunzip, whose header check names the fault.
-  const zlib = isZlibHeader(bytes) && !(bytes[0] === 0x1f && bytes[1] === 0x8b);
-  // The codec takes a stream too short for its header as an empty one; it is a broken one.
-  if (!zlib && bytes.length <= GZIP_HEADER_BYTES) throw new Error(`invalid gzip data: ${bytes.length} bytes end inside the ${GZIP_HEADER_BYTES}-byte header`);
   const stream = zlib ? new Unzlib(collect) : new Gunzip(collect);
   for (let at = 0; at < bytes.length; at += PUSH_CHUNK) {
     stream.push(bytes.subarray(at, at + PUSH_CHUNK), at + PUSH_CHUNK >= bytes.length);
   }
-  const out = new Uint8Array(budget.total);
-  let offset = 0;
-  for (const chunk of chunks) {
-    out.set(chunk, offset);
-    offset += chunk.length;
-  }
-  return out;
+  return concatBytes(chunks);
 }
 
 /** The files of a chosen archive, in the archive's order. Fails with a message. */

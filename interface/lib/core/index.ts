@@ -5,3 +5,4 @@ export * from "./errorText";
 export * from "./numberText";
 export * from "./fieldRange";
 export * from "./bytes";
+export * from "./crc32";

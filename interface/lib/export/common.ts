@@ -12,6 +12,8 @@ export interface ExportFileResult {
   filename: string;
   /** The number of component instances written (exports that write instances). */
   exportedComponentCount?: number;
+  /** What the file leaves out or could not read, for the log (layer map only). */
+  warnings?: string[];
 }
 
 export interface ExportedComponent {
@@ -162,19 +164,39 @@ export function componentThermal(part: PartDefinition | undefined): ComponentThe
 }
 
 /**
- * The thermal values of a component record named by its designator, from the open project:
- * the part of the instance with that designator (exactly, else ignoring case). None for a
- * record the project does not hold.
+ * The thermal values of the project's instances by designator, as plain maps that can be
+ * handed to a worker: by the instance map's key, and by the instance's designator upper-cased
+ * (the first instance of a designator counts).
  */
-export function projectThermalLookup(project: ProjectPayload): (record: { refDes: string }) => ComponentThermal | undefined {
-  const byUpper = new Map<string, ComponentInstance>();
-  for (const instance of Object.values(project.instances ?? {})) {
-    if (instance && !byUpper.has(instance.refDes.toUpperCase())) byUpper.set(instance.refDes.toUpperCase(), instance);
+export interface ProjectThermalTable {
+  byKey: Map<string, ComponentThermal>;
+  byUpper: Map<string, ComponentThermal>;
+}
+
+export function projectThermalTable(project: ProjectPayload): ProjectThermalTable {
+  const table: ProjectThermalTable = { byKey: new Map(), byUpper: new Map() };
+  for (const [key, instance] of Object.entries(project.instances ?? {})) {
+    if (!instance) continue;
+    const thermal = componentThermal(getOwn(project.parts, instance.partId));
+    table.byKey.set(key, thermal);
+    const upper = instance.refDes.toUpperCase();
+    if (!table.byUpper.has(upper)) table.byUpper.set(upper, thermal);
   }
-  return (record) => {
-    const instance = getOwn(project.instances, record.refDes) ?? byUpper.get(record.refDes.toUpperCase());
-    return instance ? componentThermal(getOwn(project.parts, instance.partId)) : undefined;
-  };
+  return table;
+}
+
+/**
+ * The thermal values of a component record named by its designator: the part of the
+ * instance with that designator (exactly, else ignoring case). None for a record the table
+ * does not hold.
+ */
+export function thermalTableLookup(table: ProjectThermalTable): (record: { refDes: string }) => ComponentThermal | undefined {
+  return (record) => table.byKey.get(record.refDes) ?? table.byUpper.get(record.refDes.toUpperCase());
+}
+
+/** The thermal values of a component record named by its designator, from the open project (see `thermalTableLookup`). */
+export function projectThermalLookup(project: ProjectPayload): (record: { refDes: string }) => ComponentThermal | undefined {
+  return thermalTableLookup(projectThermalTable(project));
 }
 
 /**

@@ -1,8 +1,10 @@
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { zipSync } from "fflate";
-import { describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { pt, testProject } from "../model/testProjects";
 import { encodeText } from "../archive/archiveEntry";
@@ -49,15 +51,30 @@ describe("mapLayersOf", () => {
       { name: "L1", side: "UNKNOWN", type: "other", material: "copper", order: 0 },
     ]);
   });
+
+  it.each([
+    ["signal", undefined, "copper"],
+    ["plane", undefined, "copper"],
+    ["dielectric", undefined, "FR-4"],
+    ["mask", undefined, "Solder Mask"],
+    ["paste", undefined, "Solder Paste"],
+    ["dielectric", "Megtron 6", "Megtron 6"],
+  ])("gives a %s layer of material %j the material %s", (type, material, expected) => {
+    const [mapped] = mapLayersOf([{ id: "1", name: "X", order: 1, type: type as StackupLayer["type"], ...(material ? { material } : {}) }]);
+    expect(mapped.material).toBe(expected);
+  });
 });
 
 describe("layerColour", () => {
   it.each([
-    ["dielectric", "copper", "#d38b2f"],
+    ["dielectric", "copper", "#d9d1c4"],
     ["dielectric", "FR-4", "#d9d1c4"],
+    ["mixed", "", "#d38b2f"],
     ["solder_mask", "", "#5d6877"],
+    ["paste", "", "#5d6877"],
     ["silk_screen", "", "#c9b79a"],
     ["document", "", "#8ba2b5"],
+    ["other", "Copper foil", "#d38b2f"],
   ])("type %s of material %j is %s", (type, material, colour) => {
     expect(layerColour({ type, material })).toBe(colour);
   });
@@ -96,10 +113,14 @@ describe("exportMaterialMapFromCanonicalProject", () => {
 
   it("matches the golden tables for a board with archive features, and the masks show them", async () => {
     const layers = [layer("Signal 1", { side: "TOP", material: "copper" }), layer("Core, FR-4", { type: "dielectric", material: "FR-4", order: 1 })];
+    // A pad of 0.5 mm, a trace of 0.2 mm across the board and a 3 × 2 mm surface: 10.2 of
+    // the board's 200 mm², 0.051 of its cells; the dielectric is the board less its hole.
     const features = [
       "UNITS=MM",
-      "P 12 6 r100",
-      "L 10 14.5 30 14.5 r200",
+      "$0 r500",
+      "$1 r200",
+      "P 12 6 0 P 0 0",
+      "L 10 14.5 30 14.5 1 P 0",
       "S P 0",
       "OB 25 7 I",
       "OS 28 7",
@@ -151,9 +172,9 @@ describe("exportMaterialMapFromCanonicalProject", () => {
       owner: "ECAD",
     }));
     // Pads and traces only: no surface, so nothing between them is covered.
-    const top = ["UNITS=MM", ...Array.from({ length: 60 }, (_, i) => (i % 3 === 0 ? `L ${i * 0.6} ${(i * 7) % 29} ${i * 0.6 + 3} ${(i * 7) % 29} r200` : `P ${(i * 1.3) % 39} ${(i * 2.9) % 29} r100`))];
-    const plane = ["UNITS=MM", "S P 0", "OB 2 2 I", "OS 36 2", "OS 36 26", "OS 20 12", "OS 2 26", "OE", "OB 8 4 H", "OS 12 4", "OS 12 8", "OS 8 8", "OE", "SE", "L 0 28 40 28 r300"];
-    const bottom = ["UNITS=INCH", "P 0.5 0.5 r10", "L 0.1 1 1.4 1.1 r8", "S P 0", "OB 1 0.2 I", "OS 1.5 0.2", "OS 1.5 0.6", "OE", "SE"];
+    const top = ["UNITS=MM", "$0 r200", "$1 rect600x300", ...Array.from({ length: 60 }, (_, i) => (i % 3 === 0 ? `L ${i * 0.6} ${(i * 7) % 29} ${i * 0.6 + 3} ${(i * 7) % 29} 0 P 0` : `P ${(i * 1.3) % 39} ${(i * 2.9) % 29} 1 P 0 ${i % 4}`))];
+    const plane = ["UNITS=MM", "$0 r300", "S P 0", "OB 2 2 I", "OS 36 2", "OS 36 26", "OS 20 12", "OS 2 26", "OE", "OB 8 4 H", "OS 12 4", "OS 12 8", "OS 8 8", "OE", "SE", "L 0 28 40 28 0 P 0"];
+    const bottom = ["UNITS=INCH", "$0 r10", "$1 r8", "P 0.5 0.5 0 P 0 0", "L 0.1 1 1.4 1.1 1 P 0", "S P 0", "OB 1 0.2 I", "OS 1.5 0.2", "OS 1.5 0.6", "OE", "SE"];
     const odbFile = zipFile({
       "job/steps/pcb/layers/top_copper/features": top.join("\n"),
       "job/steps/pcb/layers/plane_2/features": plane.join("\n"),
@@ -162,13 +183,13 @@ describe("exportMaterialMapFromCanonicalProject", () => {
     const files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project, odbFile })).blob);
     const digests = Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, createHash("sha256").update(bytes).digest("hex").slice(0, 16)]));
     expect(digests).toEqual({
-      "top_copper_layer.png": "d66c7d596f949a80",
-      "cœur_1_layer.png": "8939365e62ba1d34",
-      "plane_2_layer.png": "3b0b645d27843a11",
-      "bottom_layer.png": "a2f58378efc2e9a4",
-      "layer_map.csv": "f2f0fa54a5188d7d",
-      "layer_map_pixels.csv": "a7e104479b744c16",
-      "top_layer.png": "d66c7d596f949a80",
+      "top_copper_layer.png": "09f4545997e99a6c",
+      "cœur_1_layer.png": "fbe5a7aac94f49e6",
+      "plane_2_layer.png": "fb2697be29d16164",
+      "bottom_layer.png": "2f058c4b775954c6",
+      "layer_map.csv": "3333d68f1354564d",
+      "layer_map_pixels.csv": "b21505cef8c72a92",
+      "top_layer.png": "09f4545997e99a6c",
     });
   });
 
@@ -183,6 +204,27 @@ describe("exportMaterialMapFromCanonicalProject", () => {
     // 320 × 80 cells over 20 × 10 mm.
     const at = (x: number, y: number) => pixel(files["top_layer.png"], Math.floor((x - 10) * 16), Math.floor((y - 5) * 8))[3];
     expect([at(11, 6), at(13, 8), at(15, 10), at(17, 12), at(25, 12)]).toEqual([255, 0, 255, 0, 255]);
+  });
+
+  it("writes a ZIP that unzip reads and tests, the cell table as deflated data", async () => {
+    const scratch = mkdtempSync(join(tmpdir(), "ov-layer-map-"));
+    afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+    const path = join(scratch, "map.zip");
+    writeFileSync(path, new Uint8Array(await (await exportMaterialMapFromCanonicalProject({ project: smallProject() })).blob.arrayBuffer()));
+    expect(execFileSync("unzip", ["-tq", path], { encoding: "utf8" })).toMatch(/^No errors detected/);
+    const listing = execFileSync("zipinfo", ["-v", path], { encoding: "utf8" });
+    const methods = [...listing.matchAll(/^ {2}compression method:\s+(\S+)/gm)].map((match) => match[1]);
+    // Three masks stored, the summary and the cell table deflated.
+    expect(methods).toEqual(["none", "none", "none", "deflated", "deflated"]);
+  });
+
+  it("says which symbols it could not draw, layer by layer", async () => {
+    const odbFile = zipFile({ "job/steps/pcb/layers/signal_1/features": "UNITS=MM\n$0 mystery_pad\n$1 r100\nP 12 6 0 P 0 0\nP 14 6 1 P 0 0\n" });
+    const result = await exportMaterialMapFromCanonicalProject({ project: smallProject([layer("Signal 1")]), odbFile });
+    expect(result.warnings).toEqual([
+      "Layer Signal 1: the features drawn with symbol mystery_pad are left out of the map; it is no standard symbol and the product does not define it.",
+    ]);
+    expect((await exportMaterialMapFromCanonicalProject({ project: smallProject([layer("Signal 1")]) })).warnings).toBeUndefined();
   });
 
   it("fails with the reader's message on an archive it cannot read", async () => {

@@ -1,6 +1,5 @@
 // The layer material map: one PNG mask per stackup layer over a grid laid on the board, a
 // summary table and a table of occupied cells, in one ZIP.
-import { zipSync } from "fflate";
 import { readArchive, type ArchiveSource } from "../archive/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { outputFileName } from "../core/fileNames";
@@ -8,15 +7,19 @@ import type { ExportFileResult } from "./common";
 import { csvText, formatMapNumber } from "./csvText";
 import { boardRegion, gridOver, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type CellMask, type MapLayer } from "./layerMask";
-import { kindOfStackupType } from "../odb/layerKind";
-import { readOdbLayerFeatures, type LayerFeatures } from "../odb/layerFeatures";
+import { openLayerFeatures, type OdbLayerFeatures } from "../odb/layerFeatures";
+import { kindOfStackupType, type LayerKind } from "../odb/layerKind";
+import { deflateHere, type CellTableDeflater } from "./cellTableDeflate";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
+import { zipParts, type ZipPart } from "./zipParts";
 
 export interface MaterialMapInput {
   project: ProjectPayload;
   sourceFileName?: string | null;
   odbFile?: ArchiveSource | null;
+  /** Where the cell table is deflated while the layers are drawn; in this thread when absent. */
+  cellTableDeflater?: CellTableDeflater;
 }
 
 const DEFAULT_LAYERS: MapLayer[] = [
@@ -37,25 +40,50 @@ function textOr(value: unknown, fallback: string): string {
   return typeof value === "string" && value !== "" ? value : fallback;
 }
 
-export function mapLayersOf(layers: readonly StackupLayer[] | undefined): MapLayer[] {
-  if (!layers || layers.length === 0) return DEFAULT_LAYERS.map((layer) => ({ ...layer }));
-  return layers.map((layer, index) => ({
-    name: textOr(layer.name, `L${index + 1}`),
-    side: textOr(layer.side, "UNKNOWN"),
-    type: textOr(layer.type, "other"),
-    material: textOr(layer.material, "copper"),
-    order: typeof layer.order === "number" && Number.isFinite(layer.order) ? layer.order : index,
-  }));
+/** The material a layer without one is taken to be of, by its kind; copper for a kind not named here. */
+const MATERIAL_BY_KIND: Partial<Record<LayerKind, string>> = {
+  copper: "copper",
+  dielectric: "FR-4",
+  mask: "Solder Mask",
+  paste: "Solder Paste",
+};
+const DEFAULT_MATERIAL = "copper";
+
+function defaultMaterial(type: string): string {
+  const kind = kindOfStackupType(type);
+  return (kind && MATERIAL_BY_KIND[kind]) ?? DEFAULT_MATERIAL;
 }
 
+export function mapLayersOf(layers: readonly StackupLayer[] | undefined): MapLayer[] {
+  if (!layers || layers.length === 0) return DEFAULT_LAYERS.map((layer) => ({ ...layer }));
+  return layers.map((layer, index) => {
+    const type = textOr(layer.type, "other");
+    return {
+      name: textOr(layer.name, `L${index + 1}`),
+      side: textOr(layer.side, "UNKNOWN"),
+      type,
+      material: textOr(layer.material, defaultMaterial(type)),
+      order: typeof layer.order === "number" && Number.isFinite(layer.order) ? layer.order : index,
+    };
+  });
+}
+
+const COLOUR_BY_KIND: Partial<Record<LayerKind, string>> = {
+  copper: "#d38b2f",
+  dielectric: "#d9d1c4",
+  mask: "#5d6877",
+  paste: "#5d6877",
+  silk: "#c9b79a",
+};
+const COPPER_COLOUR = "#d38b2f";
+const OTHER_COLOUR = "#8ba2b5";
+
+/** A layer's colour by its kind; a layer of no known kind made of copper is drawn as copper. */
 export function layerColour(layer: Pick<MapLayer, "type" | "material">): string {
   const kind = kindOfStackupType(layer.type);
-  const material = layer.material.toLowerCase();
-  if (material.includes("copper") || kind === "copper") return "#d38b2f";
-  if (kind === "dielectric") return "#d9d1c4";
-  if (kind === "mask" || kind === "paste") return "#5d6877";
-  if (kind === "silk") return "#c9b79a";
-  return "#8ba2b5";
+  const byKind = kind ? COLOUR_BY_KIND[kind] : undefined;
+  if (byKind) return byKind;
+  return layer.material.toLowerCase().includes("copper") ? COPPER_COLOUR : OTHER_COLOUR;
 }
 
 /**
@@ -92,12 +120,21 @@ export function materialMapFileName(sourceFileName: string | null | undefined, p
   return outputFileName(sourceFileName || project.metadata?.sourceFileName, "_layer_map.zip", "project");
 }
 
-async function archiveFeatures(odbFile: ArchiveSource | null | undefined): Promise<Map<string, LayerFeatures> | null> {
-  if (!odbFile) return null;
-  return readOdbLayerFeatures(await readArchive(odbFile));
+/** The log line for features left out because their symbols are neither standard nor the product's own. */
+export function unknownSymbolsWarning(layer: string, symbols: readonly string[]): string {
+  if (symbols.length === 1) {
+    return `Layer ${layer}: the features drawn with symbol ${symbols[0]} are left out of the map; it is no standard symbol and the product does not define it.`;
+  }
+  const shown = symbols.slice(0, 5).join(", ") + (symbols.length > 5 ? ", ..." : "");
+  return `Layer ${layer}: the features drawn with ${symbols.length} symbols (${shown}) are left out of the map; they are no standard symbols and the product does not define them.`;
 }
 
-export async function exportMaterialMapFromCanonicalProject({ project, sourceFileName, odbFile }: MaterialMapInput): Promise<ExportFileResult> {
+async function archiveFeatures(odbFile: ArchiveSource | null | undefined): Promise<OdbLayerFeatures | null> {
+  if (!odbFile) return null;
+  return openLayerFeatures(await readArchive(odbFile));
+}
+
+export async function exportMaterialMapFromCanonicalProject({ project, sourceFileName, odbFile, cellTableDeflater }: MaterialMapInput): Promise<ExportFileResult> {
   const features = await archiveFeatures(odbFile);
   const layers = mapLayersOf(project.board.stackup?.layers);
   const region = boardRegion(project.board);
@@ -105,23 +142,30 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
   const board = boardCells(grid, region.rings, region.holes);
   const box = [grid.box.minX, grid.box.maxX, grid.box.minY, grid.box.maxY].map(formatMapNumber);
   const names = maskFileNames(layers);
-  const files: Record<string, Uint8Array> = {};
+  // The masks are compressed PNGs already: they are stored as they are.
+  const masks: ZipPart[] = [];
   const summary: (string | number)[][] = [["layer", "x_min", "x_max", "y_min", "y_max", "material", "type", "side", "coverage_ratio", "source"]];
   const pixels = new PixelTableWriter(grid);
-  let firstImage: Uint8Array | null = null;
+  const deflater = cellTableDeflater ?? deflateHere();
+  const warnings: string[] = [];
   layers.forEach((layer, index) => {
-    const { mask, fromArchive } = buildLayerMask(layer, grid, board, features);
-    const image = maskImage(grid, mask, layerColour(layer));
-    firstImage ??= image;
-    files[names[index]] = image;
+    const { mask, fromArchive, unknownSymbols } = buildLayerMask(layer, grid, board, features);
+    if (unknownSymbols) warnings.push(unknownSymbolsWarning(layer.name, unknownSymbols));
+    masks.push({ name: names[index], stored: maskImage(grid, mask, layerColour(layer)) });
     const occupied = pixels.addLayer(layer.name, mask);
+    // The layer's lines go to the deflater while the next layer is drawn.
+    deflater.push(pixels.take());
     const ratio = mask.length > 0 ? occupied / mask.length : 0;
     summary.push([layer.name, ...box, layer.material, layer.type, layer.side, ratio.toFixed(4), fromArchive ? "odb_geometry" : "board_approximation"]);
   });
-  const encoder = new TextEncoder();
-  files["layer_map.csv"] = encoder.encode(csvText(summary));
-  files["layer_map_pixels.csv"] = pixels.finish();
-  if (firstImage && !(FIRST_LAYER_COPY in files)) files[FIRST_LAYER_COPY] = firstImage;
-  const zip = zipSync(files);
-  return { blob: new Blob([zip as BlobPart], { type: "application/zip" }), filename: materialMapFileName(sourceFileName, project) };
+  const parts: ZipPart[] = [
+    ...masks,
+    { name: "layer_map.csv", deflate: new TextEncoder().encode(csvText(summary)) },
+    { name: "layer_map_pixels.csv", deflated: await deflater.finish() },
+  ];
+  if (masks.length > 0 && !names.includes(FIRST_LAYER_COPY)) parts.push({ name: FIRST_LAYER_COPY, stored: (masks[0] as { stored: Uint8Array }).stored });
+  const zip = zipParts(parts);
+  const result: ExportFileResult = { blob: new Blob([zip as BlobPart], { type: "application/zip" }), filename: materialMapFileName(sourceFileName, project) };
+  if (warnings.length > 0) result.warnings = warnings;
+  return result;
 }

@@ -22,6 +22,16 @@ describe("PixelTableWriter", () => {
     );
   });
 
+  it("hands its bytes over a piece at a time, the pieces making the whole table", () => {
+    const grid = { columns: 2, rows: 1, box: { minX: 0, minY: 0, maxX: 2, maxY: 1 } };
+    const writer = new PixelTableWriter(grid);
+    writer.addLayer("A", Uint8Array.of(1, 0));
+    const first = writer.take();
+    writer.addLayer("B", Uint8Array.of(0, 1));
+    expect(decode(first) + decode(writer.take())).toBe(["layer,x_index,y_index,x_mm,y_mm,value", "A,0,0,0.5,0.5,1", "B,1,0,1.5,0.5,1"].join("\n"));
+    expect(writer.take()).toHaveLength(0);
+  });
+
   it("grows past its first buffer without losing a line", () => {
     const grid = gridOver({ minX: 0, minY: 0, maxX: 100, maxY: 10 });
     const writer = new PixelTableWriter(grid);

@@ -56,9 +56,16 @@ export class PixelTableWriter {
     return occupied;
   }
 
-  /** The table's bytes, as the UTF-8 encoding of its lines joined by line feeds. */
+  /** The table's bytes written since the last `take` (all of them at first), as the UTF-8 encoding of its lines joined by line feeds. */
   finish(): Uint8Array {
     return this.bytes.subarray(0, this.length);
+  }
+
+  /** A copy of the bytes written since the last `take`; the writer then starts its buffer over. */
+  take(): Uint8Array {
+    const taken = this.bytes.slice(0, this.length);
+    this.length = 0;
+    return taken;
   }
 
   private reserve(more: number): void {

@@ -3,22 +3,13 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import { crc32, encodeRgbaPng } from "./png";
+import { encodeRgbaPng } from "./png";
 import { decodePng } from "./testPng";
 
 const scratch = mkdtempSync(join(tmpdir(), "ov-png-"));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 const TWO_BY_TWO = Uint8Array.from([255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 255, 255, 255, 255]);
-
-describe("crc32", () => {
-  it.each([
-    ["IEND", 0xae426082],
-    ["123456789", 0xcbf43926],
-  ])("of %s is the standard value", (text, expected) => {
-    expect(crc32(new TextEncoder().encode(text))).toBe(expected);
-  });
-});
 
 describe("encodeRgbaPng", () => {
   it("writes signature, IHDR, one IDAT and IEND whose pixels read back unchanged", () => {

@@ -6,7 +6,7 @@
 // takes them. The worker therefore sends them ahead in pieces, each a message (and a turn of
 // the page's thread) of its own, and the reply itself last, without them.
 
-import type { ComponentInstance } from "../model/types";
+import { rememberBuiltEntries, setOwn, type ComponentInstance } from "../model/types";
 import type { EmnPlacementRecord } from "./emn";
 import { buildIdfProject, type IdfImportBuild, type IdfImportInput } from "./importProject";
 
@@ -63,14 +63,26 @@ export function* idfBuildMessages(reply: IdfBuildReply, pieceSize = IDF_BUILD_PI
 /** Takes the messages of one request in order; answers its whole reply with the last of them. */
 export function createIdfBuildReplyJoiner(): (message: IdfBuildMessage) => IdfBuildReply | null {
   const instances: Record<string, ComponentInstance> = {};
+  const refs: string[] = [];
+  const instanceList: ComponentInstance[] = [];
   const components: EmnPlacementRecord[] = [];
   return (message) => {
     if ("piece" in message) {
-      if (message.piece === "instances") for (const [key, instance] of message.entries) instances[key] = instance;
+      if (message.piece === "instances") {
+        for (const [key, instance] of message.entries) {
+          // A designator is imported text: "__proto__" is a key like any other.
+          if (key === "__proto__") setOwn(instances, key, instance);
+          else instances[key] = instance;
+          refs.push(key);
+          instanceList.push(instance);
+        }
+      }
       else for (const item of message.items) components.push(item);
       return null;
     }
     if (!message.ok) return message;
+    // The worker sends each designator once, so the map holds them in this order.
+    rememberBuiltEntries(instances, refs, instanceList);
     const { built } = message;
     return {
       ...message,

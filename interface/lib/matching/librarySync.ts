@@ -8,7 +8,7 @@ import { errorText } from "../core";
 import { isLibraryBusyText } from "../library/libraryBusy";
 import type { ProjectPayload, WorkspaceStore } from "../model";
 import { readLibraryAnswer, type LibraryAnswer } from "./libraryRecord";
-import { matchProjectToLibrary } from "./matchParts";
+import { matchFreshProjectToLibrary, matchProjectToLibrary } from "./matchParts";
 
 /** `getParts` of the bridge: every record when called without search text. */
 export type GetParts = (q?: string | null) => Promise<PartRecord[] | unknown>;
@@ -29,13 +29,19 @@ export type LibraryMatchOutcome =
 
 /**
  * The calling sequence of both import flows: fetch every record, store their number, match
- * the parts and set the active flags. When the library cannot be read the project comes back
- * as it was and the library count becomes null (kept while the library is only busy); the
- * caller logs `error`.
+ * the parts and set the active flags. The project is the import's own, not yet in the store,
+ * so it is matched in place (`matchFreshProjectToLibrary`). When the library cannot be read
+ * the project comes back as it was and the library count becomes null (kept while the
+ * library is only busy); the caller logs `error`.
  */
 export async function matchProjectWithLibrary(
   project: ProjectPayload,
-  deps: { getParts: GetParts; setLibraryCount: (count: number | null) => void },
+  deps: {
+    getParts: GetParts;
+    setLibraryCount: (count: number | null) => void;
+    /** Awaited once the records are in, before matching starts (a flow lets the page draw there). */
+    beforeMatch?: (recordCount: number) => Promise<void> | undefined;
+  },
 ): Promise<LibraryMatchOutcome> {
   const answer = await fetchLibraryRecords(deps.getParts);
   if (!answer.ok) {
@@ -44,7 +50,8 @@ export async function matchProjectWithLibrary(
   }
   deps.setLibraryCount(answer.records.length);
   try {
-    return { ok: true, project: matchProjectToLibrary(project, answer.records), recordCount: answer.records.length };
+    await deps.beforeMatch?.(answer.records.length);
+    return { ok: true, project: matchFreshProjectToLibrary(project, answer.records), recordCount: answer.records.length };
   } catch (error) {
     return { ok: false, project, error: errorText(error) };
   }

@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { PartDefinition } from "../model/types";
-import { getOwn } from "../model/types";
+import { getOwn, rememberBuiltEntries } from "../model/types";
 import type { LibraryPartRecord } from "./libraryRecord";
 import {
   applyActiveByPartNumber,
+  matchFreshProjectToLibrary,
   matchPartsToLibrary,
   matchProjectToLibrary,
   matchStatusFromScore,
@@ -376,5 +377,58 @@ describe("matchProjectToLibrary", () => {
       expect(matchProjectToLibrary(input, records)).toStrictEqual(matchProjectToLibrary(unseen(input), records));
     }
     expect(matchProjectToLibrary(first, libraries[0])).toBe(first);
+  });
+});
+
+describe("matchFreshProjectToLibrary", () => {
+  const input = project(
+    [
+      ["K1", part("PN-1")],
+      ["K2", part("'pn-2'", { match: createManualPartMatch("pn-2") })],
+      ["K3", part("PN-3", { heightMm: 4, description: "own" })],
+      ["K4", part("")],
+      ["orphan", part("PN-1")],
+      ["__proto__", part("pn-3")],
+    ],
+    [
+      instance("U1", "K1"),
+      instance("U2", "K2", { active: false }),
+      instance("U3", "K3", { powerDissipationW: 0 }),
+      instance("U4", "K4"),
+      instance("U5", "missing"),
+      instance("U6", "K1", { active: false, activeSetByHand: true }),
+      instance("U7", "__proto__"),
+      instance("U8", "K3"),
+    ],
+  );
+  const libraries: [string, LibraryPartRecord[]][] = [
+    ["a library of some of the parts", [record("PN-1", { power: 1, height: 2 }), record("PN-2", { power: 5 }), record("PN-3", { power: 3, vendorCode: "V3" })]],
+    ["an empty library", []],
+    ["records that differ only in case", [record("PN-1", { power: 1 }), record("pn-1", { power: 2, height: -1 })]],
+  ];
+
+  it.each(libraries)("writes in place what the copying match gives, against %s", (_name, records) => {
+    const fresh = structuredClone(input);
+    const { parts, instances } = fresh;
+    const matched = matchFreshProjectToLibrary(fresh, records);
+    expect(matched).toBe(fresh);
+    expect(matched.parts).toBe(parts);
+    expect(matched.instances).toBe(instances);
+    expect(matched).toStrictEqual(matchProjectToLibrary(input, records));
+    expect(Object.getPrototypeOf(matched.parts)).toBe(Object.prototype);
+  });
+
+  it("matches an instance map through the entries its builder recorded as through its own keys", () => {
+    for (const [, records] of libraries) {
+      const fresh = structuredClone(input);
+      rememberBuiltEntries(fresh.instances, Object.keys(fresh.instances), Object.values(fresh.instances));
+      expect(matchFreshProjectToLibrary(fresh, records)).toStrictEqual(matchProjectToLibrary(input, records));
+    }
+  });
+
+  it("leaves nothing for the next sync against the same library to change", () => {
+    const records = libraries[0][1];
+    const fresh = matchFreshProjectToLibrary(structuredClone(input), records);
+    expect(matchProjectToLibrary(fresh, records)).toBe(fresh);
   });
 });

@@ -7,7 +7,7 @@ import type {
   PartMatchStatus,
   ProjectPayload,
 } from "../model/types";
-import { getOwn, setOwn } from "../model/types";
+import { builtEntriesOf, getOwn, setOwn } from "../model/types";
 import { buildLibraryIndex, isMatchKey, lookupLibraryRecord, MATCH_KEY_RULES, type LibraryIndex, type MatchKey } from "./libraryIndex";
 import type { LibraryPartRecord } from "./libraryRecord";
 import { normalizeMatchKey } from "./matchKey";
@@ -78,6 +78,7 @@ function applyRecord(
   status: PartMatchStatus,
   confidence: number,
   source: PartMatchSource,
+  writable: Writable,
 ): PartDefinition {
   const old = part.match;
   const sameBlock =
@@ -103,7 +104,7 @@ function applyRecord(
     !sameBlock;
   if (!changed) return part;
 
-  const out = copyObject(part);
+  const out = writable(part);
   if (r.vendorCode !== undefined) out.vendorCode = r.vendorCode;
   if (r.description !== undefined) out.description = r.description;
   if (r.packageType !== undefined) out.packageType = r.packageType;
@@ -133,9 +134,9 @@ function takesLibraryPower(inst: ComponentInstance, power: number): boolean {
 /** Compared against only; each part that becomes unmatched gets a block of its own. */
 const UNMATCHED: Readonly<PartMatch> = Object.freeze(createUnmatchedPartMatch());
 
-function markUnmatched(part: PartDefinition): PartDefinition {
+function markUnmatched(part: PartDefinition, writable: Writable): PartDefinition {
   if (sameMatch(part.match, UNMATCHED)) return part;
-  const out = copyObject(part);
+  const out = writable(part);
   out.match = createUnmatchedPartMatch();
   return out;
 }
@@ -187,6 +188,14 @@ function copyObject<T extends object>(source: T): T {
   }
   return out as T;
 }
+
+/**
+ * The object a match writes a changed part or instance into: a copy (`copyObject`) for a
+ * project others may hold, the object itself (`itself`) for a fresh import's project.
+ */
+type Writable = <T extends object>(source: T) => T;
+
+const itself: Writable = (source) => source;
 
 /** A copy of a keyed map; built key by key, which is faster than a spread for large maps. */
 function copyKeyed<T>(source: Readonly<KeyedRecord<T>>, keys: readonly string[] = Object.keys(source), end = keys.length): KeyedRecord<T> {
@@ -241,18 +250,19 @@ function readProjectMaps(project: ProjectPayload, withPartNumbers: boolean): Pro
   const instances = project.instances;
   const known = projectMaps.get(instances);
   if (known && known.parts === sourceParts && known.withPartNumbers === withPartNumbers) return known;
-  const refs = Object.keys(instances);
+  // An import's instance map comes with the designators and instances it was built from.
+  const built = builtEntriesOf(instances);
+  const refs = built ? built.keys.slice() : Object.keys(instances);
   // Matching never changes a part's number, so these parts give the same slots as the
   // parts in mid-match.
-  const instanceList = new Array<ComponentInstance>(refs.length);
+  const instanceList = built ? built.values.slice() : new Array<ComponentInstance>(refs.length);
   const partList = new Array<PartDefinition | undefined>(refs.length);
   const partNumbers = new PartNumberTable();
   const slots = new Int32Array(withPartNumbers ? refs.length : 0).fill(-1);
   let lastPart: PartDefinition | undefined;
   let lastSlot = -1;
   for (let i = 0; i < refs.length; i++) {
-    const inst = instances[refs[i]];
-    instanceList[i] = inst;
+    const inst = built ? instanceList[i] : (instanceList[i] = instances[refs[i]]);
     if (inst == null) continue;
     const partId = inst.partId;
     const part = typeof partId === "string" ? getOwn(sourceParts, partId) : undefined;
@@ -280,6 +290,7 @@ function matchInstances(
   records: readonly LibraryPartRecord[],
   settings: Partial<MatchSettings> | null | undefined,
   setActive: boolean,
+  writable: Writable = copyObject,
 ): ProjectPayload {
   const resolved = resolveMatchSettings(settings);
   // Unknown keys find nothing, so they can be dropped up front.
@@ -329,15 +340,15 @@ function matchInstances(
         const record = hit ? found.record! : undefined;
         let nextPart: PartDefinition;
         if (record === undefined) {
-          nextPart = markUnmatched(part);
+          nextPart = markUnmatched(part, writable);
         } else {
           const { score, source } = MATCH_KEY_RULES[found.key];
-          nextPart = applyRecord(part, record, matchStatusFromScore(score, resolved), score, source);
+          nextPart = applyRecord(part, record, matchStatusFromScore(score, resolved), score, source, writable);
         }
         if (nextPart !== part) replaced.set(partId, slot, nextPart);
         const power = record?.power;
         if (power !== undefined && takesLibraryPower(inst, power)) {
-          next = copyObject(inst);
+          next = writable(inst);
           next.powerDissipationW = power;
           next.powerFromLibrary = true;
         }
@@ -346,7 +357,7 @@ function matchInstances(
         // instances still follows the record, which the write-back itself may have changed.
         const power = partNumberRecord?.power;
         if (power !== undefined && !Object.is(inst.powerDissipationW, power)) {
-          next = copyObject(inst);
+          next = writable(inst);
           next.powerDissipationW = power;
         }
       }
@@ -354,7 +365,7 @@ function matchInstances(
       if (setActive && inst.activeSetByHand !== true) {
         const active = partNumberRecord !== undefined;
         if (next.active !== active) {
-          if (next === inst) next = copyObject(inst);
+          if (next === inst) next = writable(inst);
           next.active = active;
         }
       }
@@ -445,4 +456,14 @@ export function applyActiveByPartNumber(project: ProjectPayload, records: readon
  */
 export function matchProjectToLibrary(project: ProjectPayload, records: readonly LibraryPartRecord[]): ProjectPayload {
   return matchInstances(project, records, undefined, true);
+}
+
+/**
+ * `matchProjectToLibrary` for a project that no one else holds yet (an import's, before it
+ * goes into the store): each changed part and instance is written in place, once, instead of
+ * into copies and new maps of tens of thousands of keys. Mutates `project` and answers it;
+ * the values come out as `matchProjectToLibrary` gives them.
+ */
+export function matchFreshProjectToLibrary(project: ProjectPayload, records: readonly LibraryPartRecord[]): ProjectPayload {
+  return matchInstances(project, records, undefined, true, itself);
 }

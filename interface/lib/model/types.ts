@@ -256,6 +256,24 @@ export function hasOwn(record: Readonly<KeyedRecord<unknown>> | null | undefined
   return record != null && Object.prototype.hasOwnProperty.call(record, key);
 }
 
+/**
+ * The keys and values of keyed maps as the code that built them key by key wrote them, in
+ * order. A project's maps are replaced, never changed in place, so what a builder records
+ * here holds as long as the map lives; readers of tens of thousands of keys take them from
+ * here instead of asking the engine for them.
+ */
+const builtEntries = new WeakMap<object, { keys: readonly string[]; values: readonly unknown[] }>();
+
+/** Records the keys and values `record` was just built from, in order; the map must not change after. */
+export function rememberBuiltEntries<T>(record: KeyedRecord<T>, keys: readonly string[], values: readonly T[]): void {
+  builtEntries.set(record, { keys, values });
+}
+
+/** What `rememberBuiltEntries` recorded for `record`, or undefined. */
+export function builtEntriesOf<T>(record: Readonly<KeyedRecord<T>>): { keys: readonly string[]; values: readonly T[] } | undefined {
+  return builtEntries.get(record) as { keys: readonly string[]; values: readonly T[] } | undefined;
+}
+
 /** Sets `record[key]` as an own data property, even for "__proto__". Mutates `record`. */
 export function setOwn<T>(record: KeyedRecord<T>, key: string, value: T): void {
   Object.defineProperty(record, key, { value, writable: true, enumerable: true, configurable: true });

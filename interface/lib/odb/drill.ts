@@ -5,6 +5,7 @@ import type { BoardHole } from "../model/types";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import type { ImportIssue } from "../idf/issues";
+import { standardSymbolShape, symbolUnitOf } from "./featureSymbols";
 import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unitsWord, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
 import { kindOfMatrixType } from "./layerKind";
@@ -224,7 +225,6 @@ function padFlags(attributes: string, tables: ReturnType<typeof attributeTables>
 }
 
 const SYMBOL_LINE = /^\$(\d+)\s+(\S+)(?:\s+([MI]))?\s*$/i;
-const ROUND_SYMBOL = /^r(\d+(?:\.\d+)?|\.\d+)$/i;
 
 /**
  * The diameter in mm of each round symbol of a features text (`$n rSIZE`). Symbol sizes are
@@ -232,18 +232,14 @@ const ROUND_SYMBOL = /^r(\d+(?:\.\d+)?|\.\d+)$/i;
  * symbol line names its own unit.
  */
 export function readRoundSymbolSizes(text: string, unit: string): Map<number, number> {
-  const metricDefault = unitWordName(unit) !== "MIL" && unitWordName(unit) !== "INCH";
   const sizes = new Map<number, number>();
   for (const raw of text.split(/\r?\n/)) {
     if (!raw.includes("$")) continue;
     const line = SYMBOL_LINE.exec(raw.trim());
     if (!line) continue;
-    const round = ROUND_SYMBOL.exec(line[2]);
-    if (!round) continue;
-    const size = Number(round[1]);
-    if (!(size > 0) || !Number.isFinite(size)) continue;
-    const metric = line[3] === undefined ? metricDefault : line[3].toUpperCase() === "M";
-    sizes.set(Number(line[1]), metric ? size / 1000 : size * 0.0254);
+    const shape = standardSymbolShape(line[2], symbolUnitOf(unit, line[3]));
+    if (shape?.kind !== "circle" || !(shape.radius > 0)) continue;
+    sizes.set(Number(line[1]), shape.radius * 2);
   }
   return sizes;
 }

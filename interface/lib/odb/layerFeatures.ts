@@ -1,86 +1,499 @@
-// The drawn features of each layer of an ODB++ product's main step, for the layer map's masks.
+// The drawn features of each layer of an ODB++ product's main step, as filled shapes in board
+// millimetres: pads and lines take the size and shape of their symbols (standard ones by name,
+// user symbols from the product's symbols/ folder), arcs are drawn with their symbol along the
+// arc, surfaces with their islands and holes, and each feature adds or clears material in
+// file order by its own polarity. The reader scans the text itself: a large layer has
+// hundreds of thousands of records.
+
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { readContours } from "./contours";
-import { finiteNumber } from "./odbText";
-import { asProduct, ODB_PATHS, type FileUnit, type OdbProduct } from "./product";
+import { DrawingTooLargeError, FeatureDrawing, RING_MODE, padPlacement, type AreaRing, type Placement, type RingModeCode } from "./featureDrawing";
+import { standardSymbolShape, symbolExtent, symbolUnitOf, type SymbolShape } from "./featureSymbols";
+import { pathEndingPattern } from "./odbText";
+import { asProduct, layerOfPath, ODB_PATHS, type FileUnit, type OdbProduct } from "./product";
 
-export interface XY {
-  x: number;
-  y: number;
+export interface LayerDrawing {
+  drawing: FeatureDrawing;
+  /** The matrix gives the layer POLARITY NEGATIVE: its features mark where its material is not. */
+  negative: boolean;
+  /** Symbol names its features use that are neither standard nor in the product's symbols/ folder. */
+  unknownSymbols: ReadonlySet<string>;
 }
 
-export interface FeaturePad {
-  x: number;
-  y: number;
-  radius: number;
+export interface OdbLayerFeatures {
+  /**
+   * The layers the product holds: every layer folder of its main step, in archive order,
+   * then the matrix's board layers that have no folder. A layer without features file, or
+   * with an empty one, is held and has no material.
+   */
+  readonly layers: readonly string[];
+  /** The layer's drawing (read once, on first asking). */
+  drawing(layer: string): LayerDrawing;
 }
 
-export interface FeatureLine {
-  x0: number;
-  y0: number;
-  x1: number;
-  y1: number;
-  width: number;
-}
+/** Largest angle, in degrees, one straight piece of a drawn arc may span. */
+const ARC_STEP_DEGREES = 10;
+/** Smallest angle, in degrees, of one straight piece: a full turn is at most 360 of them, whatever its radius. */
+const MIN_ARC_STEP_DEGREES = 1;
+/** Furthest, in mm, a straight piece of a drawn arc may stray from the arc (far below any map cell, up to radii of 0.3 m). */
+const ARC_TOLERANCE_MM = 0.005;
+/** How deep user symbols may place other user symbols; deeper ones (or loops) are not drawn. */
+const MAX_SYMBOL_DEPTH = 4;
+const SYMBOL_FEATURES = pathEndingPattern("symbols/{name}/features");
 
-export interface LayerFeatures {
-  polygons: XY[][];
-  pads: FeaturePad[];
-  lines: FeatureLine[];
-}
+/** A symbol a features file names: a standard shape, a user symbol's drawing, or nothing known. */
+type SymbolUse = { shape: SymbolShape } | { user: FeatureDrawing } | { unknown: string };
 
-/** Defaults in the file's own units, scaled with it. */
-const DEFAULT_PAD_RADIUS = 0.3;
-const DEFAULT_LINE_WIDTH = 0.15;
+/** Reads user symbols by name (any case) from the product's symbols/ folder, each once. */
+class UserSymbols {
+  private readonly files = new Map<string, ArchiveEntry>();
+  private readonly drawings = new Map<string, FeatureDrawing | null>();
 
-function readFeaturesText(text: string, unit: FileUnit, into: LayerFeatures): void {
-  const scale = unit.factor;
-  // Pads and lines come from the same record lines the contour reader tokenizes.
-  const visit = (tokens: readonly string[]) => {
-    const record = tokens[0]?.toUpperCase();
-    if (record === "P" && tokens.length >= 3) {
-      const x = finiteNumber(tokens[1]);
-      const y = finiteNumber(tokens[2]);
-      if (Number.isFinite(x) && Number.isFinite(y)) into.pads.push({ x: x * scale, y: y * scale, radius: DEFAULT_PAD_RADIUS * scale });
-    } else if (record === "L" && tokens.length >= 5) {
-      const x0 = finiteNumber(tokens[1]);
-      const y0 = finiteNumber(tokens[2]);
-      const x1 = finiteNumber(tokens[3]);
-      const y1 = finiteNumber(tokens[4]);
-      if (Number.isFinite(x0) && Number.isFinite(y0) && Number.isFinite(x1) && Number.isFinite(y1)) {
-        into.lines.push({ x0: x0 * scale, y0: y0 * scale, x1: x1 * scale, y1: y1 * scale, width: DEFAULT_LINE_WIDTH * scale });
-      }
+  constructor(
+    entries: readonly ArchiveEntry[],
+    private readonly fileUnit: (text: string) => FileUnit,
+  ) {
+    for (const entry of entries) {
+      const name = SYMBOL_FEATURES.exec(entry.path)?.[1]?.toLowerCase();
+      if (name !== undefined && !this.files.has(name)) this.files.set(name, entry);
     }
-  };
-  // Bare coordinates of pads and lines are no surface: a layer without contour records has no polygon.
-  const contours = readContours(text, { visit, bareCoordinateFallback: false });
-  for (const { points } of contours) {
-    if (points.length >= 3) into.polygons.push(points.map((point) => ({ x: point.x * scale, y: point.y * scale })));
+  }
+
+  /** The symbol's drawing about its own origin in mm; null when the product has no such symbol (or it places itself). */
+  drawing(name: string, depth: number): FeatureDrawing | null {
+    const key = name.trim().toLowerCase();
+    if (this.drawings.has(key)) return this.drawings.get(key) ?? null;
+    const entry = this.files.get(key);
+    if (!entry || depth >= MAX_SYMBOL_DEPTH) return null;
+    // Marked before reading, so a symbol that places itself finds nothing.
+    this.drawings.set(key, null);
+    const text = entryText(entry);
+    const drawing = new FeatureDrawing();
+    new FeaturesReader(this, this.fileUnit(text), drawing, depth + 1, new Set()).read(text);
+    this.drawings.set(key, drawing);
+    return drawing;
   }
 }
+
+const CODE = { space: 32, semicolon: 59, dollar: 36, minus: 45, plus: 43, dot: 46, zero: 48, nine: 57 } as const;
 
 /**
- * Layer name (as in the archive) to its features, in order of first occurrence, for the
- * product's main step (every step without one). A file without UNITS line reads in the
- * product's unit, as the import read it.
+ * The decimal number of text[start, end), as the format writes them (sign, digits, fraction,
+ * exponent); NaN for anything else. Worked out from the characters: a layer's hundreds of
+ * thousands of coordinates would otherwise each be cut out as a string first.
  */
-export function readOdbLayerFeatures(input: OdbProduct | readonly ArchiveEntry[]): Map<string, LayerFeatures> {
-  const product = asProduct(input);
-  const layers = new Map<string, LayerFeatures>();
-  for (const entry of product.stepEntries) {
-    const layer = ODB_PATHS.layerFeatures.exec(entry.path)?.[2];
-    if (layer === undefined) continue;
-    let features = layers.get(layer);
-    if (!features) {
-      features = { polygons: [], pads: [], lines: [] };
-      layers.set(layer, features);
-    }
-    const text = entryText(entry);
-    readFeaturesText(text, product.fileUnit(text), features);
+function decimalAt(text: string, start: number, end: number): number {
+  let at = start;
+  let sign = 1;
+  let code = text.charCodeAt(at);
+  if (code === CODE.minus || code === CODE.plus) {
+    if (code === CODE.minus) sign = -1;
+    code = text.charCodeAt(++at);
   }
-  return layers;
+  let whole = 0;
+  let digits = 0;
+  while (code >= CODE.zero && code <= CODE.nine) {
+    whole = whole * 10 + (code - CODE.zero);
+    digits += 1;
+    code = text.charCodeAt(++at);
+  }
+  let fraction = 0;
+  let scale = 1;
+  if (code === CODE.dot) {
+    code = text.charCodeAt(++at);
+    while (code >= CODE.zero && code <= CODE.nine) {
+      fraction = fraction * 10 + (code - CODE.zero);
+      scale *= 10;
+      digits += 1;
+      code = text.charCodeAt(++at);
+    }
+  }
+  // Exponents, long fractions and odd forms go the slow, exact way.
+  if (at !== end || digits === 0 || digits > 15) {
+    const value = Number(text.slice(start, end));
+    return digits > 0 && Number.isFinite(value) ? value : Number.NaN;
+  }
+  return sign * (whole + fraction / scale);
 }
 
-export function hasFeatures(features: LayerFeatures | undefined): features is LayerFeatures {
-  return Boolean(features && (features.polygons.length > 0 || features.pads.length > 0 || features.lines.length > 0));
+/** The points of an arc from (x0, y0) to (x1, y1) about (cx, cy), both ends included; a start on the end is a full turn. */
+function arcPath(x0: number, y0: number, x1: number, y1: number, cx: number, cy: number, clockwise: boolean): number[] {
+  const radius = Math.hypot(x0 - cx, y0 - cy);
+  const start = Math.atan2(y0 - cy, x0 - cx);
+  let sweep = Math.atan2(y1 - cy, x1 - cx) - start;
+  const full = Math.hypot(x1 - x0, y1 - y0) <= 1e-9 * Math.max(1, radius);
+  if (full) sweep = clockwise ? -2 * Math.PI : 2 * Math.PI;
+  else if (clockwise && sweep > 0) sweep -= 2 * Math.PI;
+  else if (!clockwise && sweep < 0) sweep += 2 * Math.PI;
+  // A chord spanning angle a strays r·(1 − cos(a/2)) from its arc.
+  const fine = radius > ARC_TOLERANCE_MM ? 2 * Math.acos(1 - ARC_TOLERANCE_MM / radius) : Math.PI;
+  const step = Math.max((MIN_ARC_STEP_DEGREES * Math.PI) / 180, Math.min((ARC_STEP_DEGREES * Math.PI) / 180, fine));
+  const steps = Math.max(1, Math.ceil(Math.abs(sweep) / step));
+  const points = [x0, y0];
+  for (let step = 1; step < steps; step += 1) {
+    const angle = start + (sweep * step) / steps;
+    points.push(cx + radius * Math.cos(angle), cy + radius * Math.sin(angle));
+  }
+  points.push(x1, y1);
+  return points;
 }
+
+/** The outline a box of half sizes (hw, hh) sweeps from one point to another: the hull of the two boxes. */
+function sweptBox(x0: number, y0: number, x1: number, y1: number, hw: number, hh: number): number[] {
+  const corners: [number, number][] = [];
+  for (const [x, y] of [
+    [x0, y0],
+    [x1, y1],
+  ]) {
+    corners.push([x - hw, y - hh], [x + hw, y - hh], [x + hw, y + hh], [x - hw, y + hh]);
+  }
+  corners.sort((p, q) => p[0] - q[0] || p[1] - q[1]);
+  const cross = (o: number[], a: number[], b: number[]) => (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+  const hull: [number, number][] = [];
+  for (const pass of [corners, [...corners].reverse()]) {
+    const start = hull.length;
+    for (const point of pass) {
+      while (hull.length >= start + 2 && cross(hull[hull.length - 2], hull[hull.length - 1], point) <= 0) hull.pop();
+      hull.push(point);
+    }
+    hull.pop();
+  }
+  return hull.flat();
+}
+
+/** One features text read into a drawing (a layer's, or a user symbol's about its origin). */
+class FeaturesReader {
+  private readonly symbols = new Map<number, SymbolUse>();
+  private text = "";
+  /** Where the words of the record being read start and end in the text. */
+  private starts = new Int32Array(32);
+  private ends = new Int32Array(32);
+  private words = 0;
+  private readonly scale: number;
+  private readonly unitWord: string;
+  /** The surface being read: its polarity and the rings so far. */
+  private surface: { positive: boolean; rings: AreaRing[] } | null = null;
+  private ring: { mode: RingModeCode; points: number[] } | null = null;
+
+  constructor(
+    private readonly userSymbols: UserSymbols,
+    unit: FileUnit,
+    private readonly out: FeatureDrawing,
+    private readonly depth: number,
+    private readonly unknown: Set<string>,
+  ) {
+    this.scale = unit.factor;
+    this.unitWord = unit.word;
+  }
+
+  read(text: string): void {
+    this.text = text;
+    for (let at = 0; at < text.length; ) {
+      let end = text.indexOf("\n", at);
+      if (end < 0) end = text.length;
+      this.split(at, end);
+      if (this.words > 0) this.record();
+      at = end + 1;
+    }
+    this.endSurface();
+  }
+
+  /** The blank-separated words of text[from, to) up to the record's attributes (";"). */
+  private split(from: number, to: number): void {
+    const text = this.text;
+    let words = 0;
+    let at = from;
+    while (at < to) {
+      let code = text.charCodeAt(at);
+      while (at < to && code <= CODE.space) code = text.charCodeAt(++at);
+      if (at >= to || code === CODE.semicolon) break;
+      if (words === this.starts.length) this.grow();
+      this.starts[words] = at;
+      while (at < to && code > CODE.space && code !== CODE.semicolon) code = text.charCodeAt(++at);
+      this.ends[words++] = at;
+      if (code === CODE.semicolon) break;
+    }
+    this.words = words;
+  }
+
+  private grow(): void {
+    const starts = new Int32Array(this.starts.length * 2);
+    const ends = new Int32Array(this.ends.length * 2);
+    starts.set(this.starts);
+    ends.set(this.ends);
+    this.starts = starts;
+    this.ends = ends;
+  }
+
+  private word(index: number): string | undefined {
+    return index < this.words ? this.text.slice(this.starts[index], this.ends[index]) : undefined;
+  }
+
+  /** The first letter of word `index`, upper-cased; 0 when there is no such word. */
+  private letter(index: number): number {
+    return index < this.words ? this.text.charCodeAt(this.starts[index]) & ~32 : 0;
+  }
+
+  private number(index: number): number {
+    return index < this.words ? decimalAt(this.text, this.starts[index], this.ends[index]) : Number.NaN;
+  }
+
+  /** A length of the file in millimetres. */
+  private x(index: number): number {
+    return this.number(index) * this.scale;
+  }
+
+  /** Word `index` names negative polarity. */
+  private isNegative(index: number): boolean {
+    return this.letter(index) === 78 /* N */ && this.ends[index] - this.starts[index] === 1;
+  }
+
+  private record(): void {
+    const text = this.text;
+    const start = this.starts[0];
+    const length = this.ends[0] - start;
+    const first = text.charCodeAt(start);
+    if (length === 1) {
+      if (first === 80 /* P */) this.pad();
+      else if (first === 76 /* L */) this.line();
+      else if (first === 65 /* A */) this.arc();
+      else if (first === 83 /* S */ && this.words >= 2) this.beginSurface(!this.isNegative(1));
+      return;
+    }
+    if (first === CODE.dollar) {
+      this.defineSymbol(decimalAt(text, start + 1, this.ends[0]), this.word(1), this.word(2));
+      return;
+    }
+    if (length !== 2) return;
+    const second = text.charCodeAt(start + 1);
+    if (first === 83 /* S */ && second === 69 /* E */) this.endSurface();
+    else if (first !== 79 /* O */) return;
+    else if (second === 83 /* S */) this.ringPoint(1, 2);
+    else if (second === 67 /* C */) this.ringArc();
+    else if (second === 66 /* B */) {
+      this.beginRing(this.letter(3));
+      this.ringPoint(1, 2);
+    } else if (second === 69 /* E */) this.endRing();
+  }
+
+  private defineSymbol(serial: number, name: string | undefined, unitWord: string | undefined): void {
+    if (!Number.isInteger(serial) || name === undefined) return;
+    const shape = standardSymbolShape(name, symbolUnitOf(this.unitWord, unitWord));
+    if (shape) {
+      this.symbols.set(serial, { shape });
+      return;
+    }
+    const user = this.userSymbols.drawing(name, this.depth);
+    this.symbols.set(serial, user ? { user } : { unknown: name });
+  }
+
+  /** The symbol named by word `index`: a standard shape or a user symbol; undefined for an unknown one. */
+  private symbol(index: number): { shape: SymbolShape } | { user: FeatureDrawing } | undefined {
+    const use = this.symbols.get(this.number(index));
+    if (!use) return undefined;
+    if ("unknown" in use) {
+      this.unknown.add(use.unknown);
+      return undefined;
+    }
+    return use;
+  }
+
+  /** P x y sym pol dcode orient [angle], or P x y -1 sym resize pol dcode orient [angle]. */
+  private pad(): void {
+    if (this.words < 4) return;
+    const resized = this.number(3) === -1;
+    const at = resized ? 5 : 3;
+    const use = this.symbol(resized ? 4 : 3);
+    if (!use) return;
+    const resize = resized ? this.number(5) : 1;
+    const positive = !this.isNegative(at + 1);
+    // 0 to 3: quarter turns; 4 to 7: the same, mirrored; 8 and 9: the angle that follows, plain or mirrored.
+    const orient = this.number(at + 3);
+    const angle = orient === 8 || orient === 9 ? this.number(at + 4) : ((Number.isFinite(orient) ? orient : 0) % 4) * 90;
+    const mirror = orient === 9 || (orient >= 4 && orient <= 7);
+    const x = this.x(1);
+    const y = this.x(2);
+    if ("shape" in use && use.shape.kind === "circle" && !resized) {
+      this.out.circle(positive, x, y, use.shape.radius);
+      return;
+    }
+    const placement = padPlacement(x, y, Number.isFinite(angle) ? angle : 0, mirror, resize > 0 ? resize : 1);
+    if ("user" in use) this.out.place(use.user, placement, !positive);
+    else placeShape(this.out, use.shape, placement, positive);
+  }
+
+  /** L xs ys xe ye sym pol dcode */
+  private line(): void {
+    if (this.words < 6) return;
+    const pen = this.pen(5);
+    if (!pen) return;
+    const [x0, y0, x1, y1] = [this.x(1), this.x(2), this.x(3), this.x(4)];
+    if (pen.radius > 0) this.out.capsule(pen.positive, x0, y0, x1, y1, pen.radius);
+    else this.sweep(pen, x0, y0, x1, y1);
+  }
+
+  /** A xs ys xe ye xc yc sym pol dcode cw */
+  private arc(): void {
+    if (this.words < 8) return;
+    const pen = this.pen(7);
+    if (!pen) return;
+    const path = arcPath(this.x(1), this.x(2), this.x(3), this.x(4), this.x(5), this.x(6), this.letter(10) === 89 /* Y */);
+    if (!path.every(Number.isFinite)) return;
+    for (let i = 2; i < path.length; i += 2) {
+      if (pen.radius > 0) this.out.capsule(pen.positive, path[i - 2], path[i - 1], path[i], path[i + 1], pen.radius);
+      else this.sweep(pen, path[i - 2], path[i - 1], path[i], path[i + 1]);
+    }
+  }
+
+  /**
+   * The pen of a line or arc from the symbol of word `symbolAt` (its polarity the next word):
+   * round symbols a disc of `radius`, any other the box it fills (radius 0). None for a symbol
+   * unknown or of no size.
+   */
+  private pen(symbolAt: number): { positive: boolean; radius: number; halfWidth: number; halfHeight: number } | null {
+    const use = this.symbol(symbolAt);
+    if (!use) return null;
+    const positive = !this.isNegative(symbolAt + 1);
+    const shape = "shape" in use ? use.shape : null;
+    if (shape?.kind === "none") return null;
+    if (shape?.kind === "circle" || shape?.kind === "annulus") {
+      const radius = shape.kind === "circle" ? shape.radius : shape.outer;
+      return { positive, radius, halfWidth: radius, halfHeight: radius };
+    }
+    const extent = shape ? symbolExtent(shape) : (use as { user: FeatureDrawing }).user.extentAboutOrigin();
+    return extent.halfWidth > 0 && extent.halfHeight > 0 ? { positive, radius: 0, ...extent } : null;
+  }
+
+  /** A box pen swept from (x0, y0) to (x1, y1). */
+  private sweep(pen: { positive: boolean; halfWidth: number; halfHeight: number }, x0: number, y0: number, x1: number, y1: number): void {
+    this.out.area(pen.positive, [{ mode: RING_MODE.set, points: sweptBox(x0, y0, x1, y1, pen.halfWidth, pen.halfHeight) }]);
+  }
+
+  private beginSurface(positive: boolean): void {
+    this.endSurface();
+    this.surface = { positive, rings: [] };
+  }
+
+  /** OB x y I|H: an island fills, a hole empties, a ring of neither kind flips what it encloses. */
+  private beginRing(kind: number): void {
+    this.endRing();
+    this.ring = { mode: kind === 73 /* I */ ? RING_MODE.set : kind === 72 /* H */ ? RING_MODE.clear : RING_MODE.toggle, points: [] };
+  }
+
+  private ringPoint(xAt: number, yAt: number): void {
+    const x = this.x(xAt);
+    const y = this.x(yAt);
+    if (this.ring && Number.isFinite(x) && Number.isFinite(y)) this.ring.points.push(x, y);
+  }
+
+  /** OC xe ye xc yc cw: the arc from the ring's last point. */
+  private ringArc(): void {
+    const ring = this.ring;
+    if (!ring || ring.points.length < 2) {
+      this.ringPoint(1, 2);
+      return;
+    }
+    const x0 = ring.points[ring.points.length - 2];
+    const y0 = ring.points[ring.points.length - 1];
+    const path = arcPath(x0, y0, this.x(1), this.x(2), this.x(3), this.x(4), this.letter(5) === 89 /* Y */);
+    if (path.every(Number.isFinite)) for (let i = 2; i < path.length; i += 1) ring.points.push(path[i]);
+  }
+
+  private endRing(): void {
+    const ring = this.ring;
+    this.ring = null;
+    if (ring && this.surface) this.surface.rings.push(ring);
+  }
+
+  private endSurface(): void {
+    this.endRing();
+    const surface = this.surface;
+    this.surface = null;
+    if (surface) this.out.area(surface.positive, surface.rings);
+  }
+}
+
+/** A standard shape placed into a drawing. */
+function placeShape(out: FeatureDrawing, shape: SymbolShape, placement: Placement, positive: boolean): void {
+  const { a, b, c, d, tx, ty, scale } = placement;
+  switch (shape.kind) {
+    case "circle":
+      out.circle(positive, tx, ty, shape.radius * scale);
+      return;
+    case "annulus":
+      out.annulus(positive, tx, ty, shape.outer * scale, shape.inner * scale);
+      return;
+    case "capsule": {
+      const [ex, ey] = shape.upright ? [0, shape.halfLength] : [shape.halfLength, 0];
+      out.capsule(positive, tx - (a * ex + b * ey), ty - (c * ex + d * ey), tx + a * ex + b * ey, ty + c * ex + d * ey, shape.radius * scale);
+      return;
+    }
+    case "rings":
+      out.area(
+        positive,
+        shape.rings.map((ring) => {
+          const points = new Float64Array(ring.points.length);
+          for (let i = 0; i < ring.points.length; i += 2) {
+            const x = ring.points[i];
+            const y = ring.points[i + 1];
+            points[i] = a * x + b * y + tx;
+            points[i + 1] = c * x + d * y + ty;
+          }
+          return { mode: ring.mode === "set" ? RING_MODE.set : RING_MODE.clear, points };
+        }),
+      );
+      return;
+    case "none":
+      return;
+  }
+}
+
+/** Opens the layers of a product (or of entries not opened yet) for drawing. */
+export function openLayerFeatures(input: OdbProduct | readonly ArchiveEntry[]): OdbLayerFeatures {
+  const product = asProduct(input);
+  const files = new Map<string, ArchiveEntry[]>();
+  const layers: string[] = [];
+  const seen = new Set<string>();
+  const hold = (name: string) => {
+    const key = name.toLowerCase();
+    if (seen.has(key)) return;
+    seen.add(key);
+    layers.push(name);
+  };
+  for (const entry of product.stepEntries) {
+    const layer = layerOfPath(entry.path);
+    if (layer === undefined) continue;
+    hold(layer);
+    if (!ODB_PATHS.layerFeatures.test(entry.path)) continue;
+    const key = layer.toLowerCase();
+    files.set(key, [...(files.get(key) ?? []), entry]);
+  }
+  for (const row of product.matrixRows) if (row.context === "BOARD" && row.name !== "") hold(row.name);
+  const userSymbols = new UserSymbols(product.entries, (text) => product.fileUnit(text));
+  const drawings = new Map<string, LayerDrawing>();
+  return {
+    layers,
+    drawing(layer) {
+      const key = layer.toLowerCase();
+      const known = drawings.get(key);
+      if (known) return known;
+      const layerFiles = files.get(key) ?? [];
+      // A record line of some 40 characters gives five to seven numbers.
+      const drawing = new FeatureDrawing(layerFiles.reduce((sum, entry) => sum + entry.data.length, 0) / 5);
+      const unknownSymbols = new Set<string>();
+      try {
+        for (const entry of layerFiles) {
+          const text = entryText(entry);
+          new FeaturesReader(userSymbols, product.fileUnit(text), drawing, 0, unknownSymbols).read(text);
+        }
+      } catch (error) {
+        if (error instanceof DrawingTooLargeError) throw new Error(`Layer ${layer} ${error.message}`, { cause: error });
+        throw error;
+      }
+      const polarity = product.matrixRow(layer)?.block.get("POLARITY")?.trim().toUpperCase();
+      const result: LayerDrawing = { drawing, negative: polarity === "NEGATIVE", unknownSymbols };
+      drawings.set(key, result);
+      return result;
+    },
+  };
+}
+

@@ -21,21 +21,33 @@ const { EditorPage } = await import("./EditorPage");
 await import("../../app/shellServices");
 const { handleOdbPreviewMessage } = await import("../../lib/odb");
 const { answerIdfBuildRequest } = await import("../../lib/idf/idfBuildWorkerProtocol");
+const { createFeatureExportHandler } = await import("../../lib/export/featureExportWorkerProtocol");
+const { serveDeflate } = await import("../../lib/export/cellTableDeflate");
 
 /** A module worker stand-in: the real preview handler, run on this thread. */
 class InlinePreviewWorker {
   static created = 0;
   private listeners: Array<(event: unknown) => void> = [];
-  // The page's other worker, the IDF import's, answers here too, and is not counted.
-  private readonly idfBuild: boolean;
+  // The page's other workers (the IDF import's, the exports' and their deflater) answer here too, and are not counted.
+  private readonly script: string;
+  private exports: ReturnType<typeof createFeatureExportHandler> | null = null;
   constructor(script?: URL | string) {
-    this.idfBuild = String(script ?? "").includes("idfBuild.worker");
-    if (!this.idfBuild) InlinePreviewWorker.created += 1;
+    this.script = String(script ?? "");
+    if (!/idfBuild|featureExports|cellTableDeflate/.test(this.script)) InlinePreviewWorker.created += 1;
   }
   postMessage(message: unknown) {
     const answer = (data: unknown) => this.listeners.forEach((listener) => listener({ type: "message", data }));
-    if (this.idfBuild) {
+    if (this.script.includes("idfBuild.worker")) {
       setTimeout(() => answer(answerIdfBuildRequest(message as IdfBuildRequest)), 0);
+      return;
+    }
+    if (this.script.includes("featureExports.worker")) {
+      this.exports ??= createFeatureExportHandler(answer);
+      void this.exports(message as Parameters<NonNullable<typeof this.exports>>[0]);
+      return;
+    }
+    if (this.script.includes("cellTableDeflate.worker")) {
+      serveDeflate((message as { port: Parameters<typeof serveDeflate>[0] }).port);
       return;
     }
     void handleOdbPreviewMessage(message, answer);

@@ -148,17 +148,20 @@ export function EditorPage() {
     void librarySync.syncProjectWithLibrary(opened);
   }, [librarySync, pcbProject, importedFileName]);
 
-  const buildIdfProjectOffPage = useMemo(() => createIdfBuilder(typeof Worker === "undefined" ? null : createBrowserIdfBuildWorker), []);
+  // One build worker for the page's imports, ended with the page.
+  const idfBuilder = useMemo(() => createIdfBuilder(typeof Worker === "undefined" ? null : createBrowserIdfBuildWorker), []);
+  useEffect(() => () => idfBuilder.dispose(), [idfBuilder]);
   const importDeps: IdfImportDeps = useMemo(
     () => ({
       getStore: useWorkspaceStore.getState,
-      buildProject: buildIdfProjectOffPage,
+      buildProject: idfBuilder.build,
+      prepareBuild: idfBuilder.prepare,
       addLog,
       toast,
       flushPendingAutosave: lifecycle.flushPendingAutosave,
       resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,
     }),
-    [addLog, lifecycle.flushPendingAutosave, lifecycle.resetProjectLifecycleState],
+    [addLog, idfBuilder, lifecycle.flushPendingAutosave, lifecycle.resetProjectLifecycleState],
   );
 
   const odbImportDeps: OdbImportDeps = useMemo(

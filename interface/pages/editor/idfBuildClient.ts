@@ -1,8 +1,10 @@
 // The editor page's side of the IDF build worker: each import's project is built there, so
 // the page keeps drawing and answering clicks while a board of a million placements is read.
-// Each request gets a worker of its own, ended with the answer; a worker that fails or cannot
-// start ends its request with an error. Where no worker can be made (tests outside a
-// browser), the same code runs on the page's thread.
+// One worker serves the page's imports: made ahead of the first (`prepare`, while the file
+// dialog is open), kept between them, ended with the page. A worker that fails or cannot
+// start ends the requests it holds with an error, and the next request gets a fresh one.
+// Where no worker can be made (tests outside a browser), the same code runs on the page's
+// thread.
 
 import type { IdfImportBuild, IdfImportInput } from "../../lib/idf";
 import {
@@ -18,45 +20,35 @@ export type IdfBuildWorker = PreviewWorker;
 export type IdfBuildWorkerFactory = () => IdfBuildWorker;
 
 export const IDF_BUILD_WORKER_FAILED = "The IDF import worker stopped before it answered";
+export const IDF_BUILDER_CLOSED = "The IDF import worker was ended with its page";
 
 /** The browser's module worker, bundled by Vite as a script of its own. */
 export function createBrowserIdfBuildWorker(): IdfBuildWorker {
   return new Worker(new URL("../../lib/idf/idfBuild.worker.ts", import.meta.url), { type: "module" });
 }
 
-function answerInWorker(createWorker: IdfBuildWorkerFactory, id: number, input: IdfImportInput): Promise<IdfBuildReply> {
-  return new Promise((resolve, reject) => {
-    let worker: IdfBuildWorker;
-    try {
-      worker = createWorker();
-    } catch (error) {
-      reject(error instanceof Error ? error : new Error(String(error)));
-      return;
-    }
-    const finish = (outcome: () => void) => {
-      worker.terminate();
-      outcome();
-    };
-    // The instances and placement records come ahead of the reply, a piece per message.
-    const join = createIdfBuildReplyJoiner();
-    worker.addEventListener("message", (event) => {
-      const message = (event as MessageEvent).data as IdfBuildMessage | null;
-      if (!message || message.id !== id) return;
-      const reply = join(message);
-      if (reply) finish(() => resolve(reply));
-    });
-    const crash = (event: Event) => {
-      const message = (event as ErrorEvent).message;
-      finish(() => reject(new Error(message ? `${IDF_BUILD_WORKER_FAILED}: ${message}` : IDF_BUILD_WORKER_FAILED)));
-    };
-    worker.addEventListener("error", crash);
-    worker.addEventListener("messageerror", crash);
-    try {
-      worker.postMessage({ id, input });
-    } catch (error) {
-      finish(() => reject(error instanceof Error ? error : new Error(String(error))));
-    }
-  });
+export interface IdfBuilder {
+  /** Makes the worker now, so that its script has loaded and its code has run once by the next build. */
+  prepare(): void;
+  /** Builds the project of an import; rejects with the build's own failure text. */
+  build(input: IdfImportInput): Promise<IdfImportBuild>;
+  /** Ends the worker and every request it holds. */
+  dispose(): void;
+}
+
+interface Pending {
+  join: (message: IdfBuildMessage) => IdfBuildReply | null;
+  resolve: (reply: IdfBuildReply) => void;
+  reject: (error: Error) => void;
+}
+
+function asError(error: unknown): Error {
+  return error instanceof Error ? error : new Error(String(error));
+}
+
+function crashError(event: Event): Error {
+  const message = (event as ErrorEvent).message;
+  return new Error(message ? `${IDF_BUILD_WORKER_FAILED}: ${message}` : IDF_BUILD_WORKER_FAILED);
 }
 
 /** The build on the page's thread, failing as the worker's answer does; its readers are fetched only then. */
@@ -69,14 +61,84 @@ async function buildOnPage(input: IdfImportInput): Promise<IdfImportBuild> {
   }
 }
 
-/** Builds the project of an import; rejects with the build's own failure text. */
-export function createIdfBuilder(createWorker: IdfBuildWorkerFactory | null): (input: IdfImportInput) => Promise<IdfImportBuild> {
+export function createIdfBuilder(createWorker: IdfBuildWorkerFactory | null): IdfBuilder {
+  let worker: IdfBuildWorker | null = null;
+  const pending = new Map<number, Pending>();
   let nextId = 1;
-  return async (input) => {
-    if (!createWorker) return buildOnPage(input);
-    const id = nextId++;
-    const reply = await answerInWorker(createWorker, id, input);
-    if (!reply.ok) throw new Error(reply.error);
-    return reply.built;
+
+  const failAll = (error: Error) => {
+    const held = [...pending.values()];
+    pending.clear();
+    for (const request of held) request.reject(error);
+  };
+
+  const drop = (target: IdfBuildWorker, error: Error) => {
+    if (worker !== target) return;
+    target.terminate();
+    worker = null;
+    failAll(error);
+  };
+
+  /** The worker, made when there is none; throws what making it threw. */
+  const ensureWorker = (factory: IdfBuildWorkerFactory): IdfBuildWorker => {
+    if (worker) return worker;
+    const created = factory();
+    // The instances and placement records come ahead of each reply, a piece per message.
+    created.addEventListener("message", (event) => {
+      if (worker !== created) return;
+      const message = (event as MessageEvent).data as IdfBuildMessage | null;
+      const request = message ? pending.get(message.id) : undefined;
+      if (!message || !request) return;
+      const reply = request.join(message);
+      if (!reply) return;
+      pending.delete(message.id);
+      request.resolve(reply);
+    });
+    created.addEventListener("error", (event) => drop(created, crashError(event)));
+    created.addEventListener("messageerror", (event) => drop(created, crashError(event)));
+    worker = created;
+    return created;
+  };
+
+  const askWorker = (factory: IdfBuildWorkerFactory, id: number, input: IdfImportInput) =>
+    new Promise<IdfBuildReply>((resolve, reject) => {
+      let target: IdfBuildWorker;
+      try {
+        target = ensureWorker(factory);
+      } catch (error) {
+        reject(asError(error));
+        return;
+      }
+      pending.set(id, { join: createIdfBuildReplyJoiner(), resolve, reject });
+      try {
+        target.postMessage({ id, input });
+      } catch (error) {
+        pending.delete(id);
+        reject(asError(error));
+      }
+    });
+
+  return {
+    prepare() {
+      if (!createWorker) return;
+      try {
+        ensureWorker(createWorker);
+      } catch (error) {
+        // The build that follows tries again and reports the failure.
+        console.error("IDF import worker could not be started:", error);
+      }
+    },
+    async build(input) {
+      if (!createWorker) return buildOnPage(input);
+      const id = nextId++;
+      const reply = await askWorker(createWorker, id, input);
+      if (!reply.ok) throw new Error(reply.error);
+      return reply.built;
+    },
+    dispose() {
+      worker?.terminate();
+      worker = null;
+      failAll(new Error(IDF_BUILDER_CLOSED));
+    },
   };
 }

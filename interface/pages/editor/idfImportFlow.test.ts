@@ -4,6 +4,7 @@ import { INITIAL_WORKSPACE_STATE, selectIdfFiles, useWorkspaceStore } from "../.
 import { testProject } from "../../lib/model/testProjects";
 import { sumLayerThickness } from "../../lib/stackup";
 import { partRecordRow } from "../../lib/matching/testFixtures";
+import type { LogLevel } from "../../lib/bridge/types";
 import type { IdfFilePair } from "./idfImportFlow";
 
 // A case-sensitive file system of the host, and its part library. Byte arrays stand for
@@ -12,12 +13,14 @@ const host = vi.hoisted(() => ({
   files: new Map<string, string | Uint8Array>(),
   picked: null as string | null | Error,
   parts: [] as unknown[] | Error,
-  /** Runs while the library is being read (the user may type meanwhile). */
-  duringGetParts: () => {},
+  /** Each question to the host as it is asked, and the board file read held until `release` (when set). */
+  asked: [] as string[],
+  hold: null as Promise<void> | null,
 }));
 
 vi.mock("../../lib/bridge", () => ({
   pickEmnFile: vi.fn(async () => {
+    host.asked.push("pick");
     if (host.picked instanceof Error) throw host.picked;
     return host.picked;
   }),
@@ -28,13 +31,15 @@ vi.mock("../../lib/bridge", () => ({
     return text;
   }),
   readBinaryFile: vi.fn(async (path: string) => {
+    host.asked.push(`read ${path}`);
+    if (path.endsWith(".emn") && host.hold) await host.hold;
     const content = host.files.get(path);
     if (content === undefined) throw "No such file or directory (os error 2)";
     return typeof content === "string" ? new TextEncoder().encode(content) : content;
   }),
   pathExists: vi.fn(async (path: string) => host.files.has(path)),
   getParts: vi.fn(async () => {
-    host.duringGetParts();
+    host.asked.push("library");
     if (host.parts instanceof Error) throw host.parts;
     return host.parts;
   }),
@@ -75,12 +80,22 @@ function deps() {
   };
 }
 
+/** The import's dependencies with `text` typed into the thickness field while the project is matched (the field shows this file's thickness by then). */
+function typingWhileMatching(importDeps: ReturnType<typeof deps>["deps"], text: string) {
+  const addLog = (message: string, level?: LogLevel) => {
+    importDeps.addLog(message, level);
+    if (message.startsWith("Matching components")) useWorkspaceStore.getState().setThickness(text);
+  };
+  return { ...importDeps, addLog };
+}
+
 beforeEach(() => {
   useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] });
   host.files.clear();
   host.picked = null;
   host.parts = [];
-  host.duringGetParts = () => {};
+  host.asked = [];
+  host.hold = null;
 });
 
 describe("loadIdfFilePairFromEmnPath", () => {
@@ -114,6 +129,20 @@ describe("loadIdfFilePairFromEmnPath", () => {
     expect(bridge.readBinaryFile).toHaveBeenCalledWith("/b/big.emn");
   });
 
+  it("fails with the host's text when the library file is there but cannot be read", async () => {
+    const bridge = await import("../../lib/bridge");
+    const read = vi.mocked(bridge.readBinaryFile);
+    const original = read.getMockImplementation()!;
+    read.mockImplementation((path) => (path.endsWith(".emp") ? Promise.reject("Permission denied (os error 13)") : original(path)));
+    try {
+      host.files.set("/b/board.emn", "board");
+      host.files.set("/b/board.emp", "library");
+      await expect(loadIdfFilePairFromEmnPath("/b/board.emn")).rejects.toBe("Permission denied (os error 13)");
+    } finally {
+      read.mockImplementation(original);
+    }
+  });
+
   it("answers the derived name when there is no library file", async () => {
     host.files.set("C:\\x\\BOARD.EMN", "board");
     expect(await loadIdfFilePairFromEmnPath("C:\\x\\BOARD.EMN")).toMatchObject({ empFileName: null, empText: null, empFound: false, empPath: "C:\\x\\BOARD.emp" });
@@ -121,6 +150,23 @@ describe("loadIdfFilePairFromEmnPath", () => {
 });
 
 describe("handleImportIdfClick", () => {
+  it("readies the build before the dialog, then asks for both files and right after them the library", async () => {
+    host.files.set("/boards/StickHub_mm.emn", fixture("StickHub_mm.emn"));
+    host.files.set("/boards/StickHub_mm.emp", fixture("StickHub_mm.emp"));
+    host.picked = "/boards/StickHub_mm.emn";
+    let release!: () => void;
+    host.hold = new Promise<void>((resolve) => (release = resolve));
+    const h = deps();
+    const importing = handleImportIdfClick({ ...h.deps, prepareBuild: () => void host.asked.push("prepare") });
+    // While the board file is still on its way, the library file and the part library are asked too.
+    await vi.waitFor(() => expect(host.asked).toContain("read /boards/StickHub_mm.emp"));
+    expect(host.asked).toEqual(["prepare", "pick", "read /boards/StickHub_mm.emn", "read /boards/StickHub_mm.emp", "library"]);
+    release();
+    await importing;
+    expect(host.asked.filter((question) => question === "library")).toHaveLength(1);
+    expect(Object.keys(useWorkspaceStore.getState().pcbProject?.instances ?? {})).toHaveLength(86);
+  });
+
   it("imports StickHub_mm: project, counts, library match, log lines in order", async () => {
     host.files.set("/boards/StickHub_mm.emn", fixture("StickHub_mm.emn"));
     host.files.set("/boards/StickHub_mm.emp", fixture("StickHub_mm.emp"));
@@ -287,8 +333,8 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
   it("applies a thickness typed after this file was chosen; the stackup keeps the file's", async () => {
     host.files.set("/b/StickHub_mm.emn", fixture("StickHub_mm.emn"));
     host.picked = "/b/StickHub_mm.emn";
-    host.duringGetParts = () => useWorkspaceStore.getState().setThickness("2");
-    await handleImportIdfClick(deps().deps);
+    const h = deps();
+    await handleImportIdfClick(typingWhileMatching(h.deps, "2"));
     const board = useWorkspaceStore.getState().pcbProject?.board;
     expect(board?.thicknessMm).toBe(2);
     expect(sumLayerThickness(board?.stackup?.layers ?? [])).toBeCloseTo(1.6, 9);
@@ -297,9 +343,8 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
   it("keeps the file's thickness when the typed one is no number, and says why", async () => {
     host.files.set("/b/StickHub_mm.emn", fixture("StickHub_mm.emn"));
     host.picked = "/b/StickHub_mm.emn";
-    host.duringGetParts = () => useWorkspaceStore.getState().setThickness("1,2");
     const h = deps();
-    await handleImportIdfClick(h.deps);
+    await handleImportIdfClick(typingWhileMatching(h.deps, "1,2"));
     expect(useWorkspaceStore.getState().pcbProject?.board.thicknessMm).toBeCloseTo(1.6, 10);
     expect(h.log).toContain(
       '[warning] The typed board thickness is not used: "1,2" is not a number: write decimals with a point (1.2). The board file\'s thickness stays.',

@@ -18,7 +18,7 @@ import {
   type IdfImportInput,
   type IdfTextEncoding,
 } from "../../lib/idf";
-import { matchProjectWithLibrary, summarizeMatches } from "../../lib/matching";
+import { matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import type { WorkspaceStore } from "../../lib/model";
 import { lifecycleErrorText } from "./projectLifecycle";
 import { noticeFailure } from "../../components/shell/failureNotice";
@@ -56,6 +56,8 @@ export interface IdfImportDeps {
   reportError?: (error: unknown) => void;
   /** Builds the project from the two texts (the page's IDF worker); on this thread when absent. */
   buildProject?: (input: IdfImportInput) => Promise<IdfImportBuild>;
+  /** Readies what `buildProject` needs (starts the worker), called before the file dialog opens. */
+  prepareBuild?: () => void;
 }
 
 /**
@@ -67,16 +69,40 @@ export async function readIdfTextFile(path: string): Promise<{ text: string; enc
   return decodeIdfText(await readBinaryFile(path));
 }
 
-/** Reads a board file and its library file, found beside it in whatever letter case. */
-export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFilePair> {
+type Settled<T> = { ok: true; value: T } | { ok: false; error: unknown };
+
+function settled<T>(promise: Promise<T>): Promise<Settled<T>> {
+  return promise.then(
+    (value) => ({ ok: true as const, value }),
+    (error: unknown) => ({ ok: false as const, error }),
+  );
+}
+
+/**
+ * Reads a board file and its library file, found beside it in whatever letter case.
+ * `onFilesAsked` runs once the host has been asked for both (the host reads files one at a
+ * time, in the order asked).
+ */
+export async function loadIdfFilePairFromEmnPath(emnPath: string, onFilesAsked?: () => void): Promise<IdfFilePair> {
   const empPath = resolveEmpPath(emnPath);
   const candidates = empPathCandidates(emnPath);
-  // Each question to the host is a round trip: all are asked at once, and the first
-  // candidate in order that exists is the library file.
-  const [emn, exists] = await Promise.all([readIdfTextFile(emnPath), Promise.all(candidates.map((candidate) => pathExists(candidate)))]);
-  const foundIndex = exists.findIndex(Boolean);
-  const foundPath = foundIndex < 0 ? null : candidates[foundIndex];
-  const emp = foundPath === null ? null : await readIdfTextFile(foundPath);
+  // Each question to the host is a round trip, so all are asked at once: the board file, the
+  // derived library path (where most boards keep it) and whether each candidate exists. The
+  // first candidate in order that exists is the library file; one other than the derived
+  // path is read once that is known.
+  const emnRead = readIdfTextFile(emnPath);
+  const derivedRead = settled(readIdfTextFile(candidates[0]));
+  onFilesAsked?.();
+  const library = Promise.all(candidates.map((candidate) => pathExists(candidate))).then(async (exists) => {
+    const foundIndex = exists.findIndex(Boolean);
+    if (foundIndex < 0) return { path: null, text: null };
+    const path = candidates[foundIndex];
+    if (foundIndex > 0) return { path, text: await readIdfTextFile(path) };
+    const derived = await derivedRead;
+    if (!derived.ok) throw derived.error;
+    return { path, text: derived.value };
+  });
+  const [emn, { path: foundPath, text: emp }] = await Promise.all([emnRead, library]);
   return {
     emnFileName: basename(emnPath),
     emnText: emn.text,
@@ -92,10 +118,14 @@ export async function loadIdfFilePairFromEmnPath(emnPath: string): Promise<IdfFi
 /** The menu handler: dialog, files, checks, then the import. */
 export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
   try {
+    deps.prepareBuild?.();
     await deps.flushPendingAutosave();
     const path = await pickEmnFile();
     if (!path) return;
-    const pair = await loadIdfFilePairFromEmnPath(path);
+    // The part library is asked right after the files, so its answer is here when the
+    // project is built.
+    let library: GetParts = getParts;
+    const pair = await loadIdfFilePairFromEmnPath(path, () => (library = askLibraryAhead()));
     if (!pair.emnFileName.toLowerCase().endsWith(".emn")) {
       noticeFailure("Invalid file", "Please select an .emn board file.", deps);
       return;
@@ -115,11 +145,18 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
       noticeFailure("Invalid file", `${pair.emnFileName} is an IDF panel file, not a board file. Please select the board's .emn file.`, deps);
       return;
     }
-    await runIdfImport(pair, deps);
+    await runIdfImport(pair, deps, library);
   } catch (error) {
     (deps.reportError ?? console.error)(error);
     noticeFailure("Failed to load EMN file", lifecycleErrorText(error), deps);
   }
+}
+
+/** `getParts` asked now, for a later `fetchLibraryRecords`; a failure waits for it unreported. */
+function askLibraryAhead(): GetParts {
+  const answer = getParts();
+  answer.catch(() => undefined);
+  return () => answer;
 }
 
 /**
@@ -136,8 +173,11 @@ function nextPaint(): Promise<void> {
   });
 }
 
-/** The import of a board file and its library file (or none). Never rejects. */
-export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps): Promise<void> {
+/**
+ * The import of a board file and its library file (or none). `library` answers the part
+ * library (by default it is asked when matching starts). Never rejects.
+ */
+export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps, library: GetParts = getParts): Promise<void> {
   const { addLog } = deps;
   if (!pair) {
     addLog("Please select a project folder containing EMN file", "error");
@@ -151,7 +191,8 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
 
     store().setProgress(10);
     addLog("Parsing IDF files...", "info");
-    await nextPaint();
+    // A build in the worker leaves the page free to draw meanwhile.
+    if (!deps.buildProject) await nextPaint();
     const input: IdfImportInput = {
       emnText: pair.emnText,
       emnFileName: pair.emnFileName,
@@ -171,9 +212,13 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
 
     store().setProgress(30);
     addLog("Matching components against thermal library...", "info");
-    await nextPaint();
     let project = built.project;
-    const matched = await matchProjectWithLibrary(project, { getParts, setLibraryCount: store().setLibraryCount });
+    const matched = await matchProjectWithLibrary(project, {
+      getParts: library,
+      setLibraryCount: store().setLibraryCount,
+      // Matching against records holds the page's thread; against none it is quick.
+      beforeMatch: (recordCount) => (recordCount > 0 ? nextPaint() : undefined),
+    });
     if (matched.ok) {
       project = matched.project;
       const summary = summarizeMatches(project);
