@@ -19,6 +19,19 @@ export default defineConfig(({ command }) => ({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     rolldownOptions: {
+      // The interface's own modules run nothing when imported, except the entry, its
+      // service registrations, the workers and the style sheets. Saying so lets a module
+      // that the first page reaches only through an index file, or imports only for what
+      // it loads on demand, stay out of the first script.
+      treeshake: {
+        moduleSideEffects: [
+          { test: /[\\/]node_modules[\\/]/, sideEffects: true },
+          { test: /\.css$/, sideEffects: true },
+          { test: /[\\/]app[\\/](main\.tsx|shellServices\.ts)$/, sideEffects: true },
+          { test: /\.worker\.ts$/, sideEffects: true },
+          { test: /[\\/](app|components|lib|pages)[\\/].*\.tsx?$/, sideEffects: false },
+        ],
+      },
       // The UI packages mark themselves "use client" for server renderers; this
       // interface renders in the page only, so the directive means nothing here.
       onwarn(warning, warn) {

@@ -7,7 +7,7 @@ run_in_xvfb() {
   [[ -n "${OV_IN_XVFB:-}" ]] && return 0
   cmake --build "$build" --target ostravane ov_x_close_window ov_x_region_watch >/dev/null || exit 1
   export OV_IN_XVFB=1
-  exec timeout "$1" xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$build"
+  exec bash "$root/tests/desktop/own_display.sh" "$1" bash "$0" "$build"
 }
 
 bench_setup() {

@@ -62,11 +62,43 @@ const whenIdle: IdleScheduler = (callback) => {
   else window.setTimeout(callback, 200);
 };
 
+/** How long to wait for the page's first contentful paint before going on without it. */
+const FIRST_PAINT_WAIT_MS = 3000;
+
+// The page may turn idle before its first frame is drawn (a small first script is done
+// early). The first contentful paint is awaited where the page reports it: its time is
+// when the frame reached the screen, which can come after the next animation frames.
+// Elsewhere the second animation frame comes only after a frame has been painted.
+function whenFirstPainted(callback: () => void): void {
+  const supported = typeof PerformanceObserver === "function" && (PerformanceObserver.supportedEntryTypes ?? []).includes("paint");
+  if (!supported) {
+    if (typeof window.requestAnimationFrame !== "function") return callback();
+    window.requestAnimationFrame(() => window.requestAnimationFrame(callback));
+    return;
+  }
+  let done = false;
+  const finish = () => {
+    if (done) return;
+    done = true;
+    observer.disconnect();
+    window.clearTimeout(timer);
+    callback();
+  };
+  const observer = new PerformanceObserver((list) => {
+    if (list.getEntriesByName("first-contentful-paint").length > 0) finish();
+  });
+  const timer = window.setTimeout(finish, FIRST_PAINT_WAIT_MS);
+  observer.observe({ type: "paint", buffered: true });
+}
+
+const whenDrawnAndIdle: IdleScheduler = (callback) => whenFirstPainted(() => whenIdle(callback));
+
 /**
- * Fetches the chunks one after another once the page is idle, so none competes with the
- * first page's own work. A chunk that fails here is fetched again when its page opens.
+ * Fetches the chunks one after another once the page has drawn and is idle, so none
+ * competes with the first page's own work. A chunk that fails here is fetched again when
+ * its page opens.
  */
-export function preloadWhenIdle(chunks: readonly PageChunk[], schedule: IdleScheduler = whenIdle): void {
+export function preloadWhenIdle(chunks: readonly PageChunk[], schedule: IdleScheduler = whenDrawnAndIdle): void {
   const next = (index: number) => {
     if (index >= chunks.length) return;
     schedule(() => {

@@ -2,19 +2,23 @@
 // Imported by main.tsx before the first render. Add one line per service, e.g.
 //   registerShellServices({ useProjectExportActions, exportActiveComponentsExcel });
 //   registerShellServices({ UpdateDialog });
+import { loadedWhenOpened } from "../components/dialogs/loadedWhenOpened";
 import { registerShellServices } from "../components/shell/shellServices";
-import { UpdateDialog } from "../components/update/UpdateDialog";
 import { exportActiveComponentsExcel } from "../components/export/excelExport";
-import { buildIdfPairDiagnosticsPayload } from "../lib/idf";
 import { useProjectExportActions } from "../components/export/useProjectExportActions";
 
 registerShellServices({});
 
-// Help > "检查更新", the About dialog's button and the update notice's "查看".
-registerShellServices({ UpdateDialog });
+// Help > "检查更新", the About dialog's button and the update notice's "查看"; the dialog loads when first opened.
+const updateDialog = loadedWhenOpened(() => import("../components/update/UpdateDialog").then((m) => m.UpdateDialog));
+registerShellServices({ UpdateDialog: updateDialog.Dialog });
 
-// The diagnostics document of the last IDF import, for Tool > "Diagnostics" away from the editor.
-registerShellServices({ buildIdfDiagnosticsPayload: (pair) => buildIdfPairDiagnosticsPayload(pair) });
+// The diagnostics document of the last IDF import, for Tool > "Diagnostics" away from the editor;
+// its builder loads when first asked.
+registerShellServices({
+  buildIdfDiagnosticsPayload: async (pair) =>
+    (await import("../lib/idf/diagnosticsView")).buildIdfPairDiagnosticsPayload(pair),
+});
 
 // Tool > "Export IDF" and "Export ECXML" away from the editor page.
 registerShellServices({ useProjectExportActions });

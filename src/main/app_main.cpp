@@ -1,32 +1,15 @@
-// The program's entry: checks the command table, builds the compiled-in context on a
-// thread with a large stack, then runs the desktop with the window "main" until it
-// closes. Every start-up failure prints its message and ends the process with 101.
-#include <pthread.h>
-
-#include <algorithm>
-#include <chrono>
+// The program's entry, the launcher (program_launch.h): a start claims the program's one
+// instance for this user; a later start hands over to the running program, which brings
+// its window forward, and ends before any window library is loaded. The first start loads
+// the window's module and runs it. A failure to load it prints why and ends with 101.
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
-#include <stop_token>
 #include <string>
 
-#include "app_context.h"
-#include "assets/asset_table.h"
-#include "byte_transfers.h"
-#include "byte_uploads.h"
-#include "command_table.h"
-#include "command_worker.h"
-#include "db/db_state.h"
+#include "core/program_modules.h"
+#include "program_launch.h"
 #include "settings/data_dir.h"
-#include "settings/log_file.h"
-#include "settings/settings_file.h"
-#include "dispatcher.h"
-#include "core/atomic_file.h"
-#include "core/os_error.h"
 #include "single_instance.h"
-#include "platform/desktop_app.h"
-#include "update/update_check.h"
 
 // The update check's build settings (CMake cache variables OV_UPDATE_*).
 #ifndef OV_UPDATE_HOST
@@ -45,44 +28,6 @@
 namespace {
 
 constexpr int kStartupFailureExit = 101;
-constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
-// How long the closing program waits for the commands still running.
-constexpr auto kExitPatience = std::chrono::milliseconds(800);
-
-[[noreturn]] void fail_start(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::exit(kStartupFailureExit);
-}
-
-struct ContextJob {
-  const ov::AssetTable* assets = nullptr;
-  std::optional<ov::Result<ov::AppContext>> result;
-};
-
-void* build_context_job(void* data) {
-  auto* job = static_cast<ContextJob*>(data);
-  job->result.emplace(ov::build_app_context(*job->assets));
-  return nullptr;
-}
-
-// The context is built on its own thread with an 8 MiB stack; the main thread waits.
-ov::AppContext build_context_on_thread(const ov::AssetTable& assets) {
-  ContextJob job{&assets, std::nullopt};
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kContextThreadStack);
-  pthread_t thread;
-  int created = pthread_create(&thread, &attributes, build_context_job, &job);
-  pthread_attr_destroy(&attributes);
-  if (created != 0) fail_start("unable to create thread with 8MiB stack: " + ov::os_error_text(created));
-  pthread_setname_np(thread, "ov-context");
-  pthread_join(thread, nullptr);
-  if (!job.result || !*job.result)
-    fail_start("the generated application context failed during creation: " +
-               (job.result ? job.result->error() : std::string("no context")));
-  return std::move(job.result->value());
-}
 
 }  // namespace
 
@@ -97,71 +42,27 @@ int main() {
     if (claimed->role() == ov::SingleInstance::Role::kAnotherIsRunning) return 0;
     instance.emplace(std::move(*claimed));
   }
-  // Temporary files that a save cut short (a crash, a kill) left in the data folder.
-  ov::sweep_stale_temporary_files(ov::resolve_data_dir());
-  ov::sweep_stale_temporary_files(ov::resolve_data_dir() / std::string(ov::kThermalModelsFolderName));
 
-  // The library database: one state for the process, pointed at "ostravane.db" in the
-  // database folder (which also brings the data folder up to date from the earlier one).
-  // Nothing is opened here; the first library command opens it.
-  ov::db::DbState db_state((ov::resolve_database_dir() / std::string(ov::kDatabaseFileName)).native());
-  // A library still in the earlier folder: the log and every library command say so, and no
-  // empty library is made in its place before the next start tries again.
+  auto entry = ov::program_module_entry(ov::kProgramModuleFileName, ov::kProgramModuleEntryName);
+  if (!entry) {
+    std::fprintf(stderr, "%s\n", entry.error().c_str());
+    return kStartupFailureExit;
+  }
+  ov::SingleInstance::Held held;
+  if (instance) held = instance->release();
+  ov::ProgramLaunch launch;
+  launch.instance_lock_fd = held.lock_fd;
+  launch.instance_listen_fd = held.listen_fd;
+  launch.instance_socket_path = held.socket_path.c_str();
   if (library_left_behind) {
-    const std::string said = ov::library_takeover_text(*library_left_behind);
-    (void)ov::fs_append_log("warning", "[Settings] " + said);
-    db_state.hold_back_creation(library_left_behind->data_file.native(), said);
+    launch.library_left_behind = true;
+    launch.library_earlier_file = library_left_behind->earlier_file.c_str();
+    launch.library_data_file = library_left_behind->data_file.c_str();
+    launch.library_copy_failure = library_left_behind->reason.c_str();
   }
-
-  if (auto problem = ov::validate_command_table()) fail_start(*problem);
-
-  ov::AppContext app = build_context_on_thread(ov::embedded_assets());
-
-  auto services = ov::platform::make_desktop_services();
-  // Declared before the worker, so that no command can offer a transfer to, or claim an
-  // upload from, a gone store.
-  ov::ByteTransfers transfers;
-  ov::ByteUploads uploads;
-  ov::CommandContext commands{*services};
-  commands.db = &db_state;
-  commands.transfers = &transfers;
-  commands.uploads = &uploads;
-  const ov::update::UpdateSettings update_settings{OV_UPDATE_HOST, OV_UPDATE_PUBLIC_KEY, OV_UPDATE_WEB_DOMAIN,
-                                                   OV_UPDATE_TRUSTED_CA_FILE};
-  commands.update = &update_settings;
-  std::stop_source closing;
-  commands.closing = closing.get_token();
-  // Two queues: a check waiting on the network holds no library command, and the other way round.
-  ov::CommandWorker disk_worker(*services);
-  ov::CommandWorker network_worker(*services);
-  commands.worker = &disk_worker;
-  commands.network_worker = &network_worker;
-
-  auto ran = ov::platform::run_desktop(app, commands, instance ? &*instance : nullptr);
-
-  // The window is gone. First the lock and the socket, so that a start from now on opens
-  // its own window; then a request under way is cancelled and the workers get a moment
-  // to end. A job that does not end in that moment (a disk that does not answer) does
-  // not hold the process: it ends without waiting for it. The library and every saved
-  // file are written so that an end at any point leaves them whole.
-  instance.reset();
-  closing.request_stop();
-  const auto deadline = std::chrono::steady_clock::now() + kExitPatience;
-  auto patience_left = [&] {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return std::max(left, std::chrono::milliseconds(0));
-  };
-  const bool network_ended = network_worker.stop(patience_left());
-  const bool disk_ended = disk_worker.stop(patience_left());
-
-  if (!ran) {
-    const auto& error = ran.error();
-    if (error.stage == ov::platform::DesktopFailure::kWindow) fail_start("Failed to setup app: " + error.text);
-    fail_start("error while running the application: " + error.text);
-  }
-  if (!network_ended || !disk_ended) {
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
-  return 0;
+  launch.update_host = OV_UPDATE_HOST;
+  launch.update_public_key = OV_UPDATE_PUBLIC_KEY;
+  launch.update_web_domain = OV_UPDATE_WEB_DOMAIN;
+  launch.update_trusted_ca_file = OV_UPDATE_TRUSTED_CA_FILE;
+  return reinterpret_cast<ov::RunProgram>(*entry)(launch);
 }

@@ -18,7 +18,7 @@
 #include "settings/thermal_models.h"
 #include "settings/workspace_index.h"
 #include "update/update_check.h"
-#include "step_export/step_export.h"
+#include "step_export_loader.h"
 
 namespace ov {
 namespace {
@@ -274,14 +274,14 @@ constexpr CommandEntry kCommands[] = {
        return answer(fs_pick_step_save_path(c.host, a.path("defaultFileName")));
      }},
 
-    // Model export (src/step_export) and update check (src/update).
+    // Model export (src/step_export, a module loaded at the first export) and update check (src/update).
     {"export_step_solid_from_project",
      [](const Args& a, Ctx& c) {
        auto project = a.custom<Json>("project", [&](const Json& v) { return read_json_argument(v, c.uploads); });
        auto output_path = a.path("outputPath");
        // What the export leaves out goes to the log file, where the user can look it up.
        auto log = [](std::string_view message) { (void)fs_append_log("warning", "[STEP] " + std::string(message)); };
-       return answer(step_export::export_step_solid_from_project(project, output_path, log));
+       return answer(export_step_solid_through_module(project, output_path, log));
      },
      kOffMainLoop},
     {"update_check_latest",

@@ -441,17 +441,19 @@ void answer_page_message_later(const Json& message, std::string_view page_addres
   worker->submit(std::move(work), std::move(reply));
 }
 
-NavigationVerdict navigation_verdict(std::string_view address, bool user_gesture) {
+NavigationVerdict navigation_verdict(std::string_view address, NavigationCause cause) {
   if (is_own_origin(address)) return NavigationVerdict::kAllow;
   std::string scheme = scheme_of(address);
-  if (is_web_scheme(scheme)) return user_gesture ? NavigationVerdict::kOpenInBrowser : NavigationVerdict::kAllow;
+  if (is_web_scheme(scheme))
+    return cause == NavigationCause::kUsersLinkClick ? NavigationVerdict::kOpenInBrowser : NavigationVerdict::kBlock;
   if (address == "about:blank" || address == "about:srcdoc" || scheme == "data" || scheme == "blob")
     return NavigationVerdict::kAllow;
   return NavigationVerdict::kBlock;
 }
 
-NavigationVerdict new_window_verdict(std::string_view address, bool user_gesture) {
-  if (user_gesture && is_web_scheme(scheme_of(address))) return NavigationVerdict::kOpenInBrowser;
+NavigationVerdict new_window_verdict(std::string_view address, NavigationCause cause) {
+  if (cause == NavigationCause::kUsersLinkClick && is_web_scheme(scheme_of(address)))
+    return NavigationVerdict::kOpenInBrowser;
   return NavigationVerdict::kBlock;
 }
 

@@ -134,13 +134,16 @@ void answer_page_message_later(const Json& message, std::string_view page_addres
 
 // Where a navigation of the web view may go.
 enum class NavigationVerdict { kAllow, kOpenInBrowser, kBlock };
-// A navigation request of any frame: the own origin loads; http(s) opened by the user
-// goes to the system browser; http(s) without a user's gesture may still load in a
-// subframe (the main frame is held back when its response arrives); about:blank,
-// about:srcdoc, data: and blob: load in frames; everything else is blocked.
-NavigationVerdict navigation_verdict(std::string_view address, bool user_gesture);
-// A request for a new window never opens one; a user's http(s) link opens the browser.
-NavigationVerdict new_window_verdict(std::string_view address, bool user_gesture);
+// How a navigation came about. Only the user's own click on a link may lead to another
+// address; a script's navigation (an assigned location, a link it clicks, a frame or a
+// form it makes) never sends a request there.
+enum class NavigationCause { kUsersLinkClick, kOther };
+// A navigation request of any frame: the own origin loads; an http(s) link the user
+// clicked goes to the system browser, any other http(s) navigation is blocked;
+// about:blank, about:srcdoc, data: and blob: load in frames; everything else is blocked.
+NavigationVerdict navigation_verdict(std::string_view address, NavigationCause cause);
+// A request for a new window never opens one; an http(s) link the user clicked opens the browser.
+NavigationVerdict new_window_verdict(std::string_view address, NavigationCause cause);
 // The main frame's document may only come from the host's own origin.
 bool main_frame_document_allowed(std::string_view address);
 

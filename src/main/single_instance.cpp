@@ -101,6 +101,16 @@ SingleInstance::SingleInstance(SingleInstance&& other) noexcept
   other.socket_path_.clear();
 }
 
+SingleInstance::Held SingleInstance::release() {
+  Held held{std::exchange(lock_fd_, -1), std::exchange(listen_fd_, -1), socket_path_.native()};
+  socket_path_.clear();
+  return held;
+}
+
+SingleInstance SingleInstance::adopt(Held held) {
+  return SingleInstance(Role::kFirst, held.lock_fd, held.listen_fd, std::filesystem::path(held.socket_path));
+}
+
 SingleInstance::~SingleInstance() {
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);

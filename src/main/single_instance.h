@@ -53,6 +53,18 @@ class SingleInstance {
   ~SingleInstance();
 
   Role role() const { return role_; }
+
+  // What a first start holds: the locked file, the listening socket (-1 when none could
+  // be made) and the socket's path. The launcher hands them to the window's module, which
+  // adopts them; the released object then holds nothing.
+  struct Held {
+    int lock_fd = -1;
+    int listen_fd = -1;
+    std::string socket_path;
+  };
+  Held release();
+  static SingleInstance adopt(Held held);
+
   // The listening socket of the first start (-1 when none could be made); readable when
   // a later start asks for the window.
   int request_fd() const { return listen_fd_; }

@@ -238,10 +238,13 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       std::string address = uri ? uri : "";
-      bool gesture = webkit_navigation_action_is_user_gesture(action);
+      const bool users_link_click = webkit_navigation_action_is_user_gesture(action) &&
+                                    webkit_navigation_action_get_navigation_type(action) ==
+                                        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+      const NavigationCause cause = users_link_click ? NavigationCause::kUsersLinkClick : NavigationCause::kOther;
       NavigationVerdict verdict = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
-                                      ? new_window_verdict(address, gesture)
-                                      : navigation_verdict(address, gesture);
+                                      ? new_window_verdict(address, cause)
+                                      : navigation_verdict(address, cause);
       if (verdict == NavigationVerdict::kAllow) return FALSE;
       if (verdict == NavigationVerdict::kOpenInBrowser) self->open_in_browser(address);
       webkit_policy_decision_ignore(decision);
@@ -272,6 +275,8 @@ gboolean MainWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* mes
 
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(data)->session_.subscriptions.clear();
+  // The start-up benchmark reads when the page's document and its scripts were in.
+  if (event == WEBKIT_LOAD_FINISHED) g_debug("page loaded");
 }
 
 gboolean MainWindow::on_page_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {

@@ -9,14 +9,14 @@
 # element that had the focus before it. A step that depends on the page therefore waits
 # until the page shows it has reacted, never for a fixed pause.
 
-# Runs the calling script ("$0" "$@" after the limit) again inside a display of its own,
-# once, for at most $1 seconds; the display number is random so parallel runs do not meet.
+# Runs the calling script ("$0" "$@" after the limit) again inside a display of its own
+# (own_display.sh), once, for at most $1 seconds.
 in_xvfb() {
   [[ -n "${OV_IN_XVFB:-}" ]] && return 0
   local limit=$1
   shift
   export OV_IN_XVFB=1
-  exec timeout "$limit" xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$@"
+  exec bash "${BASH_SOURCE[0]%/*}/own_display.sh" "$limit" bash "$@"
 }
 
 # A home, data, cache, config and runtime folder of the test's own under $work, removed when

@@ -8,12 +8,12 @@ trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-xvfb=(xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp")
+own_display="${BASH_SOURCE[0]%/*}/own_display.sh"
 
 value="stored-$RANDOM-$RANDOM"
 for run in first second; do
   mkdir -p "$work/$run"
-  HOME="$work/$run" timeout 100 "${xvfb[@]}" "$probe" "$work/$run" "$value-$run" >"$work/$run.out" 2>"$work/$run.err"
+  HOME="$work/$run" bash "$own_display" 100 "$probe" "$work/$run" "$value-$run" >"$work/$run.out" 2>"$work/$run.err"
   code=$?
   cat "$work/$run.out"
   if [[ $code -ne 0 ]]; then

@@ -5,7 +5,7 @@
 set -uo pipefail
 if [[ -z "${OV_IN_XVFB:-}" ]]; then
   export OV_IN_XVFB=1
-  exec timeout 80 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+  exec bash "${BASH_SOURCE[0]%/*}/own_display.sh" 80 bash "$0" "$@"
 fi
 program=$1 closer=$2 artifacts=$3
 work=$(mktemp -d)

@@ -4,7 +4,7 @@
 set -uo pipefail
 if [[ -z "${OV_IN_XVFB:-}" ]]; then
   export OV_IN_XVFB=1
-  exec timeout 80 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+  exec bash "${BASH_SOURCE[0]%/*}/own_display.sh" 80 bash "$0" "$@"
 fi
 program=$1 closer=$2
 work=$(mktemp -d)
@@ -48,11 +48,21 @@ grep -q ready "$work/idle" || fail "the idle connections were not all taken: $(c
 echo "ok    twenty idle connections to the socket are taken"
 
 # The first window is put out of sight, so the second start has something to bring back.
+# The loader writes down every library the second start loads.
 xdotool windowminimize "$window" 2>/dev/null || xdotool windowunmap "$window"
-timeout 20 "$program" >"$work/out2" 2>"$work/err2"
+started=$(date +%s%3N)
+LD_DEBUG=files LD_DEBUG_OUTPUT="$work/second-start-libraries" timeout 20 "$program" >"$work/out2" 2>"$work/err2"
 code=$?
+took=$(($(date +%s%3N) - started))
 [[ $code -eq 0 ]] || fail "the second start ended with $code, expected 0: $(cat "$work/err2")"
-echo "ok    the second start ends with exit code 0"
+echo "ok    the second start ends with exit code 0 (after $took ms; bench/desktop/startup.sh times it)"
+
+# It hands over before any library of the window or the solid kernel is loaded.
+loaded=$(cat "$work"/second-start-libraries.* 2>/dev/null | sed -nE 's/.*file=([^ ]+).*/\1/p' | sort -u)
+[[ -n "$loaded" ]] || fail "the loader wrote down no library of the second start"
+window_libraries=$(grep -E 'gtk|gdk|webkit|javascriptcore|libTK|ostravane-program' <<<"$loaded")
+[[ -z "$window_libraries" ]] || fail "the second start loaded $(paste -sd' ' <<<"$window_libraries")"
+echo "ok    the second start loads no window library: only $(wc -l <<<"$loaded") libraries ($(paste -sd' ' <<<"$loaded"))"
 
 kill -0 "$pid" 2>/dev/null || fail "the first program ended: $(cat "$work/err")"
 deadline=$((SECONDS + 10))

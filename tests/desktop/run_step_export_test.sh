@@ -28,6 +28,11 @@ answer_dialog() {
 
 start_program
 
+# The solid kernel comes with the STEP export's module, at the first export.
+kernel_loaded() { grep -qE 'libTKernel|ostravane-step-export' "/proc/$pid/maps"; }
+! kernel_loaded || fail "the solid kernel is loaded before any export"
+echo "ok    the program starts without the solid kernel"
+
 xdotool mousemove --window "$window" 57 16 click 1
 sleep 0.5
 xdotool type --delay 60 "Import I"
@@ -52,6 +57,8 @@ answer_dialog "Save STEP Solid" "$target"
 
 wait_for 90 log_has "[STEP] STEP solid exported: $target" || { shot export-missing; fail "the export did not finish"; }
 log_has "[STEP] Generating STEP solid model (86 components, mode=all)..." || fail "no start line for 86 components"
+kernel_loaded || fail "the export ran without loading the STEP export's module"
+echo "ok    the export loaded the STEP export's module with the kernel"
 shot exported
 echo "ok    Tool > Export STEP Solid wrote $(stat -c %s "$target") bytes through the native dialog"
 [[ -z "$(find "$out" -name '.*tmp*')" ]] || fail "a temporary file was left beside the output"

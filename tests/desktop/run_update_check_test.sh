@@ -8,7 +8,7 @@
 set -uo pipefail
 if [[ -z "${OV_IN_XVFB:-}" ]]; then
   export OV_IN_XVFB=1
-  exec timeout 150 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" bash "$0" "$@"
+  exec bash "${BASH_SOURCE[0]%/*}/own_display.sh" 150 bash "$0" "$@"
 fi
 program=$1 server=$2 closer=$3 port=$4 ca_file=$5 artifacts=$6/update-check
 work=$(mktemp -d)

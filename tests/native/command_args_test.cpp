@@ -1,6 +1,7 @@
 #include "core/command_args.h"
 
 #include <gtest/gtest.h>
+#include "case_names.h"
 
 namespace ov {
 namespace {
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"texts", R"({"k":["a",1]})", "error k: invalid type: integer `1`, expected a string"},
         ArgCase{"any", R"({"k":null})", "ok null"},
         ArgCase{"any", R"({"k":{"x":[1]}})", R"(ok {"x":[1]})"},
-        ArgCase{"any", R"({})", "error k: command cmd_name missing required key k"}));
+        ArgCase{"any", R"({})", "error k: command cmd_name missing required key k"}),
+    ov::testing::CaseName());
 
 TEST(DescribeJsonValue, FloatsAlwaysShowAFraction) {
   EXPECT_EQ(describe_json_value(Json(2.0)), "floating point `2.0`");

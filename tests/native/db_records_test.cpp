@@ -1,6 +1,7 @@
 #include "db/library_records.h"
 
 #include <gtest/gtest.h>
+#include "case_names.h"
 
 namespace ov::db {
 namespace {
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid type: integer `1`, expected a string"},
         ReadCase{"text instead of record", R"("R1")",
                  "invalid type: string \"R1\", expected struct PartRecordInput"},
-        ReadCase{"null instead of record", "null", "invalid type: null, expected struct PartRecordInput"}));
+        ReadCase{"null instead of record", "null", "invalid type: null, expected struct PartRecordInput"}),
+    ov::testing::CaseName());
 
 TEST(PartInputRead, TakesEveryFieldByItsKey) {
   auto read = read_part_record_input(Json::parse(R"({
@@ -148,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"array form", R"([7,"M",1,null,null,2,3,0.5,null])", ""},
         ReadCase{"array too short", R"([7,"M",1])", "invalid length 3, expected struct MaterialInput with 9 elements"},
         ReadCase{"array with null name", R"([null,null,1,null,null,2,3,0.5,null])",
-                 "invalid type: null, expected a string"}));
+                 "invalid type: null, expected a string"}),
+    ov::testing::CaseName());
 
 #undef OV_MATERIAL_BODY
 

@@ -9,6 +9,7 @@
 #include "sealed_memory.h"
 #include "settings_home.h"
 #include "temp_dir.h"
+#include "case_names.h"
 
 namespace ov {
 namespace {
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"fs_pick_ovproj_save_path", Json::parse(R"({"defaultFileName":{}})"), false,
                      R"("invalid args `defaultFileName` for command `fs_pick_ovproj_save_path`: invalid type: map, expected a string")"},
         DispatchCase{"fs_pick_emn_file", Json::parse(R"({"unused":true})"), true, "null"},
-        DispatchCase{"fs_path_exists", Json::parse(R"({"path":"","extra":1})"), true, "false"}));
+        DispatchCase{"fs_path_exists", Json::parse(R"({"path":"","extra":1})"), true, "false"}),
+    ov::testing::CaseName());
 
 TEST(Dispatch, ReadsATextFileThroughTheEntryPoint) {
   TempDir dir;

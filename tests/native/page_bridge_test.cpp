@@ -234,29 +234,33 @@ TEST(PickedFilesScript, HandsEveryPickToTheBridgeAsJson) {
   EXPECT_NE(bridge_script("00").find(R"(defineProperty(internals, "notePickedFiles")"), std::string::npos);
 }
 
-TEST(Navigation, TheMainFrameStaysOnTheOwnOriginAndWebLinksOpenTheBrowser) {
+TEST(Navigation, OnlyTheUsersLinkClickLeavesTheOwnOriginAndThenForTheBrowser) {
+  constexpr auto kClick = NavigationCause::kUsersLinkClick;
+  constexpr auto kScript = NavigationCause::kOther;
   struct Case {
     std::string address;
-    bool gesture;
+    NavigationCause cause;
     NavigationVerdict verdict;
   };
   const std::vector<Case> cases = {
-      {"ostravane://localhost/help", false, NavigationVerdict::kAllow},
-      {"https://example.com/", true, NavigationVerdict::kOpenInBrowser},
-      {"http://example.com/", true, NavigationVerdict::kOpenInBrowser},
-      {"HTTPS://example.com/", true, NavigationVerdict::kOpenInBrowser},
-      {"https://example.com/", false, NavigationVerdict::kAllow},  // a subframe; main frame held at response
-      {"about:blank", false, NavigationVerdict::kAllow},
-      {"blob:ostravane://localhost/1", true, NavigationVerdict::kAllow},
-      {"file:///etc/passwd", true, NavigationVerdict::kBlock},
-      {"ostravane://other/", true, NavigationVerdict::kBlock},
-      {"javascript:alert(1)", true, NavigationVerdict::kBlock},
-      {"mailto:a@b.c", true, NavigationVerdict::kBlock},
+      {"ostravane://localhost/help", kScript, NavigationVerdict::kAllow},
+      {"https://example.com/", kClick, NavigationVerdict::kOpenInBrowser},
+      {"http://example.com/", kClick, NavigationVerdict::kOpenInBrowser},
+      {"HTTPS://example.com/", kClick, NavigationVerdict::kOpenInBrowser},
+      // A script's navigation of any frame (location, a link it clicks, a frame, a form).
+      {"http://127.0.0.1:18431/?x", kScript, NavigationVerdict::kBlock},
+      {"https://example.com/", kScript, NavigationVerdict::kBlock},
+      {"about:blank", kScript, NavigationVerdict::kAllow},
+      {"blob:ostravane://localhost/1", kClick, NavigationVerdict::kAllow},
+      {"file:///etc/passwd", kClick, NavigationVerdict::kBlock},
+      {"ostravane://other/", kClick, NavigationVerdict::kBlock},
+      {"javascript:alert(1)", kClick, NavigationVerdict::kBlock},
+      {"mailto:a@b.c", kClick, NavigationVerdict::kBlock},
   };
-  for (const auto& c : cases) EXPECT_EQ(navigation_verdict(c.address, c.gesture), c.verdict) << c.address;
-  EXPECT_EQ(new_window_verdict("https://example.com/", true), NavigationVerdict::kOpenInBrowser);
-  EXPECT_EQ(new_window_verdict("https://example.com/", false), NavigationVerdict::kBlock);
-  EXPECT_EQ(new_window_verdict("ostravane://localhost/", true), NavigationVerdict::kBlock);
+  for (const auto& c : cases) EXPECT_EQ(navigation_verdict(c.address, c.cause), c.verdict) << c.address;
+  EXPECT_EQ(new_window_verdict("https://example.com/", kClick), NavigationVerdict::kOpenInBrowser);
+  EXPECT_EQ(new_window_verdict("https://example.com/", kScript), NavigationVerdict::kBlock);
+  EXPECT_EQ(new_window_verdict("ostravane://localhost/", kClick), NavigationVerdict::kBlock);
   EXPECT_TRUE(main_frame_document_allowed("ostravane://localhost/index.txt"));
   EXPECT_FALSE(main_frame_document_allowed("https://example.com/"));
 }

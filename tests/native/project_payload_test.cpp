@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include "case_names.h"
 
 namespace ov::project {
 namespace {
@@ -184,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Json::parse(R"({"layers": "not a list", "totalThickness": [1]})")},
         AcceptedCase{"skipped thermal of any value", "/parts/R0603::RES/thermal", 5},
         AcceptedCase{"skipped active of any value", "/instances/R1/active", "yes"},
-        AcceptedCase{"empty side", "/instances/R1/side", ""}));
+        AcceptedCase{"empty side", "/instances/R1/side", ""}),
+    ov::testing::CaseName());
 
 struct RefusedCase {
   const char* name;
@@ -287,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"board array without thickness", "/board", Json::parse("[[], []]"),
                     "invalid length 2, expected struct PcbBoard with 3 elements"},
         RefusedCase{"board empty array", "/board", Json::array(),
-                    "invalid length 0, expected struct PcbBoard with 3 elements"}));
+                    "invalid length 0, expected struct PcbBoard with 3 elements"}),
+    ov::testing::CaseName());
 
 TEST(ReadProjectPayload, RefusesOtherTopLevelShapes) {
   EXPECT_EQ(error_of(Json("text")),

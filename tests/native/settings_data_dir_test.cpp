@@ -8,6 +8,7 @@
 
 #include "settings/project_paths.h"
 #include "settings_home.h"
+#include "case_names.h"
 
 namespace ov {
 namespace {
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {{".ostravane/", ""},
                       {".ostravane/pelliform-bridge.db", "old"},
-                      {".ostravane/ostravane.db", "new"}}}));
+                      {".ostravane/ostravane.db", "new"}}}),
+    ov::testing::CaseName());
 
 // The folder could not be moved whole and its library could not be copied either (here the
 // earlier "library" is a folder, which a copy refuses): every start says which file stayed
@@ -190,6 +192,8 @@ struct DatabaseDirCase {
   std::string folder;  // "<data>" for the data folder
 };
 
+void PrintTo(const DatabaseDirCase& c, std::ostream* out) { *out << '"' << c.setting << '"'; }
+
 class DatabaseDirTest : public SettingsHomeTest, public ::testing::WithParamInterface<DatabaseDirCase> {};
 
 TEST_P(DatabaseDirTest, NamesTheFolder) {
@@ -207,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DatabaseDirTest,
                                            DatabaseDirCase{"/srv/.db", "/srv/.db"},
                                            DatabaseDirCase{"/lib.db", "/"},
                                            DatabaseDirCase{"lib.db", ""},
-                                           DatabaseDirCase{"  ", "  "}));
+                                           DatabaseDirCase{"  ", "  "}),
+    ov::testing::CaseName());
 
 class ProjectPathTest : public SettingsHomeTest {};
 

@@ -9,6 +9,7 @@
 #include "settings/json_file.h"
 #include "core/whole_file.h"
 #include "settings_home.h"
+#include "case_names.h"
 
 namespace ov {
 namespace {
@@ -92,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"time stamp a number", "{\"recent_projects\":[{\"path\":\"a\",\"name\":\"n\",\"lastOpenedAt\":1}]}", false},
         ReadCase{"entry lacks its time", "{\"recent_projects\":[{\"path\":\"a\",\"name\":\"n\"}]}", false},
         ReadCase{"entry not an object", "{\"recent_projects\":[\"a\"]}", false},
-        ReadCase{"truncated", "{\"database_path\": nu", false}));
+        ReadCase{"truncated", "{\"database_path\": nu", false}),
+    ov::testing::CaseName());
 
 TEST_F(SettingsHomeTest, MissingOrBrokenFileGivesTheDefaultsAndWritesNothing) {
   EXPECT_EQ(load_settings(), AppSettings{});

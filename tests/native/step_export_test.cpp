@@ -331,6 +331,8 @@ struct RefusedBoard {
   const char* error;
 };
 
+void PrintTo(const RefusedBoard& c, std::ostream* out) { *out << c.name; }
+
 class BuildBoardSolidRefuses : public ::testing::TestWithParam<RefusedBoard> {};
 
 TEST_P(BuildBoardSolidRefuses, WithTheReason) {

@@ -34,6 +34,8 @@ struct ArcCase {
   double cx, cy, radius, transit_x, transit_y;
 };
 
+void PrintTo(const ArcCase& c, std::ostream* out) { *out << c.name; }
+
 class ArcFromPoints : public ::testing::TestWithParam<ArcCase> {};
 
 TEST_P(ArcFromPoints, FindsCentreRadiusAndTheMiddleOfTheSweep) {
@@ -73,6 +75,8 @@ struct AreaCase {
   Loop loop;
   double area;
 };
+
+void PrintTo(const AreaCase& c, std::ostream* out) { *out << c.name; }
 
 class LoopSignedArea : public ::testing::TestWithParam<AreaCase> {};
 

@@ -10,6 +10,7 @@
 #include "update/signed_manifest.h"
 #include "update/strict_base64.h"
 #include "update/version.h"
+#include "case_names.h"
 
 namespace ov::update {
 namespace {
@@ -35,6 +36,8 @@ struct Base64Case {
   std::optional<std::string> decoded;
 };
 
+void PrintTo(const Base64Case& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class StrictBase64 : public ::testing::TestWithParam<Base64Case> {};
 
 TEST_P(StrictBase64, DecodesOnlyCanonicalText) {
@@ -57,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Base64Case{"Zh==", std::nullopt}, Base64Case{"Zm9=", std::nullopt},
                       Base64Case{"Zm-v", std::nullopt}, Base64Case{"Zm_v", std::nullopt},
                       Base64Case{"Z===", std::nullopt}, Base64Case{"====", std::nullopt},
-                      Base64Case{"Zg==Zg==", std::nullopt}, Base64Case{"Z=g=", std::nullopt}));
+                      Base64Case{"Zg==Zg==", std::nullopt}, Base64Case{"Z=g=", std::nullopt}),
+    ov::testing::CaseName());
 
 TEST(EncodeBase64, RoundTripsEveryLengthModuloThree) {
   for (std::string text : {"", "f", "fo", "foo", "foob", "fooba", "foobar"}) {
@@ -74,6 +78,8 @@ struct CanonicalCase {
   std::string served;
   std::string canonical;
 };
+
+void PrintTo(const CanonicalCase& c, std::ostream* out) { *out << c.served; }
 
 class CanonicalJson : public ::testing::TestWithParam<CanonicalCase> {};
 
@@ -105,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         CanonicalCase{
             R"(["\t/\u00e9", "\u001f", "\"\\", "\b\f\n\r", "\u0001\u007f", "\/"])",
             "[\"\\t/\xc3\xa9\",\"\\u001f\",\"\\\"\\\\\",\"\\b\\f\\n\\r\",\"\\u0001\x7f\",\"/\"]"},
-        CanonicalCase{R"("\ud83d\ude00")", "\"\xf0\x9f\x98\x80\""}));
+        CanonicalCase{R"("\ud83d\ude00")", "\"\xf0\x9f\x98\x80\""}),
+    ov::testing::CaseName());
 
 TEST(ReadManifestJson, RefusesWhatIsNoJson) {
   for (const std::string& text :
@@ -269,6 +276,8 @@ struct ReadingCase {
   ParsedVersion version;
 };
 
+void PrintTo(const ReadingCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class ParseVersion : public ::testing::TestWithParam<ReadingCase> {};
 
 TEST_P(ParseVersion, ReadsLeniently) {
@@ -287,12 +296,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadingCase{"", {0, 0, 0, ""}}, ReadingCase{"1. 2 .3", {1, 2, 3, ""}},
                       ReadingCase{"1.-.3", {1, 0, 0, ".3"}}, ReadingCase{"1.+.3", {1, 0, 0, ""}},
                       ReadingCase{"1.0.0-rc.1+build.5", {1, 0, 0, "rc.1"}},
-                      ReadingCase{"2.0.0-beta-2", {2, 0, 0, "beta-2"}}));
+                      ReadingCase{"2.0.0-beta-2", {2, 0, 0, "beta-2"}}),
+    ov::testing::CaseName());
 
 struct NewerCase {
   std::string candidate, current;
   bool newer;
 };
+
+void PrintTo(const NewerCase& c, std::ostream* out) { *out << c.candidate << " over " << c.current; }
 
 class IsNewerVersion : public ::testing::TestWithParam<NewerCase> {};
 
@@ -316,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
         NewerCase{"1.0.0-beta", "1.0.0-alpha", true}, NewerCase{"1.0.0-Beta", "1.0.0-alpha", false},
         NewerCase{"1.0.0-rc.01", "1.0.0-rc.1", false}, NewerCase{"1.0.0-rc..1", "1.0.0-rc.1", true},
         NewerCase{"0.10.0", "0.9.9", true}, NewerCase{"", "0.1.0", false},
-        NewerCase{"v0.2.0", "0.1.0", true}, NewerCase{"garbage", "0.0.0", false}));
+        NewerCase{"v0.2.0", "0.1.0", true}, NewerCase{"garbage", "0.0.0", false}),
+    ov::testing::CaseName());
 
 }  // namespace
 }  // namespace ov::update

@@ -2,7 +2,7 @@ import * as Menubar from "@radix-ui/react-menubar";
 import { useCallback, useMemo, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { selectIdfFiles, selectLoadedOdbArchive, useWorkspaceStore } from "../../lib/model";
-import { AboutDialog } from "./AboutDialog";
+import { loadedWhenOpened } from "../dialogs/loadedWhenOpened";
 import { createAddLog, runBuiltinDiagnostics, runBuiltinStepExport } from "./menuActions";
 import { buildMenuTree } from "./menuTree";
 import type { AppMenubarHandlers, BuiltinHandlers } from "./menuTree";
@@ -15,6 +15,8 @@ import { useUpdateNotice } from "./useUpdateNotice";
 export type AppMenubarProps = AppMenubarHandlers;
 
 const NO_EXPORT_ACTIONS = (): Partial<ProjectExportActions> => ({});
+// Help > "关于" loads its dialog when first opened.
+const aboutDialog = loadedWhenOpened(() => import("./AboutDialog").then((m) => m.AboutDialog));
 
 /** The menu bar of every page; inside the desktop host also the window's title bar. */
 export function AppMenubar(props: AppMenubarProps) {
@@ -115,7 +117,7 @@ export function AppMenubar(props: AppMenubarProps) {
         ))}
       </Menubar.Root>
       {isDesktop && <TitleBarControls />}
-      <AboutDialog
+      <aboutDialog.Dialog
         open={aboutOpen}
         onOpenChange={setAboutOpen}
         onCheckForUpdates={() => {

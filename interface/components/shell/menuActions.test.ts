@@ -7,8 +7,16 @@ import { parseEmn, parseEmpDetailed, type IdfDiagnosticsPayload, type ParsedIdfP
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn(), warning: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
 
-const { createAddLog, diagnosticsFileName, noticeLogFailureOnce, runBuiltinDiagnostics, runBuiltinStepExport, stepBaseName, stepFileName } =
-  await import("./menuActions");
+const {
+  createAddLog,
+  diagnosticsFileName,
+  noticeLogFailureOnce,
+  runBuiltinDiagnostics,
+  runBuiltinStepExport,
+  runMenuAction,
+  stepBaseName,
+  stepFileName,
+} = await import("./menuActions");
 const { registerShellServices, resetShellServices } = await import("./shellServices");
 
 type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
@@ -70,6 +78,40 @@ describe("createAddLog", () => {
     throwing("c");
     await Promise.resolve();
     expect(failures.map(String)).toEqual(["Error: no bridge", "Not a directory (os error 20)", "Not a directory (os error 20)"]);
+  });
+});
+
+describe("runMenuAction", () => {
+  it.each([
+    ["an Error", new Error("archive vanished"), "archive vanished"],
+    ["a host's text", "Command fs_read_binary_file not allowed by ACL", "Command fs_read_binary_file not allowed by ACL"],
+  ])("a handler throwing %s is told in the console, the log file and a notice", async (_kind, thrown, text) => {
+    const invoke = fakeHost(async () => null);
+    await runMenuAction("Export ODB++", () => Promise.reject(thrown));
+    expect(console.error).toHaveBeenCalledWith("Export ODB++ failed:", thrown);
+    expect(invoke).toHaveBeenCalledWith("fs_append_log", { level: "error", message: `Export ODB++ failed: ${text}` });
+    expect(toast.error).toHaveBeenCalledWith("Export ODB++ failed", { description: text });
+  });
+
+  it("says nothing of a handler that completes, and runs the fallback when there is no handler", async () => {
+    const invoke = fakeHost(async () => null);
+    const fallback = vi.fn();
+    await runMenuAction("Import IDF", async () => {});
+    await runMenuAction("Import IDF", null, fallback);
+    expect(fallback).toHaveBeenCalledOnce();
+    expect(invoke).not.toHaveBeenCalled();
+    expect(toast.error).not.toHaveBeenCalled();
+  });
+
+  it("still shows the notice when the log file cannot be written", async () => {
+    const failures: unknown[] = [];
+    const addLog = createAddLog(() => Promise.reject("Read-only file system (os error 30)"), (error) => failures.push(error));
+    await runMenuAction("Save Project", () => {
+      throw new Error("no path");
+    }, undefined, { addLog, notices: toast });
+    await Promise.resolve();
+    expect(failures).toEqual(["Read-only file system (os error 30)"]);
+    expect(toast.error).toHaveBeenCalledWith("Save Project failed", { description: "no path" });
   });
 });
 

@@ -14,14 +14,22 @@ import { reportNothingToExport } from "./downloadNotice";
 import { notAvailable, shellServices } from "./shellServices";
 import type { AddLog, MenuHandler } from "./shellServices";
 
+/** Where a menu action's unexpected failure is told: the log file and a notice. */
+export interface MenuFailureReport {
+  addLog: AddLog;
+  notices: { error(title: string, options?: { description?: string }): unknown };
+}
+
 /**
- * Runs a menu item: its handler when there is one (a failure goes to the
- * console only: handlers report their own results), else its fallback.
+ * Runs a menu item: its handler when there is one, else its fallback. Handlers report
+ * their own results; one that throws all the same is told in the console, the log file
+ * and a notice, since a desktop user never sees the console.
  */
 export async function runMenuAction(
   actionName: string,
   handler: MenuHandler | null | undefined,
   fallback?: () => void,
+  report: MenuFailureReport = { addLog: createAddLog(), notices: toast },
 ): Promise<void> {
   if (!handler) {
     fallback?.();
@@ -31,6 +39,8 @@ export async function runMenuAction(
     await handler();
   } catch (error) {
     console.error(`${actionName} failed:`, error);
+    report.addLog(`${actionName} failed: ${errorText(error)}`, "error");
+    report.notices.error(`${actionName} failed`, { description: errorText(error) });
   }
 }
 
@@ -159,7 +169,7 @@ export async function runBuiltinDiagnostics({ idfFiles, addLog }: DiagnosticsInp
   try {
     const { buildIdfDiagnosticsPayload } = shellServices();
     if (!buildIdfDiagnosticsPayload) throw notAvailable("The IDF diagnostics report");
-    const report = buildIdfDiagnosticsPayload(idfFiles);
+    const report = await buildIdfDiagnosticsPayload(idfFiles);
     const fileName = diagnosticsFileName(idfFiles.emnFileName);
     downloadText(JSON.stringify(report, null, 2), "application/json", fileName);
     addLog(`Diagnostics report exported: ${fileName}`, "success");

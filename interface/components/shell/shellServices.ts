@@ -42,7 +42,7 @@ export interface ShellServices {
   useProjectExportActions?: (input: ProjectExportActionsInput) => ProjectExportActions;
   exportActiveComponentsExcel?: (input: { project: ProjectPayload | null; sourceFileName?: string; addLog: AddLog }) => void;
   /** The diagnostics JSON document of the last imported IDF pair. */
-  buildIdfDiagnosticsPayload?: (pair: ParsedIdfPair) => IdfDiagnosticsPayload;
+  buildIdfDiagnosticsPayload?: (pair: ParsedIdfPair) => IdfDiagnosticsPayload | Promise<IdfDiagnosticsPayload>;
   UpdateDialog?: ComponentType<UpdateDialogProps>;
 }
 

@@ -8,11 +8,7 @@ import { toast } from "sonner";
 import { getParts } from "../../lib/bridge";
 import { notifyDownloadStarted } from "../../components/shell/downloadNotice";
 import { basename } from "../../lib/core";
-import {
-  buildIdfDiagnosticsView,
-  buildPlaceholderDiagnosticsView,
-  type DiagnosticsViewData,
-} from "../../lib/idf";
+import type { DiagnosticsViewData } from "../../lib/idf";
 import { createLibrarySync } from "../../lib/matching";
 import type { StepExportMode } from "../../lib/export/stepExport";
 import {
@@ -26,25 +22,22 @@ import {
   type CanvasFilter,
   type LoadedOvproj,
 } from "../../lib/model";
-import { buildOdbDiagnosticsView } from "../../lib/odb/diagnosticsView";
 import { readRotationPreference, type OdbRotationMode } from "../../lib/odb/rotation";
 import type { OdbDiagnostics } from "../../lib/idf";
 import { formatStackupSavedLog } from "../../lib/stackup";
 import { BoardView2d } from "../../components/editor/BoardView2d";
 import { ImportProgressBar } from "../../components/editor/ImportProgressBar";
 import { ComponentPanel } from "../../components/panel/ComponentPanel";
-import { DiagnosticsPanel } from "../../components/editor/DiagnosticsPanel";
-import { StackupEditorDialog } from "../../components/editor/StackupEditorDialog";
-import { StepExportDialog } from "../../components/editor/StepExportDialog";
 import { ViewModeToolbar } from "../../components/editor/ViewModeToolbar";
+import { loadedWhenOpened } from "../../components/dialogs/loadedWhenOpened";
 import { AppShell } from "../../components/shell/AppShell";
 import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import { downloadText } from "../../components/shell/download";
 import { createAddLog } from "../../components/shell/menuActions";
 import { exportActiveComponentsExcel } from "../../components/export/excelExport";
 import { canExportOdb, runOdbExport } from "../../components/export/odbExport";
-import { handleImportIdfClick, type IdfImportDeps } from "./idfImportFlow";
-import { runOdbImport, type OdbImportDeps } from "./odbImportFlow";
+import type { IdfImportDeps } from "./idfImportFlow";
+import type { OdbImportDeps } from "./odbImportFlow";
 import { createBrowserPreviewWorker, createOdbPreviewClient, type OdbPreviewClient } from "./odbPreviewClient";
 import { createBrowserIdfBuildWorker, createIdfBuilder } from "./idfBuildClient";
 import { ODB_ROTATION_STORAGE_KEY } from "../settings/settingsFields";
@@ -54,8 +47,19 @@ import { runStepExport } from "./stepExportFlow";
 import { useEditorExports } from "./useEditorExports";
 import { useProjectLifecycle } from "./useProjectLifecycle";
 
-// The 3D view and its scene library load when the view is first shown.
+// The 3D view and its scene library load when the view is first shown, each dialog when it
+// first opens, and the diagnostics views when they are first built.
 const BoardView3d = lazy(() => import("../../components/editor/BoardView3d"));
+const diagnosticsPanel = loadedWhenOpened(() => import("../../components/editor/DiagnosticsPanel").then((m) => m.DiagnosticsPanel));
+const stepExportDialog = loadedWhenOpened(() => import("../../components/editor/StepExportDialog").then((m) => m.StepExportDialog));
+const stackupEditorDialog = loadedWhenOpened(() =>
+  import("../../components/editor/StackupEditorDialog").then((m) => m.StackupEditorDialog),
+);
+const loadIdfDiagnosticsViews = () => import("../../lib/idf/diagnosticsView");
+// The two imports, with their readers, load when one is first asked for.
+const loadIdfImportFlow = () => import("./idfImportFlow");
+const loadOdbImportFlow = () => import("./odbImportFlow");
+const loadOdbDiagnosticsView = () => import("../../lib/odb/diagnosticsView");
 
 /** The stored rotation preference, read once when the page opens. */
 function readStoredRotationMode(): OdbRotationMode {
@@ -185,7 +189,7 @@ export function EditorPage() {
       const file = input.files?.[0];
       // Cleared at once, so that choosing the same archive again imports it again.
       input.value = "";
-      if (file) void runOdbImport(file, odbRotationMode, odbImportDeps);
+      if (file) void loadOdbImportFlow().then((flow) => flow.runOdbImport(file, odbRotationMode, odbImportDeps));
     },
     [odbImportDeps, odbRotationMode],
   );
@@ -194,8 +198,9 @@ export function EditorPage() {
   const lastOdbDiagnosticsMetadata = odbSession?.diagnosticsMetadata ?? null;
   const odbArchiveName = loadedOdbFile?.name ?? importedFileName;
   const showOdbDiagnostics = useCallback(
-    (diagnostics: OdbDiagnostics) => {
+    async (diagnostics: OdbDiagnostics) => {
       try {
+        const { buildOdbDiagnosticsView } = await loadOdbDiagnosticsView();
         const view = buildOdbDiagnosticsView(diagnostics, lastOdbDiagnosticsMetadata, odbArchiveName);
         setDiagnosticsView(view);
         setDiagnosticsOpen(true);
@@ -214,7 +219,7 @@ export function EditorPage() {
     const runAt = lastOdbDiagnosticsMetadata?.diagnosticsRunAt;
     if (runAt === undefined || !lastOdbDiagnostics || shownOdbDiagnosticsRun === runAt) return;
     shownOdbDiagnosticsRun = runAt;
-    showOdbDiagnostics(lastOdbDiagnostics);
+    void showOdbDiagnostics(lastOdbDiagnostics);
   }, [lastOdbDiagnostics, lastOdbDiagnosticsMetadata, showOdbDiagnostics]);
 
   const handleDiagnostics = useCallback(async () => {
@@ -223,16 +228,17 @@ export function EditorPage() {
       return;
     }
     if (lastOdbDiagnostics) {
-      showOdbDiagnostics(lastOdbDiagnostics);
+      await showOdbDiagnostics(lastOdbDiagnostics);
       return;
     }
     const idfFiles = selectIdfFiles(useWorkspaceStore.getState());
-    if (!idfFiles) {
-      setDiagnosticsView(buildPlaceholderDiagnosticsView());
-      setDiagnosticsOpen(true);
-      return;
-    }
     try {
+      const { buildIdfDiagnosticsView, buildPlaceholderDiagnosticsView } = await loadIdfDiagnosticsViews();
+      if (!idfFiles) {
+        setDiagnosticsView(buildPlaceholderDiagnosticsView());
+        setDiagnosticsOpen(true);
+        return;
+      }
       const view = buildIdfDiagnosticsView(idfFiles);
       setDiagnosticsView(view);
       setDiagnosticsOpen(true);
@@ -311,7 +317,7 @@ export function EditorPage() {
   const menubarProps: AppMenubarProps = {
     ...exports.menubarProps,
     onNew: lifecycle.handleClearWorkspace,
-    onImport: () => handleImportIdfClick(importDeps),
+    onImport: () => loadIdfImportFlow().then((flow) => flow.handleImportIdfClick(importDeps)),
     onImportOdb: handleImportOdbClick,
     onOpenProject: lifecycle.handleOpenProject,
     onSaveProject: hasFile ? lifecycle.handleSaveProject : null,
@@ -359,8 +365,8 @@ export function EditorPage() {
         aria-label="ODB++ archive"
         onChange={handleOdbFileSelected}
       />
-      <DiagnosticsPanel open={diagnosticsOpen} onOpenChange={setDiagnosticsOpen} data={diagnosticsView} onExport={handleExportDiagnostics} />
-      <StepExportDialog
+      <diagnosticsPanel.Dialog open={diagnosticsOpen} onOpenChange={setDiagnosticsOpen} data={diagnosticsView} onExport={handleExportDiagnostics} />
+      <stepExportDialog.Dialog
         open={stepDialogOpen}
         onOpenChange={setStepDialogOpen}
         mode={stepMode}
@@ -370,7 +376,7 @@ export function EditorPage() {
         onExport={handleStepExport}
       />
       {exports.dialogs}
-      <StackupEditorDialog
+      <stackupEditorDialog.Dialog
         open={stackupOpen}
         onOpenChange={setStackupOpen}
         stackup={sourceStackup}

@@ -8,7 +8,6 @@
 
 import type { IdfImportBuild, IdfImportInput } from "../../lib/idf";
 import {
-  answerIdfBuildRequest,
   createIdfBuildReplyJoiner,
   type IdfBuildMessage,
   type IdfBuildReply,
@@ -50,6 +49,16 @@ function asError(error: unknown): Error {
 function crashError(event: Event): Error {
   const message = (event as ErrorEvent).message;
   return new Error(message ? `${IDF_BUILD_WORKER_FAILED}: ${message}` : IDF_BUILD_WORKER_FAILED);
+}
+
+/** The build on the page's thread, failing as the worker's answer does; its readers are fetched only then. */
+async function buildOnPage(input: IdfImportInput): Promise<IdfImportBuild> {
+  const { buildIdfProject } = await import("../../lib/idf/importProject");
+  try {
+    return buildIdfProject(input);
+  } catch (error) {
+    throw new Error(error instanceof Error ? error.message : String(error), { cause: error });
+  }
 }
 
 export function createIdfBuilder(createWorker: IdfBuildWorkerFactory | null): IdfBuilder {
@@ -120,8 +129,9 @@ export function createIdfBuilder(createWorker: IdfBuildWorkerFactory | null): Id
       }
     },
     async build(input) {
+      if (!createWorker) return buildOnPage(input);
       const id = nextId++;
-      const reply = createWorker ? await askWorker(createWorker, id, input) : answerIdfBuildRequest({ id, input });
+      const reply = await askWorker(createWorker, id, input);
       if (!reply.ok) throw new Error(reply.error);
       return reply.built;
     },

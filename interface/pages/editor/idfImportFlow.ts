@@ -7,7 +7,6 @@ import { getParts, pathExists, pickEmnFile, readBinaryFile } from "../../lib/bri
 import { basename } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
-  buildIdfProject,
   decodeIdfText,
   emnBoardThicknessMm,
   empPathCandidates,
@@ -201,7 +200,10 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
       emnEncoding: pair.emnEncoding,
       empEncoding: pair.empEncoding,
     };
-    const built = deps.buildProject ? await deps.buildProject(input) : buildIdfProject(input);
+    // Without a worker the readers are fetched here, so that the first page's script holds none of them.
+    const built = deps.buildProject
+      ? await deps.buildProject(input)
+      : (await import("../../lib/idf/importProject")).buildIdfProject(input);
     const files = { emnFileName: pair.emnFileName, emn: built.emn, empFileName: pair.empFileName, emp: built.emp };
     // The thickness field shows this file's thickness; only an edit made from here on is
     // the user's thickness for this board.

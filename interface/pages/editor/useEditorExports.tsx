@@ -2,8 +2,7 @@
 // while a file is imported, and the thermal via and thermal pad dialogs with their side filters.
 import { useState } from "react";
 import type { ReactNode } from "react";
-import { ThermalPadExportDialog } from "../../components/export/ThermalPadExportDialog";
-import { ThermalViaExportDialog } from "../../components/export/ThermalViaExportDialog";
+import { loadedWhenOpened } from "../../components/dialogs/loadedWhenOpened";
 import { boardThicknessText, initialThicknessText, padThicknessNote } from "../../components/export/thermalDialogRules";
 import { useProjectExportActions } from "../../components/export/useProjectExportActions";
 import { reportNothingToExport } from "../../components/export/exportNotices";
@@ -11,6 +10,14 @@ import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import type { AddLog } from "../../components/shell/shellServices";
 import type { ExportSideFilter } from "../../lib/export";
 import { selectLoadedOdbArchive, useWorkspaceStore } from "../../lib/model";
+
+// The thermal dialogs load when first opened.
+const thermalViaDialog = loadedWhenOpened(() =>
+  import("../../components/export/ThermalViaExportDialog").then((m) => m.ThermalViaExportDialog),
+);
+const thermalPadDialog = loadedWhenOpened(() =>
+  import("../../components/export/ThermalPadExportDialog").then((m) => m.ThermalPadExportDialog),
+);
 
 export interface EditorExportsInput {
   addLog: AddLog;
@@ -76,7 +83,7 @@ export function useEditorExports({ addLog }: EditorExportsInput): EditorExports 
 
   const dialogs = (
     <>
-      <ThermalViaExportDialog
+      <thermalViaDialog.Dialog
         open={viaOpen}
         onOpenChange={setViaOpen}
         initialThicknessText={viaThicknessText}
@@ -85,7 +92,7 @@ export function useEditorExports({ addLog }: EditorExportsInput): EditorExports 
         setUserThicknessMm={setUserThicknessMm}
         onExport={actions.handleExportEcxml}
       />
-      <ThermalPadExportDialog
+      <thermalPadDialog.Dialog
         open={padOpen}
         onOpenChange={setPadOpen}
         initialPcbThicknessText={padThicknessText}
