@@ -13,11 +13,20 @@ interface Step {
   at: number;
 }
 
+/** 10^7 integer additions on the page's thread: compare the stages' times by their ratio to it. */
+function machineReference(): number {
+  const begin = performance.now();
+  let sum = 0;
+  for (let i = 0; i < 10_000_000; i += 1) sum += i;
+  return sum > 0 ? performance.now() - begin : 0;
+}
+
 async function run(components: number, holes: number) {
   const archive = writeArchive(syntheticOdbEntries(components, holes), "bench.tgz");
   const file = new File([archive as BlobPart], "bench.tgz");
   const worker = new Worker(new URL("../../lib/odb/odbPreview.worker.ts", import.meta.url), { type: "module" });
   await new Promise((done) => setTimeout(done, 100));
+  const reference = machineReference();
   const steps: Step[] = [];
   const start = performance.now();
   const preview = await new Promise<OdbPreviewResult>((resolve, reject) => {
@@ -38,7 +47,7 @@ async function run(components: number, holes: number) {
   steps.push({ stage: "matched", at: performance.now() - start });
   normalizePcbProject(matched);
   steps.push({ stage: "normalised", at: performance.now() - start });
-  return { archiveBytes: archive.length, components: preview.count, holes: preview.drilledHoles.length, steps };
+  return { archiveBytes: archive.length, components: preview.count, holes: preview.drilledHoles.length, steps, reference };
 }
 
 (window as unknown as { __odbBench: typeof run }).__odbBench = run;

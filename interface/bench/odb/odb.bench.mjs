@@ -1,7 +1,8 @@
 // Benchmark of the ODB++ import (not a test): a synthetic product of 20k components and 50k
 // drill holes, packed as a gzip tar, read by the program's own preview worker in headless
 // chromium and built into a project on the page. Prints the time of each stage (from the
-// previous stage report to this one) and the total. Aim: under 3 s in all.
+// previous stage report to this one) and the total, with a machine reference (10^7 integer
+// additions) measured in the same page. Aim: under 3 s in all.
 // Run: npm run bench:odb   (COMPONENTS=20000 HOLES=50000 RUNS=3 to change the runs)
 
 import { mkdtempSync, rmSync } from "node:fs";
@@ -26,7 +27,9 @@ try {
     await page.goto(`${origin}/`);
     await page.waitForFunction(() => window.__odbBench);
     const result = await page.evaluate(([c, h]) => window.__odbBench(c, h), [COMPONENTS, HOLES]);
-    console.log(`run ${run}: ${result.components} components, ${result.holes} mechanical holes, archive ${(result.archiveBytes / 1e6).toFixed(1)} MB`);
+    console.log(
+      `run ${run}: ${result.components} components, ${result.holes} mechanical holes, archive ${(result.archiveBytes / 1e6).toFixed(1)} MB, machine reference (10^7 additions) ${result.reference.toFixed(1)} ms`,
+    );
     let previous = 0;
     for (const step of result.steps) {
       console.log(`  ${step.stage.padEnd(20)} ${(step.at - previous).toFixed(0).padStart(6)} ms`);
