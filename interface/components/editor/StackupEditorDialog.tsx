@@ -42,6 +42,7 @@ const CLASS_LABELS: Readonly<Record<StackupEditorClass, string>> = {
   power: "Power",
   dielectric: "Dielectric",
   soldermask: "Solder Mask",
+  paste: "Solder Paste",
 };
 
 // Kept across openings: the unit chosen last time stays.

@@ -5,7 +5,7 @@
 
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
-import { prepareStackupEditorLayers } from "../stackup/stackup";
+import { applyStackupEdits, prepareStackupEditorLayers } from "../stackup/stackup";
 import { previewFromEntries } from "./preview";
 import { entriesOfFolder } from "./testEntries";
 
@@ -56,6 +56,16 @@ describe("the PADS product saved by Valor NPI", () => {
       ...[2, 3, 4, 5, 6, 7].map((n) => [`LAYER-${n}`, "power", 90]),
       ["LAYER-8", "signal", 20],
     ]);
+  });
+
+  it("keeps its paste layers paste layers of no thickness through the stackup editor", () => {
+    const { stackup } = applyStackupEdits(prepareStackupEditorLayers(result.stackup, undefined), "");
+    const pastes = stackup.layers.filter((l) => l.name.startsWith("PASTEMASK-"));
+    expect(pastes.map((l) => [l.name, l.type, l.thickness, l.material])).toEqual([
+      ["PASTEMASK-TOP", "paste", 0, "Solder Paste"],
+      ["PASTEMASK-BOTTOM", "paste", 0, "Solder Paste"],
+    ]);
+    expect(stackup.totalThickness).toBeCloseTo(result.stackup?.totalThickness ?? Number.NaN, 9);
   });
 });
 

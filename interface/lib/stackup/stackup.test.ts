@@ -81,7 +81,8 @@ describe("stackupEditorClass", () => {
     ["dielectric", "dielectric"],
     ["soldermask", "soldermask"],
     ["mask", "soldermask"],
-    ["paste", "soldermask"],
+    ["paste", "paste"],
+    ["SOLDER_PASTE", "paste"],
     ["MIXED", "power"],
     ["Signal", "signal"],
     ["silkscreen", "dielectric"],
@@ -168,9 +169,13 @@ describe("changeStackupLayerClass", () => {
     expect(changed).toMatchObject({ type: "power", material: "Rogers", thickness: 0.1, coverPercent: 3 });
   });
 
-  it("fills empty ones with the new class's defaults", () => {
-    const changed = changeStackupLayerClass(layer({ id: "a", material: "  ", thickness: Number.NaN }), "soldermask");
-    expect(changed).toMatchObject({ type: "soldermask", material: "Solder Mask", thickness: 0.02, coverPercent: 0 });
+  it.each([
+    ["soldermask", "Solder Mask", 0.02],
+    // A paste layer is the stencil's print on the pads, no layer of the board's thickness.
+    ["paste", "Solder Paste", 0],
+  ] as const)("fills empty ones with the defaults of class %s", (editorClass, material, thickness) => {
+    const changed = changeStackupLayerClass(layer({ id: "a", material: "  ", thickness: Number.NaN }), editorClass);
+    expect(changed).toMatchObject({ type: editorClass, material, thickness, coverPercent: 0 });
   });
 });
 

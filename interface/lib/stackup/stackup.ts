@@ -13,9 +13,13 @@ export { DEFAULT_BOARD_THICKNESS_MM };
 export const DEFAULT_COPPER_THICKNESS_MM = 0.035;
 export const MM_PER_MIL = 0.0254;
 
-/** The four classes the editor offers; every layer type maps to one of them. */
-export type StackupEditorClass = "signal" | "power" | "dielectric" | "soldermask";
-export const STACKUP_EDITOR_CLASSES: readonly StackupEditorClass[] = ["signal", "power", "dielectric", "soldermask"];
+/**
+ * The classes the editor offers; every layer type maps to one of them. A paste layer keeps a
+ * class of its own: as a solder mask it would take the mask's thickness and, in the layer
+ * map, be drawn as the board less its pads.
+ */
+export type StackupEditorClass = "signal" | "power" | "dielectric" | "soldermask" | "paste";
+export const STACKUP_EDITOR_CLASSES: readonly StackupEditorClass[] = ["signal", "power", "dielectric", "soldermask", "paste"];
 
 export interface StackupClassDefaults {
   material: string;
@@ -28,6 +32,8 @@ export const STACKUP_CLASS_DEFAULTS: Readonly<Record<StackupEditorClass, Readonl
   power: { material: "Copper", thickness: 0.035, coverPercent: 90 },
   dielectric: { material: "FR4", thickness: 0.2, coverPercent: 0 },
   soldermask: { material: "Solder Mask", thickness: 0.02, coverPercent: 0 },
+  // The stencil's print on the pads adds nothing to the board's thickness.
+  paste: { material: "Solder Paste", thickness: 0, coverPercent: 0 },
 };
 
 export type StackupThicknessUnit = "mm" | "mil";
@@ -111,15 +117,16 @@ export function buildDefaultStackup(thicknessMm: number | null | undefined): Boa
 
 /**
  * The editor class of a layer type: copper is signal when typed so and power otherwise, masks
- * and pastes are solder mask, and every other type counts as dielectric.
+ * are solder mask, pastes paste, and every other type counts as dielectric.
  */
 export function stackupEditorClass(type: string | null | undefined): StackupEditorClass {
   switch (kindOfStackupType(type)) {
     case "copper":
       return (type ?? "").trim().toLowerCase() === "signal" ? "signal" : "power";
     case "mask":
-    case "paste":
       return "soldermask";
+    case "paste":
+      return "paste";
     default:
       return "dielectric";
   }

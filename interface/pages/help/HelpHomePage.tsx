@@ -239,7 +239,7 @@ export function HelpHomePage() {
       <section>
         <h2>PCB 层叠</h2>
         <p>
-          <Term>Tool &gt; PCB Stackup Editor...</Term> 用于定义层叠：每一层有名称、类型（signal、power、dielectric 或 soldermask）、材料、厚度和铜覆盖率；层可以调整顺序和删除，厚度单位可在 mm 和 mil 之间切换。
+          <Term>Tool &gt; PCB Stackup Editor...</Term> 用于定义层叠：每一层有名称、类型（signal、power、dielectric、soldermask 或 paste）、材料、厚度和铜覆盖率；层可以调整顺序和删除，厚度单位可在 mm 和 mil 之间切换。
         </p>
         <p>
           标题区域同时显示将要使用的 <Term>PCB Thickness</Term> 和 <Term>Stackup Calculated Thickness</Term>（各层厚度之和），便于比较。点击 <Term>Apply</Term> 后 PCB 厚度立即生效；保存为 <code>.ovproj</code> 时，层列表会存入项目。
