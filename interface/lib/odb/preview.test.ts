@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { writeArchive } from "../archive/archive";
 import { encodeText } from "../archive/archiveEntry";
+import { buildOdbDiagnosticsView } from "./diagnosticsView";
+import { buildOdbDiagnosticsMetadata } from "./odbProject";
 import { parseOdbPreview, previewFromEntries } from "./preview";
 import { chooseMainStep, stepScore } from "./product";
 import { decideRotationMode, readRotationPreference } from "./rotation";
@@ -116,6 +118,18 @@ describe("previewFromEntries", () => {
       { level: "warning", code: "LAYER_TYPE_UNKNOWN", message: "Board layer ASSY_TOP has TYPE=ASSEMBLY, which is no ODB++ layer type: it is not part of the stackup, and Export ODB++ leaves its folder out." },
       { level: "warning", code: "LAYER_TYPE_UNKNOWN", message: "A board layer without name has no TYPE: it is not part of the stackup, and Export ODB++ leaves its folder out." },
     ]);
+  });
+
+  it("reads a product whose files name no unit in inches, and says in its diagnostics that inches were assumed", () => {
+    const noUnits = Object.fromEntries(Object.entries(BOARD).map(([path, text]) => [path, text.replace(/^UNITS=MM\n/m, "")]));
+    const preview = previewFromEntries(entriesOf(noUnits), "raw");
+    expect(preview.debug).toMatchObject({ detectedUnit: "UNKNOWN", productUnit: "INCH", productUnitAssumed: true });
+    expect(preview.pcbStats).toMatchObject({ width: 30 * 25.4, height: 20 * 25.4 });
+    const NO_HEIGHTS = { directParsed: 0, libraryOrDerived: 0, missing: 0 };
+    const metadata = buildOdbDiagnosticsMetadata(preview, "raw", { parts: NO_HEIGHTS, instances: NO_HEIGHTS }, 0);
+    const view = buildOdbDiagnosticsView(preview.debug.diagnostics, metadata, "job.zip", new Date(0));
+    expect(view.metadata.find((row) => row.label === "ODB Unit")?.value).toBe("INCH (assumed: no file names a unit)");
+    expect(previewFromEntries(entriesOf(BOARD), "raw").debug).toMatchObject({ productUnit: "MM", productUnitAssumed: false });
   });
 
   it("raises ARCHIVE_EMPTY and PLACEMENT_PARSE_EMPTY where they apply", () => {
