@@ -19,7 +19,9 @@ export interface EffectiveThickness {
 /**
  * The thickness every reader takes: the user's value (`userThicknessMm`) when it is a
  * number above 0, else the board's `thicknessMm`, else the stackup's `totalThickness`, else
- * `DEFAULT_BOARD_THICKNESS_MM`.
+ * `DEFAULT_BOARD_THICKNESS_MM`. A stackup the importers made by the default rule
+ * (`source` "default") was built from that same default when the board names no thickness,
+ * so its total is said as the default, not as what the board gave.
  */
 export function effectiveBoardThickness(
   project: Pick<ProjectPayload, "board"> | null | undefined,
@@ -28,8 +30,9 @@ export function effectiveBoardThickness(
   if (isPositive(userThicknessMm)) return { mm: userThicknessMm, source: "user" };
   const board = project?.board;
   if (isPositive(board?.thicknessMm)) return { mm: board.thicknessMm, source: "board" };
-  const total = board?.stackup?.totalThickness;
-  if (isPositive(total)) return { mm: total, source: "stackup" };
+  const stackup = board?.stackup;
+  const total = stackup?.totalThickness;
+  if (isPositive(total) && stackup?.source !== "default") return { mm: total, source: "stackup" };
   return { mm: DEFAULT_BOARD_THICKNESS_MM, source: "default" };
 }
 
