@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import "@testing-library/jest-dom/vitest";
 import * as Tooltip from "@radix-ui/react-tooltip";
-import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
@@ -419,6 +419,23 @@ describe("EditorPage", () => {
     expect(board?.stackup?.source).toBe("user");
     expect(board?.thicknessMm).toBeCloseTo(1.6, 9);
     await waitFor(() => expect(host.log).toContain("[success] [Stackup] Manual stackup saved (7 layers, PCB=1.6000 mm, Calc=1.6000 mm)."));
+  });
+
+  it("opens the stackup editor on the thickness the status bar shows, not on an earlier board's", async () => {
+    installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await importStickHub(user);
+    // A product that names no board thickness comes in after it, with a stackup of 1.2 mm:
+    // the thickness text the board file gave stays in the store, and is not this board's.
+    const project = structuredClone(useWorkspaceStore.getState().pcbProject!);
+    const layer = (id: string, thickness: number) => ({ id, name: id, order: 1, type: "dielectric" as const, thickness });
+    project.board = { ...project.board, thicknessMm: 0, stackup: { source: "matrix", totalThickness: 1.2, layers: [layer("core", 0.5), layer("prepreg", 0.7)], warnings: [] } };
+    await act(async () => useWorkspaceStore.getState().replaceProject(project, null));
+    expect((screen.getByLabelText("PCB thickness in millimeters") as HTMLInputElement).value).toBe("1.200");
+    await choose(user, "Tool", "PCB Stackup Editor...");
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByRole("textbox", { name: "PCB Thickness (mm)" })).toHaveValue("1.2000");
   });
 
   describe("coming back to the editor from another page", () => {

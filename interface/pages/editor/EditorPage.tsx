@@ -2,7 +2,6 @@
 // panel on the left, the view toolbar and the board view on the right, the dialogs; the
 // project lifecycle, the IDF and ODB++ imports and the library sync.
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent } from "react";
-import { typedNumberValue } from "../../lib/core/numberText";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 import { getParts } from "../../lib/bridge";
@@ -13,6 +12,7 @@ import { createLibrarySync } from "../../lib/matching";
 import type { StepExportMode } from "../../lib/export/stepExport";
 import {
   countCanvasInstances,
+  effectiveBoardThickness,
   selectIdfFiles,
   selectLoadedOdbArchive,
   selectOdbSession,
@@ -21,6 +21,7 @@ import {
   type BoardStackup,
   type CanvasFilter,
   type LoadedOvproj,
+  type ProjectPayload,
 } from "../../lib/model";
 import { readRotationPreference, type OdbRotationMode } from "../../lib/odb/rotation";
 import type { OdbDiagnostics } from "../../lib/idf";
@@ -76,9 +77,14 @@ export const ODB_ARCHIVE_ACCEPT = ".zip,.tgz,.tar.gz";
 // page's whole life, not one visit of the editor: coming back to it opens nothing.
 let shownOdbDiagnosticsRun: number | null = null;
 
-function thicknessHint(text: string): number | undefined {
-  const value = typedNumberValue(text);
-  return Number.isFinite(value) ? value : undefined;
+/**
+ * The stackup editor's board thickness: the one every view and export takes
+ * (`effectiveBoardThickness`); when that is only the default, none, so the editor takes the
+ * product's own thickness or its layers' sum.
+ */
+function stackupThicknessHint(project: ProjectPayload | null, userThicknessMm: number | null): number | undefined {
+  const thickness = effectiveBoardThickness(project, userThicknessMm);
+  return thickness.source === "default" ? undefined : thickness.mm;
 }
 
 export function EditorPage() {
@@ -87,7 +93,7 @@ export function EditorPage() {
   const importedFileName = useWorkspaceStore((state) => state.importedFileName);
   const isProcessing = useWorkspaceStore((state) => state.isProcessing);
   const viewMode = useWorkspaceStore((state) => state.viewMode);
-  const thickness = useWorkspaceStore((state) => state.thickness);
+  const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
   const currentSide = useWorkspaceStore((state) => state.currentSide);
   // The open project's source: the exports, the diagnostics and the stackup editor read it here.
   const sourceSession = useWorkspaceStore((state) => state.sourceSession);
@@ -380,7 +386,7 @@ export function EditorPage() {
         open={stackupOpen}
         onOpenChange={setStackupOpen}
         stackup={sourceStackup}
-        thicknessHintMm={thicknessHint(thickness)}
+        thicknessHintMm={stackupThicknessHint(pcbProject, userThicknessMm)}
         explicitOdbThicknessMm={odbSession?.explicitThicknessMm ?? null}
         onSave={handleStackupSave}
       />
