@@ -74,8 +74,8 @@ describe("buildMenuTree", () => {
     ]);
   });
 
-  const PAGE_ACTIONS = ["Import IDF...", "Import ODB++...", "PCB Stackup Editor...", "Export Thermal Via ECXML", "Export Thermal Pad ECXML", "Export Layer Material Map"];
-  const HANDLER_ONLY = ["Open Project...", "Save Project...", "Save Project As...", "Refresh From Library", "Export ODB++"];
+  const PAGE_ACTIONS = ["Import IDF...", "Import ODB++...", "PCB Stackup Editor...", "Export ODB++", "Export Thermal Via ECXML", "Export Thermal Pad ECXML", "Export Layer Material Map"];
+  const HANDLER_ONLY = ["Open Project...", "Save Project...", "Save Project As...", "Refresh From Library"];
   const ALWAYS = ["Home", "Workspace", "Clear", "Components Library", "Material Library", "Option", "Export IDF", "Export ECXML", "Export STEP Solid", "Export FloEFD DAR Ovirez (Excel)", "Diagnostics", "用户指南", "检查更新", "关于"];
 
   // route, handlers given, page actions enabled, handler-only items enabled
@@ -108,9 +108,9 @@ describe("buildMenuTree", () => {
     expect(navigate).toHaveBeenCalledWith(route);
   });
 
-  it("a page action without a handler away from the editor goes to the editor and starts nothing", async () => {
+  it.each(["Import IDF...", "Export ODB++"])("%s without a handler away from the editor goes to the editor and starts nothing", async (label) => {
     const { items, navigate } = tree("/library");
-    items.get("Import IDF...")!.run();
+    items.get(label)!.run();
     await flush();
     expect(navigate).toHaveBeenCalledWith("/");
   });

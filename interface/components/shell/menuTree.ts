@@ -123,7 +123,7 @@ export function buildMenuTree({
         goTo("Option", "/settings"),
         SEPARATOR,
         withBuiltin("Export IDF", handlers.onExportIdf, builtins.exportIdf),
-        handlerOnly("Export ODB++", handlers.onExportOdb),
+        pageAction("Export ODB++", handlers.onExportOdb),
         withBuiltin("Export ECXML", handlers.onExportCleanedEcxml, builtins.exportCleanedEcxml),
         pageAction("Export Thermal Via ECXML", handlers.onExportEcxml),
         pageAction("Export Thermal Pad ECXML", handlers.onExportThermalPadEcxml),
