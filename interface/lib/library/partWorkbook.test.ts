@@ -6,6 +6,7 @@ import { readFileSync } from "node:fs";
 import { fixturePath } from "../../fixtures.mjs";
 import {
   DAMAGED_WORKBOOK_TEXT,
+  DAMAGED_XLS_TEXT,
   MAX_WORKBOOK_BYTES,
   MAX_WORKBOOK_COLUMNS,
   MAX_WORKBOOK_ROWS,
@@ -188,6 +189,23 @@ describe("readPartWorkbook", () => {
     const reading = readPartWorkbook(new Uint8Array(whole.subarray(0, Math.floor(whole.length * share))));
     expect(reading).toEqual({ ok: false, error: DAMAGED_WORKBOOK_TEXT });
     expect(DAMAGED_WORKBOOK_TEXT).toMatch(/^The workbook is damaged or incomplete/);
+  });
+
+  it("says an .xls cut short is damaged or incomplete wherever the workbook library refuses it", () => {
+    const whole = workbookBytes([["PN", "Power"], ["R1", 0.5], ["R2", 0.7]], "xls");
+    expect(readOk(whole)).toHaveLength(2);
+    const refusals = new Set<string>();
+    let refused = 0;
+    for (let length = 100; length < whole.length; length += 97) {
+      const reading = readPartWorkbook(whole.subarray(0, length));
+      if (reading.ok) continue;
+      refused += 1;
+      refusals.add(reading.error);
+    }
+    // Most cuts are refused, each in the same words (none of the library's own).
+    expect(refused).toBeGreaterThan(20);
+    expect([...refusals]).toEqual([DAMAGED_XLS_TEXT]);
+    expect(DAMAGED_XLS_TEXT).toMatch(/^The workbook is damaged or incomplete/);
   });
 });
 

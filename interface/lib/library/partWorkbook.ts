@@ -55,6 +55,12 @@ const NOT_A_WORKBOOK_TEXT = "The file is not an Excel workbook (.xlsx or .xls)."
 // NaN") tells the user nothing, so it is not shown.
 export const DAMAGED_WORKBOOK_TEXT =
   "The workbook is damaged or incomplete: its .xlsx package cannot be read, for example because the file was cut short while it was copied or downloaded. Save it again from the spreadsheet program and import that copy.";
+// An .xls is a compound file; one cut short fails in the reader's own words ("CFB file size 98
+// < 512", "Cannot set properties of undefined"), which say as little.
+export const DAMAGED_XLS_TEXT =
+  "The workbook is damaged or incomplete: its .xls file cannot be read, for example because the file was cut short while it was copied or downloaded. Save it again from the spreadsheet program and import that copy.";
+// A password-protected workbook (an .xlsx too is then a compound file) is not a damaged one.
+const PROTECTED_WORKBOOK_PATTERN = /password|encrypt/i;
 
 function startsWith(bytes: Uint8Array, signature: readonly number[], at = 0): boolean {
   return signature.every((byte, i) => bytes[at + i] === byte);
@@ -170,7 +176,9 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
     sheet = firstName === undefined ? undefined : workbook.Sheets[firstName];
   } catch (error) {
     if (startsWith(bytes, ZIP_SIGNATURE)) return { ok: false, error: DAMAGED_WORKBOOK_TEXT };
-    return { ok: false, error: `The file cannot be read as a workbook: ${error instanceof Error ? error.message : String(error)}` };
+    const text = error instanceof Error ? error.message : String(error);
+    if (startsWith(bytes, COMPOUND_FILE_SIGNATURE) && !PROTECTED_WORKBOOK_PATTERN.test(text)) return { ok: false, error: DAMAGED_XLS_TEXT };
+    return { ok: false, error: `The file cannot be read as a workbook: ${text}` };
   }
   const ref = sheet?.["!ref"];
   if (!sheet || !ref) return { ok: true, rows: [] };
