@@ -192,7 +192,7 @@ describe("readPartWorkbook", () => {
   });
 
   it("says an .xls cut short is damaged or incomplete wherever the workbook library refuses it", () => {
-    const whole = workbookBytes([["PN", "Power"], ["R1", 0.5], ["R2", 0.7]], "xls");
+    const whole = workbookBytes([["PN", "Power"], ["R1", 0.5], ["R2", 0.7]], "biff8");
     expect(readOk(whole)).toHaveLength(2);
     const refusals = new Set<string>();
     let refused = 0;
