@@ -25,7 +25,7 @@ describe("describeCheckFailure", () => {
     ["a time-out", network("Operation timed out after 20001 milliseconds with 0 bytes received"), "更新服务器没有应答，请稍后重试。"],
     ["a certificate refused", network("SSL certificate problem: unable to get local issuer certificate"), "无法与更新服务器建立安全连接，已停止检查。"],
     ["an error status", network("HTTP 503"), "更新服务器暂时无法提供版本信息（HTTP 503），请稍后重试。"],
-    ["an unsigned answer", { code: "SIGNATURE_INVALID", message: "版本信息没有签名，已拒绝。请从德拉沃（www.dravonk.cn）下载官方安装包。" }, "版本信息没有有效的签名，已拒绝。请从德拉沃官网下载官方安装包。"],
+    ["an unsigned answer", { code: "SIGNATURE_INVALID", message: "版本信息没有签名，已拒绝。请从德拉沃（www.dravonk.cn）下载官方安装包。" }, "版本信息没有有效的签名，已拒绝。请从德拉沃官网（www.dravonk.cn）下载官方安装包。"],
     ["no release", { code: "RELEASE_NOT_FOUND", message: "暂无可用的更新版本。" }, "暂无可用的更新版本。"],
     ["a plain text", "host gone", "host gone"],
   ])("says %s in a sentence of its own and keeps the detail for the log", (_name, error, sentence) => {

@@ -1,6 +1,11 @@
 // What the update dialog shows, as plain functions of the check's answer.
 
-import { isIntlEdition } from "../../lib/edition";
+import { WEBSITE_URLS, isIntlEdition } from "../../lib/edition";
+
+/** The maker's web address as a sentence names it: without the scheme and a final "/". */
+function addressShown(url: string): string {
+  return url.replace(/^https?:\/\//, "").replace(/\/$/, "");
+}
 
 export interface UpdateDialogMessages {
   desktopOnly: string;
@@ -26,7 +31,8 @@ const MESSAGES: Readonly<Record<"cn" | "intl", UpdateDialogMessages>> = {
     noAnswer: "更新服务器没有应答，请稍后重试。",
     badStatus: "更新服务器暂时无法提供版本信息（HTTP {status}），请稍后重试。",
     insecure: "无法与更新服务器建立安全连接，已停止检查。",
-    notSigned: "版本信息没有有效的签名，已拒绝。请从德拉沃官网下载官方安装包。",
+    // Where the official installer is: the check stopped, so the dialog offers no download.
+    notSigned: `版本信息没有有效的签名，已拒绝。请从德拉沃官网（${addressShown(WEBSITE_URLS.cn)}）下载官方安装包。`,
   },
   intl: {
     desktopOnly: "Checking for updates is only available in the Ostravane desktop app.",
@@ -37,7 +43,7 @@ const MESSAGES: Readonly<Record<"cn" | "intl", UpdateDialogMessages>> = {
     noAnswer: "The update server did not answer. Try again later.",
     badStatus: "The update server could not give the release information (HTTP {status}). Try again later.",
     insecure: "No secure connection to the update server could be made, so the check was stopped.",
-    notSigned: "The release information does not carry a valid signature and was refused. Download the official installer from the maker's website.",
+    notSigned: `The release information does not carry a valid signature and was refused. Download the official installer from ${addressShown(WEBSITE_URLS.intl)}.`,
   },
 };
 
