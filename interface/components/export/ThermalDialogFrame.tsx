@@ -66,10 +66,13 @@ export function SideFilterField({ value, onChange }: { value: ExportSideFilter; 
   );
 }
 
+// A text field with a decimal keyboard, not a number field: a browser's number field hands
+// over an empty text (or the digits alone) for what it cannot read, and the one reading of
+// typed numbers must see what was typed to say why it refuses it.
 export function ThicknessField(props: { label: string; note: string; value: string; onChange: (text: string) => void }) {
   return (
     <LabelledField label={props.label} note={props.note}>
-      <input type="number" step={0.001} min={0} className={FIELD} value={props.value} onChange={(event) => props.onChange(event.target.value)} />
+      <input type="text" inputMode="decimal" className={FIELD} value={props.value} onChange={(event) => props.onChange(event.target.value)} />
     </LabelledField>
   );
 }

@@ -62,6 +62,24 @@ describe("ThermalViaExportDialog", () => {
     expect(onExport).toHaveBeenCalledWith({ sideFilter: "top", material: LIBRARY[1], thicknessMm: 1.6 });
   });
 
+  it("reads the thickness as it is typed into the field", async () => {
+    const user = userEvent.setup();
+    const { onExport, setUserThicknessMm } = renderVia("1.6");
+    await waitFor(() => expect(screen.getByRole("button", { name: "Export" })).toBeEnabled());
+    const thickness = screen.getByRole("textbox", { name: /^PCB Thickness \(mm\)/ });
+    await user.clear(thickness);
+    await user.type(thickness, "1,6");
+    await user.click(screen.getByRole("button", { name: "Export" }));
+    expect(toast.error).toHaveBeenCalledWith("Invalid thickness", {
+      description: '"1,6" is not a number: write decimals with a point (1.6). Please provide a positive PCB thickness in mm.',
+    });
+    expect(onExport).not.toHaveBeenCalled();
+    await user.clear(thickness);
+    await user.type(thickness, "0x10");
+    await user.click(screen.getByRole("button", { name: "Export" }));
+    expect(setUserThicknessMm).toHaveBeenCalledWith(16);
+  });
+
   // The status bar, the stackup editor and the IDF import read these texts alike.
   it.each([
     ["abc", '"abc" is not a number. '],

@@ -9,6 +9,9 @@ import { importPartRows, upsertPart } from "../../lib/bridge";
 import { StatusBar } from "./StatusBar";
 import { LIBRARY_COUNT_BUSY_RETRY_MS } from "./useLibraryCount";
 
+const toast = vi.hoisted(() => ({ error: vi.fn(), warning: vi.fn(), success: vi.fn() }));
+vi.mock("sonner", () => ({ toast }));
+
 function boardProject(thicknessMm: number): ProjectPayload {
   const project = createEmptyProject();
   project.board = {
@@ -139,7 +142,7 @@ describe("StatusBar", () => {
     render(<StatusBar />);
     expect(screen.getByRole("status")).toHaveTextContent("W: 100.00");
     expect(screen.getByRole("status")).toHaveTextContent("H: 50.50");
-    expect(screen.getByLabelText("PCB thickness in millimeters")).toHaveValue(1.6);
+    expect(screen.getByLabelText("PCB thickness in millimeters")).toHaveValue("1.600");
     expect((screen.getByLabelText("PCB thickness in millimeters") as HTMLInputElement).value).toBe("1.600");
   });
 });
@@ -178,6 +181,34 @@ describe("the thickness field", () => {
     await user.tab();
     expect(setUserThicknessMm).not.toHaveBeenCalled();
     expect(field().value).toBe("1.600");
+  });
+
+  // The field hands the text as typed to the one reading of typed numbers, as the dialogs do.
+  it.each([
+    ["1,6", '"1,6" is not a number: write decimals with a point (1.6).'],
+    ["1.6abc", '"1.6abc" is not a number.'],
+  ])("refuses %j with the reason and keeps the previous thickness", async (text, reason) => {
+    const user = userEvent.setup();
+    const setUserThicknessMm = vi.fn();
+    useWorkspaceStore.setState({ setUserThicknessMm });
+    toast.error.mockReset();
+    render(<StatusBar />);
+    await user.clear(field());
+    await user.type(field(), text);
+    await user.tab();
+    expect(toast.error).toHaveBeenCalledWith("Invalid thickness", { description: reason });
+    expect(setUserThicknessMm).not.toHaveBeenCalled();
+    expect(field().value).toBe("1.600");
+  });
+
+  it("reads 0x10 as 16, as every number field does", async () => {
+    const user = userEvent.setup();
+    const setUserThicknessMm = vi.fn();
+    useWorkspaceStore.setState({ setUserThicknessMm });
+    render(<StatusBar />);
+    await user.clear(field());
+    await user.type(field(), "0x10{Enter}");
+    expect(setUserThicknessMm).toHaveBeenCalledWith(16);
   });
 
   it("drops the typed text on Escape", async () => {

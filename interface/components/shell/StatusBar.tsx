@@ -52,6 +52,9 @@ function SourceLabel({ label }: { label: string }) {
   );
 }
 
+// A text field with a decimal keyboard, not a number field: a browser's number field hands
+// over an empty text (or the digits alone) for what it cannot read, and the one reading of
+// typed numbers must see what was typed to say why it refuses it.
 /** Board thickness, edited in place: committed on blur or Enter, dropped by Escape. */
 function ThicknessField({ thicknessMm, onCommit }: { thicknessMm: number; onCommit: (value: number) => void }) {
   const [text, setText] = useState(() => formatThickness(thicknessMm));
@@ -95,11 +98,10 @@ function ThicknessField({ thicknessMm, onCommit }: { thicknessMm: number; onComm
 
   return (
     <input
-      type="number"
-      min="0.001"
-      step="0.01"
+      type="text"
+      inputMode="decimal"
       aria-label="PCB thickness in millimeters"
-      className="no-spin h-5 w-14 rounded-none border-0 border-b border-border bg-amber-500/10 px-1 text-left font-bold text-foreground outline-none focus:border-primary"
+      className="h-5 w-14 rounded-none border-0 border-b border-border bg-amber-500/10 px-1 text-left font-bold text-foreground outline-none focus:border-primary"
       value={text}
       onFocus={() => setEditing(true)}
       onChange={(event) => setText(event.target.value)}

@@ -25,12 +25,15 @@ export interface PartEditDialogProps {
 
 const NO_MATERIAL = "__none__";
 
-const NUMBER_FIELDS: readonly { field: PartNumberField; label: string; step: string }[] = [
-  { field: "power", label: "Default Power (W)", step: "0.01" },
-  { field: "rjb", label: "Rjb (K/W)", step: "0.01" },
-  { field: "rjc", label: "Rjc (K/W)", step: "0.01" },
-  { field: "tjLimit", label: "Tj Limit (°C)", step: "0.1" },
-  { field: "tcLimit", label: "Tc Limit (°C)", step: "0.1" },
+// The number fields are text fields with a decimal keyboard: a browser's number field hands
+// over an empty text (or the digits alone) for what it cannot read, and the one reading of
+// typed numbers must see what was typed to say why it refuses it.
+const NUMBER_FIELDS: readonly { field: PartNumberField; label: string }[] = [
+  { field: "power", label: "Default Power (W)" },
+  { field: "rjb", label: "Rjb (K/W)" },
+  { field: "rjc", label: "Rjc (K/W)" },
+  { field: "tjLimit", label: "Tj Limit (°C)" },
+  { field: "tcLimit", label: "Tc Limit (°C)" },
 ];
 
 /** Adds or edits one part-library record. */
@@ -73,10 +76,10 @@ export function PartEditDialog(props: PartEditDialogProps) {
               Description
               <input type="text" className={FIELD} {...text("description")} />
             </label>
-            {NUMBER_FIELDS.map(({ field, label, step }) => (
+            {NUMBER_FIELDS.map(({ field, label }) => (
               <label key={field} className={LABEL}>
                 {label}
-                <input type="number" step={step} className={FIELD} {...text(field)} />
+                <input type="text" inputMode="decimal" className={FIELD} {...text(field)} />
               </label>
             ))}
             <label className={LABEL}>
@@ -85,7 +88,7 @@ export function PartEditDialog(props: PartEditDialogProps) {
             </label>
             <label className={LABEL}>
               Height (mm)
-              <input type="number" className={FIELD} {...text("height")} />
+              <input type="text" inputMode="decimal" className={FIELD} {...text("height")} />
             </label>
             <label className={`${LABEL} col-span-2`}>
               Material

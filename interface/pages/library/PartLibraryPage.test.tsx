@@ -170,6 +170,19 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     expect(screen.queryByText("Edit Part")).not.toBeInTheDocument();
   });
 
+  it("reads a number field as it is typed: a decimal comma is refused with the reason, not saved as other digits", async () => {
+    renderPage({ parts: [{ partNumber: "A", power: 1 }] });
+    await shows("Showing 1-1 of 1");
+    await user.click(within(rowOf("A")).getByRole("button", { name: "Edit" }));
+    await user.clear(field("Default Power (W)"));
+    await user.type(field("Default Power (W)"), "1,6");
+    await clickSave();
+    expect(await screen.findByText('Default power: "1,6" is not a number: write decimals with a point (1.6).')).toBeInTheDocument();
+    await acknowledge("A number field does not read as a number");
+    expect(host.calls).not.toContain("db_upsert_part");
+    expect(host.parts.get("A")?.power).toBe(1);
+  });
+
   it("keeps the stored Rja and footprint of an edited record and shows a failed save in a message box", async () => {
     renderPage({ parts: [{ partNumber: "A", rja: 50, footprint: "FP-A", tjLimit: 0, rjb: 0 }] });
     await shows("Showing 1-1 of 1");
