@@ -1,6 +1,6 @@
 // Tool > "Export FloEFD DAR Ovirez (Excel)": the workbook of the active components as a download.
 import { toast } from "sonner";
-import { exportErrorText } from "../../lib/export/common";
+import { exportErrorText, exportNoticeTitle } from "../../lib/export/common";
 import { darFileName, darRowsOf, exportComponentsExcel, XLSX_MEDIA_TYPE } from "../../lib/export/darWorkbook";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
@@ -29,7 +29,7 @@ export async function runActiveComponentsExcelExport({ project, sourceFileName, 
     const fileName = darFileName(sourceFileName);
     downloadExportFile(new Blob([bytes as BlobPart], { type: XLSX_MEDIA_TYPE }), fileName);
     addLog(`FloEFD Excel export complete. Exported ${rows.length} active components.`, "success");
-    await notifyDownloadStarted("FloEFD Excel export complete", fileName);
+    await notifyDownloadStarted(exportNoticeTitle("FloEFD Excel export complete", rows.length), fileName);
   } catch (error) {
     console.error(error);
     const text = exportErrorText(error);

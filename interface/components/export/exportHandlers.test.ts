@@ -168,7 +168,7 @@ describe("runActiveComponentsExcelExport", () => {
     await runActiveComponentsExcelExport({ project: testProject(), sourceFileName: "demo.emn", addLog: h.addLog });
     expect(downloads.map((d) => d.fileName)).toEqual(["demo_floefd.xlsx"]);
     expect(h.log.at(-1)).toEqual(["FloEFD Excel export complete. Exported 3 active components.", "success"]);
-    expect(toast.success).toHaveBeenCalledWith("FloEFD Excel export complete", { description: "demo_floefd.xlsx download started." });
+    expect(toast.success).toHaveBeenCalledWith("FloEFD Excel export complete: 3 instances written", { description: "demo_floefd.xlsx download started." });
   });
 
   it.each([
