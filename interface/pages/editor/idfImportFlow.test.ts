@@ -371,6 +371,8 @@ describe("runIdfImport", () => {
     const h = deps();
     await runIdfImport(unreadable, h.deps);
     expect(h.log.at(-1)).toBe("[error] Processing Error: Error: read failed");
+    // The log is not on screen: the failure is said there too.
+    expect(h.toasts).toEqual(["error IDF import failed: b.emn: Error: read failed"]);
     expect(useWorkspaceStore.getState().pcbProject).toBe(before);
     expect(useWorkspaceStore.getState().isProcessing).toBe(false);
     expect(h.deps.resetProjectLifecycleState).not.toHaveBeenCalled();
@@ -387,6 +389,7 @@ describe("runIdfImport", () => {
     await runIdfImport(pair, { ...h.deps, buildProject });
     expect(buildProject).toHaveBeenCalledWith(expect.objectContaining({ emnText: pair.emnText, emnFileName: "b.emn", empText: null }));
     expect(h.log.at(-1)).toBe("[error] Processing Error: Error: The IDF import worker stopped before it answered");
+    expect(h.toasts).toEqual(["error IDF import failed: b.emn: Error: The IDF import worker stopped before it answered"]);
     expect(useWorkspaceStore.getState().pcbProject).toBe(before);
   });
 });

@@ -256,7 +256,10 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     }
   } catch (error) {
     (deps.reportError ?? console.error)(error);
-    addLog(`Processing Error: ${lifecycleErrorText(error)}`, "error");
+    const reason = lifecycleErrorText(error);
+    addLog(`Processing Error: ${reason}`, "error");
+    // The log is not on screen: without a notice the import would end in silence.
+    deps.toast.error("IDF import failed", { description: `${pair.emnFileName}: ${reason}` });
   } finally {
     store().setIsProcessing(false);
   }
