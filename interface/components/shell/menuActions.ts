@@ -78,9 +78,9 @@ export function createAddLog(
 }
 
 /**
- * Proposed STEP file name: the imported name, else the project's source file
- * name, else "project", less a final extension. Only the last path component
- * loses it, so "v1.2/board" keeps its folder.
+ * Proposed STEP file name's stem: the imported name, else the project's source file name,
+ * else "project", by the one output-name rule (`sourceStem`: the last path component
+ * without its extension, "board.tar.gz" giving "board").
  */
 export function stepBaseName(importedFileName: string | null, project: ProjectPayload | null): string {
   return sourceStem(importedFileName || project?.metadata?.sourceFileName, "project");
