@@ -123,8 +123,8 @@ function activeSet(activeRefDes: readonly string[] | undefined): Set<string> | n
 
 /**
  * The rewritten archive. With active reference designators given only their records stay;
- * without any (a project none of whose instances is active, as after an import that met no
- * library part) every record stays.
+ * without any, every record stays (the editor's Export ODB++ never asks for that: with no
+ * active instance it has nothing to export and stops before).
  */
 export async function exportFloefdOdbArchive(source: ArchiveSource, options: FloefdExportOptions): Promise<FloefdExportResult> {
   const mode = options.exportMode ?? "full";
