@@ -237,6 +237,8 @@ interface EcxmlBlock {
   name: string;
   box: Box;
   z: [number, number];
+  /** Watts, where the block carries a power. */
+  power: number;
 }
 
 /** Every block of an ECXML document: its name, plan box and z range, in millimetres. */
@@ -245,7 +247,8 @@ function ecxmlBlocks(xml: string, tag: "solid3dBlock" | "printedCircuitBoard"): 
     const name = /<name>([^<]*)<\/name>/.exec(body)?.[1] ?? "";
     const numbers = [...body.matchAll(/<([xyz])>([^<]+)<\/\1>/g)].slice(0, 6).map((m) => Number(m[2]) * 1000);
     const [x, y, z, sx, sy, sz] = numbers;
-    return { name, box: [x, y, x + sx, y + sy], z: [z, z + sz] };
+    const power = Number(/<powerDissipation>([^<]*)<\/powerDissipation>/.exec(body)?.[1]);
+    return { name, box: [x, y, x + sx, y + sy], z: [z, z + sz], power };
   });
 }
 
@@ -340,6 +343,7 @@ async function everyConsumerAgrees(project: ProjectPayload, answers: Answers, so
     expectBox(block.box, wanted.box, `cleaned ECXML ${block.name}`);
     expect(block.z[0]).toBeCloseTo(wanted.z[0], 6);
     expect(block.z[1]).toBeCloseTo(wanted.z[1], 6);
+    expect(block.power, `cleaned ECXML ${block.name} power`).toBeCloseTo(wanted.power, 9);
   }
 
   // The thermal via and pad models: the same footprints, through the board and on each part.
