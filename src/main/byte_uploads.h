@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "core/result.h"
+#include "core/whole_file.h"
 
 namespace ov {
 
@@ -26,7 +27,7 @@ namespace ov {
 inline constexpr std::chrono::minutes kUploadLifetime{10};
 // The most one upload may hold: what a whole-file read takes, so whatever is written can be
 // read back.
-inline constexpr std::uint64_t kMaxUploadBytes = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kMaxUploadBytes = kMaxWholeFileBytes;
 // The most the host holds unclaimed at once.
 inline constexpr std::uint64_t kMaxHeldUploadBytes = std::uint64_t{2} << 30;
 
