@@ -1,5 +1,6 @@
 // The status bar's derived texts, as pure functions of the store's values.
 
+import { basename } from "../../lib/core/basename";
 import { typedNumberValue } from "../../lib/core/numberText";
 import { getOwn, isInstanceActive } from "../../lib/model";
 import type { ComponentInstance, ProjectPayload } from "../../lib/model";
@@ -30,10 +31,8 @@ export function sourceLabel(project: ProjectPayload | null, importedFileName: st
  * an archive and a path to either; the whole label is the hover text.
  */
 export function sourceLabelShown(label: string): { name: string; whole: string } {
-  const cut = label.replace(/[\\/]+$/, "");
-  const slash = Math.max(cut.lastIndexOf("/"), cut.lastIndexOf("\\"));
-  const name = slash >= 0 && slash < cut.length - 1 ? cut.slice(slash + 1) : label;
-  return { name, whole: label };
+  const name = basename(label.replace(/[\\/]+$/, ""));
+  return { name: name || label, whole: label };
 }
 
 export interface MappingCounts {
