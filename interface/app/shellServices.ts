@@ -13,11 +13,20 @@ registerShellServices({});
 const updateDialog = loadedWhenOpened(() => import("../components/update/UpdateDialog").then((m) => m.UpdateDialog));
 registerShellServices({ UpdateDialog: updateDialog.Dialog });
 
-// The diagnostics document of the last IDF import, for Tool > "Diagnostics" away from the editor;
+// The diagnostics document of the open project's IDF import, for Tool > "Diagnostics" away from the editor;
 // its builder loads when first asked.
 registerShellServices({
   buildIdfDiagnosticsPayload: async (pair) =>
     (await import("../lib/idf/diagnosticsView")).buildIdfPairDiagnosticsPayload(pair),
+});
+
+// The same for the open project's ODB++ import: its diagnostics as the editor's dialog shows them.
+registerShellServices({
+  buildOdbDiagnosticsDocument: async (session, archiveName) => {
+    const { buildOdbDiagnosticsView } = await import("../lib/odb/diagnosticsView");
+    const view = buildOdbDiagnosticsView(session.diagnostics, session.diagnosticsMetadata, archiveName);
+    return { payload: view.payload, filename: view.filename };
+  },
 });
 
 // Tool > "Export IDF" and "Export ECXML" away from the editor page.

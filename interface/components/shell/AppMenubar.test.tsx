@@ -6,6 +6,7 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+import { testProject } from "../../lib/model/testProjects";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
@@ -141,6 +142,39 @@ describe("AppMenubar in a plain browser", () => {
     await openMenu(user, "Tool");
     await user.click(screen.getByRole("menuitem", { name: "Export STEP Solid" }));
     await waitFor(() => expect(console.error).toHaveBeenCalledWith("[error] No project data available for STEP export."));
+  });
+
+  it("away from the editor, Tool > Diagnostics downloads the diagnostics of the open project's ODB++ import", async () => {
+    await import("../../app/shellServices");
+    const archive = new File([], "pads_product.tgz");
+    const issue = { level: "warning" as const, code: "BOARD_THICKNESS_MISSING", message: "No board thickness is named." };
+    useWorkspaceStore.getState().replaceProject(testProject(), {
+      kind: "odb",
+      archive,
+      stackup: null,
+      explicitThicknessMm: null,
+      diagnostics: { total: 1, warningCount: 1, errorCount: 0, issues: [issue] },
+      diagnosticsMetadata: { diagnosticsRunAt: 1, componentCount: 3 },
+    });
+    const saved: { name: string; blob: Blob }[] = [];
+    let blob: Blob | null = null;
+    vi.spyOn(URL, "createObjectURL").mockImplementation((made) => {
+      blob = made as Blob;
+      return "blob:fake";
+    });
+    vi.spyOn(URL, "revokeObjectURL").mockImplementation(() => {});
+    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
+      saved.push({ name: this.download, blob: blob! });
+    });
+    const user = userEvent.setup();
+    renderMenubar("/settings");
+    await openMenu(user, "Tool");
+    await user.click(screen.getByRole("menuitem", { name: "Diagnostics" }));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledWith("Diagnostics exported", { description: "pads_product_diagnostics.json" }));
+    expect(saved.map((file) => file.name)).toEqual(["pads_product_diagnostics.json"]);
+    const payload = JSON.parse(await saved[0].blob.text());
+    expect(payload).toMatchObject({ sourceFileName: "pads_product.tgz", diagnostics: { total: 1, issues: [issue] } });
+    expect(toast.error).not.toHaveBeenCalled();
   });
 
   it("Help > 关于 opens the About dialog; its 检查更新 closes it", async () => {

@@ -1,7 +1,7 @@
 import * as Menubar from "@radix-ui/react-menubar";
 import { useCallback, useMemo, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
-import { selectIdfFiles, selectLoadedOdbArchive, useWorkspaceStore } from "../../lib/model";
+import { selectIdfFiles, selectOdbSession, useWorkspaceStore } from "../../lib/model";
 import { loadedWhenOpened } from "../dialogs/loadedWhenOpened";
 import { createAddLog, runBuiltinDiagnostics, runBuiltinStepExport } from "./menuActions";
 import { buildMenuTree } from "./menuTree";
@@ -30,7 +30,8 @@ export function AppMenubar(props: AppMenubarProps) {
   const importedFileName = useWorkspaceStore((state) => state.importedFileName);
   const includeHoles = useWorkspaceStore((state) => state.includeHoles);
   const idfFiles = useWorkspaceStore(selectIdfFiles);
-  const loadedOdbFile = useWorkspaceStore(selectLoadedOdbArchive);
+  const odbSession = useWorkspaceStore(selectOdbSession);
+  const loadedOdbFile = odbSession?.archive ?? null;
   const setIsProcessing = useWorkspaceStore((state) => state.setIsProcessing);
   const setProgress = useWorkspaceStore((state) => state.setProgress);
 
@@ -68,7 +69,9 @@ export function AppMenubar(props: AppMenubarProps) {
         addLog,
       });
     },
-    diagnostics: () => runBuiltinDiagnostics({ idfFiles, addLog }),
+    // The open project's import, whichever page is shown: its ODB++ archive's diagnostics or its IDF files'.
+    diagnostics: () =>
+      runBuiltinDiagnostics({ idfFiles, odb: odbSession ? { session: odbSession, archiveName: odbSession.archive.name || importedFileName } : null, addLog }),
   };
 
   const menus = buildMenuTree({

@@ -264,7 +264,7 @@ describe("runBuiltinDiagnostics", () => {
     const addLog = vi.fn();
     await runBuiltinDiagnostics({ idfFiles: null, addLog });
     expect(addLog).toHaveBeenCalledWith("No diagnostics available yet. Please import an IDF/ODB file first.", "error");
-    expect(toast.error).toHaveBeenCalledWith("Diagnostics unavailable", { description: "Please import an IDF file first." });
+    expect(toast.error).toHaveBeenCalledWith("Diagnostics unavailable", { description: "Please import an IDF or ODB++ file first." });
   });
 
   it("builds the report from both files and offers it as a download", async () => {

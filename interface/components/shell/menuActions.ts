@@ -8,11 +8,11 @@ import type { ParsedIdfPair } from "../../lib/idf";
 import { fileNameWithin, outputFileName, sourceStem } from "../../lib/core/fileNames";
 import { exportNoticeTitle } from "../../lib/export/common";
 import { stepComponentCount, withPlannedBoard } from "../../lib/export/stepExport";
-import type { ProjectPayload } from "../../lib/model";
+import type { OdbSourceSession, ProjectPayload } from "../../lib/model";
 import { downloadText } from "./download";
 import { reportNothingToExport } from "./downloadNotice";
 import { notAvailable, shellServices } from "./shellServices";
-import type { AddLog, MenuHandler } from "./shellServices";
+import type { AddLog, DiagnosticsDocument, MenuHandler } from "./shellServices";
 
 /** Where a menu action's unexpected failure is told: the log file and a notice. */
 export interface MenuFailureReport {
@@ -154,24 +154,40 @@ export async function runBuiltinStepExport({
   }
 }
 
+async function odbDiagnosticsDocument(session: OdbSourceSession, archiveName: string | null): Promise<DiagnosticsDocument> {
+  const { buildOdbDiagnosticsDocument } = shellServices();
+  if (!buildOdbDiagnosticsDocument) throw notAvailable("The ODB++ diagnostics report");
+  return buildOdbDiagnosticsDocument(session, archiveName);
+}
+
+async function idfDiagnosticsDocument(pair: ParsedIdfPair): Promise<DiagnosticsDocument> {
+  const { buildIdfDiagnosticsPayload } = shellServices();
+  if (!buildIdfDiagnosticsPayload) throw notAvailable("The IDF diagnostics report");
+  return { payload: await buildIdfDiagnosticsPayload(pair), filename: diagnosticsFileName(pair.emnFileName) };
+}
+
 export interface DiagnosticsInput {
   idfFiles: ParsedIdfPair | null;
+  /** The open project's ODB++ import, whose diagnostics it keeps, and the archive's name. */
+  odb?: { session: OdbSourceSession; archiveName: string | null } | null;
   addLog: AddLog;
 }
 
-/** Built-in "Diagnostics": the IDF diagnostics report of the last imported board file, as a download. */
-export async function runBuiltinDiagnostics({ idfFiles, addLog }: DiagnosticsInput): Promise<void> {
-  if (!idfFiles) {
+/**
+ * Built-in "Diagnostics": the diagnostics report of the open project's import (its ODB++
+ * archive or its IDF board and library files), as a download.
+ */
+export async function runBuiltinDiagnostics({ idfFiles, odb = null, addLog }: DiagnosticsInput): Promise<void> {
+  // The builders fail only through their promises, which the try below awaits.
+  const reading = odb ? odbDiagnosticsDocument(odb.session, odb.archiveName) : idfFiles ? idfDiagnosticsDocument(idfFiles) : null;
+  if (!reading) {
     addLog("No diagnostics available yet. Please import an IDF/ODB file first.", "error");
-    toast.error("Diagnostics unavailable", { description: "Please import an IDF file first." });
+    toast.error("Diagnostics unavailable", { description: "Please import an IDF or ODB++ file first." });
     return;
   }
   try {
-    const { buildIdfDiagnosticsPayload } = shellServices();
-    if (!buildIdfDiagnosticsPayload) throw notAvailable("The IDF diagnostics report");
-    const report = await buildIdfDiagnosticsPayload(idfFiles);
-    const fileName = diagnosticsFileName(idfFiles.emnFileName);
-    downloadText(JSON.stringify(report, null, 2), "application/json", fileName);
+    const { payload, filename: fileName } = await reading;
+    downloadText(JSON.stringify(payload, null, 2), "application/json", fileName);
     addLog(`Diagnostics report exported: ${fileName}`, "success");
     toast.success("Diagnostics exported", { description: fileName });
   } catch (error) {

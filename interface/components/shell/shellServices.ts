@@ -1,5 +1,5 @@
-// What the menu bar uses of the later subsystems: the export engine, the IDF
-// diagnostics report builder and the update dialog. Each one
+// What the menu bar uses of the later subsystems: the export engine, the IDF and ODB++
+// diagnostics report builders and the update dialog. Each one
 // registers here when it is built (see app/shellServices.ts); until then the
 // built-in menu handlers that need it fail, and the failure is reported the
 // way a failing handler is.
@@ -7,7 +7,7 @@
 import type { ComponentType } from "react";
 import type { LogLevel } from "../../lib/bridge";
 import type { IdfDiagnosticsPayload, ParsedIdfPair } from "../../lib/idf";
-import type { ProjectPayload } from "../../lib/model";
+import type { OdbSourceSession, ProjectPayload } from "../../lib/model";
 
 export type AddLog = (message: string, level?: LogLevel) => void;
 export type MenuHandler = () => unknown;
@@ -32,6 +32,12 @@ export interface ProjectExportActions {
   handleExportMaterialMap?: MenuHandler;
 }
 
+/** A diagnostics JSON document and the name it is downloaded under. */
+export interface DiagnosticsDocument {
+  payload: unknown;
+  filename: string;
+}
+
 export interface UpdateDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -43,6 +49,11 @@ export interface ShellServices {
   exportActiveComponentsExcel?: (input: { project: ProjectPayload | null; sourceFileName?: string; addLog: AddLog }) => void;
   /** The diagnostics JSON document of the last imported IDF pair. */
   buildIdfDiagnosticsPayload?: (pair: ParsedIdfPair) => IdfDiagnosticsPayload | Promise<IdfDiagnosticsPayload>;
+  /** The diagnostics JSON document of the open ODB++ import and its file name. */
+  buildOdbDiagnosticsDocument?: (
+    session: OdbSourceSession,
+    archiveName: string | null,
+  ) => DiagnosticsDocument | Promise<DiagnosticsDocument>;
   UpdateDialog?: ComponentType<UpdateDialogProps>;
 }
 
