@@ -22,6 +22,9 @@ const MODES: readonly { mode: ConductivityMode; label: string }[] = [
 ];
 
 /** Adds or edits one material, its conductivity isotropic or split in-plane and through-plane. */
+// The number fields are text fields with a decimal keyboard: a browser's number field hands
+// over an empty text (or the digits alone) for what it cannot read, and the one reading of
+// typed numbers must see what was typed to say why it refuses it.
 export function MaterialEditDialog({ open, form, busy, onChange, onCancel, onSave }: MaterialEditDialogProps) {
   const bind = (field: TextField) => ({
     id: `material-${field}`,
@@ -68,13 +71,13 @@ export function MaterialEditDialog({ open, form, busy, onChange, onCancel, onSav
             </div>
             <label className={LABEL}>
               k Isotropic (W/m.K)
-              <input type="number" step="0.001" className={FIELD} disabled={!isotropic} {...bind("thermalConductivity")} />
+              <input type="text" inputMode="decimal" className={FIELD} disabled={!isotropic} {...bind("thermalConductivity")} />
             </label>
             <label className={LABEL}>
               k Horizontal (W/m.K)
               <input
-                type="number"
-                step="0.001"
+                type="text"
+                inputMode="decimal"
                 className={FIELD}
                 disabled={isotropic}
                 {...bind("thermalConductivityHorizontal")}
@@ -83,8 +86,8 @@ export function MaterialEditDialog({ open, form, busy, onChange, onCancel, onSav
             <label className={LABEL}>
               k Vertical (W/m.K)
               <input
-                type="number"
-                step="0.001"
+                type="text"
+                inputMode="decimal"
                 className={FIELD}
                 disabled={isotropic}
                 {...bind("thermalConductivityVertical")}
@@ -92,15 +95,15 @@ export function MaterialEditDialog({ open, form, busy, onChange, onCancel, onSav
             </label>
             <label className={LABEL}>
               Density (kg/m3)
-              <input type="number" step="0.1" className={FIELD} {...bind("density")} />
+              <input type="text" inputMode="decimal" className={FIELD} {...bind("density")} />
             </label>
             <label className={LABEL}>
               Specific Heat (J/kg.K)
-              <input type="number" step="0.1" className={FIELD} {...bind("specificHeat")} />
+              <input type="text" inputMode="decimal" className={FIELD} {...bind("specificHeat")} />
             </label>
             <label className={LABEL}>
               Emissivity
-              <input type="number" step="0.01" min="0" max="1" className={FIELD} {...bind("emissivity")} />
+              <input type="text" inputMode="decimal" className={FIELD} {...bind("emissivity")} />
             </label>
             <label className={`${LABEL} col-span-2`}>
               Notes

@@ -141,6 +141,8 @@ describe("MaterialLibraryPage", { timeout: 20_000 }, () => {
     ["a name of blanks", [["Name *", "   "], ["k Isotropic (W/m.K)", "1"]], false, "Material name is required"],
     ["an empty k", [["Name *", "X"]], false, "k Isotropic is required"],
     ["no vertical value", [["Name *", "X"]], true, "k Horizontal and k Vertical are required"],
+    // As typed, not as a number field would hand it over (the digits alone, 16).
+    ["a k typed with a decimal comma", [["Name *", "X"], ["k Isotropic (W/m.K)", "1,6"]], false, 'k Isotropic: "1,6" is not a number: write decimals with a point (1.6).'],
   ] as const)("refuses %s before any command", async (_name, entries, bidirectional, message) => {
     renderPage([]);
     await user.click(await screen.findByRole("button", { name: "Add Material" }));

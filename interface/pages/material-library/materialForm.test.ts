@@ -107,7 +107,14 @@ describe("materialInputFromForm", () => {
     ["a name of blanks", form({ name: "   ", thermalConductivity: "1" }), "Material name is required"],
     ["isotropic without k", form({ thermalConductivity: "" }), "k Isotropic is required"],
     ["isotropic with blank k", form({ thermalConductivity: "  " }), "k Isotropic is required"],
-    ["isotropic with unreadable k", form({ thermalConductivity: "abc" }), "k Isotropic is required"],
+    ["isotropic with unreadable k", form({ thermalConductivity: "abc" }), 'k Isotropic: "abc" is not a number.'],
+    ["a k with a decimal comma", form({ thermalConductivity: "1,6" }), 'k Isotropic: "1,6" is not a number: write decimals with a point (1.6).'],
+    [
+      "an unreadable direction",
+      form({ conductivityMode: "bidirectional", thermalConductivityHorizontal: "10", thermalConductivityVertical: "3W" }),
+      'k Vertical: "3W" is not a number.',
+    ],
+    ["an unreadable density", form({ thermalConductivity: "1", density: "1.6abc" }), 'Density: "1.6abc" is not a number.'],
     [
       "bidirectional without vertical",
       form({ conductivityMode: "bidirectional", thermalConductivityHorizontal: "10" }),

@@ -2,6 +2,7 @@
 // checks and what it sends. All values are texts as typed.
 
 import type { MaterialInput, MaterialRecord } from "../../lib/bridge";
+import { typedNumberProblem } from "../../lib/core/numberText";
 import { numberText, readNumberText } from "../../lib/library";
 
 export type ConductivityMode = "isotropic" | "bidirectional";
@@ -95,10 +96,33 @@ function valueOrZero(text: string): number {
 
 export type MaterialSaving = { ok: true; input: MaterialInput } | { ok: false; message: string };
 
+/**
+ * The first number field of the form whose text is refused by the one reading of typed
+ * numbers, with its reason; an empty field is no refusal (it is required, or 0, below).
+ */
+function refusedNumberField(form: MaterialForm): string | null {
+  const fields: [string, string][] =
+    form.conductivityMode === "isotropic"
+      ? [["k Isotropic", form.thermalConductivity]]
+      : [
+          ["k Isotropic", form.thermalConductivity],
+          ["k Horizontal", form.thermalConductivityHorizontal],
+          ["k Vertical", form.thermalConductivityVertical],
+        ];
+  fields.push(["Density", form.density], ["Specific heat", form.specificHeat], ["Emissivity", form.emissivity]);
+  for (const [label, text] of fields) {
+    const problem = typedNumberProblem(text);
+    if (problem) return `${label}: ${problem}`;
+  }
+  return null;
+}
+
 /** Checks the form in the dialog's order and builds what Save sends. */
 export function materialInputFromForm(form: MaterialForm): MaterialSaving {
   const name = form.name.trim();
   if (name === "") return { ok: false, message: "Material name is required" };
+  const refused = refusedNumberField(form);
+  if (refused) return { ok: false, message: refused };
   const k = givenConductivity(form.thermalConductivity);
   const h = givenConductivity(form.thermalConductivityHorizontal);
   const v = givenConductivity(form.thermalConductivityVertical);
