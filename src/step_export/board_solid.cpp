@@ -69,16 +69,6 @@ bool has_shared_vertex(const std::vector<OutlineLoop>& loops) {
   return false;
 }
 
-bool inside_polygon(const std::vector<Point2>& polygon, Point2 p) {
-  bool inside = false;
-  for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-    const Point2& a = polygon[i];
-    const Point2& b = polygon[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-  }
-  return inside;
-}
-
 std::string hole_key(const BoardHole& hole) {
   char key[96];
   std::snprintf(key, sizeof key, "%.3f,%.3f,%.3f", hole.x, hole.y, hole.dia);
@@ -168,11 +158,11 @@ std::vector<BoardHole> holes_to_drill(const std::vector<BoardHole>& holes, const
     bool in_material = false;
     for (const auto& loop : loops) {
       clearance = std::min(clearance, distance_to_path(loop.path, centre));
-      bool inside = inside_polygon(loop.polygon, centre);
+      bool inside = polygon_contains(loop.polygon, centre);
       if (loop.outer) in_material = inside || in_material;
     }
     for (const auto& loop : loops) {
-      if (!loop.outer && inside_polygon(loop.polygon, centre)) in_material = false;
+      if (!loop.outer && polygon_contains(loop.polygon, centre)) in_material = false;
     }
     if (clearance <= radius + kHoleMarginMm + kPolygonSagittaMm) {
       crossing.add(hole);

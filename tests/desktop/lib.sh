@@ -34,10 +34,43 @@ scratch_home() {
 # Says what failed with the program's log and standard error, stops the program and ends the test.
 fail() {
   echo "FAIL  $*"
-  [[ -f "$log" ]] && { echo "--- log file"; cat "$log"; }
+  [[ -n "${log:-}" && -f "$log" ]] && { echo "--- log file"; cat "$log"; }
   [[ -f "$work/err" ]] && { echo "--- stderr"; tail -20 "$work/err"; }
   [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
   exit 1
+}
+
+# Writes the part library $1 (a database file) as the program keeps it, with the records
+# that the SQL in $2 inserts, before the program first opens it.
+seed_library() {
+  mkdir -p "${1%/*}"
+  sqlite3 "$1" <<SQL || { echo "FAIL  cannot seed the library"; exit 1; }
+CREATE TABLE parts (id INTEGER PRIMARY KEY AUTOINCREMENT, part_number TEXT NOT NULL UNIQUE, vendor_code TEXT,
+  description TEXT, power REAL, rja REAL, rjb REAL, rjc REAL, tj_limit REAL, tc_limit REAL, package_type TEXT,
+  footprint TEXT, height REAL, thermal_model_path TEXT, material_name TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')), updated_at TEXT NOT NULL DEFAULT (datetime('now')));
+$2
+SQL
+}
+
+# A stand-in for the desktop's browser: addresses of the scheme $1 that the program hands to
+# the desktop are written, one a line, to the file $2.
+catch_browser_urls() {
+  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+  cat >"$work/catch-url.sh" <<SCRIPT
+#!/bin/sh
+echo "\$1" >> "$2"
+SCRIPT
+  chmod +x "$work/catch-url.sh"
+  cat >"$XDG_DATA_HOME/applications/ov-catch-url.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Catch URL
+Exec=$work/catch-url.sh %u
+MimeType=x-scheme-handler/$1;
+NoDisplay=true
+ENTRY
+  printf '[Default Applications]\nx-scheme-handler/%s=ov-catch-url.desktop\n' "$1" >"$XDG_CONFIG_HOME/mimeapps.list"
 }
 
 # The program's log holds the text $1.

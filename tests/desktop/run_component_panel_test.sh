@@ -19,14 +19,8 @@ db="$data/ostravane.db"
 part="W3.000_L5.000_H1.200_C0.000"
 
 # The library before the first start: the program's own table with one record.
-sqlite3 "$db" <<SQL || { echo "FAIL  cannot seed the library"; exit 1; }
-CREATE TABLE parts (id INTEGER PRIMARY KEY AUTOINCREMENT, part_number TEXT NOT NULL UNIQUE, vendor_code TEXT,
-  description TEXT, power REAL, rja REAL, rjb REAL, rjc REAL, tj_limit REAL, tc_limit REAL, package_type TEXT,
-  footprint TEXT, height REAL, thermal_model_path TEXT, material_name TEXT,
-  created_at TEXT NOT NULL DEFAULT (datetime('now')), updated_at TEXT NOT NULL DEFAULT (datetime('now')));
-INSERT INTO parts (part_number, description, power, rja, rjb, rjc, tj_limit)
-  VALUES ('$part', 'Seeded capacitor', 0.05, 42.5, 11, 3.5, 125);
-SQL
+seed_library "$db" "INSERT INTO parts (part_number, description, power, rja, rjb, rjc, tj_limit)
+  VALUES ('$part', 'Seeded capacitor', 0.05, 42.5, 11, 3.5, 125);"
 
 crop() { convert "$artifacts/$1.png" -crop "$3" "$artifacts/$2.png" 2>/dev/null; }
 

@@ -16,15 +16,8 @@ cp "$fixtures/StickHub_mm.emn" "$fixtures/StickHub_mm.emp" "$work/boards/"
 board="$work/boards/StickHub_mm.emn"
 downloads="$HOME/Downloads"
 
-mkdir -p "$data"
-sqlite3 "$data/ostravane.db" <<SQL || { echo "FAIL  cannot seed the library"; exit 1; }
-CREATE TABLE parts (id INTEGER PRIMARY KEY AUTOINCREMENT, part_number TEXT NOT NULL UNIQUE, vendor_code TEXT,
-  description TEXT, power REAL, rja REAL, rjb REAL, rjc REAL, tj_limit REAL, tc_limit REAL, package_type TEXT,
-  footprint TEXT, height REAL, thermal_model_path TEXT, material_name TEXT,
-  created_at TEXT NOT NULL DEFAULT (datetime('now')), updated_at TEXT NOT NULL DEFAULT (datetime('now')));
-INSERT INTO parts (part_number, description, power, rjc, tj_limit)
-  VALUES ('W3.000_L5.000_H1.200_C0.000', 'Seeded capacitor', 0.05, 3.5, 125);
-SQL
+seed_library "$data/ostravane.db" "INSERT INTO parts (part_number, description, power, rjc, tj_limit)
+  VALUES ('W3.000_L5.000_H1.200_C0.000', 'Seeded capacitor', 0.05, 3.5, 125);"
 
 fail() {
   echo "FAIL  $*"

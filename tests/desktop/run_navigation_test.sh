@@ -45,24 +45,11 @@ with open(port_file, "w") as out:
 server.serve_forever()
 SERVER
 server_pid=$!
-wait_for 10 test -s "$work/port" || fail "the loopback server did not start: $(cat "$work/server.err")"
+wait_for 30 test -s "$work/port" || fail "the loopback server did not start: $(cat "$work/server.err")"
 port=$(cat "$work/port")
 
-# A stand-in for the system browser: the desktop's http handler writes the address down.
-cat >"$work/catch-url.sh" <<SCRIPT
-#!/bin/sh
-echo "\$1" >> "$opened"
-SCRIPT
-chmod +x "$work/catch-url.sh"
-cat >"$XDG_DATA_HOME/applications/ov-catch-url.desktop" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Catch URL
-Exec=$work/catch-url.sh %u
-MimeType=x-scheme-handler/http;
-NoDisplay=true
-ENTRY
-printf '[Default Applications]\nx-scheme-handler/http=ov-catch-url.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+# The desktop's browser is a stand-in that writes the addresses down.
+catch_browser_urls http "$opened"
 
 "$probe" "$port" "$connections" 2>"$work/err"
 code=$?

@@ -15,14 +15,7 @@ scratch_home
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$artifacts" "$work/boards" && chmod 700 "$XDG_RUNTIME_DIR"
 # The library knows one part (11 instances on top): an import against it leaves those
 # instances active, and the re-export writes their records with the library's rjb and rjc.
-mkdir -p "$data"
-sqlite3 "$data/ostravane.db" <<SQL || { echo "FAIL  cannot seed the library"; exit 1; }
-CREATE TABLE parts (id INTEGER PRIMARY KEY AUTOINCREMENT, part_number TEXT NOT NULL UNIQUE, vendor_code TEXT,
-  description TEXT, power REAL, rja REAL, rjb REAL, rjc REAL, tj_limit REAL, tc_limit REAL, package_type TEXT,
-  footprint TEXT, height REAL, thermal_model_path TEXT, material_name TEXT,
-  created_at TEXT NOT NULL DEFAULT (datetime('now')), updated_at TEXT NOT NULL DEFAULT (datetime('now')));
-INSERT INTO parts (part_number, description, power, rjb, rjc) VALUES ('RC0805FR-070RL', 'Seeded resistor', 0.1, 20, 5);
-SQL
+seed_library "$data/ostravane.db" "INSERT INTO parts (part_number, description, power, rjb, rjc) VALUES ('RC0805FR-070RL', 'Seeded resistor', 0.1, 20, 5);"
 cp "$fixtures/altium_stage.tgz" "$work/boards/"
 archive="$work/boards/altium_stage.tgz"
 downloads="$HOME/Downloads"

@@ -68,21 +68,8 @@ open_update_dialog() {
   return 1
 }
 
-# A stand-in for the system browser: the desktop's https handler writes the address down.
-cat >"$work/catch-url.sh" <<SCRIPT
-#!/bin/sh
-echo "\$1" >> "$opened"
-SCRIPT
-chmod +x "$work/catch-url.sh"
-cat >"$XDG_DATA_HOME/applications/ov-catch-url.desktop" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Catch URL
-Exec=$work/catch-url.sh %u
-MimeType=x-scheme-handler/https;
-NoDisplay=true
-ENTRY
-printf '[Default Applications]\nx-scheme-handler/https=ov-catch-url.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+# The desktop's browser is a stand-in that writes the addresses down.
+catch_browser_urls https "$opened"
 
 echo signed >"$mode"
 "$server" "$port" "$ca_file" "$mode" "$requests" >"$work/server.out" 2>"$work/server.err" &
