@@ -389,6 +389,8 @@ describe("large contents, where the host takes uploads", () => {
   const UPLOADS: [string, () => Promise<unknown>, string, Record<string, unknown>, () => boolean][] = [
     ["writeTextFile", () => commands.writeTextFile("/p/a.ovproj", longText), "fs_write_text_file",
       { path: "/p/a.ovproj", content: reference(3 * UPLOAD_FROM) }, () => givenText() === longText],
+    ["writeTextFile of a text in pieces", () => commands.writeTextFile("/p/a.ovproj", [longText, "", "a板"]), "fs_write_text_file",
+      { path: "/p/a.ovproj", content: reference(3 * UPLOAD_FROM + 4) }, () => givenText() === longText + "a板"],
     ["writeBinaryFile", () => commands.writeBinaryFile("/p/a.png", longBytes), "fs_write_binary_file",
       { path: "/p/a.png", data: reference(UPLOAD_FROM) }, () => givenBytes().every((byte, i) => byte === longBytes[i])],
     ["writeBase64File", () => commands.writeBase64File("/p/a.xlsx", btoa("w".repeat(UPLOAD_FROM))), "fs_write_binary_file",
@@ -418,9 +420,14 @@ describe("large contents, where the host takes uploads", () => {
   it("keeps short contents in the message", async () => {
     offerUploads();
     await commands.writeTextFile("/tmp/x", "hi");
+    await commands.writeTextFile("/tmp/y", ["h", "i"]);
     await commands.exportStepSolidFromProject(project, "/out/board.step");
     expect(given).toEqual([]);
-    expect(calls.map((call) => call.args)).toEqual([{ path: "/tmp/x", content: "hi" }, { project, outputPath: "/out/board.step" }]);
+    expect(calls.map((call) => call.args)).toEqual([
+      { path: "/tmp/x", content: "hi" },
+      { path: "/tmp/y", content: "hi" },
+      { project, outputPath: "/out/board.step" },
+    ]);
   });
 });
 

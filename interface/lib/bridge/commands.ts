@@ -8,6 +8,7 @@ import { readRecordLines, writeRecordLines, yieldToPage } from "./recordLines";
 import { hostInvoke } from "./host";
 import { bytesArgument, canUpload, encodeTextPieces, textArgument, uploadBytes, UPLOAD_FROM } from "./uploads";
 import type { TakeTransfer } from "./host";
+import type { TextPieces } from "./uploads";
 import type {
   DbPathUpdate,
   ImportResult,
@@ -335,8 +336,11 @@ export async function readUtf8File(path: string): Promise<string> {
   }
 }
 
-/** A long text (a project file) goes as an upload of its UTF-8 bytes, encoded a slice per turn. */
-export async function writeTextFile(path: string, content: string): Promise<null> {
+/**
+ * A long text (a project file) goes as an upload of its UTF-8 bytes, encoded a slice per turn;
+ * a text in pieces is written as the text they join into.
+ */
+export async function writeTextFile(path: string, content: TextPieces): Promise<null> {
   return hostInvoke("fs_write_text_file", { path, content: await textArgument(content, path) });
 }
 

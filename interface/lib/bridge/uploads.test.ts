@@ -13,11 +13,16 @@ describe("encodeTextPieces", () => {
     // "a😀b": the pair's first half would end the first slice; the cut moves before it.
     ["a surrogate pair at a cut", "a\u{1F600}b", 2, [1, 4, 1]],
     ["an empty text", "", 4, []],
+    ["a pair at a cut of a slice of one", "\u{1F600}a", 1, [4, 1]],
+    // A text in pieces is the text they join into, a pair split between two pieces included.
+    ["pieces, one of them empty", ["ab", "", "cdef"], 3, [2, 3, 1]],
+    ["a pair split between two pieces", ["a\ud83d", "\ude00b"], 4, [1, 5]],
+    ["a lone first half at the very end", ["a", "\ud83d"], 4, [1, 3]],
   ])("encodes %s one slice per turn, never splitting a character", async (_what, text, slice, sizes) => {
     const pause = vi.fn(noPause);
     const pieces = await encodeTextPieces(text, pause, slice);
     expect(pieces.map((piece) => piece.byteLength)).toEqual(sizes);
-    expect(joined(pieces)).toBe(text);
+    expect(joined(pieces)).toBe(typeof text === "string" ? text : text.join("").replace(/\ud83d$/, "\ufffd"));
     expect(pause).toHaveBeenCalledTimes(Math.max(sizes.length - 1, 0));
   });
 });

@@ -36,24 +36,48 @@ function isHighSurrogate(code: number): boolean {
   return code >= 0xd800 && code <= 0xdbff;
 }
 
+/** A text that may come in pieces (a project's file, written a batch of entries at a time). */
+export type TextPieces = string | readonly string[];
+
+/** The length of a text given whole or in pieces. */
+export function textLength(text: TextPieces): number {
+  return typeof text === "string" ? text.length : text.reduce((sum, piece) => sum + piece.length, 0);
+}
+
 /**
  * The UTF-8 bytes of a text as pieces of at most `sliceChars` characters each, encoded one
- * slice per turn of the page. A slice never ends between the two halves of a surrogate pair.
+ * slice per turn of the page. A slice never ends between the two halves of a surrogate pair,
+ * and a text in pieces is encoded as the text they join into (a pair split across two of its
+ * pieces is encoded whole).
  */
 export async function encodeTextPieces(
-  text: string,
+  text: TextPieces,
   pause: () => Promise<void> = yieldToPage,
   sliceChars = TEXT_SLICE_CHARS,
 ): Promise<Uint8Array[]> {
   const encoder = new TextEncoder();
+  const given = typeof text === "string" ? [text] : text;
   const pieces: Uint8Array[] = [];
-  let start = 0;
-  while (start < text.length) {
-    if (start > 0) await pause();
-    let end = Math.min(start + sliceChars, text.length);
-    if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) end -= 1;
-    pieces.push(encoder.encode(text.slice(start, end)));
-    start = end;
+  let carried = ""; // the first half of a pair whose second half starts the next piece
+  for (let index = 0; index < given.length; index += 1) {
+    const piece = carried + given[index];
+    const last = index === given.length - 1;
+    carried = "";
+    let start = 0;
+    while (start < piece.length) {
+      let end = Math.min(start + sliceChars, piece.length);
+      if (isHighSurrogate(piece.charCodeAt(end - 1))) {
+        if (end < piece.length) end = end - 1 > start ? end - 1 : end + 1;
+        else if (!last) {
+          carried = piece.slice(end - 1);
+          end -= 1;
+        }
+      }
+      if (end === start) break; // nothing but the carried half was left
+      if (pieces.length > 0) await pause();
+      pieces.push(encoder.encode(piece.slice(start, end)));
+      start = end;
+    }
   }
   return pieces;
 }
@@ -76,8 +100,8 @@ export function uploadBytes(pieces: readonly Uint8Array[], what: string): Promis
 }
 
 /** A text as the argument that carries it: a long one as an upload where the host takes them. */
-export async function textArgument(text: string, what: string): Promise<string | UploadReference> {
-  if (text.length < UPLOAD_FROM || !canUpload()) return text;
+export async function textArgument(text: TextPieces, what: string): Promise<string | UploadReference> {
+  if (textLength(text) < UPLOAD_FROM || !canUpload()) return typeof text === "string" ? text : text.join("");
   return uploadBytes(await encodeTextPieces(text), what);
 }
 
