@@ -18,13 +18,16 @@ import { entryText, readArchive } from "../archive";
 import { buildIdfProject } from "../idf/importProject";
 import { normalizePcbProject } from "../model/normalize";
 import { effectiveBoardThickness } from "../model/thickness";
-import { selectResolvedComponents } from "../model/store";
+import { selectDrillHoles, selectResolvedComponents } from "../model/store";
 import type { ComponentInstance, GeoPoint, PartDefinition, ProjectPayload } from "../model/types";
 import { buildOdbProject } from "../odb/odbProject";
 import { parseOdbPreview } from "../odb/preview";
 import { buildScene } from "../view2d/scene";
 import { layoutComponents } from "../view3d/components";
 import { sceneFrame } from "../view3d/camera";
+import { boardSolids } from "../view3d/board";
+import { buildBoardMesh } from "../view3d/boardMesh";
+import { triangulateWithScene } from "../../components/editor/view3d/threeScene";
 import { readCmpRecord } from "./cmpRecord";
 import { projectThermalLookup } from "./common";
 import { darRowsOf, exportComponentsExcel } from "./darWorkbook";
@@ -51,6 +54,8 @@ interface Answers {
   outline: Box;
   cutouts: number;
   components: Map<string, Wanted>;
+  /** The board's volume (mm³), where it was worked out. */
+  boardVolumeMm3?: number;
 }
 
 const BOX_TOLERANCE_MM = 0.01;
@@ -215,6 +220,7 @@ interface Shared {
     cutouts: number;
     components: Record<string, Wanted>;
     inactive: string[];
+    boardVolumeMm3: number;
   };
 }
 
@@ -299,6 +305,28 @@ async function everyConsumerAgrees(project: ProjectPayload, answers: Answers, so
 
   // The status bar, the dialogs and every export take the effective thickness.
   expect(effectiveBoardThickness(project).mm).toBeCloseTo(t, 9);
+
+  // The 3D view's board: its mesh spans the outline and the thickness, with the cut-outs.
+  const solids = boardSolids(project.board.outlineLoops, selectDrillHoles(project));
+  expect(solids.shapes.reduce((sum, shape) => sum + shape.cutouts.length, 0)).toBe(answers.cutouts);
+  const boardMesh = buildBoardMesh(solids.shapes, effectiveBoardThickness(project).mm, triangulateWithScene);
+  const corners: [number, number][] = [];
+  let minZ = Infinity;
+  let maxZ = -Infinity;
+  let volume = 0;
+  for (let at = 0; at < boardMesh.positions.length; at += 3) {
+    corners.push([boardMesh.positions[at], boardMesh.positions[at + 1]]);
+    minZ = Math.min(minZ, boardMesh.positions[at + 2]);
+    maxZ = Math.max(maxZ, boardMesh.positions[at + 2]);
+  }
+  for (let at = 0; at < boardMesh.indices.length; at += 3) {
+    const [a, b, c] = [0, 1, 2].map((k) => Array.from(boardMesh.positions.subarray(boardMesh.indices[at + k] * 3, boardMesh.indices[at + k] * 3 + 3)));
+    volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
+  }
+  expectBox(boxOf(corners), answers.outline, "3D board");
+  expect(minZ).toBeCloseTo(0, 5);
+  expect(maxZ).toBeCloseTo(t, 5);
+  if (answers.boardVolumeMm3 !== undefined) expect(Math.abs(volume - answers.boardVolumeMm3) / answers.boardVolumeMm3).toBeLessThan(1e-5);
 
   // The 3D view: each component's body as its instanced mesh places it.
   const components = selectResolvedComponents(project).filter(({ instance }) => isActive(instance));
