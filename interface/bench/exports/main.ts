@@ -13,9 +13,10 @@ import {
   stepExportProject,
   type FloefdExportMode,
 } from "../../lib/export";
+import { projectThermalTable } from "../../lib/export/common";
 import { TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export/testProject";
 import { writeArchive } from "../../lib/archive";
-import { boardProduct, boardProject, LAYERS, libraryParts } from "./syntheticBoard";
+import { boardProduct, boardProject, LAYERS } from "./syntheticBoard";
 
 export interface ExportTiming {
   name: string;
@@ -38,7 +39,7 @@ function exportsOf(components: number): [string, Export][] {
   const activeRefDes = Object.values(project.instances).filter((i) => i.active !== false).map((i) => i.refDes);
   const sourceFileName = "bench.tgz";
   const floefd = (exportMode: FloefdExportMode): Export => async () =>
-    (await exportFloefdOdbArchive(archive, { exportMode, activeRefDes, stackup: project.board.stackup, batchGetParts: libraryParts })).blob;
+    (await exportFloefdOdbArchive(archive, { exportMode, activeRefDes, stackup: project.board.stackup, thermalTable: projectThermalTable(project) })).blob;
   return [
     ["cleaned IDF pair", async () => (await exportIdfFromCanonicalProject({ project, sourceFileName, includeHoles: true })).blob],
     ["cleaned ECXML", async () => (await exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName })).blob],

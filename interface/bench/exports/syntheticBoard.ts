@@ -5,9 +5,7 @@
 // outer layers, vias, traces and a plane on the inner ones), the component records of both
 // sides and the drill layer.
 
-import type { PartRecord } from "../../lib/bridge/types";
 import { createDefaultPartThermal } from "../../lib/matching/partThermal";
-import { partRecordRow } from "../../lib/matching/testFixtures";
 import type { BoardStackup, ProjectPayload, StackupLayer } from "../../lib/model/types";
 import { createEmptyProject, setOwn } from "../../lib/model/types";
 import { encodeText, type ArchiveEntry } from "../../lib/archive";
@@ -184,9 +182,4 @@ export function boardProduct(components: number): ArchiveEntry[] {
   };
   for (let i = 0; i < LAYERS; i += 2) files[`bench/steps/pcb/layers/${layerName(i)}/features`] = featuresText(i, components);
   return Object.entries(files).map(([path, text]) => ({ path, data: encodeText(text) }));
-}
-
-/** The library's answer for the re-export's lookup: every part number it asks for is known. */
-export async function libraryParts(keys: string[]): Promise<PartRecord[]> {
-  return keys.map((partNumber, id) => partRecordRow({ id, partNumber, rjb: 10, rjc: 2 }));
 }

@@ -5,8 +5,7 @@
 
 import { featureExportClient } from "../../components/export/featureExportClient";
 import { writeArchive } from "../../lib/archive";
-import type { PartRecord } from "../../lib/bridge/types";
-import { partRecordRow } from "../../lib/matching/testFixtures";
+import { projectThermalTable } from "../../lib/export/common";
 import { syntheticProduct, syntheticProject } from "./syntheticProduct";
 
 const PROBE_MS = 20;
@@ -16,10 +15,6 @@ function machineReference(): number {
   let sum = 0;
   for (let i = 0; i < 10_000_000; i += 1) sum += i;
   return sum > 0 ? performance.now() - begin : 0;
-}
-
-async function libraryParts(keys: string[]): Promise<PartRecord[]> {
-  return keys.map((partNumber, id) => partRecordRow({ id, partNumber, rjb: 10, rjc: 2 }));
 }
 
 /** Runs `work` while probing the thread; answers its time and the probe's worst lateness. */
@@ -51,7 +46,7 @@ function exportsOf(): Record<string, () => Promise<Blob>> {
   return {
     "layer material map": async () => (await featureExportClient().materialMap({ project, sourceFileName: archive.name, odbFile: archive })).blob,
     "Export ODB++ (thermal layers)": async () =>
-      (await featureExportClient().floefdOdb(archive, { exportMode: "thermal-layers", activeRefDes, stackup: project.board.stackup, batchGetParts: libraryParts })).blob,
+      (await featureExportClient().floefdOdb(archive, { exportMode: "thermal-layers", activeRefDes, stackup: project.board.stackup, thermalTable: projectThermalTable(project) })).blob,
   };
 }
 

@@ -197,6 +197,8 @@ export function syntheticProject(): ProjectPayload {
       packageType: `PKG_${p % PACKAGES}`,
       heightMm: 1,
       geometry: [],
+      rjbKPerW: 10,
+      rjcKPerW: 2,
       thermal: createDefaultPartThermal(),
     });
   }

@@ -1,5 +1,4 @@
-import { describe, expect, it, vi } from "vitest";
-import type { PartRecord } from "../../lib/bridge/types";
+import { describe, expect, it } from "vitest";
 import { readArchive, writeArchive } from "../../lib/archive/archive";
 import { projectThermalTable } from "../../lib/export/common";
 import { serveDeflate, type DeflatePort } from "../../lib/export/cellTableDeflate";
@@ -7,6 +6,7 @@ import { createFeatureExportHandler } from "../../lib/export/featureExportWorker
 import { exportMaterialMapFromCanonicalProject } from "../../lib/export/layerMap";
 import { smallExportProject } from "../../lib/export/testProject";
 import { zipEntries } from "../../lib/export/testPng";
+import { createEmptyProject } from "../../lib/model/types";
 import { entriesOf } from "../../lib/odb/testEntries";
 import { createFeatureExportClient, FEATURE_WORKER_FAILED, type FeatureExportWorker } from "./featureExportClient";
 
@@ -57,6 +57,7 @@ const product = entriesOf({
   "job/steps/pcb/eda/data": "HDR test\nCMP REFDES=U1 PKG=QFN32\n",
 });
 const archive = () => new File([writeArchive(product, "job.tgz") as BlobPart], "job.tgz");
+const noThermal = () => projectThermalTable(createEmptyProject());
 
 describe("createFeatureExportClient", () => {
   it("draws the layer map in its worker, the cell table deflated in another, as the export does on this thread", async () => {
@@ -81,7 +82,7 @@ describe("createFeatureExportClient", () => {
         return made[made.length - 1];
       },
     });
-    const rewrite = () => client.floefdOdb(archive(), { exportMode: "full", batchGetParts: async () => [] });
+    const rewrite = () => client.floefdOdb(archive(), { exportMode: "full", thermalTable: noThermal() });
     await rewrite();
     await rewrite();
     expect(made).toHaveLength(1);
@@ -93,38 +94,21 @@ describe("createFeatureExportClient", () => {
     expect(made).toHaveLength(2);
   });
 
-  it("serves Export ODB++'s library lookup from the page", async () => {
-    const lookups: string[][] = [];
-    const client = createFeatureExportClient({ export: exportWorker });
-    const result = await client.floefdOdb(archive(), {
-      exportMode: "full",
-      batchGetParts: async (keys) => {
-        lookups.push(keys);
-        return [{ partNumber: "QFN32", rjb: 8.5, rjc: 1.5 } as PartRecord];
-      },
-    });
-    expect(lookups).toEqual([["QFN32", "U1"]]);
-    expect(result).toMatchObject({ filename: "job_floefd_odbpp.tgz", injectedCount: 1, cmpCount: 1, keptCmpCount: 1 });
-  });
-
-  it("hands Export ODB++ the project's thermal values as a table, and asks the library nothing then", async () => {
-    const lookup = vi.fn(async () => [] as PartRecord[]);
+  it("hands Export ODB++ the project's thermal values as a table", async () => {
     const project = smallExportProject();
     // The record's U1 finds the instance u1 by its designator in any case.
     const [, instance] = Object.entries(project.instances)[0];
     project.instances = { u1: { ...instance, refDes: "u1" } };
     project.parts[instance.partId] = { ...project.parts[instance.partId], rjbKPerW: 7, rjcKPerW: 3 };
     const client = createFeatureExportClient({ export: exportWorker });
-    const result = await client.floefdOdb(archive(), { exportMode: "full", batchGetParts: lookup, thermalTable: projectThermalTable(project) });
-    expect(lookup).not.toHaveBeenCalled();
-    expect(result).toMatchObject({ injectedCount: 1, cmpCount: 1 });
+    const result = await client.floefdOdb(archive(), { exportMode: "full", thermalTable: projectThermalTable(project) });
+    expect(result).toMatchObject({ filename: "job_floefd_odbpp.tgz", injectedCount: 1, cmpCount: 1, keptCmpCount: 1 });
     const eda = (await readArchive(new File([result.blob], result.filename))).find((entry) => entry.path.endsWith("eda/data"));
     expect(new TextDecoder().decode(eda?.data)).toContain("ATT rjb=7\nATT rjc=3");
   });
 
   it.each([
-    ["a library lookup that fails", { export: exportWorker }, async () => Promise.reject(new Error("Too many part numbers")), "Too many part numbers"],
-    ["a worker that stops", { export: () => fakeWorker((_message, _reply, fail) => fail("out of memory")) }, async () => [], `${FEATURE_WORKER_FAILED}: out of memory`],
+    ["a worker that stops", { export: () => fakeWorker((_message, _reply, fail) => fail("out of memory")) }, `${FEATURE_WORKER_FAILED}: out of memory`],
     [
       "a worker that cannot start",
       {
@@ -132,23 +116,22 @@ describe("createFeatureExportClient", () => {
           throw new Error("Workers are not allowed here");
         },
       },
-      async () => [],
       "Workers are not allowed here",
     ],
-  ])("ends the export with the reason on %s", async (_name, workers, batchGetParts, reason) => {
+  ])("ends the export with the reason on %s", async (_name, workers, reason) => {
     const client = createFeatureExportClient(workers);
-    await expect(client.floefdOdb(archive(), { exportMode: "full", batchGetParts })).rejects.toThrow(reason);
+    await expect(client.floefdOdb(archive(), { exportMode: "full", thermalTable: noThermal() })).rejects.toThrow(reason);
   });
 
   it("ends an export with its reader's message and serves the next one", async () => {
     const client = createFeatureExportClient({ export: exportWorker });
-    await expect(client.floefdOdb(new File(["x"], "job.rar"), { batchGetParts: vi.fn() })).rejects.toThrow("Unsupported archive format: job.rar");
-    await expect(client.floefdOdb(archive(), { exportMode: "full", batchGetParts: async () => [] })).resolves.toMatchObject({ cmpCount: 1 });
+    await expect(client.floefdOdb(new File(["x"], "job.rar"), { thermalTable: noThermal() })).rejects.toThrow("Unsupported archive format: job.rar");
+    await expect(client.floefdOdb(archive(), { exportMode: "full", thermalTable: noThermal() })).resolves.toMatchObject({ cmpCount: 1 });
   });
 
   it("runs on this thread where no worker can be made", async () => {
     const client = createFeatureExportClient(null);
-    const result = await client.floefdOdb(archive(), { exportMode: "full", batchGetParts: async () => [] });
+    const result = await client.floefdOdb(archive(), { exportMode: "full", thermalTable: noThermal() });
     expect(result).toMatchObject({ cmpCount: 1, injectedCount: 0 });
   });
 });

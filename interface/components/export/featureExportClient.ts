@@ -6,9 +6,8 @@
 // export with an error. Where no worker can be made (tests outside a browser), the same code
 // runs on the page's thread.
 
-import type { PartRecord } from "../../lib/bridge/types";
 import type { ArchiveSource } from "../../lib/archive/archive";
-import type { ExportFileResult, ProjectThermalTable } from "../../lib/export/common";
+import type { ExportFileResult } from "../../lib/export/common";
 import type { FloefdExportOptions, FloefdExportResult } from "../../lib/export/floefdOdb";
 import type { MaterialMapInput } from "../../lib/export/layerMap";
 import type { FeatureExportReply, FeatureExportRequest } from "../../lib/export/featureExportMessages";
@@ -30,12 +29,9 @@ export interface FeatureExportWorkers {
 
 export const FEATURE_WORKER_FAILED = "The export worker stopped before it answered";
 
-/** Export ODB++'s options as they cross to the worker: the project's thermal values as a table, not a function. */
-export type FeatureOdbOptions = Omit<FloefdExportOptions, "thermalOf"> & { thermalTable?: ProjectThermalTable };
-
 export interface FeatureExportClient {
   materialMap(input: MaterialMapInput): Promise<ExportFileResult>;
-  floefdOdb(file: ArchiveSource, options: FeatureOdbOptions): Promise<FloefdExportResult>;
+  floefdOdb(file: ArchiveSource, options: FloefdExportOptions): Promise<FloefdExportResult>;
 }
 
 /** The browser's module workers, bundled by Vite as scripts of their own. */
@@ -132,11 +128,10 @@ export function createFeatureExportClient(workers: FeatureExportWorkers | null):
     return ports.port1;
   };
 
-  /** Runs one request to its answer; `lookup` serves the worker's library lookups. */
-  function run<T>(make: (id: number) => { request: FeatureExportRequest; transfer?: Transferable[] }, done: FeatureExportReply["type"], lookup?: (keys: string[]) => Promise<PartRecord[]>): Promise<T> {
+  /** Runs one request to its answer. */
+  function run<T>(make: (id: number) => { request: FeatureExportRequest; transfer?: Transferable[] }, done: FeatureExportReply["type"]): Promise<T> {
     const id = nextId++;
     return new Promise<T>((resolve, reject) => {
-      let target: Channel | null = null;
       const finish = (error: Error | null, value?: T) => {
         if (!pending.delete(id)) return;
         if (error) reject(error);
@@ -147,21 +142,10 @@ export function createFeatureExportClient(workers: FeatureExportWorkers | null):
         onReply(reply) {
           if (reply.type === "failed") finish(new Error(reply.error));
           else if (reply.type === done && "result" in reply) finish(null, reply.result as T);
-          else if (reply.type === "parts-wanted" && lookup) {
-            lookup(reply.keys).then(
-              (parts) => target?.send({ type: "parts", id, parts }),
-              (error: unknown) => {
-                // The worker waits for an answer: it gets the failure, and the export ends with it.
-                const text = error instanceof Error ? error.message : String(error);
-                target?.send({ type: "parts", id, error: text });
-                finish(error instanceof Error ? error : new Error(text));
-              },
-            );
-          }
         },
       });
       try {
-        target = channel();
+        const target = channel();
         const { request, transfer } = make(id);
         target.send(request, transfer);
       } catch (error) {
@@ -181,8 +165,8 @@ export function createFeatureExportClient(workers: FeatureExportWorkers | null):
           : { request: { type: "layer-map", id, project: slim, sourceFileName, odbFile } };
       }, "layer-map-done");
     },
-    floefdOdb(file, { exportMode, activeRefDes, stackup, batchGetParts, thermalTable }) {
-      return run<FloefdExportResult>((id) => ({ request: { type: "odb-rewrite", id, file, exportMode, activeRefDes, stackup, thermalTable } }), "odb-rewrite-done", batchGetParts);
+    floefdOdb(file, { exportMode, activeRefDes, stackup, thermalTable }) {
+      return run<FloefdExportResult>((id) => ({ request: { type: "odb-rewrite", id, file, exportMode, activeRefDes, stackup, thermalTable } }), "odb-rewrite-done");
     },
   };
 }

@@ -1,6 +1,5 @@
 // Tool > "Export ODB++": the source archive rewritten for FloEFD, as a download.
 import { toast } from "sonner";
-import { batchGetParts } from "../../lib/bridge";
 import { exportErrorText, noActiveComponentsReason, projectThermalTable } from "../../lib/export/common";
 import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { FloefdExportResult } from "../../lib/export/floefdOdb";
@@ -64,7 +63,6 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
       exportMode: "thermal-layers",
       activeRefDes,
       stackup: project.board.stackup ?? odbStackup,
-      batchGetParts,
       // The values of the project's matched parts, as every other export writes them.
       thermalTable: projectThermalTable(project),
     });

@@ -3,18 +3,18 @@ import { readCmpRecord, rewriteComponentRecordBytes, rewriteComponentRecords, ty
 
 describe("readCmpRecord", () => {
   it.each([
-    ["CMP REFDES=U1 PKG=QFN32", { refDes: "U1", pkg: "QFN32" }],
-    ['  cmp refdes = "U 2" part=LM317', { refDes: "U", pkg: "LM317" }],
-    ["CMP REF=R5 PKG 0603", { refDes: "R5", pkg: "0603" }],
-    ["CMP REFDES=C1 PN=GRM188", { refDes: "C1", pkg: "GRM188" }],
-    ["CMP 0 27.686 71.628 270 N J3 61300411821 ;0=2,1=8.5000", { refDes: "J3", pkg: "61300411821" }],
-    ["CMP 3 1 2 0 N TOP PKG7 R9", { refDes: "R9", pkg: "PKG7" }],
-    ["CMP 3 1 2 0 N b PKG7", { refDes: "PKG7", pkg: "PKG7" }],
-    ["CMP U7 1 2 3 4 5 SOIC8", { refDes: "U7", pkg: "SOIC8" }],
-    ["CMP REFDES=Q1", { refDes: "Q1", pkg: "Q1" }],
+    ["CMP REFDES=U1 PKG=QFN32", { refDes: "U1" }],
+    ['  cmp refdes = "U 2" part=LM317', { refDes: "U" }],
+    ["CMP REF=R5 PKG 0603", { refDes: "R5" }],
+    ["CMP REFDES=C1 PN=GRM188", { refDes: "C1" }],
+    ["CMP 0 27.686 71.628 270 N J3 61300411821 ;0=2,1=8.5000", { refDes: "J3" }],
+    ["CMP 3 1 2 0 N TOP PKG7 R9", { refDes: "R9" }],
+    ["CMP 3 1 2 0 N b PKG7", { refDes: "PKG7" }],
+    ["CMP U7 1 2 3 4 5 SOIC8", { refDes: "U7" }],
+    ["CMP REFDES=Q1", { refDes: "Q1" }],
     // Short forms name their records as the import names its instances.
-    ["CMP 0 10 5 90 N R1", { refDes: "R1", pkg: "R1" }],
-    ["CMP 1 2 3", { refDes: "CMP_2000_3000", pkg: "CMP_2000_3000" }],
+    ["CMP 0 10 5 90 N R1", { refDes: "R1" }],
+    ["CMP 1 2 3", { refDes: "CMP_2000_3000" }],
   ])("%s", (line, record) => {
     expect(readCmpRecord(line)).toEqual(record);
   });

@@ -1,39 +1,22 @@
 // Component records of ODB++ texts (eda/data, component layers): reading a CMP line's
-// reference designator and part, and rewriting the records with thermal attributes.
+// reference designator, and rewriting the records with thermal attributes.
 import { isCmpLine, readCmpRecordNames } from "../odb/components";
 
 export interface CmpRecordRef {
   refDes: string;
-  pkg?: string;
 }
 
 const THERMAL_ATTRIBUTES = new Set(["r_ja", "rjb", "rjc"]);
 
-/** A package the line names by key for the library lookup: PKG=, PKG and blanks, PART= or PN=. */
-function namedPackage(line: string): string {
-  for (const pattern of [/(?:^|[^A-Za-z0-9_])PKG\s*=\s*"?([^"\s]*)/i, /(?:^|[^A-Za-z0-9_])PKG[ \t]+"?([^"\s=]+)/i, /(?:^|[^A-Za-z0-9_])PART\s*=\s*"?([^"\s]*)/i, /(?:^|[^A-Za-z0-9_])PN\s*=\s*"?([^"\s]*)/i]) {
-    const value = pattern.exec(line)?.[1];
-    if (value) return value;
-  }
-  return "";
-}
-
 /**
- * The line's reference designator and package when it is a CMP record, else null. Which
- * lines are records and their names come from the import's reader (`readCmpRecordNames`),
- * so every record the import made an instance of is found here under that instance's name,
- * the short forms included; a package named by key is the one the library is asked for.
+ * The line's reference designator when it is a CMP record, else null. Which lines are
+ * records and their names come from the import's reader (`readCmpRecordNames`), so every
+ * record the import made an instance of is found here under that instance's name, the short
+ * forms included, and gets that instance's thermal values.
  */
 export function readCmpRecord(line: string): CmpRecordRef | null {
   const names = readCmpRecordNames(line);
-  if (!names) return null;
-  const pkg = namedPackage(line.trim().slice(3)) || names.pkg;
-  return pkg ? { refDes: names.refDes, pkg } : { refDes: names.refDes };
-}
-
-/** Every CMP record of a text, in order. */
-export function readComponentRecords(text: string): CmpRecordRef[] {
-  return text.split("\n").flatMap((line) => readCmpRecord(line.endsWith("\r") ? line.slice(0, -1) : line) ?? []);
+  return names ? { refDes: names.refDes } : null;
 }
 
 function isThermalAttributeLine(line: string): boolean {

@@ -194,11 +194,6 @@ export function thermalTableLookup(table: ProjectThermalTable): (record: { refDe
   return (record) => table.byKey.get(record.refDes) ?? table.byUpper.get(record.refDes.toUpperCase());
 }
 
-/** The thermal values of a component record named by its designator, from the open project (see `thermalTableLookup`). */
-export function projectThermalLookup(project: ProjectPayload): (record: { refDes: string }) => ComponentThermal | undefined {
-  return thermalTableLookup(projectThermalTable(project));
-}
-
 /**
  * Keeps the components of one side ("top" or "bottom"), or all. Sides are read as the views
  * read them (`isTopBoardSide`), so a filtered export holds what the user sees on that side.

@@ -2,7 +2,6 @@
 // feature of a product (the layer material map, Export ODB++). Apart from the worker's
 // handler, so that the page's side holds them without the exports themselves.
 
-import type { PartRecord } from "../bridge/types";
 import type { BoardStackup, ProjectPayload } from "../model/types";
 import type { ArchiveSource } from "../archive/archive";
 import type { ExportFileResult, ProjectThermalTable } from "./common";
@@ -25,23 +24,13 @@ export interface OdbRewriteRequest {
   exportMode?: FloefdExportMode | string;
   activeRefDes?: readonly string[];
   stackup?: BoardStackup | null;
-  /** The open project's thermal values by designator; without them the library is asked (`parts-wanted`). */
-  thermalTable?: ProjectThermalTable;
+  /** The open project's thermal values by designator, the records' only source of them. */
+  thermalTable: ProjectThermalTable;
 }
 
-/** The page's answer to the worker's library lookup. */
-export interface PartsAnswer {
-  type: "parts";
-  id: number;
-  parts?: PartRecord[];
-  error?: string;
-}
-
-export type FeatureExportRequest = LayerMapRequest | OdbRewriteRequest | PartsAnswer;
+export type FeatureExportRequest = LayerMapRequest | OdbRewriteRequest;
 
 export type FeatureExportReply =
   | { type: "layer-map-done"; id: number; result: ExportFileResult }
   | { type: "odb-rewrite-done"; id: number; result: FloefdExportResult }
-  /** The worker asks the page for the library parts of these keys (the host's batch lookup). */
-  | { type: "parts-wanted"; id: number; keys: string[] }
   | { type: "failed"; id: number; error: string };

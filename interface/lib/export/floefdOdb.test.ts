@@ -2,14 +2,15 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, describe, expect, it, vi } from "vitest";
-import type { PartRecord } from "../bridge/types";
-import type { BoardStackup } from "../model/types";
+import { afterAll, describe, expect, it } from "vitest";
+import type { BoardStackup, ProjectPayload } from "../model/types";
 import { fixturePath } from "../../fixtures.mjs";
 import { readArchive, writeArchive } from "../archive/archive";
 import { entryText } from "../archive/archiveEntry";
 import { entriesOf } from "../odb/testEntries";
+import { projectThermalTable, type ProjectThermalTable } from "./common";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
+import { exportInstance, exportPart, smallExportProject } from "./testProject";
 
 const scratch = mkdtempSync(join(tmpdir(), "ov-floefd-"));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
@@ -39,9 +40,21 @@ function product(extra: Record<string, string> = {}): Record<string, string> {
 
 const archiveOf = (files: Record<string, string>, name: string) => new File([writeArchive(entriesOf(files), name) as BlobPart], name);
 
-function libraryPart(partNumber: string, rjb: number | null, rjc: number | null, packageType: string | null = null): PartRecord {
-  return { partNumber, rjb, rjc, packageType } as PartRecord;
+/**
+ * The thermal table of a project whose instances (designator, part number, θJB, θJC) are
+ * each matched to a part of their own, built by the export's owner of the table.
+ */
+function thermalTableOf(...instances: [refDes: string, partNumber: string, rjb?: number, rjc?: number][]): ProjectThermalTable {
+  const project: ProjectPayload = { ...smallExportProject(), parts: {}, instances: {} };
+  for (const [refDes, partNumber, rjb, rjc] of instances) {
+    const partId = `${refDes}::${partNumber}`;
+    project.parts[partId] = exportPart({ partNumber, rjbKPerW: rjb, rjcKPerW: rjc });
+    project.instances[refDes] = exportInstance(refDes, { partId });
+  }
+  return projectThermalTable(project);
 }
+
+const NO_THERMAL_TABLE = thermalTableOf();
 
 const STACKUP: BoardStackup = {
   source: "user",
@@ -87,14 +100,12 @@ describe("floefdFileName", () => {
 
 describe("exportFloefdOdbArchive", () => {
   it("keeps the thermal layers and the component layers, drops the rest, adds the stackup and injects rjb/rjc", async () => {
-    const lookup = vi.fn(async () => [libraryPart("QFN32", 8.5, null), libraryPart("R12", 40, 12.5)]);
     const result = await exportFloefdOdbArchive(archiveOf(product(), "job.zip"), {
       exportMode: "thermal-layers",
       activeRefDes: [" u1 ", "R12"],
       stackup: STACKUP,
-      batchGetParts: lookup,
+      thermalTable: thermalTableOf(["U1", "QFN32", 8.5], ["R12", "0603", 40, 12.5]),
     });
-    expect(lookup).toHaveBeenCalledWith(["QFN32", "0603", "U1", "R12"]);
     expect(result).toMatchObject({ filename: "job_floefd_odbpp.zip", injectedCount: 4, cmpCount: 4, keptCmpCount: 4 });
     expect(result.blob.type).toBe("application/zip");
     const entries = await entriesOfResult(result.blob, "out.zip");
@@ -127,11 +138,11 @@ describe("exportFloefdOdbArchive", () => {
     ["every instance inactive", [], 4, 4],
     ["only blank designators", [" ", ""], 4, 4],
     ["no active list", undefined, 4, 4],
-  ])("%s: %s records read, %s written", async (_label, activeRefDes, cmpCount, keptCmpCount) => {
+  ])("%s (%j): %s records read, %s written", async (_label, activeRefDes, cmpCount, keptCmpCount) => {
     const result = await exportFloefdOdbArchive(archiveOf(product(), "job.tgz"), {
       exportMode: "thermal-minimal",
       activeRefDes,
-      batchGetParts: async () => [],
+      thermalTable: NO_THERMAL_TABLE,
     });
     expect(result).toMatchObject({ cmpCount, keptCmpCount, injectedCount: 0 });
     const data = entryText((await entriesOfResult(result.blob, "out.tgz")).find((entry) => entry.path.endsWith("eda/data"))!);
@@ -143,9 +154,7 @@ describe("exportFloefdOdbArchive", () => {
     const eda = latin1("CMP REFDES=U1 PKG=QFN32\nPRP TJ_MAX '85\xB0C'\n");
     const info = latin1("JOB_NAME=caf\xE9\n");
     const source = writeArchive([{ path: "job/steps/pcb/eda/data", data: eda }, { path: "job/misc/info", data: info }], "job.tgz");
-    const result = await exportFloefdOdbArchive(new File([source as BlobPart], "job.tgz"), {
-      batchGetParts: async () => [libraryPart("QFN32", 8.5, null)],
-    });
+    const result = await exportFloefdOdbArchive(new File([source as BlobPart], "job.tgz"), { thermalTable: thermalTableOf(["U1", "QFN32", 8.5]) });
     const entries = await entriesOfResult(result.blob, "out.tgz");
     expect(entries.find((entry) => entry.path.endsWith("eda/data"))!.data).toEqual(latin1("CMP REFDES=U1 PKG=QFN32\nATT rjb=8.5\nPRP TJ_MAX '85\xB0C'\n"));
     expect(entries.find((entry) => entry.path.endsWith("misc/info"))!.data).toEqual(info);
@@ -153,27 +162,27 @@ describe("exportFloefdOdbArchive", () => {
 
   it("keeps every entry in full mode and adds no stackup text beside the product's own", async () => {
     const files = product({ "job/misc/stackup": "TOP thickness=0.1\n" });
-    const result = await exportFloefdOdbArchive(archiveOf(files, "job.zip"), { stackup: STACKUP, batchGetParts: async () => [] });
+    const result = await exportFloefdOdbArchive(archiveOf(files, "job.zip"), { stackup: STACKUP, thermalTable: NO_THERMAL_TABLE });
     const paths = (await entriesOfResult(result.blob, "out.zip")).map((entry) => entry.path);
     expect(paths).toEqual(Object.keys(files));
   });
 
-  it("finds a part by its package type, and by the reference designator last", async () => {
-    const files = { "steps/pcb/eda/data": "CMP REFDES=U1 PKG=QFN\nCMP REFDES=U2 PKG=NONE\n" };
-    const result = await exportFloefdOdbArchive(archiveOf(files, "a.zip"), {
-      batchGetParts: async () => [libraryPart("LM1", 3, null, "QFN"), libraryPart("U2", 7, null)],
-    });
+  // The library may hold "Tant" and "TANT" as two parts; a record's values are those of the
+  // part its instance was matched to, found by the designator (exactly, else ignoring case),
+  // never by the part or package the record names.
+  it("writes each record the values of its instance's matched part, whatever part or package it names", async () => {
+    const files = { "steps/pcb/eda/data": "CMP REFDES=C1 PKG=Tant\nCMP REFDES=c2 PKG=TANT\nCMP REFDES=C3 PKG=Tant\nCMP REFDES=U9 PKG=QFN\n" };
+    const thermalTable = thermalTableOf(["C1", "Tant", 3, 1], ["C2", "TANT", 7], ["C3", "TANT", 9, 2], ["U1", "QFN", 5, 5]);
+    const result = await exportFloefdOdbArchive(archiveOf(files, "a.zip"), { thermalTable });
     const data = entryText((await entriesOfResult(result.blob, "a.zip"))[0]);
-    expect(data).toBe("CMP REFDES=U1 PKG=QFN\nATT rjb=3\nCMP REFDES=U2 PKG=NONE\nATT rjb=7\n");
+    expect(data).toBe("CMP REFDES=C1 PKG=Tant\nATT rjb=3\nATT rjc=1\nCMP REFDES=c2 PKG=TANT\nATT rjb=7\nCMP REFDES=C3 PKG=Tant\nATT rjb=9\nATT rjc=2\nCMP REFDES=U9 PKG=QFN\n");
+    expect(result).toMatchObject({ cmpCount: 4, injectedCount: 3 });
   });
 
-  it("fails with the reader's or the lookup's message", async () => {
-    await expect(exportFloefdOdbArchive(new File([new Uint8Array(4)], "a.rar"), { batchGetParts: async () => [] })).rejects.toThrow(
+  it("fails with the reader's message", async () => {
+    await expect(exportFloefdOdbArchive(new File([new Uint8Array(4)], "a.rar"), { thermalTable: NO_THERMAL_TABLE })).rejects.toThrow(
       "Unsupported archive format: a.rar",
     );
-    await expect(
-      exportFloefdOdbArchive(archiveOf(product(), "job.zip"), { batchGetParts: () => Promise.reject(new Error("Too many part numbers")) }),
-    ).rejects.toThrow("Too many part numbers");
   });
 
   it.each(["altium_stage.zip", "altium_stage.tgz"])("re-exports the real product %s so that unzip or tar and our reader read it back", async (name) => {
@@ -181,7 +190,7 @@ describe("exportFloefdOdbArchive", () => {
     const result = await exportFloefdOdbArchive(source, {
       exportMode: "thermal-layers",
       activeRefDes: ["J3"],
-      batchGetParts: async () => [libraryPart("61300411821", 4.5, 1.25)],
+      thermalTable: thermalTableOf(["J3", "61300411821", 4.5, 1.25]),
     });
     expect(result).toMatchObject({ cmpCount: 94, keptCmpCount: 1, injectedCount: 1 });
     const entries = await entriesOfResult(result.blob, result.filename);

@@ -1,14 +1,14 @@
 // The ODB++ re-export for FloEFD: the thermally relevant part of the source product, a
 // stackup text when it has none, and each kept component record given the θJB and θJC of
-// its library part as the attributes rjb and rjc.
-import type { PartRecord } from "../bridge/types";
+// the project's part its designator is matched to, as the attributes rjb and rjc.
 import type { BoardStackup } from "../model/types";
-import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
+import { encodeText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
 import { kindOfMatrixType, kindOfStackupType, type LayerKind } from "../odb/layerKind";
 import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, productFolderOf, type OdbProduct } from "../odb/product";
 import { writeStackupText } from "../odb/stackupText";
 import { outputFileName } from "../core/fileNames";
-import { readComponentRecords, rewriteComponentRecordBytes, type CmpRecordRef, type RewriteCounts, type ThermalValues } from "./cmpRecord";
+import { rewriteComponentRecordBytes, type RewriteCounts } from "./cmpRecord";
+import { thermalTableLookup, type ProjectThermalTable } from "./common";
 
 export type FloefdExportMode = "full" | "thermal-layers" | "thermal-minimal";
 
@@ -17,13 +17,12 @@ export interface FloefdExportOptions {
   /** Reference designators of the active instances; absent or empty keeps every record. */
   activeRefDes?: readonly string[];
   stackup?: BoardStackup | null;
-  /** The part library lookup by part number (the host's db_batch_get_parts). */
-  batchGetParts: (keys: string[]) => Promise<PartRecord[]>;
   /**
-   * The thermal values of a record from the open project (`projectThermalLookup`): every
-   * export takes them from the project's matched part. When given, the library is not asked.
+   * The open project's thermal values by designator (`projectThermalTable`): a record gets
+   * those of its instance's matched part, as in every other export. A plain table, so that it
+   * crosses to the exports' worker.
    */
-  thermalOf?: (record: CmpRecordRef) => ThermalValues | undefined;
+  thermalTable: ProjectThermalTable;
 }
 
 export interface FloefdExportResult {
@@ -82,32 +81,6 @@ function holdsComponentRecords(path: string, componentLayers: ReadonlySet<string
   return layer !== undefined && componentLayers.has(layer) && ODB_PATHS.layerComponents.test(path);
 }
 
-function libraryLookupKeys(records: readonly CmpRecordRef[]): string[] {
-  const keys: string[] = [];
-  const seen = new Set<string>();
-  const add = (key: string | undefined) => {
-    if (!key || seen.has(key)) return;
-    seen.add(key);
-    keys.push(key);
-  };
-  records.forEach((record) => add(record.pkg));
-  records.forEach((record) => add(record.refDes));
-  return keys;
-}
-
-function thermalLookup(parts: readonly PartRecord[]): (record: CmpRecordRef) => ThermalValues | undefined {
-  const byPartNumber = new Map<string, PartRecord>();
-  const byPackage = new Map<string, PartRecord>();
-  for (const part of parts) {
-    byPartNumber.set(part.partNumber, part);
-    if (part.packageType) byPackage.set(part.packageType, part);
-  }
-  return (record) => {
-    const part = (record.pkg ? byPartNumber.get(record.pkg) ?? byPackage.get(record.pkg) : undefined) ?? byPartNumber.get(record.refDes);
-    return part ? { rjb: part.rjb, rjc: part.rjc } : undefined;
-  };
-}
-
 /** The archive's name: the source's stem by the one output-name rule, in the source's own container. */
 export function floefdFileName(sourceName: string): string {
   const lower = sourceName.trim().toLowerCase();
@@ -142,9 +115,7 @@ export async function exportFloefdOdbArchive(source: ArchiveSource, options: Flo
   }
 
   const recordTexts = kept.filter((entry) => holdsComponentRecords(entry.path, componentLayers));
-  const references = recordTexts.flatMap((entry) => readComponentRecords(entryText(entry)));
-  const keys = options.thermalOf ? [] : libraryLookupKeys(references);
-  const thermalOf = options.thermalOf ?? thermalLookup(keys.length > 0 ? await options.batchGetParts(keys) : []);
+  const thermalOf = thermalTableLookup(options.thermalTable);
   const counts: RewriteCounts = { read: 0, written: 0, injected: 0 };
   const written = kept.map((entry) =>
     recordTexts.includes(entry) ? { ...entry, data: rewriteComponentRecordBytes(entry.data, { keep, thermalOf }, counts) } : entry,

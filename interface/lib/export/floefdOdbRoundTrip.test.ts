@@ -7,15 +7,19 @@ import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
 import { readArchive, writeArchive } from "../archive/archive";
 import { entryText } from "../archive/archiveEntry";
-import type { StackupLayer } from "../model/types";
+import { createEmptyProject, type StackupLayer } from "../model/types";
 import { kindOfMatrixType } from "../odb/layerKind";
 import { parseOdbPreview } from "../odb/preview";
 import { layerOfPath, openOdbProduct } from "../odb/product";
 import { entriesOfFolder } from "../odb/testEntries";
+import { projectThermalTable } from "./common";
 import { exportFloefdOdbArchive } from "./floefdOdb";
 
 const realArchive = (name: string) => new File([readFileSync(fixturePath(`odb/${name}`))], name);
 const packedFolder = (folder: string, name: string) => new File([writeArchive(entriesOfFolder(fixturePath(`odb/${folder}`)), name) as BlobPart], name);
+
+// The layers are what is checked here, not the records' values.
+const NO_THERMAL_TABLE = projectThermalTable(createEmptyProject());
 
 const PRODUCTS: Array<[string, () => File, string]> = [
   ["altium_stage.tgz", () => realArchive("altium_stage.tgz"), "altium_stage/"],
@@ -50,7 +54,7 @@ describe("Export ODB++ and import again", () => {
       exportMode: "thermal-layers",
       activeRefDes: first.components.map((component) => component.refDes),
       stackup: first.stackup,
-      batchGetParts: async () => [],
+      thermalTable: NO_THERMAL_TABLE,
     });
     const entries = await readArchive(new File([exported.blob], exported.filename));
     // The stackup text lies in the product's own folder, beside its matrix.
@@ -67,7 +71,7 @@ describe("Export ODB++ and import again", () => {
   it.each(PRODUCTS)("%s keeps the folder of every copper, dielectric, drill, rout and component layer its matrix lists, and no other", async (_name, source) => {
     const file = source();
     const sourceEntries = await readArchive(file);
-    const exported = await exportFloefdOdbArchive(file, { exportMode: "thermal-layers", batchGetParts: async () => [] });
+    const exported = await exportFloefdOdbArchive(file, { exportMode: "thermal-layers", thermalTable: NO_THERMAL_TABLE });
     const entries = await readArchive(new File([exported.blob], exported.filename));
     const folders = (list: typeof entries) => new Set(list.map((entry) => layerOfPath(entry.path)?.toLowerCase()).filter((name) => name !== undefined));
     const before = folders(sourceEntries);

@@ -29,7 +29,7 @@ import { boardSolids } from "../view3d/board";
 import { buildBoardMesh } from "../view3d/boardMesh";
 import { triangulateWithScene } from "../../components/editor/view3d/threeScene";
 import { readCmpRecord } from "./cmpRecord";
-import { projectThermalLookup } from "./common";
+import { projectThermalTable } from "./common";
 import { darRowsOf, exportComponentsExcel } from "./darWorkbook";
 import { exportCleanedEcxmlFromCanonicalProject, exportEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "./ecxml";
 import { exportFloefdOdbArchive } from "./floefdOdb";
@@ -457,8 +457,7 @@ async function everyConsumerAgrees(project: ProjectPayload, answers: Answers, so
       exportMode: "thermal-layers",
       activeRefDes: refs,
       stackup: project.board.stackup,
-      batchGetParts: async () => [],
-      thermalOf: projectThermalLookup(project),
+      thermalTable: projectThermalTable(project),
     });
     expect(rewritten.keptCmpCount).toBe(refs.length);
     const bytes = await blobBytes(rewritten.blob);
