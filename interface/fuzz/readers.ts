@@ -1,12 +1,12 @@
 // The interface's readers of outside input, each as one function of the file's text or
 // bytes, for the fuzzer. Each adapter runs the reader as the program does (the IDF import
-// builds the project; an opened project file is normalised and signed; an ODB++ archive is
-// read, previewed and built into a project) and returns what it gave.
+// builds the project; an opened project file is normalised and written again; an ODB++
+// archive is read, previewed and built into a project) and returns what it gave.
 
 import { readArchiveBytes } from "../lib/archive/archive";
 import { buildIdfProject } from "../lib/idf/importProject";
 import { normalizePcbProject } from "../lib/model/normalize";
-import { projectSignature, readOvprojText } from "../lib/model/projectFile";
+import { readOvprojText, serializeOvprojDocument, writeOvprojTextAtOnce } from "../lib/model/projectFile";
 import { buildOdbProject } from "../lib/odb/odbProject";
 import { previewFromEntries } from "../lib/odb/preview";
 import { encodeText } from "../lib/archive/archiveEntry";
@@ -43,7 +43,11 @@ export function projectFile(text: string): unknown {
   const reading = readOvprojText(text);
   if (!reading.ok) return reading;
   const project = normalizePcbProject(reading.document.project);
-  return { project, signature: projectSignature(project) };
+  // The page writes the file a batch of entries at a time: that text must be the one-call text.
+  const savedAt = new Date(0);
+  const written = writeOvprojTextAtOnce(project, savedAt);
+  if (written.pieces.join("") !== serializeOvprojDocument(project, savedAt)) throw new Error("The text written in batches is not the one-call text");
+  return { project, digest: written.digest };
 }
 
 /** A ZIP by its signature, else a gzip tar: the container the bytes claim to be. */

@@ -1,18 +1,26 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it, vi } from "vitest";
+import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
+import { buildIdfProject } from "../idf/importProject";
+import { buildOdbProject } from "../odb/odbProject";
+import { parseOdbPreview } from "../odb/preview";
 import { buildDefaultStackup } from "../stackup/stackup";
+import { normalizePcbProject } from "./normalize";
 import {
   findProjectStructureFault,
+  findWrittenProjectFault,
   formatUtcStamp,
   INVALID_STRUCTURE_MESSAGE,
   loadOvprojProject,
   ovprojStem,
-  projectSignature,
+  projectDigest,
   readOvprojText,
   resolveDefaultOvprojPath,
   saveOvprojProject,
   serializeOvprojDocument,
   TOO_DEEP_MESSAGE,
   UNSUPPORTED_VERSION_MESSAGE,
+  writeOvprojText,
   type ProjectFileHost,
 } from "./projectFile";
 import { testProject } from "./testProjects";
@@ -43,9 +51,9 @@ function fakeHost(files: Record<string, string> = {}, settings: Record<string, s
       if (!(path in files)) throw "No such file or directory (os error 2)";
       return files[path];
     }),
-    writeTextFile: vi.fn(async (path: string, content: string) => {
+    writeTextFile: vi.fn(async (path: string, pieces: readonly string[]) => {
       calls.push("write " + path);
-      files[path] = content;
+      files[path] = pieces.join("");
       return null;
     }),
     pathExists: vi.fn(async (path: string) => path in files),
@@ -159,6 +167,225 @@ describe("serializeOvprojDocument", () => {
   });
 });
 
+/** The small project changed by `change`, as a loose document: the cases put in what the types forbid. */
+function changed(change: (project: Doc) => void): ProjectPayload {
+  const project = testProject() as unknown as Doc;
+  project.board.stackup = buildDefaultStackup(1.6);
+  change(project);
+  return project as unknown as ProjectPayload;
+}
+
+const noPause = () => Promise.resolve();
+
+/** Many placements, holes and points: lists and maps across many batches, a text of several pieces. */
+function longProject(project: Doc): void {
+  for (let index = 0; index < 6000; index += 1) {
+    project.instances[`U${index}`] = { ...project.instances.R1, refDes: `U${index}`, x: index / 7, powerDissipationW: index % 3 === 0 ? undefined : 0.5 };
+  }
+  project.board.drilledHoles = Array.from({ length: 3000 }, (_, index) => ({ ...project.board.drilledHoles[0], x: index * 0.01 }));
+  project.board.outlineLoops[0] = Array.from({ length: 2000 }, (_, index) => ({ x: Math.cos(index), y: Math.sin(index), id: index }));
+}
+
+describe("writeOvprojText", () => {
+  // Each a project that JSON.stringify writes in its own way somewhere.
+  const CASES: [string, (project: Doc) => void][] = [
+    ["the small project as it is", () => {}],
+    [
+      "NaN, infinities and -0 in entries, lists and members",
+      (p) => {
+        p.instances.R1.x = Number.NaN;
+        p.instances.R2.y = Number.POSITIVE_INFINITY;
+        p.board.drilledHoles[0].dia = Number.NEGATIVE_INFINITY;
+        p.board.thicknessMm = Number.NaN;
+        p.parts["R0603::RES"].heightMm = -0;
+      },
+    ],
+    [
+      "keys set to undefined, functions and symbols",
+      (p) => {
+        p.instances.R1.z = undefined;
+        p.instances.R4 = undefined;
+        p.parts.later = () => 1;
+        p.board.stats = undefined;
+        p.metadata.units = Symbol("mm");
+        p.board.sections = [undefined, () => 0, Symbol("s")];
+        p.instances.R2 = { ...p.instances.R2, refDes: undefined };
+      },
+    ],
+    [
+      "empty maps and lists",
+      (p) => {
+        p.instances = {};
+        p.parts = {};
+        p.board.outlineLoops = [];
+        p.board.drilledHoles = [];
+        p.board.sections = [];
+        p.metadata = {};
+      },
+    ],
+    ["a map of more than a batch whose every entry is left out", (p) => (p.instances = Object.fromEntries(Array.from({ length: 600 }, (_, i) => [`U${i}`, undefined])))],
+    [
+      "keys that need escapes, keys JSON orders first and a key named __proto__",
+      (p) => {
+        const instance = p.instances.R1;
+        p.instances = JSON.parse(`{"z": 1, "10": 2, "2": 3, "__proto__": 4, "a\\"b\\\\c": 5, "line\\nbreak\\u2028": 6, "\\u0000": 7}`);
+        for (const key of Object.keys(p.instances)) p.instances[key] = { ...instance, refDes: key };
+        p.parts = JSON.parse(`{"__proto__": ${JSON.stringify(p.parts["R0603::RES"])}}`);
+      },
+    ],
+    [
+      "other scripts, emoji and lone surrogates",
+      (p) => {
+        p.instances.R1.refDes = "板😀\ud800";
+        p.instances["😀"] = { ...p.instances.R2, side: "\udc00x" };
+        p.metadata.sourceFileName = "ä\u2028\u2029.emn";
+      },
+    ],
+    [
+      "values with toJSON: dates, entries and whole lists and maps",
+      (p) => {
+        p.metadata.when = new Date(0);
+        p.instances.R1 = { toJSON: (key: string) => ({ key }) };
+        p.instances.R2 = { toJSON: () => undefined };
+        p.board.drilledHoles = { toJSON: () => [1, 2] };
+        p.parts = { toJSON: (key: string) => key };
+        p.board.outlineLoops = [[{ x: 1, y: 2, id: 1, at: new Date(1) }]];
+      },
+    ],
+    [
+      "objects JSON writes by their own keys: a Map, a class's object, boxed values",
+      (p) => {
+        p.parts = new Map([["a", 1]]);
+        p.instances.R1 = Object.assign(Object.create({ inherited: 1 }), { own: 2 });
+        p.board.thicknessMm = new Number(1.6);
+        p.metadata.units = new String("MM");
+        p.board.sections = [new Boolean(false)];
+      },
+    ],
+    [
+      "holes in lists, unknown members, a project not of the project's shape",
+      (p) => {
+        // eslint-disable-next-line no-sparse-arrays -- a list with holes, as JSON writes them
+        p.board.drilledHoles = [, , p.board.drilledHoles[0]];
+        p.board.extra = [[[]], {}, { a: [{}] }];
+        p.extra = null;
+        p.board.outlineLoops = "flat";
+        p.instances = [p.instances.R1, p.instances.R2];
+      },
+    ],
+    ["long lists and maps", longProject],
+  ];
+
+  it.each(CASES)("writes serializeOvprojDocument's text for %s", async (_name, change) => {
+    const project = changed(change);
+    const written = await writeOvprojText(project, NOW, noPause);
+    expect(written.pieces.join("")).toBe(serializeOvprojDocument(project, NOW));
+  });
+
+  it.each<[string, unknown]>([
+    ["the document", null],
+    ["its members", { metadata: "x" }],
+    ["a list", []],
+  ])("writes a project that is %s's own kind of value as JSON does", async (_name, project) => {
+    const written = await writeOvprojText(project as ProjectPayload, NOW, noPause);
+    expect(written.pieces.join("")).toBe(serializeOvprojDocument(project as ProjectPayload, NOW));
+  });
+
+  it("refuses what JSON refuses: a project holding itself, a big integer", async () => {
+    const looped = changed((p) => (p.metadata.self = p));
+    await expect(writeOvprojText(looped, NOW, noPause)).rejects.toThrow(TypeError);
+    await expect(writeOvprojText(changed((p) => (p.instances.R1.x = 1n)), NOW, noPause)).rejects.toThrow(TypeError);
+  });
+
+  it("writes real boards as the one call does", async () => {
+    const idf = (stem: string) =>
+      normalizePcbProject(buildIdfProject({ emnText: readIdfFixture(`${stem}.emn`), emnFileName: `${stem}.emn`, empText: readIdfFixture(`${stem}.emp`) }).project);
+    const odb = async (name: string) =>
+      normalizePcbProject(buildOdbProject(await parseOdbPreview(new File([readFileSync(fixturePath(`odb/${name}`))], name), { rotationMode: "auto" }), name).project);
+    const projects = [idf("StickHub_mm"), idf("pic_programmer_thou"), idf("sample_board"), await odb("altium_stage.tgz"), await odb("kicad_kitchen_sink.tgz")];
+    for (const project of projects) {
+      expect((await writeOvprojText(project, NOW, noPause)).pieces.join("")).toBe(serializeOvprojDocument(project, NOW));
+    }
+  }, 30_000);
+
+  it("gives the page a turn between batches once a turn is spent, and the text stays the same", async () => {
+    const project = changed(longProject);
+    let clock = 0;
+    // Every step spends a whole turn.
+    vi.spyOn(performance, "now").mockImplementation(() => (clock += 8));
+    const pause = vi.fn(noPause);
+    try {
+      const written = await writeOvprojText(project, NOW, pause);
+      expect(written.pieces.join("")).toBe(serializeOvprojDocument(project, NOW));
+      expect(written.pieces.length).toBeGreaterThan(1);
+    } finally {
+      vi.restoreAllMocks();
+    }
+    // 6000 instances and 3000 holes: some 40 batches of 256, a turn after each.
+    expect(pause.mock.calls.length).toBeGreaterThan(30);
+  });
+});
+
+describe("findWrittenProjectFault", () => {
+  // The project as the page holds it; where opening the file written from it finds the fault.
+  it.each<[string, (project: Doc) => void, string | null]>([
+    ["a valid project", () => {}, null],
+    ["NaN in an instance", (p) => (p.instances.R2.x = Number.NaN), 'instances["R2"]'],
+    ["an optional key set to undefined, left out", (p) => ((p.instances.R1.z = undefined), (p.board.sections = undefined)), null],
+    ["a required key set to undefined", (p) => (p.instances.R3.active = undefined), 'instances["R3"]'],
+    ["an instance of a part JSON leaves out", (p) => (p.parts["R0603::RES"] = undefined), 'instances["R1"]'],
+    ["a date for an instance", (p) => (p.instances.R1 = new Date(0)), 'instances["R1"]'],
+    ["an instance with toJSON giving a valid one", (p) => (p.instances.R1 = { toJSON: () => ({ ...testProject().instances.R1 }) }), null],
+    [
+      "an instance whose x is inherited, which JSON leaves out",
+      (p) => {
+        const own = { ...p.instances.R1 };
+        delete own.x;
+        p.instances.R1 = Object.assign(Object.create({ x: 1 }), own);
+      },
+      'instances["R1"]',
+    ],
+    ["a boxed thickness, which JSON writes as a number", (p) => (p.board.thicknessMm = new Number(1.6)), null],
+    ["an infinite hole diameter", (p) => (p.board.drilledHoles[0].dia = Number.POSITIVE_INFINITY), "board.drilledHoles[0]"],
+    // eslint-disable-next-line no-sparse-arrays -- a hole in the list reads back as null
+    ["a hole in the hole list", (p) => (p.board.drilledHoles = [, p.board.drilledHoles[0]]), "board.drilledHoles[0]"],
+    ["an outline point with NaN angle", (p) => (p.board.outlineLoops[0][2].angle = Number.NaN), "board.outlineLoops[0][2]"],
+    ["stats with NaN height", (p) => (p.board.stats = { width: 1, height: Number.NaN }), "board.stats"],
+    ["a stackup layer of NaN thickness", (p) => (p.board.stackup.layers[0].thickness = Number.NaN), "board.stackup"],
+    ["instances as a Map, which JSON writes as {}", (p) => (p.instances = new Map([["R1", p.instances.R1]])), null],
+    ["metadata set to undefined", (p) => (p.metadata = undefined), "metadata"],
+    ["a part geometry point without y", (p) => (p.parts["R0603::RES"].geometry = [[{ x: 1, y: undefined }]]), 'parts["R0603::RES"].geometry[0][0]'],
+    ["faults in the holes, the thickness and an instance: the first in the rules' order", (p) => ((p.instances.R1.x = Number.NaN), (p.board.thicknessMm = Number.NaN), (p.board.drilledHoles[0].x = Number.NaN)), "board.drilledHoles[0]"],
+    ["a long project, one instance broken", (p) => (longProject(p), (p.instances.U5999.side = 1)), 'instances["U5999"]'],
+  ])("%s", async (_name, change, where) => {
+    const project = changed(change);
+    const opened = JSON.parse(serializeOvprojDocument(project, NOW)) as Doc;
+    expect(findProjectStructureFault(opened.project)).toBe(where);
+    expect(await findWrittenProjectFault(project, noPause)).toBe(where);
+  });
+});
+
+describe("projectDigest", () => {
+  it("is one for one content: another object, another save time, keys JSON leaves out", async () => {
+    const project = changed(() => {});
+    const same = changed((p) => ((p.instances.R1 = { ...p.instances.R1, z: undefined }), (p.metadata.note = undefined)));
+    expect(await projectDigest(same, noPause)).toBe(await projectDigest(project, noPause));
+    const at = (date: Date) => writeOvprojText(structuredClone(project), date, noPause);
+    expect((await at(NOW)).digest).toBe((await at(new Date(0))).digest);
+    expect((await at(NOW)).digest).toBe(await projectDigest(project, noPause));
+  });
+
+  it.each<[string, (project: Doc) => void]>([
+    ["a placement moved by a thousandth", (p) => (p.instances.R2.x += 0.001)],
+    ["a part renamed", (p) => (p.parts["R0603::RES"].partNumber = "R0603A")],
+    ["one hole more", (p) => p.board.drilledHoles.push(p.board.drilledHoles[0])],
+    ["a key set that was left out", (p) => (p.instances.R1.z = 0)],
+    ["two placements swapped in order", (p) => (p.instances = { R2: p.instances.R2, R1: p.instances.R1, R3: p.instances.R3 })],
+  ])("changes with %s", async (_name, change) => {
+    expect(await projectDigest(changed(change), noPause)).not.toBe(await projectDigest(changed(() => {}), noPause));
+  });
+});
+
 describe("ovprojStem", () => {
   it.each([
     ["DEMO.emn", "DEMO"],
@@ -226,7 +453,7 @@ describe("saveOvprojProject", () => {
     expect(saved).toEqual({
       targetPath: "/data/db/DEMO.ovproj",
       activeProjectPath: "/canonical/data/db/DEMO.ovproj",
-      savedSignature: projectSignature(demo()),
+      savedDigest: await projectDigest(demo()),
       warnings: [],
     });
     expect(host.calls).toEqual([
@@ -308,7 +535,7 @@ describe("saveOvprojProject", () => {
     expect(saved).toMatchObject({
       targetPath: "/p/a.ovproj",
       activeProjectPath: "/p/a.ovproj",
-      savedSignature: projectSignature(demo()),
+      savedDigest: await projectDigest(demo()),
       warnings: ["workspace index unreadable", "settings unwritable"],
     });
     expect(host.updateWorkspaceProjectSourceFormat).toHaveBeenCalledWith("/p/a.ovproj", "idf");
@@ -317,7 +544,7 @@ describe("saveOvprojProject", () => {
 });
 
 describe("loadOvprojProject", () => {
-  it("round-trips a saved project: the same project, normalised, with its signature", async () => {
+  it("round-trips a saved project: the same project, normalised, with its digest", async () => {
     const host = fakeHost();
     const project = { ...testProject(), metadata: { sourceFormat: "odb" as const, sourceFileName: "x.tgz" } };
     project.board.stackup = buildDefaultStackup(1.6);
@@ -325,7 +552,7 @@ describe("loadOvprojProject", () => {
     host.calls.length = 0;
     const loaded = await loadOvprojProject("/p/x.ovproj", host);
     expect(loaded.document.project).toEqual(project);
-    expect(loaded.savedSignature).toBe(projectSignature(project));
+    expect(await projectDigest(loaded.document.project)).toBe(await projectDigest(project));
     expect(loaded.activeProjectPath).toBe("/canonical/p/x.ovproj");
     expect(host.calls).toEqual([
       "read /p/x.ovproj",

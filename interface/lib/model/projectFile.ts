@@ -4,6 +4,7 @@
 // settings and workspace commands are handed in, so this module calls no host itself.
 
 import { errorText, fileNameWithin, sourceStem } from "../core";
+import { runAtOnce, runInTurns, yieldToPage } from "../core/pageTurn";
 import { isBoardStackup } from "../stackup/stackup";
 import { normalizePcbProject } from "./normalize";
 import type { ProjectPayload } from "./types";
@@ -39,7 +40,8 @@ export interface OvprojDocument {
 /** The host commands the project file uses; the page hands in the bridge's wrappers. */
 export interface ProjectFileHost {
   readTextFile(path: string): Promise<string>;
-  writeTextFile(path: string, content: string): Promise<unknown>;
+  /** Writes the text given in pieces (a project's file is hundreds of megabytes). */
+  writeTextFile(path: string, pieces: readonly string[]): Promise<unknown>;
   pathExists(path: string): Promise<boolean>;
   pickOvprojSavePath(defaultFileName: string): Promise<string | null>;
   getDbSettings(): Promise<{ databasePath?: string | null; defaultDatabasePath?: string | null }>;
@@ -85,12 +87,14 @@ function checkPoint(value: unknown, where: string, withId: boolean): Where {
   return arcKeysOk ? null : where;
 }
 
+function checkLoop(value: unknown, where: string, withId: boolean): Where {
+  if (!Array.isArray(value)) return where;
+  return firstFailure(value, (point, pointIndex) => checkPoint(point, `${where}[${pointIndex}]`, withId));
+}
+
 function checkLoops(value: unknown, where: string, withId: boolean): Where {
   if (!Array.isArray(value)) return where;
-  return firstFailure(value, (loop, loopIndex) => {
-    if (!Array.isArray(loop)) return `${where}[${loopIndex}]`;
-    return firstFailure(loop, (point, pointIndex) => checkPoint(point, `${where}[${loopIndex}][${pointIndex}]`, withId));
-  });
+  return firstFailure(value, (loop, loopIndex) => checkLoop(loop, `${where}[${loopIndex}]`, withId));
 }
 
 function checkHole(value: unknown, where: string): Where {
@@ -117,26 +121,6 @@ function checkSection(value: unknown, where: string): Where {
     Array.isArray(value.lines) &&
     value.lines.every(isText);
   return ok ? null : where;
-}
-
-function checkBoard(board: unknown): Where {
-  if (!isObject(board)) return "board";
-  const loops = checkLoops(board.outlineLoops, "board.outlineLoops", true);
-  if (loops !== null) return loops;
-  if (!Array.isArray(board.drilledHoles)) return "board.drilledHoles";
-  const holes = firstFailure(board.drilledHoles, (hole, index) => checkHole(hole, `board.drilledHoles[${index}]`));
-  if (holes !== null) return holes;
-  if (!isNumber(board.thicknessMm)) return "board.thicknessMm";
-  if (has(board, "sections")) {
-    if (!Array.isArray(board.sections)) return "board.sections";
-    const sections = firstFailure(board.sections, (section, index) => checkSection(section, `board.sections[${index}]`));
-    if (sections !== null) return sections;
-  }
-  if (has(board, "stats") && !(isObject(board.stats) && isNumber(board.stats.width) && isNumber(board.stats.height))) {
-    return "board.stats";
-  }
-  if (has(board, "stackup") && !isBoardStackup(board.stackup)) return "board.stackup";
-  return null;
 }
 
 function checkPart(part: unknown, where: string): Where {
@@ -174,25 +158,189 @@ function checkInstance(instance: unknown, where: string, parts: Json): Where {
   return ok ? null : where;
 }
 
-/** Where a project payload breaks the project file's rules, or null when it keeps them. */
-export function findProjectStructureFault(project: unknown): Where {
-  if (!isObject(project)) return "project";
-  for (const key of ["board", "metadata", "parts", "instances"]) {
-    if (!isObject(project[key])) return key;
+/**
+ * How the check reads a project: as it stands (a parsed file, plain data already), or as
+ * opening will read it once it is written (the page's project, which may hold NaN, keys set
+ * to undefined or objects with toJSON). The board's lists and the project's maps are read
+ * entry by entry, so the check can share the thread between entries.
+ */
+interface Reading {
+  /** The project, or one of its lists or maps; undefined where JSON leaves the member out. */
+  container(holder: object, key: string | number): unknown;
+  /** A member the rules read whole; undefined where JSON leaves it out (a list's entry is then null). */
+  entry(holder: object, key: string | number): unknown;
+}
+
+const member = (holder: object, key: string | number): unknown => (holder as Record<string | number, unknown>)[key];
+
+const AS_IT_STANDS: Reading = { container: member, entry: member };
+
+function isPlainRecord(value: object): boolean {
+  const prototype = Object.getPrototypeOf(value);
+  return prototype === Object.prototype || prototype === null;
+}
+
+const hasToJson = (value: object) => typeof (value as Json).toJSON === "function";
+
+/** How deep `readsBackAsItStands` looks before it lets JSON answer instead. */
+const AS_IT_STANDS_DEPTH = 64;
+
+/**
+ * Whether JSON gives the value back as it stands: texts, finite numbers, booleans, null, and
+ * arrays without holes and plain objects of them, none with a toJSON. Anything else is
+ * written and read back to be checked.
+ */
+function readsBackAsItStands(value: unknown, depth = 0): boolean {
+  switch (typeof value) {
+    case "string":
+    case "boolean":
+      return true;
+    case "number":
+      return Number.isFinite(value);
+    case "object":
+      break;
+    default:
+      return false;
   }
-  const board = checkBoard(project.board);
-  if (board !== null) return board;
-  const parts = project.parts as Json;
-  for (const key of Object.keys(parts)) {
-    const where = checkPart(parts[key], `parts[${JSON.stringify(key)}]`);
-    if (where !== null) return where;
+  if (value === null) return true;
+  if (depth >= AS_IT_STANDS_DEPTH || hasToJson(value)) return false;
+  if (Array.isArray(value)) {
+    for (let index = 0; index < value.length; index += 1) {
+      if (!readsBackAsItStands(value[index], depth + 1)) return false;
+    }
+    return true;
   }
-  const instances = project.instances as Json;
-  for (const key of Object.keys(instances)) {
-    const where = checkInstance(instances[key], `instances[${JSON.stringify(key)}]`, parts);
+  if (!isPlainRecord(value)) return false;
+  for (const key of Object.keys(value)) {
+    if (!readsBackAsItStands((value as Json)[key], depth + 1)) return false;
+  }
+  return true;
+}
+
+/** A member as JSON writes and reads it back (toJSON called with its key, as the file's writer does). */
+function readBack(holder: object, key: string | number): unknown {
+  const name = String(key);
+  const back = JSON.parse(JSON.stringify({ [name]: member(holder, key) })) as Json;
+  if (has(back, name)) return back[name];
+  return Array.isArray(holder) ? null : undefined;
+}
+
+const AS_WRITTEN: Reading = {
+  container(holder, key) {
+    const value = member(holder, key);
+    const goesThrough = typeof value === "object" && value !== null && !hasToJson(value) && (Array.isArray(value) || isPlainRecord(value));
+    return goesThrough || readsBackAsItStands(value) ? value : readBack(holder, key);
+  },
+  entry(holder, key) {
+    const value = member(holder, key);
+    return readsBackAsItStands(value) ? value : readBack(holder, key);
+  },
+};
+
+/** Maps of at least this many keys have their key list kept (`keysOf`). */
+const KEPT_KEY_LISTS_FROM = 1024;
+
+// Each long map's keys, listed once. Listing a million keys is one long task of the page (the
+// engine sorts them into their order), and a save lists the map for its text and again for
+// its check, an autosave after opening for the digest of what was opened. Projects are never
+// changed in place (the store's rule), so a map keeps the keys it had.
+const KEY_LISTS = new WeakMap<object, readonly string[]>();
+
+/** The record's own keys in JSON's order (Object.keys), listed once for a long map. */
+function keysOf(record: object): readonly string[] {
+  const kept = KEY_LISTS.get(record);
+  if (kept !== undefined) return kept;
+  const keys = Object.keys(record);
+  if (keys.length >= KEPT_KEY_LISTS_FROM) KEY_LISTS.set(record, keys);
+  return keys;
+}
+
+/** Entries checked between two chances to share the thread. */
+const ENTRIES_PER_STEP = 64;
+
+/** The first fault among a list's entries, in order. */
+function* listFault(list: unknown[], read: Reading, check: (entry: unknown, index: number) => Where): Generator<void, Where> {
+  for (let index = 0; index < list.length; index += 1) {
+    const where = check(read.entry(list, index), index);
     if (where !== null) return where;
+    if (index % ENTRIES_PER_STEP === ENTRIES_PER_STEP - 1) yield;
   }
   return null;
+}
+
+/** The first fault among a map's entries, in key order; `seen` is called with each key JSON keeps. */
+function* mapFault(map: Json, read: Reading, check: (entry: unknown, key: string) => Where, seen?: (key: string) => void): Generator<void, Where> {
+  const keys = keysOf(map);
+  for (let index = 0; index < keys.length; index += 1) {
+    const key = keys[index];
+    const entry = read.entry(map, key);
+    if (entry === undefined) continue;
+    seen?.(key);
+    const where = check(entry, key);
+    if (where !== null) return where;
+    if (index % ENTRIES_PER_STEP === ENTRIES_PER_STEP - 1) yield;
+  }
+  return null;
+}
+
+function* boardFault(board: Json, read: Reading): Generator<void, Where> {
+  const loops = read.container(board, "outlineLoops");
+  if (!Array.isArray(loops)) return "board.outlineLoops";
+  const loopFault = yield* listFault(loops, read, (loop, index) => checkLoop(loop, `board.outlineLoops[${index}]`, true));
+  if (loopFault !== null) return loopFault;
+  const holes = read.container(board, "drilledHoles");
+  if (!Array.isArray(holes)) return "board.drilledHoles";
+  const holeFault = yield* listFault(holes, read, (hole, index) => checkHole(hole, `board.drilledHoles[${index}]`));
+  if (holeFault !== null) return holeFault;
+  if (!isNumber(read.entry(board, "thicknessMm"))) return "board.thicknessMm";
+  const sections = read.container(board, "sections");
+  if (sections !== undefined) {
+    if (!Array.isArray(sections)) return "board.sections";
+    const sectionFault = yield* listFault(sections, read, (section, index) => checkSection(section, `board.sections[${index}]`));
+    if (sectionFault !== null) return sectionFault;
+  }
+  const stats = read.entry(board, "stats");
+  if (stats !== undefined && !(isObject(stats) && isNumber(stats.width) && isNumber(stats.height))) return "board.stats";
+  const stackup = read.entry(board, "stackup");
+  if (stackup !== undefined && !isBoardStackup(stackup)) return "board.stackup";
+  return null;
+}
+
+/** The structure rules as steps: where the project read by `read` breaks them, or null. */
+function* structureFault(project: unknown, read: Reading): Generator<void, Where> {
+  const asRead = read.container({ project }, "project");
+  if (!isObject(asRead)) return "project";
+  const members: Json = {};
+  for (const key of ["board", "metadata", "parts", "instances"]) {
+    members[key] = read.container(asRead, key);
+    if (!isObject(members[key])) return key;
+  }
+  const board = yield* boardFault(members.board as Json, read);
+  if (board !== null) return board;
+  // The instances are checked against the parts JSON keeps.
+  const partKeys: Json = Object.create(null);
+  const parts = yield* mapFault(
+    members.parts as Json,
+    read,
+    (part, key) => checkPart(part, `parts[${JSON.stringify(key)}]`),
+    (key) => (partKeys[key] = true),
+  );
+  if (parts !== null) return parts;
+  return yield* mapFault(members.instances as Json, read, (instance, key) => checkInstance(instance, `instances[${JSON.stringify(key)}]`, partKeys));
+}
+
+/** Where a project payload breaks the project file's rules, or null when it keeps them. */
+export function findProjectStructureFault(project: unknown): Where {
+  return runAtOnce(structureFault(project, AS_IT_STANDS));
+}
+
+/**
+ * Where a project breaks the project file's rules as opening will read it once written
+ * (JSON turns NaN into null and leaves out keys set to undefined), or null; checked in
+ * turns of the page, an entry of the long lists and maps at a time.
+ */
+export function findWrittenProjectFault(project: ProjectPayload, pause: () => Promise<void> = yieldToPage): Promise<Where> {
+  return runInTurns(structureFault(project, AS_WRITTEN), pause);
 }
 
 export type OvprojReading = { ok: true; document: OvprojDocument } | { ok: false; message: string };
@@ -262,9 +410,208 @@ export function serializeOvprojDocument(project: ProjectPayload, savedAt: Date):
   return JSON.stringify({ schema: OVPROJ_SCHEMA, version: OVPROJ_VERSION, savedAt: savedAt.toISOString(), project }, null, 2);
 }
 
-/** The saved signature: the project as compact JSON. */
-export function projectSignature(project: ProjectPayload | null | undefined): string | null {
-  return project ? JSON.stringify(project) : null;
+/** The file's text in pieces, as the page hands it to the host, and the project's digest. */
+export interface OvprojText {
+  /** Joined, the text `serializeOvprojDocument` gives. */
+  pieces: readonly string[];
+  /** The digest of everything after the savedAt line: two projects of one content have one digest. */
+  digest: string;
+}
+
+/** Entries of a long list or map written by one call of JSON.stringify. */
+const ENTRIES_PER_BATCH = 256;
+
+/** Characters gathered into one piece of the text (the bridge encodes a piece in one turn). */
+const PIECE_CHARS = 1 << 20;
+
+type Layout = { readonly [key: string]: Layout | "entries" };
+
+/**
+ * The document's members that grow with the board, written a batch of entries at a time so
+ * that the page gets its turns between batches; every other member goes in one call.
+ */
+const LONG_MEMBERS: Layout = {
+  parts: "entries",
+  instances: "entries",
+  board: { outlineLoops: "entries", drilledHoles: "entries", sections: "entries" },
+};
+
+/** A 64-bit digest (two 32-bit lanes) of a text given in pieces, with its length. */
+class TextDigest {
+  private first = 0x811c9dc5;
+  private second = 0x9747b28c;
+  private length = 0;
+
+  add(text: string): void {
+    let first = this.first;
+    let second = this.second;
+    for (let index = 0; index < text.length; index += 1) {
+      const code = text.charCodeAt(index);
+      first = Math.imul(first ^ code, 0x01000193);
+      second = Math.imul(second ^ code, 0x5bd1e995);
+      second ^= second >>> 15;
+    }
+    this.first = first;
+    this.second = second;
+    this.length += text.length;
+  }
+
+  value(): string {
+    const hex = (lane: number) => (lane >>> 0).toString(16).padStart(8, "0");
+    return `${this.length.toString(36)}-${hex(this.first)}${hex(this.second)}`;
+  }
+}
+
+/** Where the text goes while it is written: pieces (unless only the digest is wanted) and the digest. */
+class TextOut {
+  readonly pieces: string[] = [];
+  readonly digest = new TextDigest();
+  digesting = false;
+  private gathered: string[] = [];
+  private gatheredChars = 0;
+
+  constructor(private readonly keepText: boolean) {}
+
+  write(text: string): void {
+    if (this.digesting) this.digest.add(text);
+    if (!this.keepText) return;
+    this.gathered.push(text);
+    this.gatheredChars += text.length;
+    if (this.gatheredChars >= PIECE_CHARS) this.endPiece();
+  }
+
+  endPiece(): void {
+    if (this.gathered.length === 0) return;
+    this.pieces.push(this.gathered.join(""));
+    this.gathered = [];
+    this.gatheredChars = 0;
+  }
+}
+
+const INDENTS: string[] = [];
+const indent = (depth: number) => (INDENTS[depth] ??= "  ".repeat(depth));
+
+/** The batch's text as JSON.stringify writes its entries (without its brackets) inside a value at `depth`; "" when it writes none. */
+function batchText(batch: object, depth: number): string {
+  // Nested in `depth` lists, the batch is indented as at its place in the document.
+  let wrapped: unknown = batch;
+  for (let level = 0; level < depth; level += 1) wrapped = [wrapped];
+  const text = JSON.stringify(wrapped, null, 2);
+  // Before the entries: each list's "[\n" and indent, then the batch's own bracket and line break.
+  const head = depth * (depth + 1) + 2 * depth + 2;
+  // After them: a line break, the indent and the batch's bracket, then each list's.
+  const tail = depth * depth + 3 * depth + 2;
+  if (text.charCodeAt(head - 1) !== 0x0a) return ""; // "{}": every entry was left out
+  return text.slice(head, text.length - tail);
+}
+
+/** The members `keys` of `record` as a record of their own, in that order. */
+function pick(record: Json, keys: readonly string[]): Json {
+  const picked: Json = Object.create(null);
+  for (const key of keys) picked[key] = record[key];
+  return picked;
+}
+
+/** Whether the value is written member by member (`layout` an object) or entry by entry rather than in one call. */
+function writtenInBatches(value: unknown, layout: Layout | "entries"): value is Json | unknown[] {
+  if (typeof value !== "object" || value === null || hasToJson(value)) return false;
+  if (Array.isArray(value)) return layout === "entries";
+  return isPlainRecord(value);
+}
+
+/** Writes a list or map a batch of entries at a time, from its opening bracket to its closing one. */
+function* writeEntries(value: Json | unknown[], depth: number, out: TextOut): Generator<void, void> {
+  const list = Array.isArray(value);
+  const keys = list ? null : keysOf(value);
+  const count = keys ? keys.length : (value as unknown[]).length;
+  out.write(list ? "[" : "{");
+  let written = false;
+  for (let start = 0; start < count; start += ENTRIES_PER_BATCH) {
+    const end = Math.min(start + ENTRIES_PER_BATCH, count);
+    const batch = keys ? pick(value as Json, keys.slice(start, end)) : (value as unknown[]).slice(start, end);
+    const text = batchText(batch, depth);
+    if (text !== "") {
+      out.write(written ? ",\n" : "\n");
+      out.write(text);
+      written = true;
+    }
+    yield;
+  }
+  if (written) out.write("\n" + indent(depth));
+  out.write(list ? "]" : "}");
+}
+
+/** Writes a plain object member by member: those `layout` names in batches, runs of the others in one call each. */
+function* writeMembers(record: Json, depth: number, layout: Layout, out: TextOut): Generator<void, void> {
+  out.write("{");
+  let written = false;
+  let run: string[] = [];
+  const writeRun = () => {
+    const text = run.length > 0 ? batchText(pick(record, run), depth) : "";
+    run = [];
+    if (text === "") return;
+    out.write(written ? ",\n" : "\n");
+    out.write(text);
+    written = true;
+  };
+  for (const key of Object.keys(record)) {
+    const inner = has(layout, key) ? layout[key] : undefined;
+    const value = inner === undefined ? undefined : record[key];
+    if (inner === undefined || !writtenInBatches(value, inner)) {
+      run.push(key);
+      continue;
+    }
+    writeRun();
+    out.write(`${written ? ",\n" : "\n"}${indent(depth + 1)}${JSON.stringify(key)}: `);
+    written = true;
+    if (inner === "entries") yield* writeEntries(value, depth + 1, out);
+    else yield* writeMembers(value as Json, depth + 1, inner, out);
+  }
+  writeRun();
+  if (written) out.write("\n" + indent(depth));
+  out.write("}");
+}
+
+/** The file's text as steps, each a batch of entries; the digest leaves out the savedAt line. */
+function* ovprojTextSteps(project: ProjectPayload, savedAt: Date, keepText: boolean): Generator<void, OvprojText> {
+  const out = new TextOut(keepText);
+  out.write(`{\n  "schema": ${JSON.stringify(OVPROJ_SCHEMA)},\n  "version": ${JSON.stringify(OVPROJ_VERSION)},\n`);
+  out.write(`  "savedAt": ${JSON.stringify(savedAt.toISOString())}`);
+  out.digesting = true;
+  const document = { project } as Json;
+  if (writtenInBatches(project, LONG_MEMBERS)) {
+    out.write(`,\n  "project": `);
+    yield* writeMembers(project as unknown as Json, 1, LONG_MEMBERS, out);
+  } else {
+    const text = batchText(document, 0);
+    if (text !== "") out.write(",\n" + text);
+  }
+  out.write("\n}");
+  out.endPiece();
+  const digest = out.digest.value();
+  if (typeof project === "object" && project !== null) DIGESTS.set(project, digest);
+  return { pieces: out.pieces, digest };
+}
+
+// The digest of each project object whose text was written, so the same object is not written again to learn it.
+const DIGESTS = new WeakMap<object, string>();
+
+/**
+ * The file's text (the one `serializeOvprojDocument` gives) in pieces, written in turns of
+ * the page: a batch of the long lists' and maps' entries at a time.
+ */
+export function writeOvprojText(project: ProjectPayload, savedAt: Date, pause: () => Promise<void> = yieldToPage): Promise<OvprojText> {
+  return runInTurns(ovprojTextSteps(project, savedAt, true), pause);
+}
+
+/** `writeOvprojText` at once, where nothing else waits for the thread. */
+export function writeOvprojTextAtOnce(project: ProjectPayload, savedAt: Date): OvprojText {
+  return runAtOnce(ovprojTextSteps(project, savedAt, true));
+}
+
+/** The project's content digest (`OvprojText.digest`), worked out in turns of the page unless already known. */
+export async function projectDigest(project: ProjectPayload, pause: () => Promise<void> = yieldToPage): Promise<string> {
+  return DIGESTS.get(project) ?? (await runInTurns(ovprojTextSteps(project, new Date(0), false), pause)).digest;
 }
 
 /**
@@ -344,7 +691,6 @@ async function defaultOvprojTarget(
 export interface LoadedOvproj {
   document: OvprojDocument;
   activeProjectPath: string | null;
-  savedSignature: string;
 }
 
 /**
@@ -356,7 +702,6 @@ export async function loadOvprojProject(path: string, host: ProjectFileHost): Pr
   const reading = readOvprojText(text);
   if (!reading.ok) throw new Error(reading.message);
   const project = normalizePcbProject(reading.document.project);
-  const savedSignature = projectSignature(project) as string;
   await host.touchRecentProject(path);
   await host.touchWorkspaceProject(path, "opened");
   await host.updateWorkspaceProjectSourceFormat(path, project.metadata.sourceFormat ?? null);
@@ -364,7 +709,6 @@ export async function loadOvprojProject(path: string, host: ProjectFileHost): Pr
   return {
     document: { ...reading.document, project },
     activeProjectPath,
-    savedSignature,
   };
 }
 
@@ -372,12 +716,15 @@ export interface SaveOvprojInput {
   project: ProjectPayload;
   saveAs: boolean;
   activeProjectPath: string | null;
+  /** The project's text already written for this save (`writeOvprojText` at the save's time). */
+  text?: OvprojText;
 }
 
 export interface SavedOvproj {
   targetPath: string;
   activeProjectPath: string;
-  savedSignature: string;
+  /** The digest of the project as written (`projectDigest`). */
+  savedDigest: string;
   /** Failures of the bookkeeping after the file was written: the save itself stands. */
   warnings: string[];
   /**
@@ -390,12 +737,14 @@ export interface SavedOvproj {
 /**
  * Saves a project; null when the user cancelled the dialog. The document is checked before
  * the file is replaced; once the file is written the save is done, and failures of the
- * bookkeeping that follows come back as warnings.
+ * bookkeeping that follows come back as warnings. Checking and writing the text take turns
+ * with the page (`pause`), so a project of a million placements does not hold it.
  */
 export async function saveOvprojProject(
   input: SaveOvprojInput,
   host: ProjectFileHost,
   now: Date = new Date(),
+  pause: () => Promise<void> = yieldToPage,
 ): Promise<SavedOvproj | null> {
   const stem = ovprojStem(input.project.metadata?.sourceFileName);
   const ask = () => host.pickOvprojSavePath(stem + OVPROJ_EXTENSION);
@@ -410,13 +759,12 @@ export async function saveOvprojProject(
   }
   if (!target) return null;
 
-  const text = serializeOvprojDocument(input.project, now);
-  // What opening would see: JSON turns NaN into null and drops undefined keys.
-  const fault = findProjectStructureFault((JSON.parse(text) as { project: unknown }).project);
+  const fault = await findWrittenProjectFault(input.project, pause);
   if (fault !== null) {
     throw new Error(`Project not saved: it does not pass the .ovproj structure check at ${fault}`);
   }
-  await host.writeTextFile(target, text);
+  const text = input.text ?? (await writeOvprojText(input.project, now, pause));
+  await host.writeTextFile(target, text.pieces);
 
   const warnings: string[] = [];
   const record = async (step: () => Promise<unknown>) => {
@@ -436,7 +784,7 @@ export async function saveOvprojProject(
   return {
     targetPath: target,
     activeProjectPath,
-    savedSignature: projectSignature(input.project) as string,
+    savedDigest: text.digest,
     warnings,
     ...(besideExisting !== null ? { besideExisting } : {}),
   };

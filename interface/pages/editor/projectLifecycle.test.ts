@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { projectSignature, serializeOvprojDocument, type LoadedOvproj, type ProjectPayload } from "../../lib/model";
+import { serializeOvprojDocument, type LoadedOvproj, type ProjectPayload } from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
 import {
   AUTOSAVE_DELAY_MS,
   createProjectLifecycle,
+  isSavedContent,
   lifecycleErrorText,
   reloadWithoutProject,
   type ProjectLifecycleDeps,
@@ -30,8 +31,8 @@ function harness(options: { files?: Record<string, string>; active?: string | nu
       if (!(path in files)) throw "No such file (os error 2)";
       return files[path];
     }),
-    writeTextFile: vi.fn(async (path: string, content: string) => {
-      files[path] = content;
+    writeTextFile: vi.fn(async (path: string, pieces: readonly string[]) => {
+      files[path] = pieces.join("");
       return null;
     }),
     pathExists: vi.fn(async (path: string) => path in files),
@@ -63,10 +64,10 @@ function harness(options: { files?: Record<string, string>; active?: string | nu
     now: () => NOW,
   };
   const lifecycle = createProjectLifecycle(deps);
-  /** The page's effect: the store changed, the signature follows. */
+  /** The page's effect: the store changed, the lifecycle hears of it. */
   const setProject = (next: ProjectPayload | null) => {
     project = next;
-    lifecycle.setCurrentSignature(projectSignature(next));
+    lifecycle.setCurrentProject(next);
   };
   return { lifecycle, host, files, log, toasts, deps, setProject, getProject: () => project, settingsActive: () => settingsActive };
 }
@@ -116,6 +117,56 @@ describe("createProjectLifecycle", () => {
     h.setProject(demo("DEMO.emn", 12));
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
     expect(h.toasts).toHaveLength(1);
+  });
+
+  it("autosaves nothing when the content is the saved one: a library sync that changed nothing, a change taken back", async () => {
+    const h = harness({ active: "/p/a.ovproj", files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
+    await h.lifecycle.start(null);
+    await vi.advanceTimersByTimeAsync(0);
+    h.setProject(structuredClone(h.getProject()));
+    expect(h.lifecycle.hasUnsavedChanges()).toBe(true);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
+    expect(h.host.writeTextFile).not.toHaveBeenCalled();
+    expect(h.lifecycle.hasUnsavedChanges()).toBe(false);
+
+    h.setProject(demo("DEMO.emn", 11));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    h.setProject(demo("DEMO.emn", 12));
+    h.setProject(demo("DEMO.emn", 11)); // taken back before the quiet time ended
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
+    expect(h.host.writeTextFile).toHaveBeenCalledTimes(1);
+    expect(h.lifecycle.hasUnsavedChanges()).toBe(false);
+    // Saving by hand writes all the same.
+    await h.lifecycle.handleSaveProject();
+    expect(h.host.writeTextFile).toHaveBeenCalledTimes(2);
+  });
+
+  it("saves a change made while an autosave was writing once that one is done", async () => {
+    const h = harness({ active: "/p/a.ovproj", files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
+    await h.lifecycle.start(null);
+    await vi.advanceTimersByTimeAsync(0);
+    const releases: (() => void)[] = [];
+    h.host.writeTextFile = vi.fn(
+      (path: string, pieces: readonly string[]) =>
+        new Promise((resolve) => {
+          releases.push(() => {
+            h.files[path] = pieces.join("");
+            resolve(null);
+          });
+        }),
+    );
+    h.setProject(demo("DEMO.emn", 1));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    h.setProject(demo("DEMO.emn", 2));
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2); // the quiet time ends while the first is written
+    expect(h.host.writeTextFile).toHaveBeenCalledTimes(1);
+    releases[0]();
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(h.host.writeTextFile).toHaveBeenCalledTimes(2);
+    releases[1]();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(JSON.parse(h.files["/p/a.ovproj"]).project.instances.R1.x).toBe(2);
+    expect(h.lifecycle.hasUnsavedChanges()).toBe(false);
   });
 
   it("does not autosave while processing, and arms again when processing ends", async () => {
@@ -203,7 +254,7 @@ describe("createProjectLifecycle", () => {
     h.host.writeTextFile.mockClear();
 
     // The editor opens again with "/?project=/p/b.ovproj", the edited project still in the store.
-    const next = createProjectLifecycle({ ...h.deps, initialSignature: projectSignature(h.getProject()) });
+    const next = createProjectLifecycle({ ...h.deps, initialProject: h.getProject() });
     await next.start("/p/b.ovproj");
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
     expect(h.host.writeTextFile).not.toHaveBeenCalled();
@@ -213,7 +264,7 @@ describe("createProjectLifecycle", () => {
 
     // A change of the opened project is saved in place.
     h.setProject(demo("B.emn", 7));
-    next.setCurrentSignature(projectSignature(h.getProject()));
+    next.setCurrentProject(h.getProject());
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
     expect(h.host.writeTextFile.mock.calls.map(([path]) => path)).toEqual(["/p/b.ovproj"]);
   });
@@ -225,13 +276,14 @@ describe("createProjectLifecycle", () => {
     const kept = h.getProject();
     await h.lifecycle.dispose();
     const held = h.lifecycle.heldProject();
-    expect(held).toEqual({ path: "/p/a.ovproj", savedSignature: projectSignature(kept) });
+    expect(held?.path).toBe("/p/a.ovproj");
+    expect(await isSavedContent(held!.saved, structuredClone(kept!))).toBe(true);
     h.host.readTextFile.mockClear();
     h.log.length = 0;
     h.toasts.length = 0;
 
     // Back on the editor page: the same file is still the active project.
-    const next = createProjectLifecycle({ ...h.deps, initialSignature: projectSignature(kept), heldProject: () => held });
+    const next = createProjectLifecycle({ ...h.deps, initialProject: kept, heldProject: () => held });
     await next.start(null);
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
     expect(h.getProject()).toBe(kept);
@@ -243,12 +295,12 @@ describe("createProjectLifecycle", () => {
 
   it("saves a change made to the held project on another page, where the file would have overwritten it", async () => {
     const h = harness({ active: "/p/a.ovproj", files: { "/p/a.ovproj": serializeOvprojDocument(demo(), NOW) } });
-    const held = { path: "/p/a.ovproj", savedSignature: projectSignature(demo()) };
+    const held = { path: "/p/a.ovproj", saved: { project: demo(), digest: null } };
     // The status bar's thickness, typed on the settings page.
     const edited = demo("DEMO.emn", 10);
     edited.board = { ...edited.board, thicknessMm: 2 };
     h.setProject(edited);
-    const next = createProjectLifecycle({ ...h.deps, initialSignature: projectSignature(edited), heldProject: () => held });
+    const next = createProjectLifecycle({ ...h.deps, initialProject: edited, heldProject: () => held });
     await next.start(null);
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
     expect(h.host.readTextFile).not.toHaveBeenCalled();
@@ -258,7 +310,7 @@ describe("createProjectLifecycle", () => {
   it("reads the file again when the held project is not the active one any more", async () => {
     const h = harness({ active: "/p/b.ovproj", files: { "/p/b.ovproj": serializeOvprojDocument(demo("B.emn"), NOW) } });
     h.setProject(demo());
-    const next = createProjectLifecycle({ ...h.deps, heldProject: () => ({ path: "/p/a.ovproj", savedSignature: null }) });
+    const next = createProjectLifecycle({ ...h.deps, heldProject: () => ({ path: "/p/a.ovproj", saved: null }) });
     await next.start(null);
     await vi.advanceTimersByTimeAsync(0);
     expect(h.getProject()?.metadata.sourceFileName).toBe("B.emn");
@@ -379,7 +431,6 @@ describe("createProjectLifecycle", () => {
     h.host.setActiveProjectPath = vi.fn(async () => {
       throw "Not a directory (os error 20)";
     });
-    await h.lifecycle.start(null);
     h.setProject(demo("DEMO.emn", 1));
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
     h.setProject(demo("DEMO.emn", 2));
@@ -392,10 +443,10 @@ describe("createProjectLifecycle", () => {
     const h = harness();
     let release = () => {};
     h.host.writeTextFile = vi.fn(
-      (path: string, content: string) =>
+      (path: string, pieces: readonly string[]) =>
         new Promise((resolve) => {
           release = () => {
-            h.files[path] = content;
+            h.files[path] = pieces.join("");
             resolve(null);
           };
         }),

@@ -6,8 +6,11 @@ import { basename, errorText } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
   loadOvprojProject,
+  projectDigest,
   saveOvprojProject,
+  writeOvprojText,
   type LoadedOvproj,
+  type OvprojText,
   type ProjectFileHost,
   type ProjectPayload,
 } from "../../lib/model";
@@ -34,13 +37,13 @@ export interface ProjectLifecycleDeps {
   reload: () => void;
   onActivePathChange?: (path: string | null) => void;
   /**
-   * The signature of the project the page finds in the store when it opens (null without
-   * one). The page before kept it: it saved its changes in place as it left, as autosave
-   * does, so this page counts it as saved and writes nothing for it until it changes.
+   * The project the page finds in the store when it opens (null without one). The page
+   * before kept it: it saved its changes in place as it left, as autosave does, so this page
+   * counts it as saved and writes nothing for it until it changes.
    */
-  initialSignature?: string | null;
+  initialProject?: ProjectPayload | null;
   /**
-   * The project file whose project the page before left in the store, with the signature it
+   * The project file whose project the page before left in the store, with the content it
    * last saved or opened (read at start, once that page's leaving save is over). When that file is still the active project, the page goes on with
    * the store's project instead of reading the file again: the project keeps what came with
    * it (the import's source files and diagnostics), and a change made on another page (the
@@ -65,10 +68,33 @@ export function reloadWithoutProject(location: ReloadableLocation): void {
   else location.replace("/");
 }
 
+/**
+ * What was last saved or opened: the project object itself while it is kept (a store that
+ * was not changed still holds it), and the content's digest (`projectDigest`) once known.
+ * Either tells an unchanged project without writing its text on every change.
+ */
+export interface SavedContent {
+  project: ProjectPayload | null;
+  digest: string | null;
+}
+
 /** The open project's file as a page leaves it (`ProjectLifecycle.heldProject`). */
 export interface HeldProject {
   path: string;
-  savedSignature: string | null;
+  saved: SavedContent | null;
+}
+
+/** Whether the project's content is the saved one; digests not yet known are worked out in turns of the page. */
+export async function isSavedContent(saved: SavedContent | null, project: ProjectPayload): Promise<boolean> {
+  if (saved === null) return false;
+  if (saved.project === project) return true;
+  return (await savedDigest(saved)) === (await projectDigest(project));
+}
+
+async function savedDigest(saved: SavedContent): Promise<string | null> {
+  // Learnt once: from then on the lifecycle lets the object go once the store holds another.
+  if (saved.digest === null && saved.project !== null) saved.digest = await projectDigest(saved.project);
+  return saved.digest;
 }
 
 export interface SaveOptions {
@@ -88,9 +114,13 @@ export interface ProjectLifecycle {
   /** Reads the active project from the settings, then opens it or the address's project. */
   start(queryPath: string | null): Promise<void>;
   activeProjectPath(): string | null;
+  /**
+   * True once the store's project is another object than the one last saved or opened, until
+   * a save, or an autosave that finds its content unchanged.
+   */
   hasUnsavedChanges(): boolean;
-  /** The page's current signature (compact JSON of the store's project, null without one). */
-  setCurrentSignature(signature: string | null): void;
+  /** The store's project changed (null without one). */
+  setCurrentProject(project: ProjectPayload | null): void;
   setProcessing(isProcessing: boolean): void;
   openProjectFromPath(path: string, options?: OpenOptions): Promise<void>;
   handleOpenProject(): Promise<void>;
@@ -102,7 +132,7 @@ export interface ProjectLifecycle {
   flushPendingAutosave(): Promise<void>;
   /** The page is leaving: timers end, a pending autosave is written; answers when it is. */
   dispose(): Promise<void>;
-  /** The file the store's project is kept in and its saved signature; null without an active file. */
+  /** The file the store's project is kept in and its saved content; null without an active file. */
   heldProject(): HeldProject | null;
 }
 
@@ -114,16 +144,18 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
   let active: string | null = null;
   let queryPath: string | null = null;
   let lastOpenedPath: string | null = null;
-  let savedSignature: string | null = deps.initialSignature ?? null;
-  let currentSignature: string | null = savedSignature;
+  let saved: SavedContent | null = deps.initialProject ? { project: deps.initialProject, digest: null } : null;
+  let current: ProjectPayload | null = deps.initialProject ?? null;
   let processing = false;
   let started = false;
   let disposed = false;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let runningAutosave: Promise<void> | null = null;
+  // The quiet time ended while an autosave was writing: the next one is armed when it is done.
+  let dueAfterRun = false;
   let bookkeepingFailureNoticed = false;
 
-  const hasUnsavedChanges = () => currentSignature !== null && currentSignature !== savedSignature;
+  const hasUnsavedChanges = () => current !== null && saved?.project !== current;
 
   function cancelTimer(): boolean {
     if (timer === null) return false;
@@ -137,14 +169,17 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     if (disposed || processing || !hasUnsavedChanges()) return;
     timer = setTimeout(() => {
       timer = null;
-      if (runningAutosave) return; // the next change arms the next autosave
-      void runAutosave();
+      if (runningAutosave) dueAfterRun = true;
+      else void runAutosave();
     }, AUTOSAVE_DELAY_MS);
   }
 
   function runAutosave(): Promise<void> {
-    const run = save(false, { silent: true }).finally(() => {
+    const run = save(false, { silent: true }, true).finally(() => {
       if (runningAutosave === run) runningAutosave = null;
+      if (!dueAfterRun) return;
+      dueAfterRun = false;
+      rearm();
     });
     runningAutosave = run;
     return run;
@@ -198,9 +233,9 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     if (disposed) return;
     deps.applyOpenedProject(loaded, path);
     if (loaded.activeProjectPath) lastOpenedPath = loaded.activeProjectPath;
-    savedSignature = loaded.savedSignature;
     // The store's new project is the saved one: nothing to autosave for it.
-    currentSignature = loaded.savedSignature;
+    saved = { project: loaded.document.project, digest: null };
+    current = loaded.document.project;
     setActive(loaded.activeProjectPath);
     rearm();
     addLog("Project opened: " + path, "success");
@@ -213,7 +248,7 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     toast.warning("Project saved under a new name", { description: text });
   }
 
-  async function save(saveAs: boolean, options: SaveOptions = {}): Promise<void> {
+  async function save(saveAs: boolean, options: SaveOptions = {}, autosave = false): Promise<void> {
     const silent = options.silent === true;
     const project = deps.getProject();
     if (!project) {
@@ -221,10 +256,22 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
       return;
     }
     try {
-      const result = await saveOvprojProject({ project, saveAs, activeProjectPath: active }, host, now());
+      const at = now();
+      const baseline = autosave ? saved : null;
+      let text: OvprojText | undefined;
+      if (baseline !== null) {
+        // A project whose content is the saved one is not written again (a library sync that
+        // changed nothing, a change taken back). Its text tells; the save then uses it.
+        text = await writeOvprojText(project, at);
+        if (await isSavedContent(baseline, project)) {
+          if (saved === baseline) saved = { project, digest: text.digest };
+          return;
+        }
+      }
+      const result = await saveOvprojProject({ project, saveAs, activeProjectPath: active, text }, host, at);
       if (!result) return;
       if (result.activeProjectPath) lastOpenedPath = result.activeProjectPath;
-      savedSignature = result.savedSignature;
+      saved = { project, digest: result.savedDigest };
       setActive(result.activeProjectPath);
       if (!silent) {
         addLog("Project saved: " + result.targetPath, "success");
@@ -249,8 +296,11 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
   }
 
   async function flushPendingAutosave(): Promise<void> {
-    const pending = cancelTimer();
-    if (runningAutosave) await runningAutosave;
+    let pending = cancelTimer();
+    if (runningAutosave) {
+      await runningAutosave;
+      pending = cancelTimer() || pending; // armed by the run's end
+    }
     if (pending && !processing && hasUnsavedChanges()) await runAutosave();
   }
 
@@ -270,7 +320,7 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
       if (queryPath === null && held && stored === held.path && deps.getProject()) {
         // The store already holds this file's project: it is the open one, not read again.
         lastOpenedPath = held.path;
-        savedSignature = held.savedSignature;
+        saved = held.saved;
       }
       if (queryPath !== null && queryPath !== lastOpenedPath) {
         openProjectFromPath(queryPath).catch(reportOpenFailure);
@@ -280,9 +330,13 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     },
     activeProjectPath: () => active,
     hasUnsavedChanges,
-    setCurrentSignature(signature) {
-      if (signature === currentSignature) return;
-      currentSignature = signature;
+    setCurrentProject(project) {
+      if (project === current) return;
+      current = project;
+      // Once the saved content's digest is known, its object is not needed to tell a change.
+      if (saved !== null && saved.digest !== null && saved.project !== null && saved.project !== project) {
+        saved = { project: null, digest: saved.digest };
+      }
       rearm();
     },
     setProcessing(isProcessing) {
@@ -315,7 +369,7 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     },
     async resetProjectLifecycleState() {
       lastOpenedPath = null;
-      savedSignature = null;
+      saved = null;
       setActive(null);
       try {
         await host.setActiveProjectPath(null);
@@ -325,14 +379,13 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     },
     flushPendingAutosave,
     async dispose() {
-      const pending = timer !== null;
-      cancelTimer();
+      const pending = cancelTimer() || dueAfterRun;
       const running = runningAutosave;
       // Written after `disposed`, so the flush arms nothing and opens nothing.
       disposed = true;
       if (running) await running;
-      if (pending && !processing && hasUnsavedChanges()) await save(false, { silent: true });
+      if (pending && !processing && hasUnsavedChanges()) await save(false, { silent: true }, true);
     },
-    heldProject: () => (active === null ? null : { path: active, savedSignature }),
+    heldProject: () => (active === null ? null : { path: active, saved }),
   };
 }

@@ -1,5 +1,5 @@
 // Binds the project lifecycle to the editor page: one lifecycle per mount, fed with the
-// store's project signature and the processing flag, plus Ctrl+S and Ctrl+Shift+S.
+// store's project and the processing flag, plus Ctrl+S and Ctrl+Shift+S.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import {
@@ -15,7 +15,7 @@ import {
   writeTextFile,
 } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge/types";
-import { projectSignature, useWorkspaceStore, type LoadedOvproj } from "../../lib/model";
+import { useWorkspaceStore, type LoadedOvproj } from "../../lib/model";
 import { createProjectLifecycle, reloadWithoutProject, type HeldProject, type ProjectLifecycle } from "./projectLifecycle";
 
 const HOST = {
@@ -79,10 +79,10 @@ export function useProjectLifecycle({ isProcessing, addLog, applyOpenedProject }
   const processingRef = useRef(isProcessing);
   processingRef.current = isProcessing;
 
+  // The lifecycle learns of a change by the object alone: the store never changes a project in place.
   const pcbProject = useWorkspaceStore((state) => state.pcbProject);
-  const signature = useMemo(() => projectSignature(pcbProject), [pcbProject]);
-  const signatureRef = useRef(signature);
-  signatureRef.current = signature;
+  const projectRef = useRef(pcbProject);
+  projectRef.current = pcbProject;
 
   useEffect(() => {
     const lifecycle = createProjectLifecycle({
@@ -99,7 +99,7 @@ export function useProjectLifecycle({ isProcessing, addLog, applyOpenedProject }
       onActivePathChange: setActivePath,
       // A project carried over from another page was saved by the page that had it open: an
       // open from the workspace page writes nothing for it (no copy under a new name).
-      initialSignature: signatureRef.current,
+      initialProject: projectRef.current,
       heldProject: heldProjectAtStart,
     });
     lifecycle.setProcessing(processingRef.current);
@@ -120,8 +120,8 @@ export function useProjectLifecycle({ isProcessing, addLog, applyOpenedProject }
   }, []);
 
   useEffect(() => {
-    lifecycleRef.current?.setCurrentSignature(signature);
-  }, [signature]);
+    lifecycleRef.current?.setCurrentProject(pcbProject);
+  }, [pcbProject]);
 
   useEffect(() => {
     lifecycleRef.current?.setProcessing(isProcessing);
