@@ -28,11 +28,22 @@ export type LibraryMatchOutcome =
   | { ok: false; project: ProjectPayload; error: string };
 
 /**
+ * What both imports put on screen when the part library cannot be read: the import goes on
+ * with its parts unmatched, which the user must know, as their thermal values are missing.
+ */
+export function matchingSkippedNotice(error: string): { title: string; description: string } {
+  return {
+    title: "Thermal matching skipped",
+    description: `The part library could not be read (${error}), so no part was matched. Library > Refresh From Library matches them once it can be read.`,
+  };
+}
+
+/**
  * The calling sequence of both import flows: fetch every record, store their number, match
  * the parts and set the active flags. The project is the import's own, not yet in the store,
  * so it is matched in place (`matchFreshProjectToLibrary`). When the library cannot be read
  * the project comes back as it was and the library count becomes null (kept while the
- * library is only busy); the caller logs `error`.
+ * library is only busy); the caller says `error` (`matchingSkippedNotice`).
  */
 export async function matchProjectWithLibrary(
   project: ProjectPayload,

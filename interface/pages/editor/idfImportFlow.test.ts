@@ -258,8 +258,13 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     host.parts = new Error("database is locked");
     const h = deps();
     await handleImportIdfClick(h.deps);
-    expect(h.log).toContain("[error] Error connecting to database \u2014 thermal matching skipped");
+    const said =
+      "Thermal matching skipped: The part library could not be read (database is locked), so no part was matched. Library > Refresh From Library matches them once it can be read.";
+    expect(h.toasts).toEqual([`warning ${said}`]);
+    expect(h.log).toContain(`[warning] ${said}`);
     const state = useWorkspaceStore.getState();
+    // Said with the project on screen.
+    expect(h.warnedWith).toEqual([state.pcbProject]);
     expect(state.libraryCount).toBeNull();
     expect(Object.values(state.pcbProject?.parts ?? {}).every((part) => part.match === undefined)).toBe(true);
     expect(state.importedFileName).toBe("StickHub_thou.emn");

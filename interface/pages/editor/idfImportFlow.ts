@@ -18,10 +18,10 @@ import {
   type IdfImportInput,
   type IdfTextEncoding,
 } from "../../lib/idf";
-import { matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
+import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import type { WorkspaceStore } from "../../lib/model";
 import { lifecycleErrorText } from "./projectLifecycle";
-import { noticeFailure } from "../../components/shell/failureNotice";
+import { noticeFailure, noticeWarning } from "../../components/shell/failureNotice";
 
 /** The texts of a board file and its library file, named by their last path segment. */
 export interface IdfFilePair {
@@ -223,8 +223,6 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
       project = matched.project;
       const summary = summarizeMatches(project);
       addLog(`Library match: ${summary.matched}/${summary.instances} matched; active by PN: ${summary.active}`, "success");
-    } else {
-      addLog("Error connecting to database \u2014 thermal matching skipped", "error");
     }
 
     const typed = typedThicknessForImport(store().thickness, prefilled);
@@ -246,6 +244,11 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     store().setProgress(100);
     store().setImportedFileName(pair.emnFileName);
     addLog("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
+    // Said once the project is on screen, whose parts then lack their library values.
+    if (!matched.ok) {
+      const notice = matchingSkippedNotice(matched.error);
+      noticeWarning(notice.title, notice.description, { addLog, toast: deps.toast });
+    }
     // Said once the board is on screen, where its plain blocks need the explanation.
     if (!pair.empFound) {
       addLog(`EMP file not found: ${basename(pair.empPath)} \u2014 3D geometry will be missing.`, "warning");

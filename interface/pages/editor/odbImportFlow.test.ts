@@ -43,7 +43,10 @@ function setup(preview?: OdbImportDeps["preview"], parts: unknown = []) {
       return parts;
     }),
     resetProjectLifecycleState: vi.fn(async () => void calls.push("reset")),
-    toast: { error: (title, options) => void toasts.push(`${title}: ${options?.description}`) },
+    toast: {
+      error: (title, options) => void toasts.push(`error ${title}: ${options?.description}`),
+      warning: (title, options) => void toasts.push(`warning ${title}: ${options?.description}`),
+    },
     now: () => (clock += 5),
     reportError: () => {},
   };
@@ -187,14 +190,22 @@ describe("runOdbImport", () => {
     expect(Object.keys(state.pcbProject?.instances ?? {})).toEqual(Object.keys(before.instances));
     const logged = /^\[error\] ODB\+\+ process error: (.+)$/.exec(log.at(-1) ?? "");
     expect(logged?.[1]).toMatch(reason);
-    expect(toasts).toEqual([`ODB++ import failed: ${chosen.name}: ${logged?.[1]}`]);
+    expect(toasts).toEqual([`error ODB++ import failed: ${chosen.name}: ${logged?.[1]}`]);
   });
 
-  it("goes on without matching when the library cannot be read", async () => {
-    const { deps, log } = setup(previewOf(BOARD_FILES), new Error("database is locked"));
+  it.each([
+    ["a library that fails", new Error("database is locked"), "database is locked"],
+    ["an answer that is no list of records", { rows: [] }, "Library answer is not a list of part records"],
+  ])("goes on without matching after %s, and says so on screen and in the log", async (_name, parts, reason) => {
+    const { deps, log, toasts } = setup(previewOf(BOARD_FILES), parts);
     await runOdbImport(new File(["x"], "job.zip"), "raw", deps);
-    expect(Object.values(useWorkspaceStore.getState().pcbProject?.instances ?? {}).every((i) => i.active)).toBe(true);
+    const state = useWorkspaceStore.getState();
+    expect(state.importedFileName).toBe("job.zip");
+    expect(Object.values(state.pcbProject?.instances ?? {}).every((i) => i.active)).toBe(true);
     expect(log.some((line) => line.includes("Thermal matching finished"))).toBe(false);
+    const said = `Thermal matching skipped: The part library could not be read (${reason}), so no part was matched. Library > Refresh From Library matches them once it can be read.`;
+    expect(toasts).toEqual([`warning ${said}`]);
+    expect(log).toContain(`[warning] ${said}`);
   });
 
   it("leaves the store to the newer of two imports", async () => {

@@ -6,7 +6,7 @@
 import type { LogLevel } from "../../lib/bridge/types";
 import type { ImportIssue, OdbDiagnostics } from "../../lib/idf";
 import { errorText } from "../../lib/core";
-import { matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
+import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import type { OdbSourceSession, WorkspaceStore } from "../../lib/model";
 import type { StageCallback } from "../../lib/archive/archiveEntry";
 import {
@@ -17,9 +17,11 @@ import {
 } from "../../lib/odb/odbProject";
 import type { OdbPreviewResult } from "../../lib/odb/preview";
 import type { OdbRotationMode } from "../../lib/odb/rotation";
+import { noticeWarning } from "../../components/shell/failureNotice";
 
 export interface ImportFailureToast {
   error(title: string, options?: { description?: string }): unknown;
+  warning(title: string, options?: { description?: string }): unknown;
 }
 
 export interface OdbImportDeps {
@@ -29,7 +31,7 @@ export interface OdbImportDeps {
   getParts: GetParts;
   /** Forgets the open project file, so the new project never overwrites it. */
   resetProjectLifecycleState: () => Promise<void>;
-  /** Where a failed import is said on screen. */
+  /** Where a failed import, and one that could not match its parts, is said on screen. */
   toast: ImportFailureToast;
   now?: () => number;
   reportError?: (error: unknown) => void;
@@ -126,6 +128,11 @@ export async function runOdbImport(file: File, rotationMode: OdbRotationMode, de
     store().setImportedFileName(file.name);
     addLog(`[ODB] Import completed in ${Math.round(now() - started)} ms`, "success");
     addLog("ODB++ loaded. Use Tool -> Export ODB++ to process and download.", "success");
+    // Said once the project is on screen, whose parts then lack their library values.
+    if (!matched.ok) {
+      const notice = matchingSkippedNotice(matched.error);
+      noticeWarning(notice.title, notice.description, { addLog, toast: deps.toast });
+    }
   } catch (error) {
     if (!isLatest()) return;
     (deps.reportError ?? console.error)(error);
