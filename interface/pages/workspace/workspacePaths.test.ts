@@ -50,8 +50,23 @@ describe("suggestedDuplicateName", () => {
     ["/p/board.OVPROJ", "board_copy.ovproj"],
     ["/p/board.ovproj", "board_copy.ovproj"],
     ["/p/board", "board_copy.ovproj"],
+    ["C:\\p\\board.ovproj", "board_copy.ovproj"],
   ])("%s suggests %s", (path, name) => {
     expect(suggestedDuplicateName(path)).toBe(name);
+  });
+
+  // Stems of 250 bytes: the suggestion loses whole characters of the stem, never the suffix,
+  // and stays within the 255 bytes a file name may hold.
+  const bytes = (text: string) => new TextEncoder().encode(text).length;
+  it.each([
+    ["one-byte", "a".repeat(250), "a".repeat(243) + "_copy.ovproj", 255],
+    ["two-byte", "\u00e9".repeat(125), "\u00e9".repeat(121) + "_copy.ovproj", 254],
+    ["three-byte", "x" + "\u677f".repeat(83), "x" + "\u677f".repeat(80) + "_copy.ovproj", 253],
+    ["four-byte", "\u{1F600}".repeat(62) + "ab", "\u{1F600}".repeat(60) + "_copy.ovproj", 252],
+  ])("a 250-byte stem of %s characters is shortened to fit", (_kind, stem, name, length) => {
+    expect(bytes(stem)).toBe(250);
+    expect(suggestedDuplicateName(`/p/${stem}.ovproj`)).toBe(name);
+    expect(bytes(name)).toBe(length);
   });
 });
 

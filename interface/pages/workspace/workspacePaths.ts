@@ -2,6 +2,7 @@
 // into the path of a sibling file. Pure functions of their text arguments.
 
 import { basename } from "../../lib/core";
+import { fileNameWithin } from "../../lib/core/fileNames";
 
 const PROJECT_EXTENSION = ".ovproj";
 const EXTENDED_UNC_PREFIX = "\\\\?\\UNC\\";
@@ -29,11 +30,14 @@ export function siblingPath(path: string, name: string): string {
   return folder + separator + name;
 }
 
-/** "board.OVPROJ" gives "board_copy.ovproj". */
+/**
+ * "board.OVPROJ" gives "board_copy.ovproj"; a long stem is shortened by the one file-name
+ * rule, so the suggestion is a name the folder can hold.
+ */
 export function suggestedDuplicateName(path: string): string {
   const base = basename(path);
   const stem = base.toLowerCase().endsWith(PROJECT_EXTENSION) ? base.slice(0, -PROJECT_EXTENSION.length) : base;
-  return stem + "_copy" + PROJECT_EXTENSION;
+  return fileNameWithin(stem, "_copy" + PROJECT_EXTENSION);
 }
 
 /**
