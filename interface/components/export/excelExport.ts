@@ -1,6 +1,6 @@
 // Tool > "Export FloEFD DAR Ovirez (Excel)": the workbook of the active components as a download.
 import { toast } from "sonner";
-import { exportErrorText, exportNoticeTitle } from "../../lib/export/common";
+import { exportErrorText, exportNoticeTitle, NO_PROJECT_REASON } from "../../lib/export/common";
 import { darFileName, darRowsOf, exportComponentsExcel, XLSX_MEDIA_TYPE } from "../../lib/export/darWorkbook";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
@@ -16,7 +16,7 @@ export interface ExcelExportInput {
 export async function runActiveComponentsExcelExport({ project, sourceFileName, addLog }: ExcelExportInput): Promise<void> {
   addLog("Exporting FloEFD DAR Ovirez Excel...", "info");
   if (!project) {
-    reportNothingToExport(addLog, "No project data available for Excel export.");
+    reportNothingToExport(addLog, NO_PROJECT_REASON.excel);
     return;
   }
   try {

@@ -1,5 +1,6 @@
 // Tool > "Export Layer Material Map": the masks and tables of every stackup layer as a ZIP download.
 import { isDesktopHost, pathExists, readBinaryFile } from "../../lib/bridge";
+import { NO_PROJECT_REASON } from "../../lib/export/common";
 import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { ProjectPayload } from "../../lib/model";
 import type { AddLog } from "../shell/shellServices";
@@ -21,7 +22,7 @@ export const ARCHIVE_HOST = { isDesktopHost, pathExists, readBinaryFile };
 export async function runMaterialMapExport(input: MaterialMapExportInput): Promise<void> {
   const { project, importedFileName, loadedOdbFile, setIsProcessing, setProgress, addLog } = input;
   if (!project) {
-    reportNothingToExport(addLog, "No project data available for layer material map export.");
+    reportNothingToExport(addLog, NO_PROJECT_REASON.materialMap);
     return;
   }
   setIsProcessing(true);

@@ -1,6 +1,6 @@
 // Tool > "Export ODB++": the source archive rewritten for FloEFD, as a download.
 import { toast } from "sonner";
-import { exportErrorText, noActiveComponentsReason, projectThermalTable } from "../../lib/export/common";
+import { exportErrorText, NO_PROJECT_REASON, noActiveComponentsReason, projectThermalTable } from "../../lib/export/common";
 import { findOdbArchiveForExport } from "../../lib/export/odbArchive";
 import type { FloefdExportResult } from "../../lib/export/floefdOdb";
 import { isInstanceActive, type BoardStackup, type ProjectPayload } from "../../lib/model";
@@ -31,7 +31,7 @@ export function odbExportNoticeTitle(result: Pick<FloefdExportResult, "cmpCount"
 export async function runOdbExport(input: OdbExportInput): Promise<void> {
   const { project, loadedOdbFile, odbStackup, setIsProcessing, setProgress, addLog, notify = notifyDownloadStarted } = input;
   if (!project) {
-    reportNothingToExport(addLog, "No project data available for ODB++ export.");
+    reportNothingToExport(addLog, NO_PROJECT_REASON.odb);
     return;
   }
   const activeRefDes = Object.values(project.instances)

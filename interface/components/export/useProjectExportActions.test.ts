@@ -42,7 +42,7 @@ describe("createProjectExportHandlers", () => {
     ["IDF", createEmptyProject(), "No project data available for FloTHERM export."],
     ["IDF", withoutOutline, "No project data available for FloTHERM export."],
     ["cleaned ECXML", createEmptyProject(), "No project data available for cleaned ECXML export."],
-    ["thermal via", null, "No project data available for ECXML export."],
+    ["thermal via", null, "No project data available for thermal via ECXML export."],
     ["thermal pad", null, "No project data available for thermal pad ECXML export."],
     ["layer material map", null, "No project data available for layer material map export."],
   ])("stops the %s export with a log line and a notice when there is nothing to export", async (which, project, line) => {

@@ -1,7 +1,7 @@
 // The export handlers of the editor page and the menu bar: each one checks the project,
 // builds its file, offers it as a download and reports the result in the log and a notice.
 import { useMemo } from "react";
-import { EXPORT_FAILURE } from "../../lib/export/common";
+import { EXPORT_FAILURE, NO_PROJECT_REASON } from "../../lib/export/common";
 import type { ExportMaterial } from "../../lib/export";
 import { effectiveBoardThickness, type ProjectPayload } from "../../lib/model";
 import type { ProjectExportActionsInput } from "../shell/shellServices";
@@ -49,7 +49,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
 
   const handleExportIdf = async () => {
     if (!hasBoardData(project)) {
-      reportNothingToExport(addLog, "No project data available for FloTHERM export.");
+      reportNothingToExport(addLog, NO_PROJECT_REASON.floTherm);
       return;
     }
     await runExportAction({
@@ -79,7 +79,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
 
   const handleExportCleanedEcxml = async () => {
     if (!hasBoardData(project)) {
-      reportNothingToExport(addLog, "No project data available for cleaned ECXML export.");
+      reportNothingToExport(addLog, NO_PROJECT_REASON.cleanedEcxml);
       return;
     }
     await runExportAction({
@@ -97,7 +97,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
 
   const handleExportEcxml = async ({ sideFilter, material, thicknessMm }: ThermalViaExportOptions) => {
     if (!project) {
-      reportNothingToExport(addLog, "No project data available for ECXML export.");
+      reportNothingToExport(addLog, NO_PROJECT_REASON.thermalViaEcxml);
       return;
     }
     await runExportAction({
@@ -122,7 +122,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
 
   const handleExportThermalPadEcxml = async (options: ThermalPadExportOptions) => {
     if (!project) {
-      reportNothingToExport(addLog, "No project data available for thermal pad ECXML export.");
+      reportNothingToExport(addLog, NO_PROJECT_REASON.thermalPadEcxml);
       return;
     }
     await runExportAction({

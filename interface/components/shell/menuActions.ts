@@ -6,7 +6,7 @@ import { appendLog, errorText, exportStepSolidFromProject, isDesktopHost, pickSt
 import type { LogLevel } from "../../lib/bridge";
 import type { ParsedIdfPair } from "../../lib/idf";
 import { fileNameWithin, outputFileName, sourceStem } from "../../lib/core/fileNames";
-import { exportNoticeTitle } from "../../lib/export/common";
+import { exportNoticeTitle, NO_PROJECT_REASON } from "../../lib/export/common";
 import { stepComponentCount, withPlannedBoard } from "../../lib/export/stepExport";
 import type { OdbSourceSession, ProjectPayload } from "../../lib/model";
 import { downloadText } from "./download";
@@ -131,7 +131,7 @@ export async function runBuiltinStepExport({
   addLog,
 }: StepExportInput): Promise<void> {
   if (!project) {
-    reportNothingToExport(addLog, "No project data available for STEP export.");
+    reportNothingToExport(addLog, NO_PROJECT_REASON.step);
     return;
   }
   const outputPath = await pickStepOutputPath(stepFileName(importedFileName, project), addLog);

@@ -117,6 +117,22 @@ export function collectActiveComponents(project: ProjectPayload): ExportedCompon
 }
 
 /**
+ * Why each export has nothing to write when no project (or, for the IDF pair and the cleaned
+ * ECXML, no board) is open: the reason "Nothing to export" gives, whichever menu entry,
+ * dialog or handler finds it.
+ */
+export const NO_PROJECT_REASON = {
+  floTherm: "No project data available for FloTHERM export.",
+  cleanedEcxml: "No project data available for cleaned ECXML export.",
+  thermalViaEcxml: "No project data available for thermal via ECXML export.",
+  thermalPadEcxml: "No project data available for thermal pad ECXML export.",
+  materialMap: "No project data available for layer material map export.",
+  odb: "No project data available for ODB++ export.",
+  excel: "No project data available for Excel export.",
+  step: "No project data available for STEP export.",
+} as const;
+
+/**
  * An export that has nothing to write: the handlers say "Nothing to export" with this
  * message as the reason, and write no file.
  */

@@ -9,6 +9,7 @@ import { reportNothingToExport } from "../../components/export/exportNotices";
 import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import type { AddLog } from "../../components/shell/shellServices";
 import type { ExportSideFilter } from "../../lib/export";
+import { NO_PROJECT_REASON } from "../../lib/export/common";
 import { selectLoadedOdbArchive, useWorkspaceStore } from "../../lib/model";
 
 // The thermal dialogs load when first opened.
@@ -69,7 +70,7 @@ export function useEditorExports({ addLog }: EditorExportsInput): EditorExports 
           setViaOpen(true);
         }
       : nothingOpen
-        ? nothingToExport("No project data available for thermal via ECXML export.")
+        ? nothingToExport(NO_PROJECT_REASON.thermalViaEcxml)
         : null,
     onExportThermalPadEcxml: hasFile
       ? () => {
@@ -77,7 +78,7 @@ export function useEditorExports({ addLog }: EditorExportsInput): EditorExports 
           setPadOpen(true);
         }
       : nothingOpen
-        ? nothingToExport("No project data available for thermal pad ECXML export.")
+        ? nothingToExport(NO_PROJECT_REASON.thermalPadEcxml)
         : null,
   };
 
