@@ -4,6 +4,8 @@
 // archive is read, previewed and built into a project) and returns what it gave.
 
 import { readArchiveBytes } from "../lib/archive/archive";
+import { ByteBudget } from "../lib/archive/archiveLimits";
+import { decompressLzw } from "../lib/archive/lzw";
 import { buildIdfProject } from "../lib/idf/importProject";
 import { normalizePcbProject } from "../lib/model/normalize";
 import { readOvprojText, serializeOvprojDocument, writeOvprojTextAtOnce } from "../lib/model/projectFile";
@@ -78,6 +80,11 @@ export function odbPreview(bytes: Uint8Array): unknown {
     const preview = previewFromEntries(readArchiveBytes(archiveName(bytes), bytes, { limits: FUZZ_LIMITS }), "auto");
     return { preview, project: buildOdbProject(preview, "fuzz.tgz").project };
   });
+}
+
+/** A file stored in the `compress` format (".Z"), decoded as the archive's reader decodes one. */
+export function compressedEntry(bytes: Uint8Array): unknown {
+  return failedWithMessage(() => decompressLzw(bytes, new ByteBudget(FUZZ_LIMITS)).length);
 }
 
 /** One layer's features text, drawn onto a map grid over 100 × 80 mm as the layer map draws it. */

@@ -1,9 +1,10 @@
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Zip, ZipPassThrough, gunzipSync, gzipSync, zipSync, zlibSync } from "fflate";
 import { afterAll, describe, expect, it } from "vitest";
+import { fixturePath } from "../../fixtures.mjs";
 import { archiveKindOf, readArchive, writeArchive } from "./archive";
 import { encodeText, entryText, type ArchiveEntry } from "./archiveEntry";
 import { writeTar } from "./tar";
@@ -135,6 +136,66 @@ describe("readArchive", () => {
     const asRead = (entries: ArchiveEntry[]) => entries.map((e) => [e.path, entryText(e)]);
     expect(asRead(await readArchive(fileOf(tgz, "job.tgz")))).toEqual(expected);
     expect(asRead(await readArchive(fileOf(zipBytes, "job.zip")))).toEqual(expected);
+  });
+
+  describe("files stored compressed (.Z)", () => {
+    const compressedFixture = (name: string) => new Uint8Array(readFileSync(fixturePath(`compress/${name}`)));
+    const SHORT = compressedFixture("short.txt.Z");
+    const SHORT_TEXT = readFileSync(fixturePath("compress/short.txt"), "utf8");
+    const containers: Array<[string, (entries: ArchiveEntry[]) => File]> = [
+      ["zip", (entries) => fileOf(writeArchive(entries, "job.zip"), "job.zip")],
+      ["tgz", (entries) => fileOf(writeArchive(entries, "job.tgz"), "job.tgz")],
+    ];
+
+    it.each(containers)("a %s's compressed files are read decoded under their plain names, the plain one kept where both are", async (kind, make) => {
+      const entries = await readArchive(
+        make([
+          { path: "job/steps/pcb/layers/top/features.Z", data: SHORT, mode: 0o600, mtime: 1_700_000_000 },
+          { path: "job/misc/info", data: encodeText("UNITS=INCH\n") },
+          // Both ways round: the plain file stays, at its own place.
+          { path: "job/matrix/matrix.Z", data: SHORT },
+          { path: "job/matrix/matrix", data: encodeText("plain matrix") },
+          { path: "job/steps/pcb/profile", data: encodeText("plain profile") },
+          { path: "job/steps/pcb/profile.Z", data: SHORT },
+          // Named so, but not in the format: a file of that name.
+          { path: "job/misc/notes.Z", data: encodeText("not compressed") },
+        ]),
+      );
+      expect(entries.map((e) => [e.path, entryText(e)])).toEqual([
+        ["job/steps/pcb/layers/top/features", SHORT_TEXT],
+        ["job/misc/info", "UNITS=INCH\n"],
+        ["job/matrix/matrix", "plain matrix"],
+        ["job/steps/pcb/profile", "plain profile"],
+        ["job/misc/notes.Z", "not compressed"],
+      ]);
+      if (kind === "tgz") expect([entries[0].mode, entries[0].mtime]).toEqual([0o600, 1_700_000_000]);
+    });
+
+    it.each(containers)("a damaged compressed file in a %s fails the read with its name and the reason", async (_kind, make) => {
+      const cut = compressedFixture("widths_and_clears.txt.Z").subarray(0, 1001);
+      await expect(readArchive(make([{ path: "job/steps/pcb/eda/data.Z", data: cut }]))).rejects.toThrow(
+        "Invalid compressed (.Z) file job/steps/pcb/eda/data.Z: it ends inside a code of 11 bits (the data is cut short).",
+      );
+    });
+
+    it.each(containers)("a compressed file in a %s that expands past the cap is refused with the cap's message", async (_kind, make) => {
+      const bomb = make([{ path: "bomb.Z", data: compressedFixture("zeros_4M.Z") }]);
+      await expect(readArchive(bomb, { limits: { maxTotalBytes: 1024 * 1024 } })).rejects.toThrow("Archive is too large: it expands to more than 1,048,576 bytes.");
+    });
+
+    // A zip, whose entries alone count against the cap (a tar's blocks count too).
+    it.each([
+      [1279, false],
+      [1280, true],
+    ])("the plain files and the decoded ones count against the cap together: 1,000 + 280 bytes within %s: %s", async (maxTotalBytes, reads) => {
+      const zip = containers[0][1]([
+        { path: "a", data: new Uint8Array(1000) },
+        { path: "b.Z", data: SHORT },
+      ]);
+      const reading = readArchive(zip, { limits: { maxTotalBytes } });
+      if (reads) await expect(reading).resolves.toHaveLength(2);
+      else await expect(reading).rejects.toThrow(`Archive is too large: it expands to more than ${maxTotalBytes.toLocaleString()} bytes.`);
+    });
   });
 
   it("honours GNU long names and pax paths", async () => {

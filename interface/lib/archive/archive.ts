@@ -134,7 +134,7 @@ export function readArchiveBytes(fileName: string, bytes: Uint8Array, options: R
   const kind = archiveKindOf(fileName);
   if (kind === "zip") {
     onStage?.("zip-start", "Inflating ZIP entries...", 15);
-    const entries = normaliseEntries(readZipEntries(bytes, limits));
+    const entries = normaliseEntries(readZipEntries(bytes, limits), limits);
     onStage?.("zip-done", `ZIP entries loaded (${entries.length.toLocaleString()}).`, 55);
     return entries;
   }
@@ -143,7 +143,7 @@ export function readArchiveBytes(fileName: string, bytes: Uint8Array, options: R
     onStage?.("gzip-start", "Starting gzip decompression...", 15);
     const tar = decompressCounted(bytes, limits);
     onStage?.("gzip-done", `Gzip decompression finished (${tar.length.toLocaleString()} bytes).`, 35);
-    const entries = normaliseEntries(scanTar(tar, { onStage, limits }));
+    const entries = normaliseEntries(scanTar(tar, { onStage, limits }), limits);
     onStage?.("tgz-done", `TGZ entries loaded (${entries.length.toLocaleString()}).`, 56);
     return entries;
   }

@@ -588,13 +588,8 @@ function* ovprojTextSteps(project: ProjectPayload, savedAt: Date, keepText: bool
   }
   out.write("\n}");
   out.endPiece();
-  const digest = out.digest.value();
-  if (typeof project === "object" && project !== null) DIGESTS.set(project, digest);
-  return { pieces: out.pieces, digest };
+  return { pieces: out.pieces, digest: out.digest.value() };
 }
-
-// The digest of each project object whose text was written, so the same object is not written again to learn it.
-const DIGESTS = new WeakMap<object, string>();
 
 /**
  * The file's text (the one `serializeOvprojDocument` gives) in pieces, written in turns of
@@ -609,9 +604,9 @@ export function writeOvprojTextAtOnce(project: ProjectPayload, savedAt: Date): O
   return runAtOnce(ovprojTextSteps(project, savedAt, true));
 }
 
-/** The project's content digest (`OvprojText.digest`), worked out in turns of the page unless already known. */
+/** The project's content digest (`OvprojText.digest`), worked out in turns of the page without keeping the text. */
 export async function projectDigest(project: ProjectPayload, pause: () => Promise<void> = yieldToPage): Promise<string> {
-  return DIGESTS.get(project) ?? (await runInTurns(ovprojTextSteps(project, new Date(0), false), pause)).digest;
+  return (await runInTurns(ovprojTextSteps(project, new Date(0), false), pause)).digest;
 }
 
 /**

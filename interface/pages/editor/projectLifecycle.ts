@@ -87,8 +87,12 @@ export interface HeldProject {
 /** Whether the project's content is the saved one; digests not yet known are worked out in turns of the page. */
 export async function isSavedContent(saved: SavedContent | null, project: ProjectPayload): Promise<boolean> {
   if (saved === null) return false;
-  if (saved.project === project) return true;
-  return (await savedDigest(saved)) === (await projectDigest(project));
+  return saved.project === project || isSavedDigest(saved, await projectDigest(project));
+}
+
+/** Whether content of this digest is the saved one. */
+async function isSavedDigest(saved: SavedContent, digest: string): Promise<boolean> {
+  return (await savedDigest(saved)) === digest;
 }
 
 async function savedDigest(saved: SavedContent): Promise<string | null> {
@@ -263,7 +267,7 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
         // A project whose content is the saved one is not written again (a library sync that
         // changed nothing, a change taken back). Its text tells; the save then uses it.
         text = await writeOvprojText(project, at);
-        if (await isSavedContent(baseline, project)) {
+        if (await isSavedDigest(baseline, text.digest)) {
           if (saved === baseline) saved = { project, digest: text.digest };
           return;
         }
