@@ -247,9 +247,12 @@ describe("writeOvprojText", () => {
         p.metadata.when = new Date(0);
         p.instances.R1 = { toJSON: (key: string) => ({ key }) };
         p.instances.R2 = { toJSON: () => undefined };
-        p.board.drilledHoles = { toJSON: () => [1, 2] };
+        p.board.sections = { toJSON: () => [1, 2] };
         p.parts = { toJSON: (key: string) => key };
         p.board.outlineLoops = [[{ x: 1, y: 2, id: 1, at: new Date(1) }]];
+        const named = { toJSON: (key: string) => ({ key }) };
+        const gone = { toJSON: () => undefined };
+        p.board.drilledHoles = Array.from({ length: 600 }, (_, index) => (index === 300 ? named : index === 301 ? gone : { index, named }));
       },
     ],
     [

@@ -512,6 +512,23 @@ function pick(record: Json, keys: readonly string[]): Json {
   return picked;
 }
 
+/** Whether JSON calls the value's toJSON, which is handed the value's key. */
+const callsToJson = (value: unknown) =>
+  ((typeof value === "object" && value !== null) || typeof value === "bigint") && typeof (value as Json).toJSON === "function";
+
+/** List entries `start` to `end` as JSON writes them at `depth`, each handed its own index. */
+function listEntriesText(list: unknown[], start: number, end: number, depth: number): string {
+  const texts: string[] = [];
+  for (let index = start; index < end; index += 1) {
+    // As a member named by its index, the entry is written as the list writes it, after its name.
+    const name = String(index);
+    const member = batchText({ [name]: list[index] }, depth);
+    const at = indent(depth + 1).length + JSON.stringify(name).length + 2;
+    texts.push(indent(depth + 1) + (member === "" ? "null" : member.slice(at)));
+  }
+  return texts.join(",\n");
+}
+
 /** Whether the value is written member by member (`layout` an object) or entry by entry rather than in one call. */
 function writtenInBatches(value: unknown, layout: Layout | "entries"): value is Json | unknown[] {
   if (typeof value !== "object" || value === null || hasToJson(value)) return false;
@@ -528,8 +545,12 @@ function* writeEntries(value: Json | unknown[], depth: number, out: TextOut): Ge
   let written = false;
   for (let start = 0; start < count; start += ENTRIES_PER_BATCH) {
     const end = Math.min(start + ENTRIES_PER_BATCH, count);
-    const batch = keys ? pick(value as Json, keys.slice(start, end)) : (value as unknown[]).slice(start, end);
-    const text = batchText(batch, depth);
+    let text: string;
+    if (keys) text = batchText(pick(value as Json, keys.slice(start, end)), depth);
+    else {
+      const batch = (value as unknown[]).slice(start, end);
+      text = batch.some(callsToJson) ? listEntriesText(value as unknown[], start, end, depth) : batchText(batch, depth);
+    }
     if (text !== "") {
       out.write(written ? ",\n" : "\n");
       out.write(text);
