@@ -3,6 +3,7 @@
 // and the one of an export that had nothing to export.
 import { toast } from "sonner";
 import { basename, getDownloadsDirectory, openFolder } from "../../lib/bridge";
+import { folderOfPath } from "../../lib/core/basename";
 import { downloadDestinationOf, type DownloadDestination } from "./downloadDestinations";
 import type { AddLog } from "./shellServices";
 
@@ -42,9 +43,8 @@ export async function notifyDownloadStarted(
   const answer = savedAs(fileName);
   const early = await Promise.race([answer, new Promise<undefined>((resolve) => setTimeout(() => resolve(undefined), FIRST_ANSWER_WAIT_MS))]);
   const show = async (saved: DownloadDestination | null, id?: string | number) => {
-    const cut = saved ? saved.path.lastIndexOf("/") : -1;
     const shownName = saved ? basename(saved.path) : fileName;
-    const folder = saved && cut > 0 ? saved.path.slice(0, cut) : await downloadsFolder(getFolder);
+    const folder = (saved ? folderOfPath(saved.path) : null) ?? (await downloadsFolder(getFolder));
     const same = id === undefined ? {} : { id };
     if (folder) {
       return toast.success(title, {

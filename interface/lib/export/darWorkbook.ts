@@ -1,6 +1,7 @@
 // The FloEFD DAR Ovirez workbook: one row per exported component with its thermal model,
 // its two-resistor data or the simple model, its temperature limits and its power.
 import type { ProjectPayload } from "../model/types";
+import { basename } from "../core/basename";
 import { outputFileName } from "../core/fileNames";
 import { collectActiveComponents, fileStem, readExportNumber, type ExportedComponent } from "./common";
 
@@ -28,7 +29,7 @@ export type DarRow = Partial<Record<DarHeader, string | number>>;
 export function thermalModelId(path: unknown): string {
   const text = path == null ? "" : String(path).trim();
   if (text === "") return "";
-  return fileStem(text.replace(/^.*[/\\]/, ""));
+  return fileStem(basename(text));
 }
 
 function isPresent(value: unknown): boolean {

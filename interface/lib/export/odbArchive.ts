@@ -1,5 +1,5 @@
 // Finding the ODB++ source archive of a project again, for the exports that read it.
-import { errorText } from "../core";
+import { basename, errorText } from "../core";
 import type { ProjectPayload } from "../model/types";
 
 /** The host operations the search needs; outside the desktop host there are none. */
@@ -10,11 +10,6 @@ export interface OdbArchiveHost {
 }
 
 const DEFAULT_ARCHIVE_NAME = "odb_source.tgz";
-
-function lastPathPart(path: string): string {
-  const parts = path.split(/[/\\]/);
-  return parts[parts.length - 1] ?? "";
-}
 
 export interface OdbArchiveLookup {
   /** The archive, or null. */
@@ -42,7 +37,7 @@ export async function findOdbArchiveForExport(
     if (!(await host.pathExists(path))) return missing(`The project's ODB++ archive cannot be found: ${path}`);
     const bytes = await host.readBinaryFile(path);
     const name =
-      project.metadata.odbSourceFileName || project.metadata.sourceFileName || lastPathPart(path) || DEFAULT_ARCHIVE_NAME;
+      project.metadata.odbSourceFileName || project.metadata.sourceFileName || basename(path) || DEFAULT_ARCHIVE_NAME;
     return { archive: new File([bytes as BlobPart], name), problem: null };
   } catch (error) {
     return missing(`The project's ODB++ archive cannot be read: ${path} (${errorText(error)})`);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { CanvasFilter } from "../model";
 import { pt, testProject } from "../model/testProjects";
-import { nextStepProgress, stepExportBoard, stepExportProject, stepOutputFolder } from "./stepExport";
+import { nextStepProgress, stepExportBoard, stepExportProject } from "./stepExport";
 
 const canvas = (extra: Partial<CanvasFilter> = {}): CanvasFilter => ({
   showActiveOnly: false,
@@ -59,14 +59,3 @@ describe("nextStepProgress", () => {
   });
 });
 
-describe("stepOutputFolder", () => {
-  it.each([
-    ["/home/u/out.step", "/home/u"],
-    ["C:\\boards\\out.step", "C:\\boards"],
-    ["/home/u/dir//", "/home/u"],
-    ["/out.step", null],
-    ["out.step", null],
-  ])("%s", (path, folder) => {
-    expect(stepOutputFolder(path)).toBe(folder);
-  });
-});

@@ -1,6 +1,6 @@
 // The STEP export's choices on the editor page: which instances go to the native export (in
 // mode "canvas" those the canvas shows, by lib/model/canvas), the board as the board plan
-// has it, the progress shown while it runs, and where the written file lies.
+// has it, and the progress shown while it runs.
 import { planBoard, plannedLoopOrder } from "../model/boardPlan";
 import { effectiveBoardThickness } from "../model/thickness";
 import { hasOwn, selectCanvasInstances, type BoardOutlinePoint, type CanvasFilter, type PcbBoard, type ProjectPayload } from "../model";
@@ -21,13 +21,6 @@ export const STEP_PROGRESS_TICK_MS = 220;
 export function nextStepProgress(progress: number): number {
   const step = Math.max(1, Math.floor((STEP_PROGRESS_CEILING - progress) * 0.18));
   return Math.min(progress + step, STEP_PROGRESS_CEILING);
-}
-
-/** The folder of a written file, or null when the path names none. */
-export function stepOutputFolder(path: string): string | null {
-  const trimmed = path.replace(/[/\\]+$/, "");
-  const cut = Math.max(trimmed.lastIndexOf("/"), trimmed.lastIndexOf("\\"));
-  return cut > 0 ? trimmed.slice(0, cut) : null;
 }
 
 /**

@@ -3,6 +3,7 @@
 // stackup, library outlines and heights. Pure: the caller reads the files, matches the
 // parts against the part library and stores the result.
 
+import { basename } from "../core/basename";
 import { createDefaultPartThermal } from "../matching/partThermal";
 import { loopFullCircle } from "../model/geometry";
 import { linearUnitToMmScale, scalePcbProjectToMm } from "../model/normalize";
@@ -32,13 +33,10 @@ function placementStatusOf(status: string | null | undefined): PlacementStatus {
  * "C:\pcb\Board.EMN" gives "C:\pcb\Board.emp".
  */
 export function resolveEmpPath(path: string): string {
-  const hadBackslash = path.includes("\\");
-  const forward = path.replace(/\\/g, "/");
-  const cut = forward.lastIndexOf("/");
-  const folder = forward.slice(0, cut + 1);
-  const name = forward.slice(cut + 1).replace(/\.emn$/i, "") + ".emp";
-  const joined = folder + name;
-  return hadBackslash ? joined.replace(/\//g, "\\") : joined;
+  const last = basename(path);
+  const folder = path.slice(0, path.length - last.length);
+  const joined = folder + last.replace(/\.emn$/i, "") + ".emp";
+  return path.includes("\\") ? joined.replace(/\//g, "\\") : joined;
 }
 
 /**

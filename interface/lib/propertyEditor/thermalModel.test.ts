@@ -1,24 +1,19 @@
 import { describe, expect, it, vi } from "vitest";
-import { downloadThermalModel, thermalModelFileName } from "./thermalModel";
-
-describe("thermalModelFileName", () => {
-  it.each([
-    ["/home/u/.ostravane/thermal-models/u1.xml", "u1.xml"],
-    ["C:\\Users\\u\\.ostravane\\thermal-models\\u1.ecxml", "u1.ecxml"],
-    ["model.xml", "model.xml"],
-  ])("%j is %j", (path, name) => {
-    expect(thermalModelFileName(path)).toBe(name);
-  });
-});
+import { downloadThermalModel } from "./thermalModel";
 
 describe("downloadThermalModel", () => {
-  it("reads the file's bytes and offers them under the file's name", async () => {
+  it.each([
+    [" /m/u1.xml ", "/m/u1.xml", "u1.xml"],
+    ["C:\\Users\\u\\.ostravane\\thermal-models\\u1.ecxml", "C:\\Users\\u\\.ostravane\\thermal-models\\u1.ecxml", "u1.ecxml"],
+    ["model.xml", "model.xml", "model.xml"],
+    ["/m/models/", "/m/models/", "thermal-model"],
+  ])("reads the bytes of %j and offers them under the file's name", async (path, read, fileName) => {
     const download = vi.fn();
     const readBinaryFile = vi.fn(async () => Uint8Array.from([1, 2, 3]));
-    await expect(downloadThermalModel(" /m/u1.xml ", { readBinaryFile, download })).resolves.toBe("u1.xml");
-    expect(readBinaryFile).toHaveBeenCalledWith("/m/u1.xml");
+    await expect(downloadThermalModel(path, { readBinaryFile, download })).resolves.toBe(fileName);
+    expect(readBinaryFile).toHaveBeenCalledWith(read);
     const [blob, name] = download.mock.calls[0] as [Blob, string];
-    expect(name).toBe("u1.xml");
+    expect(name).toBe(fileName);
     expect([...new Uint8Array(await blob.arrayBuffer())]).toEqual([1, 2, 3]);
   });
 

@@ -1,11 +1,6 @@
 // A thermal-model file named in the library is offered as a download of its bytes, under
 // its own file name; it is never handed to the system to open.
-
-/** The text after the path's last slash or backslash. */
-export function thermalModelFileName(path: string): string {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return path.slice(cut + 1);
-}
+import { basename } from "../core/basename";
 
 export interface ThermalModelDownloadDeps {
   readBinaryFile: (path: string) => Promise<Uint8Array>;
@@ -17,7 +12,7 @@ export async function downloadThermalModel(path: string, deps: ThermalModelDownl
   const trimmed = path.trim();
   if (trimmed === "") throw new Error("No thermal model file");
   const bytes = await deps.readBinaryFile(trimmed);
-  const fileName = thermalModelFileName(trimmed) || "thermal-model";
+  const fileName = basename(trimmed) || "thermal-model";
   deps.download(new Blob([bytes as BlobPart], { type: "application/octet-stream" }), fileName);
   return fileName;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { LAST_SAVE_DIR_KEY, LEGACY_LAST_SAVE_DIR_KEY, folderOfPath, readLastSaveDir, rememberSaveDir } from "./saveFolder";
+import { LAST_SAVE_DIR_KEY, LEGACY_LAST_SAVE_DIR_KEY, readLastSaveDir, rememberSaveDir } from "./saveFolder";
 
 function memoryStorage(entries: Record<string, string> = {}) {
   const map = new Map(Object.entries(entries));
@@ -10,20 +10,6 @@ function memoryStorage(entries: Record<string, string> = {}) {
     removeItem: (key: string) => void map.delete(key),
   };
 }
-
-describe("folderOfPath", () => {
-  it.each([
-    ["/home/ana/shots/board.png", "/home/ana/shots"],
-    ["C:\\Users\\ana\\board.png", "C:\\Users\\ana"],
-    ["C:\\Users/ana\\board.png", "C:\\Users/ana"],
-    ["/home/ana/shots/", "/home/ana"],
-    ["/board.png", null],
-    ["board.png", null],
-    ["", null],
-  ])("the folder of %j is %j", (path, folder) => {
-    expect(folderOfPath(path)).toBe(folder);
-  });
-});
 
 describe("readLastSaveDir", () => {
   it.each([

@@ -1,4 +1,5 @@
 // The folder the PNG save dialog starts in, kept in browser storage between saves.
+import { folderOfPath } from "../core/basename";
 
 export const LAST_SAVE_DIR_KEY = "ostravane.preview.lastSaveDir";
 /** Written by earlier versions; read when the current key is missing, removed after a save. */
@@ -19,17 +20,6 @@ function readItem(storage: KeyValueStorage | null, key: string): string | null {
 /** The stored start folder: the current key, else the older one, else none. */
 export function readLastSaveDir(storage: KeyValueStorage | null): string | null {
   return readItem(storage, LAST_SAVE_DIR_KEY) ?? readItem(storage, LEGACY_LAST_SAVE_DIR_KEY);
-}
-
-/**
- * The folder of a file path: trailing separators removed, the part before the last "/" or
- * "\"; none when that separator is the first character or there is none.
- */
-export function folderOfPath(path: string): string | null {
-  const trimmed = path.replace(/[\\/]+$/, "");
-  const cut = Math.max(trimmed.lastIndexOf("/"), trimmed.lastIndexOf("\\"));
-  if (cut <= 0) return null;
-  return trimmed.slice(0, cut);
 }
 
 /** Stores the folder of a saved file under the current key and drops the older key. */

@@ -9,11 +9,11 @@ import {
   STEP_PROGRESS_TICK_MS,
   stepComponentCount,
   stepExportProject,
-  stepOutputFolder,
   type StepExportMode,
   withPlannedBoard,
 } from "../../lib/export/stepExport";
 import { exportNoticeTitle } from "../../lib/export/common";
+import { folderOfPath } from "../../lib/core/basename";
 import type { CanvasFilter, WorkspaceStore } from "../../lib/model";
 import { pickStepOutputPath, stepFileName } from "../../components/shell/menuActions";
 import { noticeFailure } from "../../components/shell/failureNotice";
@@ -62,7 +62,7 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
     clearInterval(timer);
     getStore().setProgress(100);
     addLog(`[STEP] STEP solid exported: ${outputPath}`, "success");
-    const folder = stepOutputFolder(outputPath);
+    const folder = folderOfPath(outputPath);
     toast.success(exportNoticeTitle("STEP export complete", stepComponentCount(sent)), {
       description: outputPath,
       ...(folder

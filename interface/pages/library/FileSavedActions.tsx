@@ -1,6 +1,6 @@
 import { openPath } from "../../lib/bridge";
 import { SMALL_BUTTON } from "./libraryStyles";
-import { parentFolder } from "./partForm";
+import { folderOfPath } from "../../lib/core/basename";
 
 function open(path: string) {
   openPath(path).catch((error: unknown) => console.error("Failed to open path", error));
@@ -8,7 +8,7 @@ function open(path: string) {
 
 /** The buttons of a "file written" notice: open the file, open its folder. */
 export function FileSavedActions({ path }: { path: string }) {
-  const folder = parentFolder(path);
+  const folder = folderOfPath(path);
   return (
     <span className="mt-1 flex gap-2">
       <button type="button" className={SMALL_BUTTON} onClick={() => open(path)}>

@@ -2,7 +2,8 @@ import * as Dialog from "@radix-ui/react-dialog";
 import { useRef } from "react";
 import type { ChangeEvent, FormEvent } from "react";
 import { BUTTON, DIALOG_CONTENT, DIALOG_OVERLAY, FIELD, LABEL, PRIMARY_BUTTON, SMALL_BUTTON } from "./libraryStyles";
-import { partDialogTitle, pathFileName } from "./partForm";
+import { basename } from "../../lib/core/basename";
+import { partDialogTitle } from "./partForm";
 import type { PartForm, PartNumberField, PartTextField } from "./partForm";
 
 /** A material the dialog offers. */
@@ -123,7 +124,7 @@ export function PartEditDialog(props: PartEditDialogProps) {
                 {form.thermalModelPath && (
                   <>
                     <span className="max-w-[200px] truncate text-sm font-normal" title={form.thermalModelPath}>
-                      {pathFileName(form.thermalModelPath)}
+                      {basename(form.thermalModelPath)}
                     </span>
                     <button
                       type="button"

@@ -28,7 +28,8 @@ import { BUTTON, FIELD, PRIMARY_BUTTON } from "./libraryStyles";
 import { PartEditDialog } from "./PartEditDialog";
 import { PartLibraryTable } from "./PartLibraryTable";
 import type { MaterialChoice } from "./PartEditDialog";
-import { EMPTY_PART_FORM, partFormFromRecord, partFormProblem, partInputFromForm, pathFileName, replacesOtherRecord } from "./partForm";
+import { basename } from "../../lib/core/basename";
+import { EMPTY_PART_FORM, partFormFromRecord, partFormProblem, partInputFromForm, replacesOtherRecord } from "./partForm";
 import type { PartForm } from "./partForm";
 import { defaultPartWorkbookClient } from "./partWorkbookClient";
 import { usePartList } from "./usePartList";
@@ -40,7 +41,7 @@ import { noticeFailure } from "../../components/shell/failureNotice";
 async function downloadModel(path: string) {
   try {
     const bytes = await readBinaryFile(path);
-    downloadBlob(new Blob([bytes as Uint8Array<ArrayBuffer>]), pathFileName(path));
+    downloadBlob(new Blob([bytes as Uint8Array<ArrayBuffer>]), basename(path));
   } catch (error) {
     console.error("Download error:", error);
     noticeFailure("Failed to download model file", errorText(error));

@@ -3,11 +3,9 @@ import type { PartRecord } from "../../lib/bridge";
 import {
   partFormProblem,
   EMPTY_PART_FORM,
-  parentFolder,
   partDialogTitle,
   partFormFromRecord,
   partInputFromForm,
-  pathFileName,
   replacesOtherRecord,
 } from "./partForm";
 
@@ -116,25 +114,3 @@ describe("replacesOtherRecord", () => {
   });
 });
 
-describe("pathFileName", () => {
-  it.each([
-    ["/models/u1.step", "u1.step"],
-    ["C:\\models\\u1.step", "u1.step"],
-    ["u1.step", "u1.step"],
-  ])("%s names %s", (path, expected) => {
-    expect(pathFileName(path)).toBe(expected);
-  });
-});
-
-describe("parentFolder", () => {
-  it.each([
-    ["/home/u/Part Library.xlsx", "/home/u"],
-    ["C:\\Users\\u\\lib.xlsx", "C:\\Users\\u"],
-    ["/home/u/folder//", "/home/u"],
-    ["/lib.xlsx", null],
-    ["lib.xlsx", null],
-    ["", null],
-  ])("the parent of %j is %j", (path, expected) => {
-    expect(parentFolder(path)).toBe(expected);
-  });
-});

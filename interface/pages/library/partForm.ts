@@ -128,18 +128,3 @@ export function replacesOtherRecord(form: PartForm, existing: readonly PartRecor
   return existing.some((record) => record.partNumber === target);
 }
 
-/** The file name of a stored path: the text after its last slash or backslash. */
-export function pathFileName(path: string): string {
-  return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
-}
-
-/**
- * The folder holding a path: trailing separators dropped, then the text before the last
- * separator; none when no separator remains or only the first character is one.
- */
-export function parentFolder(path: string): string | null {
-  const stripped = path.replace(/[\\/]+$/, "");
-  const last = Math.max(stripped.lastIndexOf("/"), stripped.lastIndexOf("\\"));
-  if (last <= 0) return null;
-  return stripped.slice(0, last);
-}

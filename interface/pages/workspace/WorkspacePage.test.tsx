@@ -6,6 +6,7 @@ import type { ReactNode } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { WorkspaceProjectEntry } from "../../lib/bridge";
+import { basename } from "../../lib/core/basename";
 import { WorkspacePage } from "./WorkspacePage";
 
 // A host that keeps files and the index in memory, as the native side would on disk.
@@ -20,7 +21,7 @@ const host = vi.hoisted(() => {
   };
   const entry = (path: string): WorkspaceProjectEntry => ({
     path,
-    name: path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1),
+    name: basename(path),
     lastOpenedAt: null,
     lastSavedAt: null,
     sourceFormat: null,

@@ -24,9 +24,9 @@ export function projectFileName(name: string): string {
 /** The path of a file named `name` in the same folder as `path`, with the path's own separator. */
 export function siblingPath(path: string, name: string): string {
   const separator = path.includes("\\") ? "\\" : "/";
-  const cut = Math.max(path.lastIndexOf("\\"), path.lastIndexOf("/"));
-  if (cut < 0) return name;
-  const folder = path.slice(0, cut).replace(/[\\/]/g, separator);
+  const last = basename(path);
+  if (last.length === path.length) return name;
+  const folder = path.slice(0, path.length - last.length - 1).replace(/[\\/]/g, separator);
   return folder + separator + name;
 }
 
