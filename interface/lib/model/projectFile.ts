@@ -1,7 +1,9 @@
 // The project file (".ovproj"): a small header and the whole project as JSON. Reading checks
 // the document's structure before anything is used; writing checks the document it is about
-// to write with the same rules, so a saved file always opens again. The host's file, dialog,
-// settings and workspace commands are handed in, so this module calls no host itself.
+// to write with the same rules, as opening will read it back, so a saved file always opens
+// again. Writing and its check take turns with the page, a batch of entries at a time, so a
+// project of a million placements does not hold it. The host's file, dialog, settings and
+// workspace commands are handed in, so this module calls no host itself.
 
 import { errorText, fileNameWithin, sourceStem } from "../core";
 import { runAtOnce, runInTurns, yieldToPage } from "../core/pageTurn";
@@ -21,7 +23,7 @@ export const UNSUPPORTED_VERSION_MESSAGE = "Unsupported project version. Re-impo
 
 /**
  * How deep arrays and objects may nest in a project file. A project needs about ten
- * levels; the bound keeps every later walk over the document (normalising, signatures,
+ * levels; the bound keeps every later walk over the document (normalising, digests,
  * views) far from the script engine's stack limit.
  */
 export const MAX_OVPROJ_NESTING = 200;
