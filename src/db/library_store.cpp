@@ -203,6 +203,52 @@ Status<> check_part_number(std::string_view part_number) {
               std::to_string(length) + "): " + std::string(utf8_prefix(part_number, kShownBytes)) + "\u2026");
 }
 
+namespace {
+
+struct PartTextBound {
+  std::string_view label;
+  std::optional<std::string> PartRecordInput::*field;
+  std::size_t max_length;
+};
+
+// The part's texts after its number, in column order: the first over its bound is named.
+constexpr PartTextBound kPartTextBounds[] = {
+    {"Vendor code", &PartRecordInput::vendor_code, kMaxPartCodeLength},
+    {"Description", &PartRecordInput::description, kMaxPartTextLength},
+    {"Package type", &PartRecordInput::package_type, kMaxPartCodeLength},
+    {"Footprint", &PartRecordInput::footprint, kMaxPartCodeLength},
+    {"Thermal model path", &PartRecordInput::thermal_model_path, kMaxPartTextLength},
+    {"Material name", &PartRecordInput::material_name, kMaxPartCodeLength},
+};
+
+// The first text after the part number that is over its bound, said so; none when all fit.
+std::optional<std::string> overlong_field(const PartRecordInput& part) {
+  for (const PartTextBound& bound : kPartTextBounds) {
+    const std::optional<std::string>& text = part.*bound.field;
+    // No text holds more characters than bytes: most are answered without counting.
+    if (!text || text->size() <= bound.max_length) continue;
+    const std::size_t length = utf8_length(*text);
+    if (length > bound.max_length)
+      return std::string(bound.label) + " is longer than " + std::to_string(bound.max_length) + " characters (" +
+             std::to_string(length) + ")";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Status<> check_part_texts(const PartRecordInput& part) {
+  if (auto checked = check_part_number(part.part_number); !checked) return checked;
+  if (auto refusal = overlong_field(part)) return fail(std::move(*refusal));
+  return kDone;
+}
+
+Status<> check_import_row(const PartRecordInput& row) {
+  if (auto checked = check_part_number(row.part_number); !checked) return checked;
+  if (auto refusal = overlong_field(row)) return fail("Part \"" + row.part_number + "\": " + *refusal);
+  return kDone;
+}
+
 Result<std::vector<PartRecord>> list_parts(sqlite3* connection, const std::string& q) {
   return query_all<PartRecord>(connection, kAllPartsSql, kSearchPartsSql, q, map_part_row);
 }
@@ -274,7 +320,7 @@ Result<ImportResult> import_rows(sqlite3* connection, const std::vector<PartReco
     std::uint64_t imported = 0;
     for (const auto& row : rows) {
       if (trim(row.part_number).empty()) continue;
-      if (auto checked = check_part_number(row.part_number); !checked) return fail(checked.error());
+      if (auto checked = check_import_row(row); !checked) return fail(checked.error());
       if (auto written = run_upsert(*statement, row); !written) return fail(written.error());
       ++imported;
     }
@@ -295,7 +341,7 @@ Result<std::size_t> list_parts_json_lines(DbState& state, const std::optional<st
 }
 
 Result<PartRecord> upsert_part(DbState& state, const PartRecordInput& part) {
-  if (auto checked = check_part_number(part.part_number); !checked) return fail(checked.error());
+  if (auto checked = check_part_texts(part); !checked) return fail(checked.error());
   auto connection = state.connect();
   if (!connection) return fail(connection.error());
   if (auto written = write_part(connection->get(), part); !written) return fail(written.error());

@@ -16,13 +16,31 @@ namespace ov::db {
 
 inline constexpr std::string_view kEmptyMaterialNameText = "Material name cannot be empty";
 inline constexpr std::string_view kEmptyPartNumberText = "Part number cannot be empty";
+// The bounds of a part's texts, in characters (code points, as check_part_number counts
+// them), one per kind of field; the interface refuses the same lengths before it sends a
+// part (tests/fixtures/cases/part_text_bounds.json holds the numbers both sides check).
+// A short code (part number, vendor code, package type, footprint, material name): real
+// libraries' codes run to a few dozen characters, so 256 leaves room for any of them while
+// a pasted page of text is refused.
+inline constexpr std::size_t kMaxPartCodeLength = 256;
+// A free text or a path (description, thermal model path): distributors' descriptions run
+// to a few hundred characters, and 4096 is the longest path Linux takes (PATH_MAX).
+inline constexpr std::size_t kMaxPartTextLength = 4096;
 // The longest part number the library keeps, in characters.
-inline constexpr std::size_t kMaxPartNumberLength = 256;
+inline constexpr std::size_t kMaxPartNumberLength = kMaxPartCodeLength;
 
 // Whether a part number may be written: not empty after trimming white space, and at most
 // kMaxPartNumberLength characters ("Part number is longer than 256 characters (n): {its
 // start}…" otherwise).
 Status<> check_part_number(std::string_view part_number);
+
+// Whether a part may be written as it stands: its part number (check_part_number), then
+// each further text in column order within its bound ("Description is longer than 4096
+// characters (n)" for the first that is not). db_upsert_part refuses a part by this text.
+Status<> check_part_texts(const PartRecordInput& part);
+// The same check for a row of an import, whose refusal names the row: the part number's
+// own refusal, or "Part "{part number}": " before the field's.
+Status<> check_import_row(const PartRecordInput& row);
 
 // Parts: the `parts` table, keyed by part number (byte for byte).
 Result<std::vector<PartRecord>> list_parts(DbState& state, const std::optional<std::string>& q);

@@ -1,10 +1,12 @@
 // The library commands through the dispatcher's entry point, as the interface calls them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "byte_transfers.h"
+#include "case_table.h"
 #include "db/db_state.h"
 #include "db/library_store.h"
 #include "db_fixture.h"
@@ -206,6 +208,42 @@ TEST_F(DbCommandTest, UpsertRefusesAnEmptyOrOverlongPartNumber) {
   EXPECT_EQ(error("db_import_rows", {{"rows", Json::array({{{"partNumber", "NEW"}}, {{"partNumber", longest + "P"}}})}}),
             too_long);
   EXPECT_EQ(part_numbers(ok("db_get_parts", Json::object())), (Names{longest, han}));
+}
+
+// The table the interface's part-form and import tests read too: a part whose texts are
+// within their bounds (counted in characters) is stored as sent; one over is refused by
+// db_upsert_part naming the field and its bound, and by db_import_rows with the row named
+// too, writing none of the import.
+TEST_F(DbCommandTest, RefusesAPartTextOverItsBoundAsTheInterfaceDoes) {
+  const Json table = testing::read_case_table("part_text_bounds.json");
+  const std::map<std::string, std::size_t> own = {
+      {"partNumber", kMaxPartNumberLength}, {"vendorCode", kMaxPartCodeLength},
+      {"description", kMaxPartTextLength},  {"packageType", kMaxPartCodeLength},
+      {"footprint", kMaxPartCodeLength},    {"thermalModelPath", kMaxPartTextLength},
+      {"materialName", kMaxPartCodeLength}};
+  ASSERT_EQ(table["bounds"].size(), own.size());
+  for (const Json& bound : table["bounds"])
+    EXPECT_EQ(bound["maxCharacters"].get<std::size_t>(), own.at(bound["field"].get<std::string>())) << bound.dump();
+
+  ASSERT_FALSE(table["cases"].empty());
+  for (const Json& c : table["cases"]) {
+    const std::string name = c["name"].get<std::string>();
+    Json part = Json::object();
+    for (const auto& [field, text] : c["part"].items()) part[field] = testing::case_text(text);
+    const std::size_t stored_before = ok("db_get_parts", Json::object()).size();
+    const Json rows = Json::array({{{"partNumber", "ROW-BEFORE"}}, part});
+    if (c["refusal"].is_null()) {
+      Json record = ok("db_upsert_part", {{"part", part}});
+      for (const auto& [field, text] : part.items()) EXPECT_EQ(record[field], text) << name << ": " << field;
+      EXPECT_EQ(ok("db_import_rows", {{"rows", rows}})["imported"], 2) << name;
+      continue;
+    }
+    const std::string refusal = testing::case_text(c["refusal"]);
+    EXPECT_EQ(error("db_upsert_part", {{"part", part}}), refusal) << name;
+    EXPECT_EQ(error("db_import_rows", {{"rows", rows}}), testing::case_text(c.value("importRefusal", c["refusal"])))
+        << name;
+    EXPECT_EQ(ok("db_get_parts", Json::object()).size(), stored_before) << name;
+  }
 }
 
 TEST_F(DbCommandTest, BatchAnswersEachStoredPartOnceInPartNumberOrder) {

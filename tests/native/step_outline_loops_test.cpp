@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "case_table.h"
 #include "core/json.h"
 #include "step_export/placement.h"
 #include "step_export/solid_names.h"
@@ -186,11 +187,7 @@ TEST(IsTopBoardSide, OnlyBottomAndBotAreBottom) {
   for (const char* side : {"BOTTOM", "bottom", " Bot ", "BOT"}) EXPECT_FALSE(is_top_board_side(side)) << side;
 }
 
-Json read_case_table(const char* name) {
-  std::ifstream file(std::string(OV_TEST_FIXTURES "/cases/") + name);
-  EXPECT_TRUE(file) << "no table " << name;
-  return file ? Json::parse(file) : Json::object();
-}
+using ov::testing::read_case_table;
 
 // The table the interface's placement tests read too: a side word from another writer, with
 // a no-break space or a byte-order mark around it, names the same side on both sides.

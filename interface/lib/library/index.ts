@@ -17,4 +17,13 @@ export {
 } from "./partWorkbookColumns";
 export type { CellValue, LeftOutPart, PartLibraryExportRows, SheetTable, WorkbookCell } from "./partWorkbookColumns";
 export { isLibraryBusyText } from "./libraryBusy";
+export {
+  MAX_PART_CODE_CHARACTERS,
+  MAX_PART_TEXT_CHARACTERS,
+  PART_TEXT_BOUNDS,
+  characterCount,
+  importRowsProblem,
+  partTextProblem,
+} from "./partTextBounds";
+export type { BoundedPartField, PartTextBound } from "./partTextBounds";
 export { rowPartNumbers, withStoredRja } from "./storedRja";

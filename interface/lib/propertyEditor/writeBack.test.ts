@@ -82,6 +82,18 @@ describe("writePartToLibrary", () => {
     expect(library.table.get("U1")).toMatchObject({ rja: 42, rjb: 4, power: 0.8, description: "MCU" });
   });
 
+  it.each([
+    ["a description", { description: "d".repeat(4097) }, "Description is longer than 4096 characters (4097)"],
+    ["a thermal model path", { thermalModelPath: "/m/".repeat(1366) }, "Thermal model path is longer than 4096 characters (4098)"],
+  ])("refuses %s over the library's bound in its words and asks the library nothing", async (_name, part, refusal) => {
+    const start = project(part);
+    const library = fakeLibrary([], start);
+    await expect(writePartToLibrary(library.deps, KEY)).rejects.toThrow(refusal);
+    expect(library.deps.batchGetParts).not.toHaveBeenCalled();
+    expect(library.deps.upsertPart).not.toHaveBeenCalled();
+    expect(library.project()).toBe(start);
+  });
+
   it("sends no Rja for a part the library does not hold yet", async () => {
     const library = fakeLibrary([partRecordRow({ partNumber: "u1", rja: 42 })], project());
     await writePartToLibrary(library.deps, KEY);

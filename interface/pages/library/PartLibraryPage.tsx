@@ -20,7 +20,7 @@ import {
   writeBase64File,
 } from "../../lib/bridge";
 import type { PartRecord } from "../../lib/bridge";
-import { leftOutPartsText, rowPartNumbers, withStoredRja } from "../../lib/library";
+import { importRowsProblem, leftOutPartsText, partTextProblem, rowPartNumbers, withStoredRja } from "../../lib/library";
 import { FileSavedActions } from "./FileSavedActions";
 import { LibraryPager } from "./LibraryPager";
 import { DEFAULT_PAGE_SIZE, PAGE_SIZES, clampPage, pageCount, pageSlice, showingText } from "./libraryPaging";
@@ -106,6 +106,12 @@ export function PartLibraryPage() {
       await notices.notify("A number field does not read as a number", problem);
       return;
     }
+    // Refused here in the library's words, as it would refuse the part, before anything is sent.
+    const tooLong = partTextProblem(input);
+    if (tooLong) {
+      await notices.notify("Failed to save component", tooLong);
+      return;
+    }
     setBusy(true);
     try {
       const existing = await batchGetParts([input.partNumber]);
@@ -158,6 +164,9 @@ export function PartLibraryPage() {
     try {
       setWorking(`Reading ${file.name}…`);
       const rows = await workbooks.read(file);
+      // A row the library would refuse ends the import before any of it is sent.
+      const tooLong = importRowsProblem(rows);
+      if (tooLong) throw new Error(tooLong);
       setWorking(`Writing ${rows.length.toLocaleString()} parts to the library…`);
       const stored = await batchGetParts(rowPartNumbers(rows));
       const answer = await importPartRows(await withStoredRja(rows, stored));
