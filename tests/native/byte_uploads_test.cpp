@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
+#include "case_table.h"
+#include "core/whole_file.h"
 #include "sealed_memory.h"
 
 namespace ov {
@@ -98,15 +101,16 @@ TEST(ByteUploads, RefusesFilesThatAreNotSealedOrNotAsAnnounced) {
   EXPECT_EQ(ByteUploads().hold(-1, 0).error(), "The upload holds no file.");
 }
 
+// A sealed sparse memory file of `size` bytes: its size counts, not the memory it uses.
+int sized(std::uint64_t size) {
+  int fd = memory_file("", 0);
+  EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+  EXPECT_EQ(::fcntl(fd, F_ADD_SEALS, testing::kAllUploadSeals), 0);
+  return fd;
+}
+
 TEST(ByteUploads, WhatIsHeldAtOnceIsBounded) {
   ByteUploads uploads;
-  // Sparse memory files: their size counts, not the memory they use.
-  auto sized = [](std::uint64_t size) {
-    int fd = memory_file("", 0);
-    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-    EXPECT_EQ(::fcntl(fd, F_ADD_SEALS, testing::kAllUploadSeals), 0);
-    return fd;
-  };
   auto first = uploads.hold(sized(kMaxUploadBytes), kMaxUploadBytes);
   auto second = uploads.hold(sized(kMaxUploadBytes), kMaxUploadBytes);
   ASSERT_TRUE(first && second);
@@ -115,6 +119,23 @@ TEST(ByteUploads, WhatIsHeldAtOnceIsBounded) {
   EXPECT_EQ(third.error(), "The host already holds 2048 MB of uploads not yet written; try again once they are done.");
   ASSERT_TRUE(uploads.claim(*first));
   EXPECT_TRUE(uploads.hold(sized(1), 1));
+}
+
+// The table the interface's bridge tests read too: the page refuses a chosen file over this
+// bound before it reads the file, in the words the host's whole-file reads use for one.
+TEST(ByteUploads, TheBoundIsTheOneThePageRefusesChosenFilesBy) {
+  const Json table = testing::read_case_table("upload_bound.json");
+  const auto bound = table["maxBytes"].get<std::uint64_t>();
+  EXPECT_EQ(kMaxUploadBytes, bound);
+  EXPECT_EQ(kMaxWholeFileBytes, bound);
+  std::string words = table["tooLarge"].get<std::string>();
+  const std::string name = "model \u00e9.step";
+  words.replace(words.find("{name}"), std::string_view("{name}").size(), name);
+  EXPECT_EQ(too_large_to_read_text(name), words);
+
+  ByteUploads uploads;
+  EXPECT_TRUE(uploads.hold(sized(bound), bound));
+  EXPECT_FALSE(uploads.hold(sized(bound + 1), bound + 1));
 }
 
 }  // namespace

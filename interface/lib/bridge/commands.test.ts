@@ -1,8 +1,10 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fixturePath } from "../../fixtures.mjs";
 import * as commands from "./commands";
 import { HOST_MISSING_MESSAGE } from "./host";
+import { fileTooLargeText, MAX_UPLOAD_BYTES } from "./uploadBound";
 import { UPLOAD_FROM } from "./uploads";
 
 interface Call {
@@ -362,6 +364,38 @@ describe("saveThermalModel", () => {
     const file = new File([new Uint8Array([1, 2, 250])], "model.ctm");
     await expect(commands.saveThermalModel(file)).resolves.toBe(reply);
     expect(calls).toEqual([{ command: "fs_save_thermal_model", args: { fileName: "model.ctm", data: "AQL6" } }]);
+  });
+
+  // The table the native upload tests read too: the host's bound and its words for a file over it.
+  const bound = JSON.parse(readFileSync(fixturePath("cases/upload_bound.json"), "utf8")) as { maxBytes: number; tooLarge: string };
+
+  it("holds the host's bound and words", () => {
+    expect(MAX_UPLOAD_BYTES).toBe(bound.maxBytes);
+    expect(fileTooLargeText("model é.step")).toBe(bound.tooLarge.replace("{name}", "model é.step"));
+  });
+
+  /** A chosen file that says it holds `size` bytes, whose reading is watched. */
+  function chosenFile(size: number) {
+    const arrayBuffer = vi.fn(async () => new Uint8Array([1, 2, 250]).buffer);
+    return { file: { name: "big.step", size, arrayBuffer } as unknown as File, arrayBuffer };
+  }
+
+  it.each([
+    ["at the bound is read and sent", bound.maxBytes, null],
+    ["one byte over is refused unread and nothing is sent", bound.maxBytes + 1, bound.tooLarge.replace("{name}", "big.step")],
+    ["far over is refused unread", 5 * bound.maxBytes, bound.tooLarge.replace("{name}", "big.step")],
+  ])("a file %s", async (_name, size, refusal) => {
+    reply = "/stored";
+    const { file, arrayBuffer } = chosenFile(size);
+    if (refusal === null) {
+      await expect(commands.saveThermalModel(file)).resolves.toBe("/stored");
+      expect(arrayBuffer).toHaveBeenCalledOnce();
+      expect(calls.map((call) => call.command)).toEqual(["fs_save_thermal_model"]);
+    } else {
+      await expect(commands.saveThermalModel(file)).rejects.toThrow(refusal);
+      expect(arrayBuffer).not.toHaveBeenCalled();
+      expect(calls).toEqual([]);
+    }
   });
 });
 

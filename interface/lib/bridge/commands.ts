@@ -6,6 +6,7 @@
 import { decodeBase64 } from "./base64";
 import { readRecordLines, writeRecordLines, yieldToPage } from "./recordLines";
 import { hostInvoke } from "./host";
+import { uploadRefusal } from "./uploadBound";
 import { bytesArgument, canUpload, encodeTextPieces, textArgument, uploadBytes, UPLOAD_FROM } from "./uploads";
 import type { TakeTransfer } from "./host";
 import type { TextPieces } from "./uploads";
@@ -238,8 +239,13 @@ export async function appendLog(level: LogLevel | string, message: string): Prom
   return hostInvoke("fs_append_log", { level, message: await textArgument(message, "a log message") });
 }
 
-/** Copies a chosen file into the data folder's thermal models; answers the stored path. */
+/**
+ * Copies a chosen file into the data folder's thermal models; answers the stored path. A file
+ * over the host's bound is refused by its size, unread.
+ */
 export async function saveThermalModel(file: Blob & { name: string }): Promise<string> {
+  const refusal = uploadRefusal(file);
+  if (refusal !== null) throw new Error(refusal);
   const bytes = new Uint8Array(await file.arrayBuffer());
   return hostInvoke("fs_save_thermal_model", { fileName: file.name, data: await bytesArgument(bytes, file.name) });
 }

@@ -183,6 +183,36 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     expect(host.parts.get("A")?.power).toBe(1);
   });
 
+  it("refuses a text over the library's bound in the library's words and sends nothing", async () => {
+    renderPage({ parts: [{ partNumber: "A" }] });
+    await shows("Showing 1-1 of 1");
+    await user.click(screen.getByRole("button", { name: "Add New Part" }));
+    await user.type(field("Part Number *"), "U1");
+    await user.click(field("Description"));
+    await user.paste("\u20ac".repeat(4097));
+    const sent = host.calls.length;
+    await clickSave();
+    const box = await screen.findByRole("dialog", { name: "Failed to save component" });
+    expect(within(box).getByText("Description is longer than 4096 characters (4097)")).toBeInTheDocument();
+    expect(host.calls.slice(sent)).toEqual([]);
+    expect(host.parts.has("U1")).toBe(false);
+  });
+
+  it("refuses a thermal model over the host's bound by its size, unread, and sends nothing", async () => {
+    renderPage({ parts: [{ partNumber: "A" }] });
+    await shows("Showing 1-1 of 1");
+    await user.click(screen.getByRole("button", { name: "Add New Part" }));
+    const model = new File([new Uint8Array(3)], "huge.step");
+    Object.defineProperty(model, "size", { value: 2 ** 30 + 1 });
+    const read = vi.spyOn(model, "arrayBuffer");
+    const sent = host.calls.length;
+    await user.upload(field("Thermal model file"), model);
+    const box = await screen.findByRole("dialog", { name: "Error uploading model file" });
+    expect(within(box).getByText('Cannot read "huge.step": the file is larger than 1 GiB, the most a file read takes')).toBeInTheDocument();
+    expect(read).not.toHaveBeenCalled();
+    expect(host.calls.slice(sent)).toEqual([]);
+  });
+
   it("keeps the stored Rja and footprint of an edited record and shows a failed save in a message box", async () => {
     renderPage({ parts: [{ partNumber: "A", rja: 50, footprint: "FP-A", tjLimit: 0, rjb: 0 }] });
     await shows("Showing 1-1 of 1");
@@ -229,6 +259,20 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     const second = await screen.findByRole("dialog", { name: "Failed to import Excel" });
     expect(within(second).getByText("The file is not an Excel workbook (.xlsx or .xls).")).toBeInTheDocument();
     expect(host.calls).not.toContain("db_import_rows");
+  });
+
+  it("refuses a workbook with a row the library would refuse, naming the row, and sends none of it", async () => {
+    renderPage({ parts: [{ partNumber: "A" }] });
+    await shows("Showing 1-1 of 1");
+    const sent = host.calls.length;
+    await user.upload(
+      screen.getByLabelText("Excel workbook"),
+      workbookFile([["Part Number", "Description", "Footprint"], ["R1", "fine"], ["R2", "d".repeat(4097)], ["R3", "", "f".repeat(300)]]),
+    );
+    const box = await screen.findByRole("dialog", { name: "Failed to import Excel" });
+    expect(within(box).getByText('Part "R2": Description is longer than 4096 characters (4097)')).toBeInTheDocument();
+    expect(host.calls.slice(sent)).toEqual([]);
+    expect([...host.parts.keys()]).toEqual(["A"]);
   });
 
   it("exports a library that reads back as the same library, its Rja values included", async () => {
