@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The main road in the real program under Xvfb: File > "Import IDF..." through the native
-# open dialog (driven with xdotool) imports a real board and its library file; the status
-# bar shows the counts and the log file has the import's lines; the project is autosaved
-# into the data folder; a restart of the program reopens it. Screenshots go to the test
-# artefacts.
+# open dialog (driven with xdotool), after that dialog's own error over a folder it cannot
+# show, imports a real board and its library file; the status bar shows the counts and the
+# log file has the import's lines; the project is autosaved into the data folder; a restart
+# of the program reopens it. Screenshots go to the test artefacts.
 set -uo pipefail
 # shellcheck source=lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
@@ -28,6 +28,30 @@ dialog=""
 dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
 wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no \"Select Board File (EMN)\" dialog"; }
 echo "ok    File > Import IDF... opens the native dialog \"Select Board File (EMN)\""
+
+# First a folder the chooser cannot show: a path through the board file itself. GTK says so
+# ("The folder contents could not be displayed ... Not a directory") in a message window of
+# its own over the chooser, and runs its own loop until it is closed; the same chooser then
+# takes the board, and the import and the rest of the run go on as after a plain pick.
+type_into_file_dialog "$dialog" "$board/x/"
+xdotool key Return
+chooser_error=""
+chooser_error_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [[ "$id" == "$window" || "$id" == "$dialog" ]] && continue
+    xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -qi "$(printf '0x%x' "$dialog")\$" && { chooser_error=$id; return 0; }
+  done
+  return 1
+}
+wait_for 15 chooser_error_shown || { shot chooser-error-missing; fail "a path through the board file brought no error over the chooser"; }
+shot chooser-error
+xdotool windowfocus --sync "$chooser_error" 2>/dev/null || true
+xdotool key Return
+chooser_error_closed() { ! xwininfo -id "$chooser_error" 2>/dev/null | grep -q IsViewable; }
+wait_for 15 chooser_error_closed || { shot chooser-error-stays; fail "the chooser's error message did not close"; }
+kill -0 "$pid" 2>/dev/null || fail "the program ended with the chooser's error"
+echo "ok    a folder the chooser cannot show brings its error over the chooser, which stays open once it is closed"
 answer_file_dialog "$dialog" "$board" dialog-path
 
 wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
