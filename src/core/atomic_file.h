@@ -1,8 +1,10 @@
 // Replacing a file's whole content so that readers see the old bytes or the new ones,
 // never a truncated file: a temporary file in the same folder, flushed, renamed over,
-// and the folder flushed so the new name survives a power loss. Every whole-file write
-// of the program goes through here, so every one takes only a regular file (or a name
-// not yet taken) as its target.
+// and the folder flushed so the new name survives a power loss. A file that must keep its
+// identity is rewritten in place behind a journal of its new content instead, so that a
+// crash half way is finished later rather than leaving the file half old, half new. Every
+// whole-file write of the program goes through here, so every one takes only a regular
+// file (or a name not yet taken) as its target.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +25,26 @@ namespace ov {
 // the path is absent or a regular file.
 std::optional<std::string> write_target_refusal(const std::string& path);
 
+// The steps of a rewrite in place, in their order: the journal being written (`bytes` of
+// it so far), the journal kept (flushed, with its folder), the file being overwritten
+// (`bytes` of the new content so far), the file overwritten but not cut yet, and the file
+// cut and flushed, before the journal is removed. A watch that answers a failure stops the
+// write there, as a failed write would; tests stop one at a chosen point this way.
+enum class InPlaceStep { writing_journal, journal_kept, overwriting, overwritten, cut };
+using InPlaceWatch = std::function<Status<>(InPlaceStep step, std::uint64_t bytes)>;
+
 // Creates missing parent folders first. A target that is not a regular file is refused
 // at once (write_target_refusal). An existing file keeps its owner and permission bits; a
 // link is followed, so the file it points to is replaced. A file with other hard links,
 // one whose owner cannot be kept, or one in a folder that takes no new file is rewritten
-// in place instead, and then too the old content stays whole unless the new content was
+// in place instead, and then too the old content stays whole until the new content is
 // written in full: the room for it is reserved first, so a full disk refuses the write
-// with the file left as it was. Temporary files that an earlier, ended process left
-// beside the target are removed.
-Status<> replace_file_atomically(const std::string& path, std::string_view bytes);
+// with the file left as it was; the new content goes to a journal first (beside the
+// target, else in the journal folder), so a crash during the overwrite leaves a journal
+// that finishes it; a write that fails puts the old bytes back. Temporary files and
+// journals that an earlier, ended process left for the target are dealt with first
+// (sweep_stale_temporary_files_of). `watch` sees the steps of a rewrite in place.
+Status<> replace_file_atomically(const std::string& path, std::string_view bytes, const InPlaceWatch& watch = {});
 
 // The same for content that a library writes to a file by name: `write` fills the
 // temporary file at the path it is given, which is then renamed over `path`.
@@ -53,17 +66,29 @@ Status<> reserve_room(int fd, std::uint64_t offset, std::uint64_t length);
 // Creates the parent folders of `path` when it has a parent part.
 Status<> create_parent_folders(const std::string& path);
 
+// Where a rewrite in place keeps its journal when the target's folder takes no new file:
+// the program sets its data folder's journal folder at start, before it writes anything.
+// Without one such a rewrite is refused, with the file left as it was.
+void set_journal_folder(std::filesystem::path folder);
+
 // The name of a temporary file beside `target`, written by the process `pid`: short and
 // of one length whatever the target's name, so every valid target name can be written.
 std::string temporary_file_name(const std::filesystem::path& target, long pid, unsigned random);
-// True for names that temporary_file_name makes.
+// The name of the journal of a rewrite in place of `target`, in the same family.
+std::string journal_file_name(const std::filesystem::path& target, long pid, unsigned random);
+// True for names that temporary_file_name or journal_file_name makes.
 bool is_temporary_file_name(std::string_view name);
 
-// Removes the temporary files in `folder` whose writing process has ended (a crash
-// during a save leaves them). Answers how many were removed; never fails.
+// Deals with what the writes whose process has ended (a crash, a kill during a save) left
+// in `folder`: removes their temporary files, and for each journal of a rewrite in place
+// either finishes the rewrite from it or, when it is incomplete or its file changed since
+// (see the rule in atomic_file.cpp), drops it. Answers how many files went; never fails.
 std::size_t sweep_stale_temporary_files(const std::filesystem::path& folder);
 
-// The same for the temporary files of one target only (the ones a save of it left).
+// The same for one target only: what saves of it left beside it, and its journals in the
+// journal folder. Journals are found by the target's name or by the file itself, so a
+// file with other names is finished whichever name is opened; journals cut short, which
+// name no file, go too.
 std::size_t sweep_stale_temporary_files_of(const std::filesystem::path& target);
 
 }  // namespace ov

@@ -15,6 +15,9 @@ inline constexpr std::string_view kEarlierDataFolderName = ".pelliform-bridge";
 inline constexpr std::string_view kSettingsFileName = "settings.json";
 inline constexpr std::string_view kWorkspaceFileName = "workspace.projects.json";
 inline constexpr std::string_view kThermalModelsFolderName = "thermal-models";
+// In the data folder: the journals of rewrites in place of files whose own folder takes no
+// new file (core/atomic_file.h), finished or dropped at start.
+inline constexpr std::string_view kJournalFolderName = "journal";
 inline constexpr std::string_view kDatabaseFileName = "ostravane.db";
 inline constexpr std::string_view kLogFileName = "ostravane.log";
 inline constexpr std::string_view kEarlierDatabaseFileName = "pelliform-bridge.db";

@@ -1,11 +1,15 @@
 #include "core/atomic_file.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "small_disk.h"
@@ -100,7 +104,8 @@ TEST(ReplaceFileAtomically, AFullDiskLeavesTheOldFileWhole) {
                          "plain.ovproj old\nlinked.ovproj old\nother-name old\n");
 }
 
-// A rewrite in place that fails half way (here at a file size limit) puts the old bytes back.
+// A rewrite in place that fails (here at a file size limit, which its journal reaches
+// first) leaves the old bytes.
 TEST(ReplaceFileAtomically, AnInPlaceWriteThatFailsPutsTheOldContentBack) {
   TempDir dir;
   const std::string old_content = "the old project, whole";
@@ -118,6 +123,282 @@ TEST(ReplaceFileAtomically, AnInPlaceWriteThatFailsPutsTheOldContentBack) {
   EXPECT_TRUE(report->ends_with("; the file is left as it was")) << *report;
   EXPECT_EQ(read_file(dir / "one.ovproj"), old_content);
   EXPECT_EQ(read_file(dir / "two.ovproj"), old_content);
+}
+
+// Bytes that differ at every offset from those of another seed, and that do not repeat
+// from one block to the next; none is below the seed ('#' is in no content).
+std::string patterned(std::size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + (i * 7 + i / 512) % 61);
+  return bytes;
+}
+
+// How a file reads beside the two contents a rewrite went between.
+std::string reading(const fs::path& file, const std::string& old_content, const std::string& new_content) {
+  if (!fs::exists(file)) return "absent";
+  const std::string bytes = read_file(file.string());
+  return bytes == old_content ? "old" : bytes == new_content ? "new" : "torn";
+}
+
+// The temporary files and journals in the folders, by folder.
+std::string leftovers(const std::vector<fs::path>& folders) {
+  std::string seen;
+  for (const auto& folder : folders) {
+    if (!fs::exists(folder)) continue;
+    for (const auto& name : names_in(folder))
+      if (is_temporary_file_name(name)) seen += folder.filename().string() + "/" + name + " ";
+  }
+  return seen.empty() ? "none" : seen;
+}
+
+// The process gives up the superuser's rights, so that folder permissions bind it as they
+// bind a user; true when it has none to give up.
+bool as_a_user() {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+// Sets the journal folder for one test, in this process and the children it makes.
+class JournalFolder {
+ public:
+  explicit JournalFolder(const fs::path& folder) { set_journal_folder(folder); }
+  JournalFolder(const JournalFolder&) = delete;
+  JournalFolder& operator=(const JournalFolder&) = delete;
+  ~JournalFolder() { set_journal_folder({}); }
+};
+
+// A file that is rewritten in place, as the test lays it out in a folder of its own.
+struct InPlaceFile {
+  fs::path path;          // the name written
+  fs::path journal_dir;   // where its journal is kept
+  fs::path journal_home;  // the journal folder the program sets
+  std::vector<fs::path> folders;
+  bool written_as_a_user;  // the folder refuses only a writer that folder permissions bind
+};
+
+// Two names of one file in a folder that takes new files: the journal goes beside it.
+InPlaceFile linked_file(const TempDir& dir, const std::string& content) {
+  const fs::path folder = dir.path() / "linked";
+  fs::create_directory(folder);
+  write_file((folder / "one.ovproj").string(), content);
+  ::link((folder / "one.ovproj").c_str(), (folder / "two.ovproj").c_str());
+  return {folder / "one.ovproj", folder, dir.path() / "data/journal", {folder, dir.path() / "data/journal"}, false};
+}
+
+// A file in a folder that takes no new file (for a writer that gives up the superuser's
+// rights): the journal goes to the journal folder, which the write makes.
+InPlaceFile locked_file(const TempDir& dir, const std::string& content) {
+  const fs::path folder = dir.path() / "locked";
+  fs::create_directory(folder);
+  fs::create_directory(dir.path() / "data");
+  write_file((folder / "board.ovproj").string(), content);
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod((dir.path() / "data").c_str(), 0777);
+  ::chmod((folder / "board.ovproj").c_str(), 0666);
+  ::chmod(folder.c_str(), 0555);
+  return {folder / "board.ovproj", dir.path() / "data/journal", dir.path() / "data/journal",
+          {folder, dir.path() / "data/journal"}, true};
+}
+
+// Rewrites `file` in place in a child process until `watch` kills it; answers how the
+// child ended.
+std::string rewrite_until_killed(const InPlaceFile& file, const std::string& content, const InPlaceWatch& watch) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    set_journal_folder(file.journal_home);
+    if (file.written_as_a_user && !as_a_user()) ::_exit(3);
+    ::_exit(replace_file_atomically(file.path.string(), content, watch) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return "killed";
+  return WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "ended otherwise";
+}
+
+// A watch that kills its process at `step` once `bytes` of it are done.
+InPlaceWatch kill_at(InPlaceStep step, std::uint64_t bytes) {
+  return [step, bytes](InPlaceStep now, std::uint64_t done) -> Status<> {
+    if (now == step && done >= bytes) ::raise(SIGKILL);
+    return kDone;
+  };
+}
+
+// A rewrite in place killed at any step: right after the kill the file reads as the kill
+// left it (torn during the overwrite), and once the program has dealt with what was left,
+// at the point where it does for each place (opening the file by either name, or its next
+// start for the journal folder), it reads wholly old or wholly new, and no journal is left.
+TEST(ReplaceFileAtomically, ARewriteInPlaceKilledAtAnyStepEndsWhollyOldOrWhollyNew) {
+  struct Place {
+    const char* what;
+    std::function<InPlaceFile(const TempDir&, const std::string&)> lay_out;
+    std::function<void(const InPlaceFile&)> deal_with_leftovers;
+  };
+  const std::vector<Place> places = {
+      {"a file with a second name, opened again by its name", linked_file,
+       [](const InPlaceFile& file) { sweep_stale_temporary_files_of(file.path); }},
+      {"a file with a second name, opened again by the other name", linked_file,
+       [](const InPlaceFile& file) { sweep_stale_temporary_files_of(file.path.parent_path() / "two.ovproj"); }},
+      {"a file in a folder that takes no new file, at the next start", locked_file,
+       [](const InPlaceFile& file) { sweep_stale_temporary_files(file.journal_home); }},
+      {"a file in a folder that takes no new file, opened again", locked_file,
+       [](const InPlaceFile& file) { sweep_stale_temporary_files_of(file.path); }},
+  };
+  struct Kill {
+    const char* where;
+    InPlaceStep step;
+    double part;  // of the new content's length done at that step
+    const char* right_after_when_longer;
+    const char* right_after_when_shorter;
+    const char* in_the_end;
+  };
+  const std::vector<Kill> kills = {
+      {"half way through the journal", InPlaceStep::writing_journal, 0.5, "old", "old", "old"},
+      {"once the journal is kept", InPlaceStep::journal_kept, 0, "old", "old", "new"},
+      {"half way through the overwrite", InPlaceStep::overwriting, 0.5, "torn", "torn", "new"},
+      {"after the overwrite, before the cut", InPlaceStep::overwritten, 0, "new", "torn", "new"},
+      {"after the cut, before the journal goes", InPlaceStep::cut, 0, "new", "new", "new"},
+  };
+  // Lengths that end inside a block, longer and shorter than the old one.
+  const std::string old_content = patterned(300 * 1024 + 123, 'a');
+  const std::vector<std::pair<const char*, std::string>> news = {{"longer", patterned(500 * 1024 + 77, 'A')},
+                                                                 {"shorter", patterned(200 * 1024 + 55, 'A')}};
+  for (const auto& place : places) {
+    for (const auto& kill : kills) {
+      for (const auto& [length, new_content] : news) {
+        const std::string row = std::string(place.what) + ", killed " + kill.where + ", new content " + length;
+        TempDir dir;
+        const InPlaceFile file = place.lay_out(dir, old_content);
+        JournalFolder journal_folder(file.journal_home);
+        const auto at = static_cast<std::uint64_t>(kill.part * static_cast<double>(new_content.size()));
+        ASSERT_EQ(rewrite_until_killed(file, new_content, kill_at(kill.step, at)), "killed") << row;
+        const std::string right_after = std::string(length) == "longer" ? kill.right_after_when_longer
+                                                                        : kill.right_after_when_shorter;
+        EXPECT_EQ(reading(file.path, old_content, new_content), right_after) << row;
+        EXPECT_NE(leftovers({file.journal_dir}), "none") << row << ": the journal is kept in " << file.journal_dir;
+
+        place.deal_with_leftovers(file);
+        EXPECT_EQ(reading(file.path, old_content, new_content), kill.in_the_end) << row;
+        EXPECT_EQ(leftovers(file.folders), "none") << row;
+        ::chmod(file.path.parent_path().c_str(), 0755);
+      }
+    }
+  }
+}
+
+// A journal is never written over a file that changed after the crash: whatever another
+// program did to the file (or to the journal), the program leaves the file as it found
+// it and drops the journal. Untouched, the torn file is finished.
+TEST(ReplaceFileAtomically, AJournalIsNotWrittenOverAFileThatChangedSince) {
+  struct Change {
+    const char* what;
+    std::function<void(const fs::path& file, const fs::path& journal)> change;
+    const char* in_the_end;
+  };
+  const std::string other = "another program's content";
+  const std::string old_content = patterned(100 * 1024 + 9, 'a');
+  const std::string new_content = patterned(150 * 1024 + 3, 'A');
+  const std::vector<Change> changes = {
+      {"nothing", [](const fs::path&, const fs::path&) {}, "finished"},
+      {"saved anew through a temporary file",
+       [&](const fs::path& file, const fs::path&) {
+         write_file(file.string() + ".new", other);
+         fs::rename(file.string() + ".new", file);
+       },
+       "left as found"},
+      {"put back to its old content through a temporary file",
+       [&](const fs::path& file, const fs::path&) {
+         write_file(file.string() + ".new", old_content);
+         fs::rename(file.string() + ".new", file);
+       },
+       "left as found"},
+      {"rewritten in place", [&](const fs::path& file, const fs::path&) { write_file(file.string(), other); },
+       "left as found"},
+      {"given a block of other bytes in place",
+       [](const fs::path& file, const fs::path&) {
+         int fd = ::open(file.c_str(), O_WRONLY);
+         (void)!::pwrite(fd, "#", 1, 8192 + 5);
+         ::close(fd);
+       },
+       "left as found"},
+      {"cut short", [](const fs::path& file, const fs::path&) { fs::resize_file(file, 1000); }, "left as found"},
+      {"removed", [](const fs::path& file, const fs::path&) { fs::remove(file); }, "left as found"},
+      {"its journal damaged",
+       [](const fs::path&, const fs::path& journal) {
+         int fd = ::open(journal.c_str(), O_WRONLY);
+         (void)!::pwrite(fd, "#", 1, 100);
+         ::close(fd);
+       },
+       "left as found"},
+  };
+  for (const auto& change : changes) {
+    TempDir dir;
+    const InPlaceFile file = linked_file(dir, old_content);
+    ASSERT_EQ(rewrite_until_killed(file, new_content, kill_at(InPlaceStep::overwriting, new_content.size() / 2)),
+              "killed")
+        << change.what;
+    fs::path journal;
+    for (const auto& name : names_in(file.journal_dir))
+      if (is_temporary_file_name(name)) journal = file.journal_dir / name;
+    ASSERT_FALSE(journal.empty()) << change.what;
+    change.change(file.path, journal);
+    const bool there = fs::exists(file.path);
+    const std::string found = there ? read_file(file.path.string()) : "";
+
+    sweep_stale_temporary_files_of(file.path);
+    const std::string now = fs::exists(file.path) ? read_file(file.path.string()) : "";
+    const char* seen = now == new_content                                   ? "finished"
+                       : fs::exists(file.path) == there && now == found    ? "left as found"
+                                                                            : "something else";
+    EXPECT_EQ(std::string(seen), change.in_the_end) << change.what;
+    EXPECT_EQ(leftovers(file.folders), "none") << change.what;
+  }
+}
+
+// A rewrite in place that fails at any step, before or after the overwrite began, answers
+// why, leaves the old content under every name and no journal.
+TEST(ReplaceFileAtomically, ARewriteInPlaceThatFailsAtAnyStepLeavesTheOldContent) {
+  const std::string old_content = patterned(200 * 1024 + 1, 'a');
+  const std::string new_content = patterned(260 * 1024 + 7, 'A');
+  for (InPlaceStep step : {InPlaceStep::writing_journal, InPlaceStep::journal_kept, InPlaceStep::overwriting,
+                           InPlaceStep::overwritten, InPlaceStep::cut}) {
+    const auto row = static_cast<int>(step);
+    TempDir dir;
+    const InPlaceFile file = linked_file(dir, old_content);
+    auto refuse = [step](InPlaceStep now, std::uint64_t) -> Status<> {
+      return now == step ? Status<>(fail(std::string("the disk went away"))) : Status<>(kDone);
+    };
+    auto written = replace_file_atomically(file.path.string(), new_content, refuse);
+    ASSERT_FALSE(written) << row;
+    EXPECT_EQ(written.error(),
+              "Cannot write \"" + file.path.string() + "\": the disk went away; the file is left as it was")
+        << row;
+    EXPECT_EQ(reading(file.path, old_content, new_content), "old") << row;
+    EXPECT_EQ(reading(file.path.parent_path() / "two.ovproj", old_content, new_content), "old") << row;
+    EXPECT_EQ(leftovers(file.folders), "none") << row;
+  }
+}
+
+// A file in a folder that takes no new file is rewritten with its journal in the journal
+// folder, which is empty again after; with no journal folder the rewrite is refused and
+// the file left as it was.
+TEST(ReplaceFileAtomically, AFolderThatTakesNoNewFileHasItsJournalsKeptInTheJournalFolder) {
+  TempDir dir;
+  const InPlaceFile file = locked_file(dir, "old");
+  auto write_as_a_user = [&](const fs::path& journal_home) {
+    set_journal_folder(journal_home);
+    auto written = replace_file_atomically(file.path.string(), "new");
+    return (written ? std::string("written") : written.error()) + ", reads " + read_file(file.path.string()) +
+           ", left " + leftovers(file.folders);
+  };
+  const fs::path report = fs::temp_directory_path() / ("ov-journal-" + std::to_string(::getpid()));
+  EXPECT_EQ(testing::run_in_child(as_a_user, [&] { return write_as_a_user(file.journal_home); }, report),
+            "written, reads new, left none");
+  EXPECT_EQ(testing::run_in_child(as_a_user, [&] { return write_as_a_user({}); }, report),
+            "Cannot write \"" + file.path.string() +
+                "\": its folder takes no new file, and there is no folder for its journal; the file is left as it "
+                "was, reads new, left none");
+  fs::remove(report);
+  ::chmod(file.path.parent_path().c_str(), 0755);
 }
 
 TEST(ReplaceFileAtomically, WritesAFileWithOtherLinksInPlace) {
@@ -156,6 +437,10 @@ TEST(TemporaryFileName, IsShortAndRecognised) {
   EXPECT_LE(name.size(), 32u);
   EXPECT_TRUE(is_temporary_file_name(name));
   EXPECT_EQ(temporary_file_name("/x/short", 1, 1).size(), name.size());
+  const std::string journal = journal_file_name(fs::path("/x") / std::string(255, 'a'), 123456, 0xffffffffu);
+  EXPECT_EQ(journal.size(), name.size());
+  EXPECT_NE(journal, name);
+  EXPECT_TRUE(is_temporary_file_name(journal)) << "a journal is one of the leftovers a sweep looks at";
   for (const char* other : {"settings.json", ".ov.tmp", ".ovzzzzzzzz0000000100000001.tmp", ".settings.json.tmp-1-2-3"})
     EXPECT_FALSE(is_temporary_file_name(other)) << other;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +142,34 @@ TEST_F(WorkspaceTest, OpeningAProjectRemovesTheTemporaryFilesItsCutSaveLeft) {
   EXPECT_TRUE(fs::exists(folder / other_project)) << "another project's files wait for that project";
   EXPECT_TRUE(fs::exists(folder / under_way)) << "a save still under way keeps its file";
   EXPECT_EQ(read_file(project), "{}");
+}
+
+// A save of a project with a second name rewrites it in place; a kill half way left it torn
+// with the journal of the rewrite beside it: opening the project finishes the save.
+TEST_F(WorkspaceTest, OpeningAProjectFinishesTheRewriteInPlaceAKillCutShort) {
+  const std::string project = make_project("elsewhere/board.ovproj");
+  const fs::path folder = fs::path(project).parent_path();
+  ASSERT_EQ(::link(project.c_str(), (folder / "board-copy.ovproj").c_str()), 0);
+  const std::string saved(300 * 1024, 'n');
+  constexpr std::uint64_t saved_half = 128 * 1024;
+  pid_t writer = ::fork();
+  if (writer == 0) {
+    (void)replace_file_atomically(project, saved, [](InPlaceStep step, std::uint64_t done) -> Status<> {
+      if (step == InPlaceStep::overwriting && done >= saved_half) ::raise(SIGKILL);
+      return kDone;
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_EQ(read_file(project).size(), saved_half) << "the kill left the project torn";
+
+  ASSERT_TRUE(touch_workspace_project(project, WorkspaceProjectTouchReason::opened).ok());
+  EXPECT_EQ(read_file(project), saved);
+  EXPECT_EQ(read_file((folder / "board-copy.ovproj").string()), saved);
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_FALSE(is_temporary_file_name(entry.path().filename().string())) << entry.path();
 }
 
 TEST_F(WorkspaceTest, TouchSortsNewestFirstAndKeepsTiesInOrder) {
