@@ -3,8 +3,10 @@
 // now: the file's text written in turns with its digest, the structure check of what opening
 // will read, the text's UTF-8 bytes for the upload, and the digest of the content last opened
 // (what an autosave compares with). Each row gives the whole time and the longest turn the
-// page waited for; a change itself costs nothing (the page learns of it by the object). The
-// one-call steps the page took before follow for comparison. The host's half (the upload
+// page waited for; a change itself costs nothing (the page learns of it by the object). One
+// edit follows, one placement's power typed in (the edit alone, in one piece as the store
+// runs it), and the autosave of the project it gives: its text, then its check. The one-call
+// steps the page took before follow for comparison. The host's half (the upload
 // taken and written on the disk worker) and the window's answers during both are
 // bench/desktop/large_payloads.sh. Node's engine is not the web view's, so the figures show
 // where the time goes, not the window's. Run with `npm run bench:project-save` (COUNT=200000
@@ -12,6 +14,7 @@
 
 import { afterAll, bench, describe } from "vitest";
 import { encodeTextPieces } from "../lib/bridge/uploads";
+import { updateInstances } from "../lib/componentList/instanceEdits";
 import { buildIdfProject } from "../lib/idf/importProject";
 import {
   findProjectStructureFault,
@@ -67,6 +70,7 @@ let text: OvprojText | null = null;
 let byteCount = 0;
 let oneCall = "";
 let opened: typeof project | null = null;
+let edited: typeof project | null = null;
 
 describe(`project save of ${COUNT.toLocaleString("en-US")} placements, page half`, () => {
   const once = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
@@ -81,6 +85,16 @@ describe(`project save of ${COUNT.toLocaleString("en-US")} placements, page half
   bench("UTF-8 bytes, in turns", () =>
     measure("UTF-8 bytes of the pieces for the upload (`encodeTextPieces`)", async (pause) => {
       byteCount = (await encodeTextPieces(text!.pieces, pause)).reduce((sum, piece) => sum + piece.byteLength, 0);
+    }, true), once);
+  bench("one placement's power, edited", () =>
+    measure("one placement's power typed in (`updateInstances`)", () => {
+      edited = updateInstances(project, [`U${Math.ceil(COUNT / 2)}`], { powerDissipationW: 2.5 });
+    }, false), once);
+  bench("autosave of the edited project, in turns", () =>
+    measure("its autosave: file text with its digest, then the structure check", async (pause) => {
+      await writeOvprojText(edited!, now, pause);
+      await findWrittenProjectFault(edited!, pause);
+      edited = null;
     }, true), once);
   bench("digest of the content last opened, in turns", () => {
     text = null;

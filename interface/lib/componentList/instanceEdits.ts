@@ -1,8 +1,8 @@
 // The editor page's instance update: the component list and the property editor change the
 // power and the active and visible flags of instances through it. Copy on write: what does
 // not change keeps its identity, and a change that changes nothing answers the same project.
-import type { ComponentInstance, KeyedRecord, ProjectPayload } from "../model/types";
-import { setOwn } from "../model/types";
+import type { ComponentInstance, ProjectPayload } from "../model/types";
+import { mapKeyedValues } from "../model/types";
 
 /** The fields to set; a `powerDissipationW` key without a value clears the power. */
 export interface InstancePatch {
@@ -43,15 +43,15 @@ function patched(instance: ComponentInstance, patch: InstancePatch): ComponentIn
 export function applyInstanceChanges(project: ProjectPayload, changes: readonly InstanceChange[]): ProjectPayload {
   const wanted = changes.map((change) => ({ refDes: new Set(change.refDes), patch: change.patch }));
   if (wanted.every((change) => change.refDes.size === 0)) return project;
-  let changed = false;
-  const instances: KeyedRecord<ComponentInstance> = {};
-  for (const [key, instance] of Object.entries(project.instances)) {
+  // One change (most edits) passes over the other instances on one lookup each.
+  const [only] = wanted;
+  const instances = mapKeyedValues(project.instances, (instance, key) => {
+    if (wanted.length === 1) return only.refDes.has(key) ? patched(instance, only.patch) : instance;
     let next = instance;
     for (const change of wanted) if (change.refDes.has(key)) next = patched(next, change.patch);
-    if (next !== instance) changed = true;
-    setOwn(instances, key, next);
-  }
-  return changed ? { ...project, instances } : project;
+    return next;
+  });
+  return instances === project.instances ? project : { ...project, instances };
 }
 
 /** One patch over the listed instances. */

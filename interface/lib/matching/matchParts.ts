@@ -7,7 +7,7 @@ import type {
   PartMatchStatus,
   ProjectPayload,
 } from "../model/types";
-import { builtEntriesOf, getOwn, setOwn } from "../model/types";
+import { builtEntriesOf, getOwn, keyedKeys, mapKeyedValues, rememberBuiltEntries, setOwn } from "../model/types";
 import { buildLibraryIndex, isMatchKey, lookupLibraryRecord, MATCH_KEY_RULES, type LibraryIndex, type MatchKey } from "./libraryIndex";
 import type { LibraryPartRecord } from "./libraryRecord";
 import { normalizeMatchKey } from "./matchKey";
@@ -197,8 +197,8 @@ type Writable = <T extends object>(source: T) => T;
 
 const itself: Writable = (source) => source;
 
-/** A copy of a keyed map; built key by key, which is faster than a spread for large maps. */
-function copyKeyed<T>(source: Readonly<KeyedRecord<T>>, keys: readonly string[] = Object.keys(source), end = keys.length): KeyedRecord<T> {
+/** A copy of a keyed map's first `end` keys; built key by key, which is faster than a spread for large maps. */
+function copyKeyed<T>(source: Readonly<KeyedRecord<T>>, keys: readonly string[], end: number): KeyedRecord<T> {
   const out: KeyedRecord<T> = {};
   for (let i = 0; i < end; i++) putOwn(out, keys[i], source[keys[i]]);
   return out;
@@ -214,15 +214,10 @@ function replaceParts(
   replaced: ReplacedParts<PartDefinition>,
   partNumbers: PartNumberTable | null,
 ): KeyedRecord<PartDefinition> {
-  const out: KeyedRecord<PartDefinition> = {};
-  const keys = Object.keys(source);
-  for (let i = 0; i < keys.length; i++) {
-    const key = keys[i];
-    const part = source[key];
+  return mapKeyedValues(source, (part, key) => {
     const slot = partNumbers !== null && part != null ? partNumbers.find(part.partNumber) : -1;
-    putOwn(out, key, replaced.get(key, slot) ?? part);
-  }
-  return out;
+    return replaced.get(key, slot) ?? part;
+  });
 }
 
 /** What matching reads from a project's maps before it looks at any record. */
@@ -250,19 +245,19 @@ function readProjectMaps(project: ProjectPayload, withPartNumbers: boolean): Pro
   const instances = project.instances;
   const known = projectMaps.get(instances);
   if (known && known.parts === sourceParts && known.withPartNumbers === withPartNumbers) return known;
-  // An import's instance map comes with the designators and instances it was built from.
-  const built = builtEntriesOf(instances);
-  const refs = built ? built.keys.slice() : Object.keys(instances);
+  // An import's or an edit's instance map comes with its designators and instances.
+  const builtValues = builtEntriesOf(instances)?.values;
+  const refs = keyedKeys(instances).slice();
   // Matching never changes a part's number, so these parts give the same slots as the
   // parts in mid-match.
-  const instanceList = built ? built.values.slice() : new Array<ComponentInstance>(refs.length);
+  const instanceList = builtValues ? builtValues.slice() : new Array<ComponentInstance>(refs.length);
   const partList = new Array<PartDefinition | undefined>(refs.length);
   const partNumbers = new PartNumberTable();
   const slots = new Int32Array(withPartNumbers ? refs.length : 0).fill(-1);
   let lastPart: PartDefinition | undefined;
   let lastSlot = -1;
   for (let i = 0; i < refs.length; i++) {
-    const inst = built ? instanceList[i] : (instanceList[i] = instances[refs[i]]);
+    const inst = builtValues ? instanceList[i] : (instanceList[i] = instances[refs[i]]);
     if (inst == null) continue;
     const partId = inst.partId;
     const part = typeof partId === "string" ? getOwn(sourceParts, partId) : undefined;
@@ -389,6 +384,7 @@ function matchInstances(
     replaced.size === 0
       ? partList
       : partList.map((part, i) => (part == null ? part : (replaced.get(instanceList[i].partId, needPartNumberKey ? slots[i] : -1) ?? part)));
+  if (newInstances !== null) rememberBuiltEntries(newInstances, refs, nextInstanceList!);
   projectMaps.set(nextInstances, { parts, refs, instanceList: nextInstanceList ?? instanceList, partList: nextPartList, partNumbers, slots, withPartNumbers: needPartNumberKey });
   return { ...project, parts, instances: nextInstances };
 }
@@ -427,27 +423,17 @@ export function libraryPartNumberSet(records: readonly LibraryPartRecord[]): Set
  */
 export function applyActiveByPartNumber(project: ProjectPayload, records: readonly LibraryPartRecord[]): ProjectPayload {
   const known = libraryPartNumberSet(records);
-  const instances = project.instances;
   const parts = project.parts;
-  const refs = Object.keys(instances);
-  let changed: KeyedRecord<ComponentInstance> | null = null;
-
-  for (let i = 0; i < refs.length; i++) {
-    const refDes = refs[i];
-    const inst = instances[refDes];
-    let next = inst;
-    if (inst != null && inst.activeSetByHand !== true) {
-      const part = typeof inst.partId === "string" ? getOwn(parts, inst.partId) : undefined;
-      const active = part != null && known.has(normalizeMatchKey(part.partNumber));
-      if (inst.active !== active) {
-        next = copyObject(inst);
-        next.active = active;
-      }
-    }
-    if (next !== inst && changed === null) changed = copyKeyed(instances, refs, i);
-    if (changed !== null) putOwn(changed, refDes, next);
-  }
-  return changed === null ? project : { ...project, instances: changed };
+  const instances = mapKeyedValues(project.instances, (inst) => {
+    if (inst == null || inst.activeSetByHand === true) return inst;
+    const part = typeof inst.partId === "string" ? getOwn(parts, inst.partId) : undefined;
+    const active = part != null && known.has(normalizeMatchKey(part.partNumber));
+    if (inst.active === active) return inst;
+    const next = copyObject(inst);
+    next.active = active;
+    return next;
+  });
+  return instances === project.instances ? project : { ...project, instances };
 }
 
 /**

@@ -14,7 +14,7 @@ import type {
   PcbBoard,
   ProjectPayload,
 } from "./types";
-import { setOwn } from "./types";
+import { mapKeyedValues } from "./types";
 
 /**
  * Drops points that repeat their predecessor and closing points that repeat the first point.
@@ -86,25 +86,13 @@ function normalizeStats(stats: BoardStats | undefined, loops: BoardOutlinePoint[
 }
 
 function normalizeParts(parts: KeyedRecord<PartDefinition>): KeyedRecord<PartDefinition> {
-  let next: KeyedRecord<PartDefinition> | null = null;
-  const keys = Object.keys(parts);
-  keys.forEach((key, index) => {
-    const part = parts[key];
-    let resolved = part;
+  return mapKeyedValues(parts, (part) => {
     const hasGeometry = Array.isArray(part?.geometry) && part.geometry.length > 0;
-    if (part && !hasGeometry) {
-      const size = resolveComponentPlanarSize(part.lengthMm, part.widthMm);
-      if (size.lengthMm !== part.lengthMm || size.widthMm !== part.widthMm) {
-        resolved = { ...part, lengthMm: size.lengthMm, widthMm: size.widthMm };
-      }
-    }
-    if (resolved !== part && next === null) {
-      next = {};
-      for (const earlier of keys.slice(0, index)) setOwn(next, earlier, parts[earlier]);
-    }
-    if (next !== null) setOwn(next, key, resolved);
+    if (!part || hasGeometry) return part;
+    const size = resolveComponentPlanarSize(part.lengthMm, part.widthMm);
+    if (size.lengthMm === part.lengthMm && size.widthMm === part.widthMm) return part;
+    return { ...part, lengthMm: size.lengthMm, widthMm: size.widthMm };
   });
-  return next ?? parts;
 }
 
 /**

@@ -1,10 +1,14 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it, vi } from "vitest";
 import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
+import { updateInstances } from "../componentList/instanceEdits";
 import { buildIdfProject } from "../idf/importProject";
+import { matchProjectToLibrary } from "../matching/matchParts";
 import { buildOdbProject } from "../odb/odbProject";
 import { parseOdbPreview } from "../odb/preview";
+import { updatePart } from "../propertyEditor/partEdits";
 import { buildDefaultStackup } from "../stackup/stackup";
+import { hideOtherInstances, setActiveFlag } from "../view2d/selectionEdits";
 import { normalizePcbProject } from "./normalize";
 import {
   findProjectStructureFault,
@@ -310,6 +314,31 @@ describe("writeOvprojText", () => {
       expect((await writeOvprojText(project, NOW, noPause)).pieces.join("")).toBe(serializeOvprojDocument(project, NOW));
     }
   }, 30_000);
+
+  // Each edit makes its new maps from the key lists of the maps it starts from; the file
+  // must still list every key in the order JSON gives them, integer-like designators first.
+  it.each<[string, (project: ProjectPayload) => ProjectPayload]>([
+    ["one placement's power typed in", (project) => updateInstances(project, ["U3000"], { powerDissipationW: 2.5 })],
+    ["an integer-like designator made inactive", (project) => setActiveFlag(project, ["42"], false)],
+    ["every other placement hidden", (project) => hideOtherInstances(project, ["1", "U7"])],
+    ["a part's power typed in", (project) => updatePart(project, "R0603::RES", { defaultPowerW: 0.25 })],
+    ["a library sync", (project) => matchProjectToLibrary(project, [{ partNumber: "R0603", power: 0.1 }])],
+  ])("writes the project after %s as the one call does, and the project before as it was", async (_name, edit) => {
+    const before = changed((p) => {
+      longProject(p);
+      for (const key of ["42", "1", "7"]) p.instances[key] = { ...p.instances.R1, refDes: key };
+    });
+    // Written once before the edit, as an autosave does: the writer has listed its maps.
+    const textBefore = (await writeOvprojText(before, NOW, noPause)).pieces.join("");
+    const after = edit(before);
+    expect(after).not.toBe(before);
+    const written = await writeOvprojText(after, NOW, noPause);
+    expect(written.pieces.join("")).toBe(serializeOvprojDocument(after, NOW));
+    expect(await findWrittenProjectFault(after, noPause)).toBeNull();
+    expect((await writeOvprojText(before, NOW, noPause)).pieces.join("")).toBe(textBefore);
+    expect(textBefore).toBe(serializeOvprojDocument(before, NOW));
+    expect(written.digest).not.toBe(await projectDigest(before));
+  });
 
   it("gives the page a turn between batches once a turn is spent, and the text stays the same", async () => {
     const project = changed(longProject);

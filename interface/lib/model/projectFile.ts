@@ -9,7 +9,7 @@ import { errorText, fileNameWithin, sourceStem } from "../core";
 import { runAtOnce, runInTurns, yieldToPage } from "../core/pageTurn";
 import { isBoardStackup } from "../stackup/stackup";
 import { normalizePcbProject } from "./normalize";
-import type { ProjectPayload } from "./types";
+import { keyedKeys, type ProjectPayload } from "./types";
 
 export const OVPROJ_SCHEMA = "ostravane.ovproj";
 /** The word files of the program's earlier name carry; read, never written. */
@@ -239,24 +239,6 @@ const AS_WRITTEN: Reading = {
   },
 };
 
-/** Maps of at least this many keys have their key list kept (`keysOf`). */
-const KEPT_KEY_LISTS_FROM = 1024;
-
-// Each long map's keys, listed once. Listing a million keys is one long task of the page (the
-// engine sorts them into their order), and a save lists the map for its text and again for
-// its check, an autosave after opening for the digest of what was opened. Projects are never
-// changed in place (the store's rule), so a map keeps the keys it had.
-const KEY_LISTS = new WeakMap<object, readonly string[]>();
-
-/** The record's own keys in JSON's order (Object.keys), listed once for a long map. */
-function keysOf(record: object): readonly string[] {
-  const kept = KEY_LISTS.get(record);
-  if (kept !== undefined) return kept;
-  const keys = Object.keys(record);
-  if (keys.length >= KEPT_KEY_LISTS_FROM) KEY_LISTS.set(record, keys);
-  return keys;
-}
-
 /** Entries checked between two chances to share the thread. */
 const ENTRIES_PER_STEP = 64;
 
@@ -272,7 +254,7 @@ function* listFault(list: unknown[], read: Reading, check: (entry: unknown, inde
 
 /** The first fault among a map's entries, in key order; `seen` is called with each key JSON keeps. */
 function* mapFault(map: Json, read: Reading, check: (entry: unknown, key: string) => Where, seen?: (key: string) => void): Generator<void, Where> {
-  const keys = keysOf(map);
+  const keys = keyedKeys(map);
   for (let index = 0; index < keys.length; index += 1) {
     const key = keys[index];
     const entry = read.entry(map, key);
@@ -541,7 +523,7 @@ function writtenInBatches(value: unknown, layout: Layout | "entries"): value is 
 /** Writes a list or map a batch of entries at a time, from its opening bracket to its closing one. */
 function* writeEntries(value: Json | unknown[], depth: number, out: TextOut): Generator<void, void> {
   const list = Array.isArray(value);
-  const keys = list ? null : keysOf(value);
+  const keys = list ? null : keyedKeys(value);
   const count = keys ? keys.length : (value as unknown[]).length;
   out.write(list ? "[" : "{");
   let written = false;

@@ -15,7 +15,7 @@ import type {
   ProjectPayload,
   ResolvedComponent,
 } from "./types";
-import { getOwn, hasOwn } from "./types";
+import { getOwn, hasOwn, keyedKeys } from "./types";
 
 import type { SideFilter, ViewMode } from "./canvas";
 
@@ -251,10 +251,11 @@ export function selectPrimaryInstance(
 export function selectResolvedComponents(project: ProjectPayload | null | undefined): ResolvedComponent[] {
   if (!project) return EMPTY_LIST;
   // Keys, then a lookup each: on the large keyed records of big boards this is about twice
-  // as quick as Object.values, in the same order. The list is made at its full length at
-  // once, rather than grown (and copied) entry by entry.
+  // as quick as Object.values, in the same order, and the keys of a map an import or an edit
+  // made are known already (`keyedKeys`). The list is made at its full length at once,
+  // rather than grown (and copied) entry by entry.
   const { instances, parts } = project;
-  const keys = Object.keys(instances);
+  const keys = keyedKeys(instances);
   const resolved: ResolvedComponent[] = new Array(keys.length);
   let count = 0;
   for (let index = 0; index < keys.length; index += 1) {
@@ -275,5 +276,11 @@ export function selectSelectedInstances(
 ): ComponentInstance[] {
   if (!project || refDes.length === 0) return EMPTY_LIST;
   const wanted = new Set(refDes);
-  return Object.values(project.instances).filter((instance) => wanted.has(instance.refDes));
+  const { instances } = project;
+  const selected: ComponentInstance[] = [];
+  for (const key of keyedKeys(instances)) {
+    const instance = instances[key];
+    if (wanted.has(instance.refDes)) selected.push(instance);
+  }
+  return selected;
 }

@@ -1,5 +1,18 @@
 import { describe, expect, it } from "vitest";
-import { cleanIdfKeyText, createEmptyProject, getOwn, hasOwn, idfPartKey, odbPartKey, setOwn } from "./types";
+import {
+  builtEntriesOf,
+  cleanIdfKeyText,
+  createEmptyProject,
+  getOwn,
+  hasOwn,
+  idfPartKey,
+  keyedKeys,
+  mapKeyedValues,
+  odbPartKey,
+  rememberBuiltEntries,
+  setOwn,
+  type KeyedRecord,
+} from "./types";
 
 describe("cleanIdfKeyText", () => {
   it.each<[string | undefined, string]>([
@@ -69,5 +82,111 @@ describe("createEmptyProject", () => {
       metadata: {},
     });
     expect(createEmptyProject().parts).not.toBe(createEmptyProject().parts);
+  });
+});
+
+// Keys as designators come in real files, in the order a builder puts them in: integer-like
+// ones ("1", "42", the largest array index) are listed by every object before the others and
+// in numeric order; "01", "-1", "1.5" and one past the largest index are ordinary keys.
+const MIXED_KEYS = ["R1", "42", "b", "1", "0", "__proto__", "4294967294", "4294967295", "01", "-1", "1.5", "7", "C10"];
+
+/** A map built key by key in the order given, each value naming its key, with the values in that order. */
+function builtMap(keys: readonly string[]): { record: KeyedRecord<{ key: string }>; values: { key: string }[] } {
+  const record: KeyedRecord<{ key: string }> = {};
+  const values = keys.map((key) => ({ key }));
+  keys.forEach((key, index) => setOwn(record, key, values[index]));
+  return { record, values };
+}
+
+/** Whether what is known of the map's entries is what the engine lists, each value under its key. */
+function expectKnownEntriesListed(record: KeyedRecord<unknown>): void {
+  const known = builtEntriesOf(record);
+  expect(known?.keys).toEqual(Object.keys(record));
+  known?.values?.forEach((value, index) => expect(value).toBe(record[known.keys[index]]));
+  expect(keyedKeys(record)).toEqual(Object.keys(record));
+}
+
+describe("rememberBuiltEntries", () => {
+  it.each<[string, string[]]>([
+    ["designators only", ["R2", "R1", "C10"]],
+    ["integer-like designators among them", MIXED_KEYS],
+  ])("keeps %s in the order the map lists them, each value beside its key", (_name, keys) => {
+    const { record, values } = builtMap(keys);
+    rememberBuiltEntries(record, keys, values);
+    expectKnownEntriesListed(record);
+    expect(builtEntriesOf(record)?.values).toHaveLength(keys.length);
+  });
+
+  // An edit that adds or removes keys builds its map in the order of the list it has and records that list.
+  it.each<[string, (keys: readonly string[]) => string[]]>([
+    ["an integer-like key added last", (keys) => [...keys, "3"]],
+    ["a designator added last", (keys) => [...keys, "A1"]],
+    ["a key added first", (keys) => ["Z9", ...keys]],
+    ["an integer-like key removed", (keys) => keys.filter((key) => key !== "42")],
+    ["a designator removed", (keys) => keys.filter((key) => key !== "b")],
+  ])("gives the order of a map with %s", (_name, edit) => {
+    const before = builtMap(MIXED_KEYS);
+    rememberBuiltEntries(before.record, MIXED_KEYS, before.values);
+    const keys = edit(keyedKeys(before.record));
+    const after = builtMap(keys);
+    rememberBuiltEntries(after.record, keys, after.values);
+    expectKnownEntriesListed(after.record);
+    expectKnownEntriesListed(before.record);
+  });
+});
+
+describe("keyedKeys", () => {
+  it.each<[string, string[]]>([
+    ["a small map", MIXED_KEYS],
+    ["a long map", [...MIXED_KEYS, ...Array.from({ length: 2000 }, (_, index) => (index % 2 === 0 ? `U${index}` : String(index * 3)))]],
+  ])("lists %s never remembered as Object.keys does", (_name, keys) => {
+    const { record } = builtMap(keys);
+    expect(builtEntriesOf(record)).toBeUndefined();
+    expect(keyedKeys(record)).toEqual(Object.keys(record));
+    expect(keyedKeys(record)).toEqual(Object.keys(record));
+  });
+});
+
+describe("mapKeyedValues", () => {
+  // The map an edit starts from: one an import remembered, one whose keys a reader listed, one never listed.
+  const SOURCES: [string, () => KeyedRecord<{ key: string }>][] = [
+    ["a remembered map", () => {
+      const { record, values } = builtMap(MIXED_KEYS);
+      rememberBuiltEntries(record, MIXED_KEYS, values);
+      return record;
+    }],
+    ["a map whose keys were listed", () => {
+      const { record } = builtMap([...MIXED_KEYS, ...Array.from({ length: 1100 }, (_, index) => `U${index}`)]);
+      keyedKeys(record);
+      return record;
+    }],
+    ["a map never remembered", () => builtMap(MIXED_KEYS).record],
+  ];
+
+  it.each(SOURCES)("makes a new map of %s's keys in its order, records them, and leaves the old map as it was", (_name, source) => {
+    const before = source();
+    const keysBefore = Object.keys(before);
+    const valuesBefore = Object.values(before);
+    const after = mapKeyedValues(before, (value, key) => (key === "1" || key === "__proto__" || key === "b" ? { key: key + "!" } : value));
+    expect(after).not.toBe(before);
+    expect(Object.getPrototypeOf(after)).toBe(Object.prototype);
+    expect(Object.keys(after)).toEqual(keysBefore);
+    expect(JSON.stringify(after)).toBe(JSON.stringify(before).replace(/"key":"(1|__proto__|b)"/g, '"key":"$1!"'));
+    expectKnownEntriesListed(after);
+    expect(Object.keys(before)).toEqual(keysBefore);
+    Object.values(before).forEach((value, index) => expect(value).toBe(valuesBefore[index]));
+    expect(after.R1).toBe(before.R1);
+  });
+
+  it.each(SOURCES)("answers %s itself when no value changes", (_name, source) => {
+    const before = source();
+    expect(mapKeyedValues(before, (value) => value)).toBe(before);
+  });
+
+  it("hands each value its own key, in order", () => {
+    const seen: [string, string][] = [];
+    mapKeyedValues(builtMap(MIXED_KEYS).record, (value, key) => (seen.push([key, value.key]), value));
+    expect(seen.map(([key]) => key)).toEqual(Object.keys(builtMap(MIXED_KEYS).record));
+    for (const [key, named] of seen) expect(named).toBe(key);
   });
 });

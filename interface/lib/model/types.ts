@@ -257,21 +257,103 @@ export function hasOwn(record: Readonly<KeyedRecord<unknown>> | null | undefined
 }
 
 /**
- * The keys and values of keyed maps as the code that built them key by key wrote them, in
- * order. A project's maps are replaced, never changed in place, so what a builder records
- * here holds as long as the map lives; readers of tens of thousands of keys take them from
- * here instead of asking the engine for them.
+ * The keys (and, where known, the values) of keyed maps in the order the engine lists them
+ * (`Object.keys`). A project's maps are replaced, never changed in place, so what is recorded
+ * here holds as long as the map lives. Listing a million keys is one long task of the page
+ * (the engine sorts them into their order), so readers of large maps take the list from here,
+ * and an edit that makes a new map of the same keys hands its list on (`mapKeyedValues`).
  */
-const builtEntries = new WeakMap<object, { keys: readonly string[]; values: readonly unknown[] }>();
-
-/** Records the keys and values `record` was just built from, in order; the map must not change after. */
-export function rememberBuiltEntries<T>(record: KeyedRecord<T>, keys: readonly string[], values: readonly T[]): void {
-  builtEntries.set(record, { keys, values });
+interface KeptEntries {
+  keys: readonly string[];
+  /** The values under `keys`, one for one; absent where only the keys were listed. */
+  values?: readonly unknown[];
 }
 
-/** What `rememberBuiltEntries` recorded for `record`, or undefined. */
-export function builtEntriesOf<T>(record: Readonly<KeyedRecord<T>>): { keys: readonly string[]; values: readonly T[] } | undefined {
-  return builtEntries.get(record) as { keys: readonly string[]; values: readonly T[] } | undefined;
+const keptEntries = new WeakMap<object, KeptEntries>();
+
+/** Maps of at least this many keys keep their key list once `keyedKeys` has listed it. */
+const KEPT_KEY_LISTS_FROM = 1024;
+
+/** The largest array index; a key that names one (0 to this, written without leading zeros) is listed before the others. */
+const MAX_ARRAY_INDEX = 4294967294;
+
+/** Whether an object lists `key` among its integer keys: first, in numeric order, whenever it was put in. */
+function isArrayIndexKey(key: string): boolean {
+  const first = key.charCodeAt(0);
+  if (!(first >= 0x30 && first <= 0x39)) return false;
+  if (first === 0x30) return key.length === 1;
+  if (key.length > 10) return false;
+  for (let index = 1; index < key.length; index += 1) {
+    const code = key.charCodeAt(index);
+    if (code < 0x30 || code > 0x39) return false;
+  }
+  return key.length < 10 || Number(key) <= MAX_ARRAY_INDEX;
+}
+
+/** Keys in the order they were put into a map (each once), with their values, put into the order the map lists them. */
+function inListedOrder(keys: readonly string[], values: readonly unknown[]): KeptEntries {
+  let integerKeys: number[] | null = null;
+  for (let index = 0; index < keys.length; index += 1) if (isArrayIndexKey(keys[index])) (integerKeys ??= []).push(index);
+  if (integerKeys === null) return { keys, values };
+  integerKeys.sort((a, b) => Number(keys[a]) - Number(keys[b]));
+  const order = integerKeys;
+  for (let index = 0; index < keys.length; index += 1) if (!isArrayIndexKey(keys[index])) order.push(index);
+  return { keys: order.map((index) => keys[index]), values: order.map((index) => values[index]) };
+}
+
+/**
+ * Records the keys and values `record` was just built from, in the order they were put in
+ * (each key once); the map must not change after. Integer-like keys ("1", "42") are listed
+ * first by every object, so the list is kept in that order.
+ */
+export function rememberBuiltEntries<T>(record: KeyedRecord<T>, keys: readonly string[], values: readonly T[]): void {
+  keptEntries.set(record, inListedOrder(keys, values));
+}
+
+/** What is known of `record`'s entries, keys in `Object.keys` order, or undefined; `values` is absent where only its keys were listed. */
+export function builtEntriesOf<T>(record: Readonly<KeyedRecord<T>>): { keys: readonly string[]; values?: readonly T[] } | undefined {
+  return keptEntries.get(record) as { keys: readonly string[]; values?: readonly T[] } | undefined;
+}
+
+/** The record's own keys, as `Object.keys` lists them; a long map's are listed once and kept. */
+export function keyedKeys(record: Readonly<KeyedRecord<unknown>>): readonly string[] {
+  const kept = keptEntries.get(record);
+  if (kept !== undefined) return kept.keys;
+  const keys = Object.keys(record);
+  if (keys.length >= KEPT_KEY_LISTS_FROM) keptEntries.set(record, { keys });
+  return keys;
+}
+
+/**
+ * A new map of `record`'s keys in its order, each value `change(value, key)`; `record`
+ * itself when every value comes back the same. The new map is made from the old one's key
+ * list and keeps that list and its values (`builtEntriesOf`), so neither the edit nor any later
+ * reader asks the engine for a million keys. `record` is not changed.
+ */
+export function mapKeyedValues<T>(record: Readonly<KeyedRecord<T>>, change: (value: T, key: string) => T): KeyedRecord<T> {
+  const keys = keyedKeys(record);
+  const values = keptEntries.get(record)?.values as readonly T[] | undefined;
+  const valueAt = (index: number) => (values !== undefined ? values[index] : record[keys[index]]);
+  let nextValues: T[] | null = null;
+  for (let index = 0; index < keys.length; index += 1) {
+    const value = valueAt(index);
+    const next = change(value, keys[index]);
+    if (nextValues === null) {
+      if (next === value) continue;
+      nextValues = new Array<T>(keys.length);
+      for (let earlier = 0; earlier < index; earlier += 1) nextValues[earlier] = valueAt(earlier);
+    }
+    nextValues[index] = next;
+  }
+  if (nextValues === null) return record as KeyedRecord<T>;
+  const out: KeyedRecord<T> = {};
+  for (let index = 0; index < keys.length; index += 1) {
+    const key = keys[index];
+    if (key === "__proto__") setOwn(out, key, nextValues[index]);
+    else out[key] = nextValues[index];
+  }
+  keptEntries.set(out, { keys, values: nextValues });
+  return out;
 }
 
 /** Sets `record[key]` as an own data property, even for "__proto__". Mutates `record`. */

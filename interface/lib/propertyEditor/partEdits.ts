@@ -1,8 +1,8 @@
 // The editor page's part updates behind the property editor's Part and Thermal tabs, and
 // the patches each control sends. Copy on write: an update that changes nothing answers
 // the same project.
-import type { KeyedRecord, PartDefinition, PartTimSettings, PartViaSettings, ProjectPayload } from "../model/types";
-import { getOwn, setOwn } from "../model/types";
+import type { PartDefinition, PartTimSettings, PartViaSettings, ProjectPayload } from "../model/types";
+import { getOwn, mapKeyedValues } from "../model/types";
 import { DEFAULT_TIM_MATERIAL, DEFAULT_TIM_THICKNESS_MM, DEFAULT_VIA_MATERIAL } from "../matching/partThermal";
 import { typedNumberProblem } from "../core/numberText";
 import { parseOptionalNumber, trimToOptional } from "./fields";
@@ -33,8 +33,7 @@ export const MATERIAL_NONE = "\u0000none";
 
 /** The project with the part under `partKey` replaced, other parts kept as they are. */
 export function replacePart(project: ProjectPayload, partKey: string, part: PartDefinition): ProjectPayload {
-  const parts: KeyedRecord<PartDefinition> = {};
-  for (const [key, value] of Object.entries(project.parts)) setOwn(parts, key, key === partKey ? part : value);
+  const parts = mapKeyedValues(project.parts, (value, key) => (key === partKey ? part : value));
   return { ...project, parts };
 }
 

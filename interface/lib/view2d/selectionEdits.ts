@@ -1,7 +1,7 @@
 // What the 2D view's context menu does to the selection and to the instances' flags.
 // Every edit copies what it changes and answers the very same project when nothing does.
-import type { ComponentInstance, KeyedRecord, ProjectPayload } from "../model/types";
-import { getOwn, hasOwn, setOwn } from "../model/types";
+import type { ComponentInstance, ProjectPayload } from "../model/types";
+import { getOwn, hasOwn, mapKeyedValues } from "../model/types";
 
 /** Label of a part number in the "same part number" rule: empty counts as "Unknown". */
 export function partNumberKey(partNumber: string | null | undefined): string {
@@ -49,14 +49,8 @@ export function selectSamePartNumber(
 }
 
 function withInstances(project: ProjectPayload, change: (instance: ComponentInstance, refDes: string) => ComponentInstance): ProjectPayload {
-  let changed = false;
-  const instances: KeyedRecord<ComponentInstance> = {};
-  for (const [refDes, instance] of Object.entries(project.instances)) {
-    const next = change(instance, refDes);
-    if (next !== instance) changed = true;
-    setOwn(instances, refDes, next);
-  }
-  return changed ? { ...project, instances } : project;
+  const instances = mapKeyedValues(project.instances, change);
+  return instances === project.instances ? project : { ...project, instances };
 }
 
 /** Sets `active` on the listed instances. */
