@@ -34,11 +34,13 @@ std::string filter_label(const DialogRequest& request) {
 
 // The question is asked here, for the very path the dialog answers: GTK's chooser checks
 // the name in its entry before it answers and reads the entry again afterwards, so its own
-// question can be about another file than the one returned.
+// question can be about another file than the one returned. The path is the chooser's
+// bytes; the question shows its names as GLib displays file names, so a folder named in
+// other bytes than UTF-8 reaches the labels as text.
 bool confirm_replace(const std::string& path) {
-  GCharPtr base(g_path_get_basename(path.c_str()));
+  GCharPtr base(g_filename_display_basename(path.c_str()));
   GCharPtr folder(g_path_get_dirname(path.c_str()));
-  GCharPtr folder_name(g_path_get_basename(folder.get()));
+  GCharPtr folder_name(g_filename_display_basename(folder.get()));
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                              "A file named “%s” already exists. Do you want to replace it?",
                                              base.get());

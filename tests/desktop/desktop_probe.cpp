@@ -107,6 +107,8 @@ Json refusal_of(const Json& settled) { return settled.value("ok", true) ? Json(n
 struct DialogStep {
   std::string title;
   std::function<void(GtkWindow*)> act;
+  // The folder its chooser shows before the step acts; empty: the dialogs' folder.
+  std::string folder = {};
 };
 
 struct Probe {
@@ -134,6 +136,33 @@ void press(GtkWindow* dialog, int response) {
     gtk_dialog_response(GTK_DIALOG(dialog), response);
 }
 
+// Changes the chooser's folder, then answers once the chooser shows it (the change is
+// asynchronous, and an answer before it would name the file in the old folder).
+void press_in_folder(GtkWindow* dialog, const std::string& folder, int response) {
+  struct Pending {
+    GtkWindow* dialog;
+    std::string folder;
+    int response;
+  };
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 20,
+      [](gpointer data) -> gboolean {
+        auto* pending = static_cast<Pending*>(data);
+        if (!gtk_widget_get_mapped(GTK_WIDGET(pending->dialog))) return G_SOURCE_REMOVE;
+        GCharPtr shown(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(pending->dialog)));
+        if (!shown || pending->folder != shown.get()) return G_SOURCE_CONTINUE;
+        press(pending->dialog, pending->response);
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{GTK_WINDOW(g_object_ref(dialog)), folder, response},
+      [](gpointer data) {
+        auto* pending = static_cast<Pending*>(data);
+        g_object_unref(pending->dialog);
+        delete pending;
+      });
+}
+
 void forget_handled(GtkWidget* dialog, gpointer data) {
   auto& handled = static_cast<Probe*>(data)->handled;
   handled.erase(std::remove(handled.begin(), handled.end(), GTK_WINDOW(dialog)), handled.end());
@@ -158,7 +187,7 @@ gboolean poll_dialogs(gpointer data) {
     if (GTK_IS_FILE_CHOOSER(candidate)) {
       // Wait until the chooser shows the folder it was asked to start in.
       GCharPtr folder(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(candidate)));
-      if (!folder || probe->dialogs_dir != folder.get()) {
+      if (!folder || (step.folder.empty() ? probe->dialogs_dir : step.folder) != folder.get()) {
         if (step.title != "Select Board File (EMN)") break;
       }
       // Every save dialog here starts with a name; on a busy machine the entry may be
@@ -273,6 +302,9 @@ void check_results(Probe& probe) {
           "declining to replace the completed name returns to the dialog", r["overwriteDeclined"]);
     check(r["exactDeclined"] == Json({{"ok", true}, {"value", nullptr}}),
           "declining to replace a name typed in full returns to the dialog", r["exactDeclined"]);
+    check(r["foreignFolderDeclined"] == Json({{"ok", true}, {"value", nullptr}}),
+          "declining to replace a file in a folder not named in UTF-8 returns to the dialog in that folder",
+          r["foreignFolderDeclined"]);
     check(probe.next_dialog == probe.dialog_steps.size(), "every expected dialog appeared",
           Json(probe.next_dialog));
   }
@@ -350,6 +382,10 @@ int main(int argc, char** argv) {
   probe.dialogs_dir = probe.work + "/dialogs";
   g_mkdir_with_parents(probe.dialogs_dir.c_str(), 0700);
   std::ofstream(probe.dialogs_dir + "/exists.png") << "old";
+  // A folder named in Latin-1 bytes, as older systems and archives leave them: not UTF-8.
+  const std::string foreign = probe.work + "/Pl\xe4ne";
+  g_mkdir_with_parents(foreign.c_str(), 0700);
+  std::ofstream(foreign + "/exists.png") << "old";
   const std::string downloads = std::string(g_get_home_dir()) + "/Downloads";
   g_mkdir_with_parents(downloads.c_str(), 0700);
   std::ofstream(downloads + "/probe.json") << "taken";
@@ -398,6 +434,28 @@ int main(int argc, char** argv) {
                "an existing file typed in full is asked about", Json(text ? text.get() : ""));
          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
        }},
+      {"Save Preview Image",
+       [foreign](GtkWindow* dialog) {
+         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "exists.png");
+         press_in_folder(dialog, foreign, GTK_RESPONSE_ACCEPT);
+       }},
+      {"(question)",
+       [foreign](GtkWindow* dialog) {
+         char* raw_text = nullptr;
+         char* raw_secondary = nullptr;
+         g_object_get(dialog, "text", &raw_text, "secondary-text", &raw_secondary, nullptr);
+         GCharPtr text(raw_text), secondary(raw_secondary);
+         GCharPtr shown(g_filename_display_basename(foreign.c_str()));
+         const bool readable = text && secondary && g_utf8_validate(text.get(), -1, nullptr) &&
+                               g_utf8_validate(secondary.get(), -1, nullptr);
+         check(readable && std::string(text.get()).find("“exists.png”") != std::string::npos &&
+                   std::string(secondary.get()).find(std::string("“") + shown.get() + "”") != std::string::npos,
+               "the question about a file in a folder named in other bytes than UTF-8 is text, the folder shown as "
+               "GLib shows it",
+               Json::array({readable ? text.get() : "(not UTF-8)", readable ? secondary.get() : "(not UTF-8)"}));
+         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+       }},
+      {"Save Preview Image", [](GtkWindow* dialog) { press(dialog, GTK_RESPONSE_CANCEL); }, foreign},
       {"Save Preview Image",
        [](GtkWindow* dialog) {
          GCharPtr name(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog)));

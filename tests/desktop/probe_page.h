@@ -141,6 +141,8 @@ async function run() {
     results.emnCancel = await settle(host.invoke("fs_pick_emn_file"));
     results.overwriteDeclined = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "exists", initialDir: params.dialogs }));
     results.exactDeclined = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "exists", initialDir: params.dialogs }));
+    // The same question for a file in a folder whose name is not UTF-8 (the probe's dialog step goes there).
+    results.foreignFolderDeclined = await settle(host.invoke("fs_pick_png_save_path", { defaultFileName: "exists", initialDir: params.dialogs }));
   }
 
   const destinations = [];
