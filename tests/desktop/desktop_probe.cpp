@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -497,7 +498,9 @@ int main(int argc, char** argv) {
 
   const std::string large_path = probe.work + "/large.bin";
   write_large_file(large_path);
-  Json params = {{"dialogs", probe.dialogs_dir}, {"large", large_path}};
+  // One read of each road checks it; OV_PROBE_ROUNDS=3 gives the figures medians.
+  const char* rounds = std::getenv("OV_PROBE_ROUNDS");
+  Json params = {{"dialogs", probe.dialogs_dir}, {"large", large_path}, {"rounds", rounds ? std::max(1, std::atoi(rounds)) : 1}};
   if (!probe.stored.empty()) params["store"] = probe.stored;
   GCharPtr fragment(g_uri_escape_string(params.dump().c_str(), nullptr, FALSE));
   bool closed = false;

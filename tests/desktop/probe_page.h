@@ -112,7 +112,7 @@ async function run() {
       // The road of readBinaryFile: the command's answer, then the raw bytes by fetch.
       results.largeReads = [];
       for (const road of results.quickRoad === "function" ? ["quick", "fetch"] : ["fetch"]) {
-        for (let round = 0; round < 3; round++) {
+        for (let round = 0; round < (params.rounds ?? 1); round++) {
           const start = performance.now();
           const answer = await host.invoke("fs_read_binary_file", { path: params.large });
           const t1 = performance.now();
