@@ -3,7 +3,7 @@
 import { useMemo } from "react";
 import { EXPORT_FAILURE, NO_PROJECT_REASON } from "../../lib/export/common";
 import type { ExportMaterial } from "../../lib/export";
-import { effectiveBoardThickness, type ProjectPayload } from "../../lib/model";
+import { effectiveBoardThickness, keyedKeys, type ProjectPayload } from "../../lib/model";
 import type { ProjectExportActionsInput } from "../shell/shellServices";
 import { downloadExportFile, reportNothingToExport } from "./exportNotices";
 import { runMaterialMapExport } from "./materialMapExport";
@@ -34,7 +34,8 @@ export interface ProjectExportHandlers {
 function hasBoardData(project: ProjectPayload | null): project is ProjectPayload {
   return (
     project != null &&
-    Object.keys(project.instances ?? {}).length > 0 &&
+    project.instances != null &&
+    keyedKeys(project.instances).length > 0 &&
     Array.isArray(project.board?.outlineLoops) &&
     project.board.outlineLoops.length > 0
   );

@@ -1,7 +1,7 @@
 import { Fragment, useEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent, ReactNode } from "react";
 import { typedNumberProblem } from "../../lib/core/numberText";
-import { effectiveBoardThickness, selectPcbStats, thicknessSourceNote, useWorkspaceStore } from "../../lib/model";
+import { effectiveBoardThickness, keyedValues, selectPcbStats, thicknessSourceNote, useWorkspaceStore } from "../../lib/model";
 import {
   cursorText,
   formatCount,
@@ -126,7 +126,7 @@ export function StatusBar() {
   const libraryBusy = useLibraryCount();
 
   const derived = useMemo(() => {
-    const instances = pcbProject ? Object.values(pcbProject.instances) : [];
+    const instances = pcbProject ? keyedValues(pcbProject.instances) : [];
     return {
       instances,
       mapping: pcbProject && instances.length > 0 ? mappingTexts(mappingCounts(pcbProject)) : [],

@@ -8,7 +8,7 @@ import type { ParsedIdfPair } from "../../lib/idf";
 import { fileNameWithin, outputFileName, sourceStem } from "../../lib/core/fileNames";
 import { exportNoticeTitle, NO_PROJECT_REASON } from "../../lib/export/common";
 import { stepComponentCount, withPlannedBoard } from "../../lib/export/stepExport";
-import type { OdbSourceSession, ProjectPayload } from "../../lib/model";
+import { keyedKeys, type OdbSourceSession, type ProjectPayload } from "../../lib/model";
 import { downloadText } from "./download";
 import { reportNothingToExport } from "./downloadNotice";
 import { notAvailable, shellServices } from "./shellServices";
@@ -139,7 +139,7 @@ export async function runBuiltinStepExport({
   setIsProcessing(true);
   setProgress(10);
   try {
-    addLog(`[STEP] Generating STEP solid model (${Object.keys(project.instances).length} components)...`);
+    addLog(`[STEP] Generating STEP solid model (${keyedKeys(project.instances).length} components)...`);
     await exportStepSolidFromProject(withPlannedBoard(project), outputPath);
     setProgress(100);
     addLog(`[STEP] STEP solid exported: ${outputPath}`, "success");

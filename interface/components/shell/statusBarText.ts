@@ -2,7 +2,7 @@
 
 import { basename } from "../../lib/core/basename";
 import { typedNumberValue } from "../../lib/core/numberText";
-import { getOwn, isInstanceActive } from "../../lib/model";
+import { getOwn, isInstanceActive, keyedKeys, keyedValues } from "../../lib/model";
 import type { ComponentInstance, ProjectPayload } from "../../lib/model";
 import type { SideFilter, ViewerCoords, ViewMode } from "../../lib/model";
 
@@ -23,7 +23,7 @@ export function sourceLabel(project: ProjectPayload | null, importedFileName: st
   if (sourceFileName && SEPARATOR.test(sourceFileName)) return sourceFileName;
   if (importedFileName != null) return importedFileName || null;
   if (metadata?.sourceFileName != null) return sourceFileName || null;
-  return project && Object.keys(project.instances).length > 0 ? "Project loaded" : "No project loaded";
+  return project && keyedKeys(project.instances).length > 0 ? "Project loaded" : "No project loaded";
 }
 
 /**
@@ -44,7 +44,7 @@ export interface MappingCounts {
 const MAPPED_STATUSES = new Set(["matched", "partial", "manual"]);
 
 export function mappingCounts(project: ProjectPayload): MappingCounts {
-  const instances = Object.values(project.instances);
+  const instances = keyedValues(project.instances);
   let mapped = 0;
   for (const instance of instances) {
     const status = getOwn(project.parts, instance.partId)?.match?.status;

@@ -2,7 +2,7 @@
 // power rules every row and sum uses; flags are read by the canvas's rules (lib/model/canvas).
 import { isInstanceActive, isInstanceVisible, isViewInstance, readFlag } from "../model/canvas";
 import type { ProjectPayload } from "../model/types";
-import { getOwn } from "../model/types";
+import { getOwn, keyedValues } from "../model/types";
 
 /** One instance as the component list shows it. */
 export interface ComponentListItem {
@@ -25,7 +25,7 @@ const EMPTY_ITEMS: readonly ComponentListItem[] = Object.freeze([]);
 export function buildComponentListItems(project: ProjectPayload | null | undefined): readonly ComponentListItem[] {
   if (!project) return EMPTY_ITEMS;
   const items: ComponentListItem[] = [];
-  for (const instance of Object.values(project.instances)) {
+  for (const instance of keyedValues(project.instances)) {
     const part = getOwn(project.parts, instance.partId);
     // One shape for every item: absent values are undefined keys.
     items.push({

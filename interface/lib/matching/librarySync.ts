@@ -6,7 +6,7 @@
 import type { LogLevel, PartRecord } from "../bridge/types";
 import { errorText } from "../core";
 import { isLibraryBusyText } from "../library/libraryBusy";
-import type { ProjectPayload, WorkspaceStore } from "../model";
+import { keyedKeys, type ProjectPayload, type WorkspaceStore } from "../model";
 import { readLibraryAnswer, type LibraryAnswer } from "./libraryRecord";
 import { matchFreshProjectToLibrary, matchProjectToLibrary } from "./matchParts";
 
@@ -70,7 +70,7 @@ export async function matchProjectWithLibrary(
 
 /** The source file name, "|" and the instance count: a sync runs again only when it changes. */
 export function librarySyncKey(importedFileName: string, project: ProjectPayload): string {
-  return `${importedFileName}|${Object.keys(project.instances).length}`;
+  return `${importedFileName}|${keyedKeys(project.instances).length}`;
 }
 
 export type LibrarySyncStoreState = Pick<

@@ -1,5 +1,5 @@
 import type { PartMatch, ProjectPayload } from "../model/types";
-import { getOwn } from "../model/types";
+import { getOwn, keyedValues } from "../model/types";
 
 /** Mapped, as the status bar counts it: the part's match is "matched", "partial" or "manual". */
 export function isMappedMatch(match: PartMatch | undefined | null): boolean {
@@ -24,9 +24,7 @@ export interface MatchSummary {
 export function summarizeMatches(project: ProjectPayload | null | undefined): MatchSummary {
   const summary: MatchSummary = { instances: 0, mapped: 0, unmapped: 0, matched: 0, active: 0 };
   if (!project) return summary;
-  const instances = project.instances;
-  for (const refDes of Object.keys(instances)) {
-    const inst = instances[refDes];
+  for (const inst of keyedValues(project.instances)) {
     if (inst == null) continue;
     summary.instances++;
     const match = typeof inst.partId === "string" ? getOwn(project.parts, inst.partId)?.match : undefined;

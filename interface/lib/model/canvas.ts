@@ -6,7 +6,7 @@
 // texts or numbers in them; sides through `isTopBoardSide`.
 import { isTopBoardSide } from "./placement";
 import type { ComponentInstance, ProjectPayload, ResolvedComponent } from "./types";
-import { hasOwn } from "./types";
+import { hasOwn, keyedKeys, keyedValues } from "./types";
 
 export type ViewMode = "2d" | "3d";
 export type SideFilter = "all" | "top" | "bottom";
@@ -83,8 +83,11 @@ export function selectViewComponents(components: readonly ResolvedComponent[], s
  */
 export function selectCanvasInstances(project: ProjectPayload, canvas: CanvasFilter): Record<string, ComponentInstance> {
   const instances: Record<string, ComponentInstance> = {};
-  for (const [key, instance] of Object.entries(project.instances)) {
-    if (isOnCanvas(project, instance, canvas)) instances[key] = instance;
+  const keys = keyedKeys(project.instances);
+  const values = keyedValues(project.instances);
+  for (let index = 0; index < keys.length; index += 1) {
+    const instance = values[index];
+    if (isOnCanvas(project, instance, canvas)) instances[keys[index]] = instance;
   }
   return instances;
 }
@@ -96,6 +99,6 @@ function isOnCanvas(project: ProjectPayload, instance: ComponentInstance, canvas
 /** How many of the project's instances the canvas shows (the STEP dialog's canvas count). */
 export function countCanvasInstances(project: ProjectPayload, canvas: CanvasFilter): number {
   let count = 0;
-  for (const instance of Object.values(project.instances)) if (isOnCanvas(project, instance, canvas)) count += 1;
+  for (const instance of keyedValues(project.instances)) if (isOnCanvas(project, instance, canvas)) count += 1;
   return count;
 }

@@ -7,6 +7,7 @@ import {
   hasOwn,
   idfPartKey,
   keyedKeys,
+  keyedValues,
   mapKeyedValues,
   odbPartKey,
   rememberBuiltEntries,
@@ -188,5 +189,31 @@ describe("mapKeyedValues", () => {
     mapKeyedValues(builtMap(MIXED_KEYS).record, (value, key) => (seen.push([key, value.key]), value));
     expect(seen.map(([key]) => key)).toEqual(Object.keys(builtMap(MIXED_KEYS).record));
     for (const [key, named] of seen) expect(named).toBe(key);
+  });
+});
+
+describe("keyedValues", () => {
+  const LONG_KEYS = [...MIXED_KEYS, ...Array.from({ length: 1100 }, (_, index) => (index % 2 === 0 ? `U${index}` : String(index * 3)))];
+  // Every way a map comes to a reader: remembered by its builder, made by an edit, its keys listed before, never listed.
+  it.each<[string, () => KeyedRecord<{ key: string }>, boolean]>([
+    ["a remembered map", () => {
+      const { record, values } = builtMap(MIXED_KEYS);
+      rememberBuiltEntries(record, MIXED_KEYS, values);
+      return record;
+    }, true],
+    ["an edited map", () => mapKeyedValues(builtMap(LONG_KEYS).record, (value, key) => (key === "42" ? { key } : value)), true],
+    ["a long map whose keys were listed", () => {
+      const { record } = builtMap(LONG_KEYS);
+      keyedKeys(record);
+      return record;
+    }, true],
+    ["a small map never listed", () => builtMap(MIXED_KEYS).record, false],
+    ["a long map never listed", () => builtMap(LONG_KEYS).record, true],
+  ])("lists %s's values as Object.values does, each beside its key", (_name, source, keptAfter) => {
+    const record = source();
+    expect(keyedValues(record)).toEqual(Object.values(record));
+    keyedValues(record).forEach((value, index) => expect(value).toBe(record[keyedKeys(record)[index]]));
+    if (keptAfter) expectKnownEntriesListed(record);
+    else expect(builtEntriesOf(record)).toBeUndefined();
   });
 });

@@ -325,6 +325,20 @@ export function keyedKeys(record: Readonly<KeyedRecord<unknown>>): readonly stri
 }
 
 /**
+ * The record's own values, as `Object.values` lists them: the kept ones where an import or an
+ * edit handed them on, else looked up under `keyedKeys` (and kept beside a long map's keys).
+ */
+export function keyedValues<T>(record: Readonly<KeyedRecord<T>>): readonly T[] {
+  const kept = keptEntries.get(record);
+  if (kept?.values !== undefined) return kept.values as readonly T[];
+  const keys = keyedKeys(record);
+  const values = new Array<T>(keys.length);
+  for (let index = 0; index < keys.length; index += 1) values[index] = record[keys[index]];
+  if (keys.length >= KEPT_KEY_LISTS_FROM) keptEntries.set(record, { keys, values });
+  return values;
+}
+
+/**
  * A new map of `record`'s keys in its order, each value `change(value, key)`; `record`
  * itself when every value comes back the same. The new map is made from the old one's key
  * list and keeps that list and its values (`builtEntriesOf`), so neither the edit nor any later

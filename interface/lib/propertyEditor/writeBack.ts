@@ -7,7 +7,7 @@
 // never erases them.
 import type { PartRecord, PartRecordInput } from "../bridge/types";
 import type { PartDefinition, ProjectPayload } from "../model/types";
-import { getOwn } from "../model/types";
+import { getOwn, keyedValues } from "../model/types";
 import { partTextProblem } from "../library/partTextBounds";
 import { createManualPartMatch } from "../matching/partThermal";
 import { replacePart, updatePart, type PartPatch } from "./partEdits";
@@ -15,7 +15,7 @@ import { replacePart, updatePart, type PartPatch } from "./partEdits";
 /** The part's default power, else the first finite power among its instances, else none. */
 export function powerToStore(project: ProjectPayload, partKey: string, part: PartDefinition): number | undefined {
   if (typeof part.defaultPowerW === "number") return part.defaultPowerW;
-  for (const instance of Object.values(project.instances)) {
+  for (const instance of keyedValues(project.instances)) {
     const power = instance.powerDissipationW;
     if (instance.partId === partKey && typeof power === "number" && Number.isFinite(power)) return power;
   }

@@ -1,7 +1,7 @@
 // What the 2D view's context menu does to the selection and to the instances' flags.
 // Every edit copies what it changes and answers the very same project when nothing does.
 import type { ComponentInstance, ProjectPayload } from "../model/types";
-import { getOwn, hasOwn, mapKeyedValues } from "../model/types";
+import { getOwn, hasOwn, keyedValues, mapKeyedValues } from "../model/types";
 
 /** Label of a part number in the "same part number" rule: empty counts as "Unknown". */
 export function partNumberKey(partNumber: string | null | undefined): string {
@@ -39,7 +39,7 @@ export function selectSamePartNumber(
   }
   const taken: string[] = [];
   if (wanted.size > 0) {
-    for (const instance of Object.values(project.instances)) {
+    for (const instance of keyedValues(project.instances)) {
       const partNumber = partNumberOf(project, instance);
       if (partNumber !== null && wanted.has(partNumber)) taken.push(instance.refDes);
     }

@@ -13,6 +13,7 @@ import type { StepExportMode } from "../../lib/export/stepExport";
 import {
   countCanvasInstances,
   effectiveBoardThickness,
+  keyedKeys,
   selectIdfFiles,
   selectLoadedOdbArchive,
   selectOdbSession,
@@ -377,7 +378,7 @@ export function EditorPage() {
         onOpenChange={setStepDialogOpen}
         mode={stepMode}
         onModeChange={setStepMode}
-        allCount={pcbProject ? Object.keys(pcbProject.instances).length : 0}
+        allCount={pcbProject ? keyedKeys(pcbProject.instances).length : 0}
         canvasCount={pcbProject ? countCanvasInstances(pcbProject, canvas) : 0}
         onExport={handleStepExport}
       />

@@ -19,7 +19,7 @@ import {
   type IdfTextEncoding,
 } from "../../lib/idf";
 import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
-import type { WorkspaceStore } from "../../lib/model";
+import { keyedKeys, type WorkspaceStore } from "../../lib/model";
 import { lifecycleErrorText } from "./projectLifecycle";
 import { noticeFailure, noticeWarning } from "../../components/shell/failureNotice";
 
@@ -235,7 +235,7 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     await deps.resetProjectLifecycleState();
     // The files come in with their project: an ODB++ archive imported before is no longer its source.
     store().replaceProject(project, { kind: "idf", files });
-    addLog(`IDF Parsed: Found ${Object.keys(project.instances).length} components`, "success");
+    addLog(`IDF Parsed: Found ${keyedKeys(project.instances).length} components`, "success");
 
     store().setProgress(60);
     if (pair.empText !== null) addLog(`Part geometry loaded from EMP for ${built.outlineCount} parts`, "success");
