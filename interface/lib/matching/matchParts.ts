@@ -7,7 +7,7 @@ import type {
   PartMatchStatus,
   ProjectPayload,
 } from "../model/types";
-import { builtEntriesOf, getOwn, keyedKeys, mapKeyedValues, rememberBuiltEntries, setOwn } from "../model/types";
+import { getOwn, keyedKeys, keyedValues, mapKeyedValues, rememberBuiltEntries, setOwn } from "../model/types";
 import { buildLibraryIndex, isMatchKey, lookupLibraryRecord, MATCH_KEY_RULES, type LibraryIndex, type MatchKey } from "./libraryIndex";
 import type { LibraryPartRecord } from "./libraryRecord";
 import { normalizeMatchKey } from "./matchKey";
@@ -246,18 +246,17 @@ function readProjectMaps(project: ProjectPayload, withPartNumbers: boolean): Pro
   const known = projectMaps.get(instances);
   if (known && known.parts === sourceParts && known.withPartNumbers === withPartNumbers) return known;
   // An import's or an edit's instance map comes with its designators and instances.
-  const builtValues = builtEntriesOf(instances)?.values;
   const refs = keyedKeys(instances).slice();
   // Matching never changes a part's number, so these parts give the same slots as the
   // parts in mid-match.
-  const instanceList = builtValues ? builtValues.slice() : new Array<ComponentInstance>(refs.length);
+  const instanceList = keyedValues(instances).slice();
   const partList = new Array<PartDefinition | undefined>(refs.length);
   const partNumbers = new PartNumberTable();
   const slots = new Int32Array(withPartNumbers ? refs.length : 0).fill(-1);
   let lastPart: PartDefinition | undefined;
   let lastSlot = -1;
   for (let i = 0; i < refs.length; i++) {
-    const inst = builtValues ? instanceList[i] : (instanceList[i] = instances[refs[i]]);
+    const inst = instanceList[i];
     if (inst == null) continue;
     const partId = inst.partId;
     const part = typeof partId === "string" ? getOwn(sourceParts, partId) : undefined;
