@@ -14,6 +14,17 @@ afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 const fileOf = (bytes: Uint8Array, name: string) => new File([bytes as BlobPart], name);
 
+/** A pax header block naming the entry after it, and that entry (one byte), as tar writes a name of any length. */
+function paxEntry(path: string): Uint8Array {
+  const body = (length: number) => `${length} path=${path}\n`;
+  let length = body(0).length;
+  while (body(length).length !== length) length = body(length).length;
+  const pax = writeTar([{ path: "PaxHeaders/x", data: encodeText(body(length)) }]);
+  pax[156] = 0x78; // "x"
+  const file = writeTar([{ path: "placeholder", data: encodeText("x") }]);
+  return new Uint8Array([...pax.subarray(0, pax.length - 1024), ...file.subarray(0, file.length - 1024)]);
+}
+
 const ENTRIES: ArchiveEntry[] = [
   { path: "job/matrix/matrix", data: encodeText("STEP {\n}\n"), mode: 0o644, mtime: 1_700_000_000 },
   { path: "job/misc/info", data: encodeText("UNITS=MM\n"), mode: 0o600, mtime: 1_700_000_100 },
@@ -198,6 +209,39 @@ describe("readArchive", () => {
     });
   });
 
+  describe("entry names that leave the archive's folder", () => {
+    /** The zip and the gzip tar of one entry named `name` beside a plain one. */
+    const bothKinds = (name: string) => {
+      const entries = [
+        { path: "job/misc/info", data: encodeText("UNITS=MM") },
+        { path: name, data: encodeText("x") },
+      ];
+      // The tar's own header takes any name; a pax path carries the one too long for it.
+      const tar = new Uint8Array([...paxEntry(name), ...writeTar(entries.slice(0, 1))]);
+      const zip = zipSync({ "job/misc/info": entries[0].data, [name]: entries[1].data });
+      return [fileOf(zip, "job.zip"), fileOf(gzipSync(tar), "job.tgz")];
+    };
+
+    it.each([
+      ["climbs out through steps", "steps/../../../../tmp/x.txt"],
+      ["climbs out with backslashes", "matrix/..\\..\\..\\x.txt"],
+      ["climbs out after a leading slash", "/../etc/x"],
+      ["names a drive", "C:/Windows/x.txt"],
+      ["names a drive with a backslash", "C:\\x.txt"],
+      ["names a drive after a climb inside", "job/../D:x"],
+    ])("refuses an archive whose entry %s, naming it", async (_what, name) => {
+      for (const file of bothKinds(name)) {
+        await expect(readArchive(file), file.name).rejects.toThrow(`its entry "${name}" would be unpacked outside the archive's folder`);
+      }
+    });
+
+    it("reads a name whose \"..\" stays inside the archive as the path it comes to", async () => {
+      for (const file of bothKinds("job/steps/pcb/../../misc/stackup")) {
+        expect((await readArchive(file)).map((e) => e.path).sort()).toEqual(["job/misc/info", "job/misc/stackup"]);
+      }
+    });
+  });
+
   it("honours GNU long names and pax paths", async () => {
     const longName = "job/" + "n".repeat(180) + "/features";
     const gnu = writeTar([{ path: "././@LongLink", data: encodeText(longName + "\0") }, { path: "short", data: encodeText("g") }]);
@@ -328,6 +372,16 @@ describe("writeArchive", () => {
     expect(Number.parseInt(stored.slice(0, 6), 8)).toBe(copy.reduce((sum, byte) => sum + byte, 0));
     expect(tar.length).toBe(512 + 512 + 1024);
   });
+
+  it.each(["job/../../x", "job/..\\..\\x", "/etc/x", "C:/x", "job//x", "job/./x", "job\\x", ""])(
+    "writes no archive holding the entry name %j, which is no plain path inside it",
+    (path) => {
+      const entries = [{ path: "job/misc/info", data: encodeText("A") }, { path, data: encodeText("B") }];
+      for (const name of ["out.zip", "out.tgz"]) {
+        expect(() => writeArchive(entries, name), name).toThrow(`The archive is not written: the entry name "${path}" is not a plain path inside the archive.`);
+      }
+    },
+  );
 
   it("fails with a clear message when a path fits neither the name nor the prefix", () => {
     expect(() => writeArchive([{ path: "x".repeat(120), data: new Uint8Array(0) }], "a.tgz")).toThrow(/Path is too long for a tar entry \(120 bytes\)/);

@@ -2,7 +2,7 @@
 // entries in memory, and a list of entries becomes an archive of the kind its name asks for.
 
 import { Gunzip, Unzlib, Zip, ZipPassThrough, gzipSync, inflateSync } from "fflate";
-import { normaliseEntries, type ArchiveEntry, type StageCallback } from "./archiveEntry";
+import { normaliseEntries, requireWritableEntryPath, type ArchiveEntry, type StageCallback } from "./archiveEntry";
 import { ArchiveLimitError, ByteBudget, declaredTooLargeMessage, resolveArchiveLimits, type ArchiveLimits } from "./archiveLimits";
 import { scanTar, writeTar } from "./tar";
 import { readZipEntries } from "./zipReader";
@@ -184,8 +184,12 @@ function writeZip(entries: readonly ArchiveEntry[], now: number): Uint8Array {
   return concatBytes(chunks);
 }
 
-/** A ZIP of stored entries for a ".zip" name; a gzip-compressed ustar tar for any other. */
+/**
+ * A ZIP of stored entries for a ".zip" name; a gzip-compressed ustar tar for any other. Every
+ * name must be a plain path inside the archive (`isWritableEntryPath`), else nothing is written.
+ */
 export function writeArchive(entries: readonly ArchiveEntry[], targetName: string, now: Date = new Date()): Uint8Array {
+  for (const entry of entries) requireWritableEntryPath(entry.path);
   if (archiveKindOf(targetName) === "zip") return writeZip(entries, now.getTime());
   const tar = writeTar(entries, Math.floor(now.getTime() / 1000));
   return gzipSync(tar, { mtime: 0 });

@@ -2,6 +2,7 @@
 
 import { ByteBudget, type ArchiveLimits } from "./archiveLimits";
 import { decompressLzw, isLzwStream, LzwDataError } from "./lzw";
+import { shownTextStart } from "../core/textBounds";
 
 export interface ArchiveEntry {
   /** Folders separated by "/", no leading "./". */
@@ -29,15 +30,50 @@ export function encodeText(text: string): Uint8Array {
 }
 
 /**
- * An archive path as every reader sees it: backslashes become "/", and empty and "."
- * folders (a leading "./", a doubled "/", a leading "/") are dropped. A folder's path keeps
- * its final "/".
+ * An archive path as every reader sees it: backslashes become "/" (no ODB++ name holds one,
+ * and writers on Windows separate folders with them), empty and "." folders (a leading "./",
+ * a doubled "/", a leading "/") are dropped and a ".." takes the folder before it away. A
+ * folder's path keeps its final "/". Null for a path that climbs out of the archive's folder
+ * (more ".." than folders before them) or starts with a drive ("C:"): unpacked by an
+ * extractor that keeps such names, it would be written elsewhere on the disk.
  */
-export function cleanArchivePath(path: string): string {
+export function cleanArchivePath(path: string): string | null {
   const parts = path.replace(/\\/g, "/").split("/");
   const folder = parts.length > 1 && parts[parts.length - 1] === "";
-  const kept = parts.filter((part) => part !== "" && part !== ".");
+  const kept: string[] = [];
+  for (const part of parts) {
+    if (part === "" || part === ".") continue;
+    if (part !== "..") kept.push(part);
+    else if (kept.pop() === undefined) return null;
+  }
+  if (kept.length > 0 && DRIVE_PREFIX.test(kept[0])) return null;
   return kept.join("/") + (folder && kept.length > 0 ? "/" : "");
+}
+
+const DRIVE_PREFIX = /^[A-Za-z]:/;
+
+/** The refusal of an archive holding an entry whose name leaves the archive's folder. */
+export function unsafeEntryNameMessage(name: string): string {
+  return `The archive is not read: its entry "${shownTextStart(name, SHOWN_NAME_CHARACTERS)}" would be unpacked outside the archive's folder (its name climbs out with ".." or starts with a drive).`;
+}
+
+const SHOWN_NAME_CHARACTERS = 200;
+
+/**
+ * Whether a path is one an archive of ours may name an entry: folders separated by "/",
+ * none of them empty, "." or "..", no backslash (a folder separator to extractors on
+ * Windows) and no drive. Writers check every name with it (`requireWritableEntryPath`).
+ */
+export function isWritableEntryPath(path: string): boolean {
+  if (path === "" || path.includes("\\") || DRIVE_PREFIX.test(path)) return false;
+  return path.split("/").every((part) => part !== "" && part !== "." && part !== "..");
+}
+
+/** Throws, naming the entry, when an archive of ours would hold a name that leaves its folder. */
+export function requireWritableEntryPath(path: string): void {
+  if (!isWritableEntryPath(path)) {
+    throw new Error(`The archive is not written: the entry name "${shownTextStart(path, SHOWN_NAME_CHARACTERS)}" is not a plain path inside the archive.`);
+  }
 }
 
 /** The ending of a file stored in the `compress` format; `compress` always writes it upper-case. */
@@ -49,8 +85,9 @@ function isCompressedEntry(entry: ArchiveEntry): boolean {
 }
 
 /**
- * The one step every container's entries go through: paths cleaned, folders (and entries
- * whose path cleans to nothing) dropped, and a path written more than once kept once, at
+ * The one step every container's entries go through: paths cleaned (an archive with a name
+ * that leaves its folder is refused, naming it), folders (and entries whose path cleans to
+ * nothing) dropped, and a path written more than once kept once, at
  * its first place with its last data, as unpacking the archive would leave it.
  *
  * An ODB++ writer may store any file of a product compressed ("features.Z"): such a file
@@ -64,6 +101,7 @@ export function normaliseEntries(raw: readonly ArchiveEntry[], limits: ArchiveLi
   const byPath = new Map<string, number>();
   for (const entry of raw) {
     const path = cleanArchivePath(entry.path);
+    if (path === null) throw new Error(unsafeEntryNameMessage(entry.path));
     if (path === "" || path.endsWith("/")) continue;
     const cleaned: ArchiveEntry = { ...entry, path };
     const earlier = byPath.get(path);

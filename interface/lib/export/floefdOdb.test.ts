@@ -6,7 +6,9 @@ import { afterAll, describe, expect, it } from "vitest";
 import type { BoardStackup, ProjectPayload } from "../model/types";
 import { fixturePath } from "../../fixtures.mjs";
 import { readArchive, writeArchive } from "../archive/archive";
-import { entryText } from "../archive/archiveEntry";
+import { encodeText, entryText } from "../archive/archiveEntry";
+import { writeTar } from "../archive/tar";
+import { gzipSync, zipSync } from "fflate";
 import { entriesOf } from "../odb/testEntries";
 import { projectThermalTable, type ProjectThermalTable } from "./common";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
@@ -36,6 +38,18 @@ function product(extra: Record<string, string> = {}): Record<string, string> {
     "job/steps/pcb/layers/comp_+_top/components": "CMP 0 1 2 0 N U1 QFN32 ;0=1\nPRP x 'y'\nCMP 1 3 4 0 N R12 0603 ;0=1\n",
     ...extra,
   };
+}
+
+const mapValues = (files: Record<string, string>, map: (text: string) => Uint8Array) =>
+  Object.fromEntries(Object.entries(files).map(([path, text]) => [path, map(text)]));
+
+/** The product as a gzip tar with one more entry, whose header names it as written. */
+function tarWithName(name: string): Uint8Array {
+  const tar = writeTar([...entriesOf(product()), { path: "placeholder", data: encodeText("x") }]);
+  const last = tar.length - 1024 - 1024;
+  tar.fill(0, last, last + 100);
+  tar.set(encodeText(name), last);
+  return gzipSync(tar);
 }
 
 const archiveOf = (files: Record<string, string>, name: string) => new File([writeArchive(entriesOf(files), name) as BlobPart], name);
@@ -182,6 +196,17 @@ describe("exportFloefdOdbArchive", () => {
   it("fails with the reader's message", async () => {
     await expect(exportFloefdOdbArchive(new File([new Uint8Array(4)], "a.rar"), { thermalTable: NO_THERMAL_TABLE })).rejects.toThrow(
       "Unsupported archive format: a.rar",
+    );
+  });
+
+  it.each([
+    ["steps/../../../../tmp/x.txt", "job.zip"],
+    ["matrix/..\\..\\..\\x.txt", "job.zip"],
+    ["steps/../../../../tmp/x.txt", "job.tgz"],
+  ])("writes nothing from a source whose entry %s (in %s) leaves the archive's folder", async (name, archive) => {
+    const bytes = archive.endsWith(".zip") ? zipSync({ ...mapValues(product(), encodeText), [name]: encodeText("x") }) : tarWithName(name);
+    await expect(exportFloefdOdbArchive(new File([bytes as BlobPart], archive), { thermalTable: NO_THERMAL_TABLE })).rejects.toThrow(
+      `its entry "${name}" would be unpacked outside the archive's folder`,
     );
   });
 

@@ -3,6 +3,7 @@
 
 import { Zip, ZipDeflate, ZipPassThrough, type ZipInputFile } from "fflate";
 import { concatBytes } from "../core/bytes";
+import { requireWritableEntryPath } from "../archive/archiveEntry";
 import type { DeflatedFile } from "./cellTableDeflate";
 
 export type ZipPart =
@@ -19,6 +20,7 @@ export function zipParts(parts: readonly ZipPart[], now: Date = new Date()): Uin
     else chunks.push(chunk);
   });
   for (const part of parts) {
+    requireWritableEntryPath(part.name);
     if ("stored" in part) {
       const file = new ZipPassThrough(part.name);
       file.mtime = now;

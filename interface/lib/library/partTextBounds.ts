@@ -6,18 +6,14 @@
 // library even looks at it.
 
 import type { PartRecordInput } from "../bridge/types";
+import { MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, textBoundRefusal } from "../core/textBounds";
 
-/**
- * A short code (part number, vendor code, package type, footprint, material name): real
- * libraries' codes run to a few dozen characters, so 256 leaves room for any of them while
- * a pasted page of text is refused.
- */
-export const MAX_PART_CODE_CHARACTERS = 256;
-/**
- * A free text or a path (description, thermal model path): distributors' descriptions run to
- * a few hundred characters, and 4096 is the longest path Linux takes (PATH_MAX).
- */
-export const MAX_PART_TEXT_CHARACTERS = 4096;
+export { characterCount } from "../core/textBounds";
+
+/** A short code (part number, vendor code, package type, footprint, material name). */
+export const MAX_PART_CODE_CHARACTERS = MAX_CODE_CHARACTERS;
+/** A free text or a path (description, thermal model path). */
+export const MAX_PART_TEXT_CHARACTERS = MAX_TEXT_CHARACTERS;
 
 export type BoundedPartField =
   | "partNumber"
@@ -49,23 +45,6 @@ export const PART_TEXT_BOUNDS: readonly PartTextBound[] = [
 /** A refused part number is shown by its start of at most this many UTF-8 bytes, whole characters. */
 const SHOWN_PART_NUMBER_BYTES = 60;
 
-function isHighSurrogate(code: number): boolean {
-  return code >= 0xd800 && code <= 0xdbff;
-}
-
-function isLowSurrogate(code: number): boolean {
-  return code >= 0xdc00 && code <= 0xdfff;
-}
-
-/** The characters (code points) of a text: a surrogate pair is one. */
-export function characterCount(text: string): number {
-  let count = text.length;
-  for (let i = 1; i < text.length; i += 1) {
-    if (isLowSurrogate(text.charCodeAt(i)) && isHighSurrogate(text.charCodeAt(i - 1))) count -= 1;
-  }
-  return count;
-}
-
 /** The longest start of a text whose UTF-8 bytes are at most `maxBytes`, ending at a character's end. */
 function utf8Start(text: string, maxBytes: number): string {
   let bytes = 0;
@@ -84,11 +63,10 @@ function utf8Start(text: string, maxBytes: number): string {
 function overlongText(part: PartRecordInput): { field: BoundedPartField; refusal: string } | null {
   for (const { field, label, maxCharacters } of PART_TEXT_BOUNDS) {
     const text = part[field];
-    // No text holds more characters than UTF-16 units: most are answered without counting.
-    if (typeof text !== "string" || text.length <= maxCharacters) continue;
-    const length = characterCount(text);
-    if (length <= maxCharacters) continue;
-    const refusal = `${label} is longer than ${maxCharacters} characters (${length})`;
+    if (typeof text !== "string") continue;
+    const length = overBoundLength(text, maxCharacters);
+    if (length === null) continue;
+    const refusal = textBoundRefusal(label, maxCharacters, length);
     return { field, refusal: field === "partNumber" ? `${refusal}: ${utf8Start(text, SHOWN_PART_NUMBER_BYTES)}\u2026` : refusal };
   }
   return null;

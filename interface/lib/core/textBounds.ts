@@ -1,0 +1,65 @@
+// The bounds of texts read from outside (project files, board and library files, archives,
+// workbooks, the part library), counted in characters (Unicode code points), and the words a
+// text over its bound is refused with. One text of millions of characters would otherwise be
+// laid out, compared and copied by every view that shows it, and hold the window; a file
+// that holds one is refused, naming the field, before anything is built from it.
+
+/**
+ * A short code or name (part number, package, reference designator, material, layer name):
+ * real codes run to a few dozen characters, so 256 leaves room for any of them while a pasted
+ * page of text is refused.
+ */
+export const MAX_CODE_CHARACTERS = 256;
+/**
+ * A free text or a path (description, file name, model path, a line kept as written):
+ * descriptions run to a few hundred characters, and 4096 is the longest path Linux takes
+ * (PATH_MAX).
+ */
+export const MAX_TEXT_CHARACTERS = 4096;
+
+function isHighSurrogate(code: number): boolean {
+  return code >= 0xd800 && code <= 0xdbff;
+}
+
+function isLowSurrogate(code: number): boolean {
+  return code >= 0xdc00 && code <= 0xdfff;
+}
+
+/** The characters (code points) of a text: a surrogate pair is one. */
+export function characterCount(text: string): number {
+  let count = text.length;
+  for (let i = 1; i < text.length; i += 1) {
+    if (isLowSurrogate(text.charCodeAt(i)) && isHighSurrogate(text.charCodeAt(i - 1))) count -= 1;
+  }
+  return count;
+}
+
+/** The text's length in characters when it is over `maxCharacters`, else null. */
+export function overBoundLength(text: string, maxCharacters: number): number | null {
+  // No text holds more characters than UTF-16 units: most are answered without counting.
+  if (text.length <= maxCharacters) return null;
+  const length = characterCount(text);
+  return length > maxCharacters ? length : null;
+}
+
+/** "Part number is longer than 256 characters (10000000)": the words of every text refused by its bound. */
+export function textBoundRefusal(label: string, maxCharacters: number, length: number): string {
+  return `${label} is longer than ${maxCharacters} characters (${length})`;
+}
+
+/** Why `text` is refused as `label`, or null when it is within `maxCharacters`. */
+export function textBoundProblem(label: string, text: string, maxCharacters: number): string | null {
+  const length = overBoundLength(text, maxCharacters);
+  return length === null ? null : textBoundRefusal(label, maxCharacters, length);
+}
+
+/** How many characters of a refused text a message shows. */
+export const SHOWN_TEXT_CHARACTERS = 60;
+
+/** The start of a text to name it in a message: at most `maxCharacters` UTF-16 units, never half a character, "…" where it was cut. */
+export function shownTextStart(text: string, maxCharacters = SHOWN_TEXT_CHARACTERS): string {
+  if (text.length <= maxCharacters) return text;
+  let end = maxCharacters;
+  if (isLowSurrogate(text.charCodeAt(end)) && isHighSurrogate(text.charCodeAt(end - 1))) end -= 1;
+  return text.slice(0, end) + "\u2026";
+}
