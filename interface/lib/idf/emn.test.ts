@@ -29,12 +29,15 @@ describe("splitEmnSections", () => {
 
   it.each([
     [".BOARD_OUTLINE", "boardOutline"],
+    [".OTHER_OUTLINE MCAD", "otherOutline"],
     [".ROUTE_OUTLINE ECAD", "routeOutline"],
+    [".PLACE_OUTLINE MCAD", "placeOutline"],
     [".ROUTE_KEEPOUT", "routeKeepout"],
     [".PLACE_KEEPOUT", "placeKeepout"],
     [".VIA_KEEPOUT", "viaKeepout"],
     [".PLACE_REGION", "placeRegion"],
     [".DRILLED_HOLES", "drilledHoles"],
+    [".NOTES", "notes"],
     [".PLACEMENT", "placementRaw"],
     [".HEADER", "header"],
   ] as const)("opens %s as %s", (directive, key) => {
@@ -43,15 +46,15 @@ describe("splitEmnSections", () => {
   });
 
   it("reports an unknown directive, drops its rows and warns of its end marker", () => {
-    const split = splitEmnSections(text(".OTHER_OUTLINE", "0 1 2 0", ".END_OTHER_OUTLINE"));
+    const split = splitEmnSections(text(".PANEL_OUTLINE", "0 1 2 0", ".END_PANEL_OUTLINE"));
     expect(codes(split.issues)).toEqual(["DIRECTIVE_UNKNOWN", "END_MARKER_UNEXPECTED"]);
-    expect(split.issues[0]).toMatchObject({ level: "warning", message: "Unknown directive: .OTHER_OUTLINE", lineNumber: 1 });
-    expect(split.issues[1]).toMatchObject({ message: "Unexpected end marker: .END_OTHER_OUTLINE", lineNumber: 3, line: ".END_OTHER_OUTLINE" });
-    expect(split.sections.other).toEqual([".OTHER_OUTLINE"]);
+    expect(split.issues[0]).toMatchObject({ level: "warning", message: "Unknown directive: .PANEL_OUTLINE", lineNumber: 1 });
+    expect(split.issues[1]).toMatchObject({ message: "Unexpected end marker: .END_PANEL_OUTLINE", lineNumber: 3, line: ".END_PANEL_OUTLINE" });
+    expect(split.sections.other).toEqual([".PANEL_OUTLINE"]);
   });
 
   it("leaves the open section open across an unknown directive", () => {
-    const split = splitEmnSections(text(".PLACEMENT", ".NOTES", "row", ".END_PLACEMENT"));
+    const split = splitEmnSections(text(".PLACEMENT", ".BOARD_NOTES", "row", ".END_PLACEMENT"));
     expect(split.sections.placementRaw).toEqual(["row"]);
     expect(codes(split.issues)).toEqual(["DIRECTIVE_UNKNOWN"]);
   });

@@ -12,12 +12,15 @@ import { tokenizeLine } from "./tokenize";
 export type EmnSectionKey =
   | "header"
   | "boardOutline"
+  | "otherOutline"
   | "routeOutline"
+  | "placeOutline"
   | "routeKeepout"
   | "placeKeepout"
   | "viaKeepout"
   | "placeRegion"
   | "drilledHoles"
+  | "notes"
   | "placementRaw";
 
 /** Raw lines of each section (directive lines excluded), in file order; `other` holds unknown directives. */
@@ -96,16 +99,23 @@ interface SectionRule {
 const startsWith = (prefix: string) => (text: string) => text.startsWith(prefix);
 const contains = (part: string) => (text: string) => text.includes(part);
 
-/** Tried top to bottom; the first rule that holds wins. */
+/**
+ * The sections of an IDF 3.0 board file, tried top to bottom; the first rule that holds wins.
+ * Other outlines, place outlines and notes are read and kept as every section is, though no
+ * view or export uses them yet.
+ */
 const SECTION_RULES: readonly SectionRule[] = [
   { key: "header", matches: startsWith(".HEADER"), endMarker: ".END_HEADER" },
   { key: "boardOutline", matches: contains(".BOARD_OUTLINE"), endMarker: ".END_BOARD_OUTLINE" },
+  { key: "otherOutline", matches: startsWith(".OTHER_OUTLINE"), endMarker: ".END_OTHER_OUTLINE" },
   { key: "routeOutline", matches: contains(".ROUTE_OUTLINE"), endMarker: ".END_ROUTE_OUTLINE" },
+  { key: "placeOutline", matches: startsWith(".PLACE_OUTLINE"), endMarker: ".END_PLACE_OUTLINE" },
   { key: "routeKeepout", matches: startsWith(".ROUTE_KEEPOUT"), endMarker: ".END_ROUTE_KEEPOUT" },
   { key: "placeKeepout", matches: startsWith(".PLACE_KEEPOUT"), endMarker: ".END_PLACE_KEEPOUT" },
   { key: "viaKeepout", matches: startsWith(".VIA_KEEPOUT"), endMarker: ".END_VIA_KEEPOUT" },
   { key: "placeRegion", matches: contains(".PLACE_REGION"), endMarker: ".END_PLACE_REGION" },
   { key: "drilledHoles", matches: startsWith(".DRILLED_HOLES"), endMarker: ".END_DRILLED_HOLES" },
+  { key: "notes", matches: startsWith(".NOTES"), endMarker: ".END_NOTES" },
   { key: "placementRaw", matches: startsWith(".PLACEMENT"), endMarker: ".END_PLACEMENT" },
 ];
 
@@ -125,12 +135,15 @@ function emptySections(): EmnSections {
   return {
     header: [],
     boardOutline: [],
+    otherOutline: [],
     routeOutline: [],
+    placeOutline: [],
     routeKeepout: [],
     placeKeepout: [],
     viaKeepout: [],
     placeRegion: [],
     drilledHoles: [],
+    notes: [],
     placementRaw: [],
     other: [],
   };

@@ -46,9 +46,11 @@ describe("parseEmn", () => {
     expect(result.components.find((component) => component.refDes === "U1")).toMatchObject({ side: "BOTTOM", placementStatus: "ECAD" });
     expect(result.outlineLoops[0].filter((point) => point.angle === -180)).toHaveLength(2);
     expect(result.outlineLoops[1].map((point) => point.angle)).toEqual([0, 360]);
-    // Its sections outside the reader's list (place outlines, notes) are the only complaints.
-    expect(new Set(result.diagnostics?.map((issue) => issue.code))).toEqual(new Set(["DIRECTIVE_UNKNOWN", "END_MARKER_UNEXPECTED"]));
+    // Every section it holds is one of IDF 3.0's: its place outlines and notes are read as the others.
+    expect(result.diagnostics).toBeUndefined();
     expect(result.sectionBlocks.filter((block) => block.key === "placeKeepout")).toHaveLength(2);
+    expect(result.sectionBlocks.filter((block) => block.key === "placeOutline").map((block) => block.owner)).toEqual(["MCAD", "UNOWNED"]);
+    expect(result.sections.notes).toHaveLength(3);
   });
 
   it.each(["StickHub_mm", "StickHub_thou", "pic_programmer_mm", "pic_programmer_thou"])("reads %s without diagnostics", (stem) => {
