@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kAllPartsSql = "SELECT " OV_PART_COLUMNS " FROM parts ORDER BY part_number ASC";
 constexpr const char* kSearchPartsSql =
     "SELECT " OV_PART_COLUMNS
-    " FROM parts WHERE part_number LIKE ?1 OR vendor_code LIKE ?1 OR description LIKE ?1"
-    " ORDER BY part_number ASC";
+    " FROM parts WHERE part_number LIKE ?1 ESCAPE '\\' OR vendor_code LIKE ?1 ESCAPE '\\'"
+    " OR description LIKE ?1 ESCAPE '\\' ORDER BY part_number ASC";
 constexpr const char* kPartByNumberSql = "SELECT " OV_PART_COLUMNS " FROM parts WHERE part_number = ?1";
 constexpr const char* kBatchPartsHead = "SELECT " OV_PART_COLUMNS " FROM parts WHERE part_number IN (";
 constexpr const char* kBatchPartsTail = ") ORDER BY part_number ASC";
@@ -50,7 +50,8 @@ constexpr const char* kUpsertPartSql =
 
 constexpr const char* kAllMaterialsSql = "SELECT " OV_MATERIAL_COLUMNS " FROM materials ORDER BY name ASC";
 constexpr const char* kSearchMaterialsSql =
-    "SELECT " OV_MATERIAL_COLUMNS " FROM materials WHERE name LIKE ?1 OR notes LIKE ?1 ORDER BY name ASC";
+    "SELECT " OV_MATERIAL_COLUMNS
+    " FROM materials WHERE name LIKE ?1 ESCAPE '\\' OR notes LIKE ?1 ESCAPE '\\' ORDER BY name ASC";
 constexpr const char* kMaterialByIdSql = "SELECT " OV_MATERIAL_COLUMNS " FROM materials WHERE id = ?1";
 constexpr const char* kUpdateMaterialSql =
     "UPDATE materials SET name = :name, thermal_conductivity = :k, thermal_conductivity_horizontal = :kh, "
@@ -119,6 +120,20 @@ Result<MaterialRecord> map_material_row(const Statement& row) {
 
 #undef OV_READ
 
+// The LIKE pattern of a search: rows holding the text as typed. "%" and "_" are common in
+// part numbers, so they, and the escape character itself, match only themselves.
+std::string contains_pattern(const std::string& q) {
+  std::string pattern;
+  pattern.reserve(q.size() + 2);
+  pattern += '%';
+  for (char c : q) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  pattern += '%';
+  return pattern;
+}
+
 // Steps a prepared statement to its end, reading every row, appending to `out`.
 template <class R>
 Status<> read_rows(Statement& statement, Result<R> (*map_row)(const Statement&), std::vector<R>& out) {
@@ -138,7 +153,7 @@ Result<std::vector<R>> query_all(sqlite3* connection, const char* all_sql, const
   auto statement = Statement::prepare(connection, q.empty() ? all_sql : search_sql);
   if (!statement) return fail(statement.error());
   if (!q.empty()) {
-    if (auto bound = statement->bind(1, "%" + q + "%"); !bound) return fail(bound.error());
+    if (auto bound = statement->bind(1, contains_pattern(q)); !bound) return fail(bound.error());
   }
   std::vector<R> records;
   if (auto read = read_rows(*statement, map_row, records); !read) return fail(read.error());
@@ -257,7 +272,7 @@ Result<std::size_t> list_parts_json_lines(sqlite3* connection, const std::string
   auto statement = Statement::prepare(connection, q.empty() ? kAllPartsSql : kSearchPartsSql);
   if (!statement) return fail(statement.error());
   if (!q.empty()) {
-    if (auto bound = statement->bind(1, "%" + q + "%"); !bound) return fail(bound.error());
+    if (auto bound = statement->bind(1, contains_pattern(q)); !bound) return fail(bound.error());
   }
   std::size_t count = 0;
   for (;;) {

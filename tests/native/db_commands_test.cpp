@@ -85,26 +85,37 @@ TEST_F(DbCommandTest, ArgumentsThatDoNotReadAreRejectedBeforeTheBody) {
   EXPECT_FALSE(state_.is_open());
 }
 
-TEST_F(DbCommandTest, GetPartsSearchesWithLikeAndOrdersByPartNumber) {
+TEST_F(DbCommandTest, GetPartsSearchesForTheTextAsTypedAndOrdersByPartNumber) {
   add_parts(Json::parse(R"([
     {"partNumber":"b-100","description":"Resistor 10k"},
     {"partNumber":"A_200","vendorCode":"VX-1"},
     {"partNumber":"C300","description":"MOSFET n-channel"},
-    {"partNumber":"Ωmega","description":"ä lower"}])"));
+    {"partNumber":"Ωmega","description":"ä lower"},
+    {"partNumber":"CAP_06","description":"Cap 5% X7R"},
+    {"partNumber":"CAPX06","description":"Cap 50 X7R"},
+    {"partNumber":"D\\1"}])"));
 
   struct Case {
     Json q;
     Names expected;
   };
   for (const Case& c : {
-           Case{nullptr, {"A_200", "C300", "b-100", "Ωmega"}},  // byte order: upper case first
-           Case{"", {"A_200", "C300", "b-100", "Ωmega"}},
+           // byte order: upper case first
+           Case{nullptr, {"A_200", "C300", "CAPX06", "CAP_06", "D\\1", "b-100", "Ωmega"}},
+           Case{"", {"A_200", "C300", "CAPX06", "CAP_06", "D\\1", "b-100", "Ωmega"}},
            Case{"resistor", {"b-100"}},          // ASCII case folded, description searched
            Case{"vx", {"A_200"}},                // vendor code searched
-           Case{" ", {"C300", "b-100", "Ωmega"}},  // a blank is a character like any other
+           Case{" ", {"C300", "CAPX06", "CAP_06", "b-100", "Ωmega"}},  // a blank is a character like any other
            Case{"A_2", {"A_200"}},
-           Case{"_", {"A_200", "C300", "b-100", "Ωmega"}},  // any one character
-           Case{"%", {"A_200", "C300", "b-100", "Ωmega"}},
+           // "_", "%" and the escape character match only themselves
+           Case{"CAP_06", {"CAP_06"}},
+           Case{"cap_", {"CAP_06"}},
+           Case{"_", {"A_200", "CAP_06"}},
+           Case{"%", {"CAP_06"}},
+           Case{"5%", {"CAP_06"}},
+           Case{"%%", {}},
+           Case{"\\", {"D\\1"}},
+           Case{"\\_", {}},
            Case{"ωMEGA", {}},                    // no folding outside ASCII
            Case{"Ä", {}},
        }) {
@@ -112,7 +123,7 @@ TEST_F(DbCommandTest, GetPartsSearchesWithLikeAndOrdersByPartNumber) {
     if (!c.q.is_null()) args["q"] = c.q;
     EXPECT_EQ(part_numbers(ok("db_get_parts", args)), c.expected) << c.q.dump();
   }
-  EXPECT_EQ(part_numbers(ok("db_get_parts", {{"q", nullptr}})).size(), 4u);
+  EXPECT_EQ(part_numbers(ok("db_get_parts", {{"q", nullptr}})).size(), 7u);
 }
 
 // In the window the list goes out as one JSON line per record held for a transfer; the
@@ -449,6 +460,9 @@ TEST_F(DbCommandTest, MaterialsSearchByNameAndNotes) {
                    "TIM-6", "Typical Plastic Package", "Via-3810"}));
   EXPECT_EQ(names({{"q", "W/mK"}}), (Names{"TIM-3", "TIM-6", "Via-3810"}));
   EXPECT_EQ(names({{"q", "sac"}}), (Names{"Solder (SAC305)"}));
+  // As typed, like the part search: no name or note holds "_" or "%".
+  EXPECT_EQ(names({{"q", "_"}}), Names{});
+  EXPECT_EQ(names({{"q", "%"}}), Names{});
 }
 
 TEST_F(DbCommandTest, UpsertMaterialFillsDirectionalConductivities) {
