@@ -43,6 +43,17 @@ std::string_view trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::string_view trim_padding(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  for (;;) {
+    std::string_view trimmed = trim(text);
+    if (trimmed.starts_with(kByteOrderMark)) trimmed.remove_prefix(kByteOrderMark.size());
+    if (trimmed.ends_with(kByteOrderMark)) trimmed.remove_suffix(kByteOrderMark.size());
+    if (trimmed.size() == text.size()) return trimmed;
+    text = trimmed;
+  }
+}
+
 std::string to_ascii_lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower)

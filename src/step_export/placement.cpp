@@ -6,30 +6,13 @@
 #include "core/text.h"
 
 namespace ov::step_export {
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Unicode white space and byte-order marks off both ends, as the interface trims a word.
-std::string_view trim_word(std::string_view text) {
-  for (;;) {
-    std::string_view trimmed = trim(text);
-    if (trimmed.starts_with(kByteOrderMark)) trimmed.remove_prefix(kByteOrderMark.size());
-    if (trimmed.ends_with(kByteOrderMark)) trimmed.remove_suffix(kByteOrderMark.size());
-    if (trimmed.size() == text.size()) return trimmed;
-    text = trimmed;
-  }
-}
-
-}  // namespace
-
 bool is_top_board_side(std::string_view side) {
-  std::string word = to_ascii_lower(trim_word(side));
+  std::string word = to_ascii_lower(trim_padding(side));
   return word != "bottom" && word != "bot";
 }
 
 bool uses_idf_footprint_placement(const std::optional<std::string>& source_format) {
-  return to_ascii_lower(trim_word(source_format.value_or("idf"))) != "odb";
+  return to_ascii_lower(trim_padding(source_format.value_or("idf"))) != "odb";
 }
 
 Placement component_placement(const ComponentPose& pose, double board_thickness,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 namespace ov::step_export {
 namespace {
 
@@ -29,14 +31,32 @@ bool name_less_ci(std::string_view a, std::string_view b) {
 
 namespace {
 
+// Full stops and white space before a stem ("  .hidden" would still be hidden).
+std::string_view without_leading_dots(std::string_view stem) {
+  for (;;) {
+    std::string_view trimmed = trim_padding(stem);
+    while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
+    if (trimmed.size() == stem.size()) return trimmed;
+    stem = trimmed;
+  }
+}
+
+// The interface's one stem rule (`sourceStem`, shared case table): the last path component,
+// trimmed, without ".tar.gz" (any case) or else its last extension, without leading full
+// stops; "project" when nothing is left.
 std::string file_stem(const std::optional<std::string>& source_file_name) {
-  if (!source_file_name) return "project";
-  std::string_view path = *source_file_name;
-  auto cut = path.find_last_of("/\\");
-  std::string_view file = cut == std::string_view::npos ? path : path.substr(cut + 1);
-  if (file.empty()) file = path;
-  auto dot = file.rfind('.');
-  return std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
+  constexpr std::string_view kFallback = "project";
+  constexpr std::string_view kDoubleExtension = ".tar.gz";
+  if (!source_file_name) return std::string(kFallback);
+  std::string_view file = trim_padding(*source_file_name);
+  if (auto cut = file.find_last_of("/\\"); cut != std::string_view::npos) file.remove_prefix(cut + 1);
+  if (ends_with_ascii_ci(file, kDoubleExtension)) {
+    file.remove_suffix(kDoubleExtension.size());
+  } else if (auto dot = file.rfind('.'); dot != std::string_view::npos && dot + 1 < file.size()) {
+    file = file.substr(0, dot);
+  }
+  std::string_view stem = without_leading_dots(file);
+  return std::string(stem.empty() ? kFallback : stem);
 }
 
 }  // namespace

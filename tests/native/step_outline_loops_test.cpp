@@ -173,12 +173,19 @@ TEST(NameLessCi, SortsIgnoringAsciiCase) {
   EXPECT_FALSE(name_less_ci("AB", "ab"));
 }
 
-TEST(BoardSolidName, IsTheSourceFileStem) {
-  EXPECT_EQ(board_solid_name(std::string("D:\\pcb\\main.board.emn")), "main.board_PCB");
-  EXPECT_EQ(board_solid_name(std::string("/home/u/demo.emn")), "demo_PCB");
-  EXPECT_EQ(board_solid_name(std::nullopt), "project_PCB");
-  EXPECT_EQ(board_solid_name(std::string("")), "_PCB");
-  EXPECT_EQ(board_solid_name(std::string(".emn")), "_PCB");
+// The table the interface's file-name tests read too: the product and the board solids take
+// the stem of the file the save dialog offers ("design.tar.gz" gives design.step, product
+// "design", solid "design_PCB"), apostrophes turned as every STEP name turns them.
+TEST(BoardSolidName, IsTheStemOfTheOfferedFile) {
+  Json table = ov::testing::read_case_table("source_stem_cases.json");
+  ASSERT_FALSE(table["cases"].empty());
+  for (const Json& c : table["cases"]) {
+    std::optional<std::string> name;
+    if (c["name"].is_string()) name = c["name"].get<std::string>();
+    std::string stem = c["stem"].get<std::string>();
+    EXPECT_EQ(product_name(name), step_item_name(stem)) << c["name"];
+    EXPECT_EQ(board_solid_name(name), step_item_name(stem + "_PCB")) << c["name"];
+  }
   EXPECT_EQ(board_solid_name(std::string("it's.emn")), "it_s_PCB");
 }
 

@@ -1,8 +1,14 @@
 // @vitest-environment jsdom
+import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createEmptyProject } from "../../lib/model";
 import type { ProjectPayload } from "../../lib/model";
 import { parseEmn, parseEmpDetailed, type IdfDiagnosticsPayload, type ParsedIdfPair } from "../../lib/idf";
+import { fixturePath } from "../../fixtures.mjs";
+
+const stemTable = JSON.parse(readFileSync(fixturePath("cases/source_stem_cases.json"), "utf8")) as {
+  cases: { name: string | null; stem: string }[];
+};
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn(), warning: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
@@ -139,6 +145,11 @@ describe("stepBaseName", () => {
     [".emn", undefined, "project"],
   ])("%j with source %j -> %j", (imported, sourceFileName, expected) => {
     expect(stepBaseName(imported, projectWith(0, sourceFileName))).toBe(expected);
+  });
+
+  // The native export names the product and the board solids by the same stem.
+  it.each(stemTable.cases)("proposes the STEP file of $name as its stem $stem", ({ name, stem }) => {
+    expect(stepFileName(name, null)).toBe(`${stem}.step`);
   });
 
   it("proposes a STEP name within the file system's 255 bytes, shortened rather than refused", () => {

@@ -1,24 +1,21 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
+import { fixturePath } from "../../fixtures.mjs";
 import { fileNameWithin, MAX_FILE_NAME_BYTES, outputFileName, sourceStem } from "./fileNames";
 
+// The table the native STEP export's tests read too: its product and board solids are named
+// by the stem the proposed file takes.
+const stemTable = JSON.parse(readFileSync(fixturePath("cases/source_stem_cases.json"), "utf8")) as {
+  cases: { name: string | null; stem: string }[];
+};
+
 describe("sourceStem", () => {
-  it.each<[string | null | undefined, string]>([
-    ["board.emn", "board"],
-    ["board.tar.gz", "board"],
-    ["job.TAR.GZ", "job"],
-    ["job.tgz", "job"],
-    ["main.board.emn", "main.board"],
-    ["D:\\pcb\\main.emn", "main"],
-    ["/home/u/demo.zip", "demo"],
-    ["board", "board"],
-    // Never a hidden name: the stem would start with a full stop, or be empty.
-    [".emn", "project"],
-    [".tar.gz", "project"],
-    ["..hidden.emn", "hidden"],
-    ["  ", "project"],
-    [null, "project"],
-  ])("%j gives %j", (name, stem) => {
+  it.each(stemTable.cases)("$name gives $stem", ({ name, stem }) => {
     expect(sourceStem(name, "project")).toBe(stem);
+  });
+
+  it("falls back to the given text", () => {
+    expect(sourceStem(".emn", "ostravane_project")).toBe("ostravane_project");
   });
 });
 

@@ -1,6 +1,7 @@
 // Side, rotation, size and height rules that place a component in 2D, in 3D and in the
 // exports. IDF projects (and projects without a source format) turn footprints
 // counter-clockwise and mirror bottom-side parts in x; ODB++ projects turn them clockwise.
+import { trimPadding } from "../core/padding";
 import { isPositive } from "./geometry";
 
 export interface Offset {
@@ -44,9 +45,6 @@ export const DEFAULT_PART_SIZE_MM = 2;
 /** Height of a body without a height of its own. */
 export const DEFAULT_PART_HEIGHT_MM = 1.5;
 
-/** White space around a side word: JavaScript's (the byte-order mark included) and U+0085. */
-const SIDE_WORD_PADDING = /^[\s\u0085]+|[\s\u0085]+$/g;
-
 /**
  * The one reading of a side word, for every view and export: "BOTTOM" and "BOT" in any case
  * are bottom, with white space around them trimmed (Unicode white space and the byte-order
@@ -54,7 +52,7 @@ const SIDE_WORD_PADDING = /^[\s\u0085]+|[\s\u0085]+$/g;
  * The native STEP export reads side words by the same rule (shared case table).
  */
 export function isTopBoardSide(side: string | null | undefined): boolean {
-  const word = String(side ?? "TOP").replace(SIDE_WORD_PADDING, "").toUpperCase();
+  const word = trimPadding(String(side ?? "TOP")).toUpperCase();
   return word !== "BOTTOM" && word !== "BOT";
 }
 
