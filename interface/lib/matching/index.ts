@@ -5,3 +5,4 @@ export * from "./matchParts";
 export * from "./partThermal";
 export * from "./matchSummary";
 export * from "./librarySync";
+export * from "./syncChanges";

@@ -65,8 +65,9 @@ function setup(initial: ProjectPayload | null = board(), getParts = vi.fn(async 
   const log = vi.fn();
   const reportError = vi.fn();
   const toast = { success: vi.fn(), error: vi.fn() };
-  const sync = createLibrarySync({ getParts, getStore: store.getStore, log, toast, reportError });
-  return { sync, store, log, reportError, toast, getParts };
+  const reportChanges = vi.fn();
+  const sync = createLibrarySync({ getParts, getStore: store.getStore, log, toast, reportError, reportChanges });
+  return { sync, store, log, reportError, toast, getParts, reportChanges };
 }
 
 function activeFlags(p: ProjectPayload | null) {
@@ -311,5 +312,41 @@ describe("createLibrarySync: refreshFromLibrary", () => {
     expect(store.state.pcbProject).toBe(p);
     expect(toast.error).toHaveBeenCalledWith("Refresh failed", { description: "No active project or library sync failed." });
     expect(toast.success).not.toHaveBeenCalled();
+  });
+});
+
+describe("createLibrarySync: what a sync changed", () => {
+  /** A project saved where the library had its parts: matched, active, with the library's power. */
+  function savedElsewhere(): ProjectPayload {
+    return project(
+      [["K1", part("TUB", { defaultPowerW: 2, match: { status: "matched", confidence: 100, source: "partNumber", matchedRecordId: "TUB" } })], ["K2", part("R-10K")]],
+      ["TUB6", "TUB7", "TUB8", "BUZ1"].map((refDes) => instance(refDes, "K1", { powerDissipationW: 2, powerFromLibrary: true })).concat(instance("R1", "K2")),
+    );
+  }
+
+  it("says which parts the library lacks and were set inactive, once, and nothing when it changes nothing", async () => {
+    const { sync, reportChanges, store } = setup(savedElsewhere(), vi.fn(async () => [row("R-10K")]));
+    expect(await sync.syncProjectWithLibrary(true)).toBe(true);
+    expect(activeFlags(store.state.pcbProject)).toEqual([false, false, false, false, true]);
+    expect(reportChanges).toHaveBeenCalledTimes(1);
+    expect(reportChanges).toHaveBeenCalledWith(
+      "The part library changed this project",
+      "4 parts are not in this library and were set inactive: TUB6, TUB7, TUB8, BUZ1.",
+    );
+    expect(await sync.syncProjectWithLibrary(true)).toBe(true);
+    expect(reportChanges).toHaveBeenCalledTimes(1);
+  });
+
+  it("says which parts come back active where the library has them again, and the power it gave", async () => {
+    const saved = savedElsewhere();
+    const inactive = { ...saved, instances: Object.fromEntries(Object.entries(saved.instances).map(([k, i]) => [k, { ...i, active: k === "R1" }])) };
+    const { sync, reportChanges } = setup(inactive, vi.fn(async () => [row("TUB", 2.5), row("R-10K")]));
+    await sync.syncProjectWithLibrary(true);
+    expect(reportChanges).toHaveBeenCalledWith(
+      "The part library changed this project",
+      "4 parts are in this library and were set active: TUB6, TUB7, TUB8, BUZ1. " +
+        "4 parts took a new power from the library: TUB6, TUB7, TUB8, BUZ1. " +
+        "1 part number took new values from the library: TUB.",
+    );
   });
 });

@@ -9,6 +9,7 @@ import { isLibraryBusyText } from "../library/libraryBusy";
 import { keyedKeys, type ProjectPayload, type WorkspaceStore } from "../model";
 import { readLibraryAnswer, type LibraryAnswer } from "./libraryRecord";
 import { matchFreshProjectToLibrary, matchProjectToLibrary } from "./matchParts";
+import { describeLibrarySyncChanges, hasLibrarySyncChanges, librarySyncChanges, SYNC_CHANGES_TITLE } from "./syncChanges";
 
 /** `getParts` of the bridge: every record when called without search text. */
 export type GetParts = (q?: string | null) => Promise<PartRecord[] | unknown>;
@@ -93,6 +94,11 @@ export interface LibrarySyncDeps {
   toast: SyncToasts;
   /** Where the failure itself goes before the log line; the console by default. */
   reportError?: (error: unknown) => void;
+  /**
+   * Tells what a sync changed in the project (`describeLibrarySyncChanges`), as a notice and
+   * a log line; called only when it changed something.
+   */
+  reportChanges?: (title: string, description: string) => void;
 }
 
 export interface LibrarySync {
@@ -127,6 +133,14 @@ export function createLibrarySync(deps: LibrarySyncDeps): LibrarySync {
   let started = 0;
   let newestApplied = 0;
 
+  // A project matched with another library (opened on another machine, a library edited
+  // since) changes under the user's eyes, and its file with it: the user is told what changed.
+  const reportChanges = (before: ProjectPayload, after: ProjectPayload) => {
+    if (!deps.reportChanges) return;
+    const changes = librarySyncChanges(before, after);
+    if (hasLibrarySyncChanges(changes)) deps.reportChanges(SYNC_CHANGES_TITLE, describeLibrarySyncChanges(changes).join(" "));
+  };
+
   const fail = (error: unknown): false => {
     reportError(error);
     deps.log("error", `[Library] Sync skipped: ${errorText(error)}`);
@@ -154,6 +168,7 @@ export function createLibrarySync(deps: LibrarySyncDeps): LibrarySync {
       if (matched !== project) store.setPcbProject(matched);
       newestApplied = generation;
       deps.log("info", `[Library] Synced ${answer.records.length} records to current project.`);
+      if (matched !== project) reportChanges(project, matched);
       lastKey = librarySyncKey(fileName, matched);
       return true;
     } catch (error) {

@@ -172,27 +172,45 @@ describe("matchPartsToLibrary", () => {
   });
 
   describe("manual and orphan parts", () => {
-    it("leaves a manual part and its instances' power alone however the library changed", () => {
+    it("leaves a manual part's values alone however the library changed", () => {
       const manual = part("PN-1", { defaultPowerW: 9, description: "mine", match: createManualPartMatch("PN-1") });
-      const input = onePart(manual);
+      const input = onePart(manual, instance("U1", "K1", { powerDissipationW: 9, powerFromLibrary: true }));
       const result = matchPartsToLibrary(input, [FULL_RECORD]);
       expect(result).toBe(input);
-      expect(getOwn(result.instances, "U1")!.powerDissipationW).toBeUndefined();
     });
 
-    it("gives the instances of a manual part the record's power only where the library gave their power", () => {
-      const manual = part("PN-1", { defaultPowerW: 0.07, match: createManualPartMatch("PN-1") });
+    // An instance whose power was not typed by hand takes its part's power, whether the part
+    // was matched or written back; the written-back part keeps its power whatever the record says.
+    const written = part("PN-1", { defaultPowerW: 0.3, match: createManualPartMatch("PN-1") });
+    it.each<[string, PartDefinition, number | undefined, number]>([
+      // name, part, library power, the part's power after
+      ["a matched part", part("PN-1"), 0.07, 0.07],
+      ["a matched part whose record has no power", part("PN-1", { defaultPowerW: 0.3 }), undefined, 0.3],
+      ["a written-back part", written, 0.07, 0.3],
+      ["a written-back part whose record has no power", written, undefined, 0.3],
+    ])("the instances of %s take its power unless it was typed by hand", (_name, p, libraryPower, partPower) => {
       const input = project(
-        [["K1", manual]],
+        [["K1", p]],
         [
           instance("U1", "K1", { powerDissipationW: 0.05, powerFromLibrary: true }),
-          instance("U2", "K1", { powerDissipationW: 0.3 }),
+          instance("U2", "K1", { powerDissipationW: 0.25 }),
           instance("U3", "K1"),
+          instance("U4", "K1", { powerDissipationW: 0 }),
         ],
       );
-      const result = matchPartsToLibrary(input, [record("PN-1", { power: 0.07 })]);
-      expect(getOwn(result.parts, "K1")).toBe(manual);
-      expect(Object.values(result.instances).map((i) => i.powerDissipationW)).toEqual([0.07, 0.3, undefined]);
+      const result = matchPartsToLibrary(input, [record("PN-1", { power: libraryPower })]);
+      expect(Object.values(result.instances).map((i) => [i.powerDissipationW, i.powerFromLibrary])).toEqual([
+        [partPower, true],
+        [0.25, undefined],
+        [partPower, true],
+        [0, undefined],
+      ]);
+      expect(getOwn(result.parts, "K1")!.defaultPowerW).toBe(partPower);
+    });
+
+    it("gives nothing to the instances of a written-back part without power", () => {
+      const input = onePart(part("PN-1", { match: createManualPartMatch("PN-1") }));
+      expect(matchPartsToLibrary(input, [record("PN-1", { power: 0.07 })])).toBe(input);
     });
 
     it("leaves a part that no instance uses exactly as it was", () => {

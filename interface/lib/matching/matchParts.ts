@@ -122,13 +122,40 @@ function applyRecord(
 }
 
 /**
- * Whether an instance takes its record's power: when it has none, or when the power it has
- * is one an earlier match gave (`powerFromLibrary`) and the library's is now another. A
- * power typed by hand, or one a file written before the flag holds, stays.
+ * Whether an instance takes its part's power: when it has none (or one that is not a finite
+ * number), or when the power it has is one its part gave before (`powerFromLibrary`) and the
+ * part's is now another. A power typed by hand, or one a file written before the flag holds,
+ * stays.
  */
-function takesLibraryPower(inst: ComponentInstance, power: number): boolean {
-  if (inst.powerDissipationW == null) return true;
-  return inst.powerFromLibrary === true && !Object.is(inst.powerDissipationW, power);
+export function takesPartPower(inst: ComponentInstance, power: number | undefined): power is number {
+  if (power === undefined || !Number.isFinite(power)) return false;
+  const own = inst.powerDissipationW;
+  // A power that is not a number is none: every view shows "-" for it.
+  if (typeof own !== "number" || !Number.isFinite(own)) return true;
+  return inst.powerFromLibrary === true && !Object.is(own, power);
+}
+
+/** The instance with its part's power, marked as given by the part. Written through `writable`. */
+function withPartPower(inst: ComponentInstance, power: number, writable: Writable): ComponentInstance {
+  const next = writable(inst);
+  next.powerDissipationW = power;
+  next.powerFromLibrary = true;
+  return next;
+}
+
+/**
+ * Gives the instances of the part under `partKey` whose power was not typed by hand the
+ * part's `defaultPowerW` (`takesPartPower`), as a write-back to the library does at once and
+ * every sync after it. The same project when none changes.
+ */
+export function givePartPowerToInstances(project: ProjectPayload, partKey: string): ProjectPayload {
+  const part = getOwn(project.parts, partKey);
+  const power = part?.defaultPowerW;
+  if (part == null || power === undefined) return project;
+  const instances = mapKeyedValues(project.instances, (inst) =>
+    inst != null && inst.partId === partKey && takesPartPower(inst, power) ? withPartPower(inst, power, copyObject) : inst,
+  );
+  return instances === project.instances ? project : { ...project, instances };
 }
 
 /** Compared against only; each part that becomes unmatched gets a block of its own. */
@@ -340,20 +367,14 @@ function matchInstances(
           nextPart = applyRecord(part, record, matchStatusFromScore(score, resolved), score, source, writable);
         }
         if (nextPart !== part) replaced.set(partId, slot, nextPart);
-        const power = record?.power;
-        if (power !== undefined && takesLibraryPower(inst, power)) {
-          next = writable(inst);
-          next.powerDissipationW = power;
-          next.powerFromLibrary = true;
+        // A matched part's power is the record's (or its own where the record has none).
+        if (record !== undefined && takesPartPower(inst, nextPart.defaultPowerW)) {
+          next = withPartPower(inst, nextPart.defaultPowerW, writable);
         }
-      } else if (part != null && inst.powerFromLibrary === true) {
-        // A written-back part keeps its own values, but a power the library gave its
-        // instances still follows the record, which the write-back itself may have changed.
-        const power = partNumberRecord?.power;
-        if (power !== undefined && !Object.is(inst.powerDissipationW, power)) {
-          next = writable(inst);
-          next.powerDissipationW = power;
-        }
+      } else if (part != null && takesPartPower(inst, part.defaultPowerW)) {
+        // A written-back part keeps its own values, and its instances take its power as the
+        // instances of a matched part take theirs.
+        next = withPartPower(inst, part.defaultPowerW, writable);
       }
 
       if (setActive && inst.activeSetByHand !== true) {
@@ -390,11 +411,11 @@ function matchInstances(
 
 /**
  * Gives the parts that instances use the values of their library record and a `match` block,
- * and instances without any power, or with a power the library gave before, the record's power. Instances are taken in map order, each
- * reading its part as earlier instances left it; parts no instance uses, and parts whose match
- * came from a write-back ("manual"), are not touched (the instances of a manual part whose
- * power the library gave still take their record's power). The input is not changed; the project,
- * its maps and each part keep their identity when matching changes nothing in them.
+ * and instances whose power was not typed by hand their part's power (`takesPartPower`).
+ * Instances are taken in map order, each reading its part as earlier instances left it; parts
+ * no instance uses, and parts whose match came from a write-back ("manual"), are not touched
+ * (the instances of a manual part still take its power). The input is not changed; the
+ * project, its maps and each part keep their identity when matching changes nothing in them.
  */
 export function matchPartsToLibrary(
   project: ProjectPayload,

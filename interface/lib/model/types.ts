@@ -185,9 +185,10 @@ export interface ComponentInstance {
   placementStatus?: PlacementStatus;
   powerDissipationW?: number;
   /**
-   * True while `powerDissipationW` is the power the part library gave: each library sync
-   * then gives the library's power again. A power typed by hand drops the flag and stays.
-   * Absent in files written before (their powers stay as they are).
+   * True while `powerDissipationW` is the power its part gave (the library's on a match, or
+   * the one written back with "Update Part Library"): each library sync then gives the
+   * part's power again. A power typed by hand drops the flag and stays. Absent in files
+   * written before (their powers stay as they are).
    */
   powerFromLibrary?: boolean;
   active: boolean;

@@ -2,8 +2,12 @@ import { describe, expect, it, vi } from "vitest";
 import type { PartRecord, PartRecordInput } from "../bridge/types";
 import { partRecordRow } from "../matching/testFixtures";
 import { matchProjectToLibrary } from "../matching/matchParts";
+import { toLibraryPartRecord } from "../matching/libraryRecord";
+import { darRowsOf } from "../export/darWorkbook";
+import { buildCleanedEcxmlText } from "../export/ecxml";
 import { testInstance, testPart, testProject } from "../model/testProjects";
 import type { PartDefinition, ProjectPayload } from "../model/types";
+import { updateInstances } from "../componentList/instanceEdits";
 import { updatePart } from "./partEdits";
 import { buildPartRecordInput, powerToStore, writePartToLibrary, type WriteBackDeps } from "./writeBack";
 
@@ -148,5 +152,35 @@ describe("writePartToLibrary", () => {
     await expect(writePartToLibrary(library.deps, KEY)).rejects.toBe("database is locked");
     expect(library.project()).toBe(start);
     if (failing === "batchGetParts") expect(library.deps.upsertPart).not.toHaveBeenCalled();
+  });
+});
+
+describe("a power entered on the Part tab and written back", () => {
+  const RES = "R0603::RES";
+  const powers = (p: ProjectPayload) => Object.values(p.instances).map((instance) => instance.powerDissipationW);
+
+  it("reaches the part's instances whose power was not typed, at the write-back and at every sync, and so every export", async () => {
+    // R3's power is typed on the Instance tab; R1 and R2 have none, as after an import the library did not know.
+    const typed = updateInstances(testProject(), ["R3"], { powerDissipationW: 0.5 });
+    const library = fakeLibrary([], updatePart(typed, RES, { defaultPowerW: 0.3 }));
+    await writePartToLibrary(library.deps, RES);
+    expect(library.table.get("R0603")?.power).toBe(0.3);
+    expect(powers(library.project())).toEqual([0.3, 0.3, 0.5]);
+
+    // Library > Refresh From Library, and the sync of every later change.
+    const synced = matchProjectToLibrary(library.project(), [toLibraryPartRecord(library.table.get("R0603")!)]);
+    expect(powers(synced)).toEqual([0.3, 0.3, 0.5]);
+    expect(darRowsOf(synced).map((row) => row.Power)).toEqual([0.3, 0.3, 0.5]);
+    const ecxmlPowers = [...buildCleanedEcxmlText({ project: synced }).matchAll(/<powerDissipation>([^<]*)</g)].map((m) => Number(m[1]));
+    expect(ecxmlPowers).toEqual([0.3, 0.3, 0.5]);
+  });
+
+  it("follows a second write-back with another power, and leaves a typed power alone", async () => {
+    const library = fakeLibrary([], updatePart(testProject(), RES, { defaultPowerW: 0.3 }));
+    await writePartToLibrary(library.deps, RES);
+    library.edit(updateInstances(library.project(), ["R2"], { powerDissipationW: 0.7 }));
+    library.edit(updatePart(library.project(), RES, { defaultPowerW: 0.4 }));
+    await writePartToLibrary(library.deps, RES);
+    expect(powers(library.project())).toEqual([0.4, 0.7, 0.4]);
   });
 });

@@ -1,6 +1,6 @@
 // "Update Part Library": a project part written back to the part library. The library's
 // answer goes into the part, which is then marked as matched by hand, so later library
-// syncs leave it alone.
+// syncs leave its values alone; its power reaches the instances that have none of their own.
 //
 // The editor shows only some of a record's values. Those it does not show (Rja) are read
 // from the stored record first and sent along, so an upsert, which replaces the whole row,
@@ -9,6 +9,7 @@ import type { PartRecord, PartRecordInput } from "../bridge/types";
 import type { PartDefinition, ProjectPayload } from "../model/types";
 import { getOwn, keyedValues } from "../model/types";
 import { partTextProblem } from "../library/partTextBounds";
+import { givePartPowerToInstances } from "../matching/matchParts";
 import { createManualPartMatch } from "../matching/partThermal";
 import { replacePart, updatePart, type PartPatch } from "./partEdits";
 
@@ -69,8 +70,9 @@ export function recordPatch(record: PartRecord): PartPatch {
 
 /**
  * The library's answer laid into the project as it is now. `sent` is the part as it was
- * written: a field the user has changed since keeps the user's value. Without the part the
- * project stays as it is.
+ * written: a field the user has changed since keeps the user's value. The part's instances
+ * whose power was not typed by hand take the part's power, as at every sync after. Without
+ * the part the project stays as it is.
  */
 export function applyWrittenRecord(project: ProjectPayload, partKey: string, sent: PartDefinition, record: PartRecord): ProjectPayload {
   const current = getOwn(project.parts, partKey);
@@ -81,7 +83,7 @@ export function applyWrittenRecord(project: ProjectPayload, partKey: string, sen
   }
   const updated = updatePart(project, partKey, patch);
   const part = getOwn(updated.parts, partKey) ?? current;
-  return replacePart(updated, partKey, { ...part, match: createManualPartMatch(part.partNumber) });
+  return givePartPowerToInstances(replacePart(updated, partKey, { ...part, match: createManualPartMatch(part.partNumber) }), partKey);
 }
 
 export interface WriteBackDeps {

@@ -256,7 +256,7 @@ const SECTIONS: HelpSection[] = [
         </p>
         <h4>导出的功耗值全为零</h4>
         <p>
-          功耗按实例设置：在 Instance 标签页中填写；或者在器件库中为该料号设置 <Term>Default Power (W)</Term>（也可以在 Part 标签页中填好 <Term>Power (W)</Term> 后点 <Term>Update Part Library</Term> 写回器件库），然后执行 <Term>Library &gt; Refresh From Library</Term>。由器件库给出的功耗会随器件库更新；在 Instance 标签页中手动填写的功耗保持不变。
+          功耗按实例设置：在 Instance 标签页中填写；或者在器件库中为该料号设置 <Term>Default Power (W)</Term>，然后执行 <Term>Library &gt; Refresh From Library</Term>；也可以在 Part 标签页中填好 <Term>Power (W)</Term> 后点 <Term>Update Part Library</Term> 写回器件库，该料号所有没有手动功耗的实例会立即取得这个功耗。由器件库或 Part 标签页给出的功耗会在每次同步时随料号更新；在 Instance 标签页中手动填写的功耗保持不变。
         </p>
         <h4>导出中缺少某个器件</h4>
         <p>该器件必须标记为 Active；Hide/Visible 标记不影响导出，Active 才会。</p>

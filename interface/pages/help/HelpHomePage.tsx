@@ -177,7 +177,7 @@ export function HelpHomePage() {
         </p>
         <h4>Part 标签页</h4>
         <p>
-          同一料号所有实例共享的值：Description、<Term>Power (W)</Term>（实例没有功耗时使用的默认值）、Material、<Term>Height (H)</Term>、Rjb、Rjc、<Term>Tj Limit</Term>、<Term>Tc Limit</Term> 以及 Thermal Model 文件；长度和宽度由封装得出，只读。<Term>Update Part Library</Term> 把这些值写回器件库，供之后的项目使用。
+          同一料号所有实例共享的值：Description、<Term>Power (W)</Term>（实例没有功耗时使用的默认值）、Material、<Term>Height (H)</Term>、Rjb、Rjc、<Term>Tj Limit</Term>、<Term>Tc Limit</Term> 以及 Thermal Model 文件；长度和宽度由封装得出，只读。<Term>Update Part Library</Term> 把这些值写回器件库，供之后的项目使用；该料号没有手动功耗的实例随即取得 <Term>Power (W)</Term>。
         </p>
         <h4>Thermal 标签页</h4>
         <p>
