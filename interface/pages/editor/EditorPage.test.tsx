@@ -216,6 +216,9 @@ describe("EditorPage", () => {
     await importStickHub(user);
     expect(Object.keys(useWorkspaceStore.getState().pcbProject?.instances ?? {})).toHaveLength(86);
     await waitFor(() => expect(host.log).toContain("[success] IDF Parsed: Found 86 components"));
+    // The sync after the import finds the project as the import matched it: nothing to tell.
+    await waitFor(() => expect(host.log.filter((line) => line.includes("[Library] Synced"))).toHaveLength(1));
+    expect(toast.warning).not.toHaveBeenCalledWith("The part library changed this project", expect.anything());
 
     await choose(user, "Tool", "Diagnostics");
     const dialog = await screen.findByRole("dialog");
@@ -522,6 +525,27 @@ describe("EditorPage", () => {
     } finally {
       window.history.pushState({}, "", "/");
     }
+  });
+
+  it("opening a project matched with another library says what this library changed, in a notice and the log", async () => {
+    const saved = testProject();
+    const matched = { status: "matched" as const, confidence: 100, source: "partNumber" as const, matchedRecordId: "R0603" };
+    files["/db/other.ovproj"] = serializeOvprojDocument(
+      {
+        ...saved,
+        parts: { "R0603::RES": { ...saved.parts["R0603::RES"], defaultPowerW: 0.2, match: matched } },
+        instances: Object.fromEntries(Object.entries(saved.instances).map(([key, instance]) => [key, { ...instance, powerDissipationW: 0.2, powerFromLibrary: true }])),
+      },
+      new Date(0),
+    );
+    const host = installHost([]);
+    const user = userEvent.setup();
+    renderPage();
+    await choose(user, "File", "Open Project...");
+    const description = "3 parts are not in this library and were set inactive: R1, R2, R3.";
+    await waitFor(() => expect(toast.warning).toHaveBeenCalledWith("The part library changed this project", { description }));
+    expect(host.log).toContain(`[warning] The part library changed this project: ${description}`);
+    expect(Object.values(useWorkspaceStore.getState().pcbProject!.instances).map((instance) => instance.active)).toEqual([false, false, false]);
   });
 
   it("saves with Ctrl+S and asks for a path with Ctrl+Shift+S", async () => {

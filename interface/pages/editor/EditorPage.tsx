@@ -36,6 +36,7 @@ import { AppShell } from "../../components/shell/AppShell";
 import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import { downloadText } from "../../components/shell/download";
 import { createAddLog } from "../../components/shell/menuActions";
+import { noticeWarning } from "../../components/shell/failureNotice";
 import { exportActiveComponentsExcel } from "../../components/export/excelExport";
 import { canExportOdb, runOdbExport } from "../../components/export/odbExport";
 import type { IdfImportDeps } from "./idfImportFlow";
@@ -146,7 +147,14 @@ export function EditorPage() {
   const componentPanel = useComponentPanel();
 
   const librarySync = useMemo(
-    () => createLibrarySync({ getParts, getStore: useWorkspaceStore.getState, log: (level, message) => addLog(message, level), toast }),
+    () =>
+      createLibrarySync({
+        getParts,
+        getStore: useWorkspaceStore.getState,
+        log: (level, message) => addLog(message, level),
+        toast,
+        reportChanges: (title, description) => noticeWarning(title, description, { addLog, toast }),
+      }),
     [addLog],
   );
   useEffect(() => {
