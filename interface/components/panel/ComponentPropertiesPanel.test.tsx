@@ -133,6 +133,36 @@ describe("ComponentPropertiesPanel", () => {
     expect(field("Via Material")).toBeDisabled();
   });
 
+  it("says when the material list cannot be had, and asks again when a tab with material choices is shown", async () => {
+    let busy = true;
+    const invoke = installHost({
+      db_get_materials: () => {
+        if (busy) throw "The library is busy: another program holds it locked. Try again in a moment.";
+        return [{ id: 1, name: "FR-4" }, { id: 2, name: "Gap pad" }];
+      },
+    });
+    render(<ComponentPropertiesPanel {...props()} />);
+    await waitFor(() =>
+      expect(toast.error).toHaveBeenCalledWith("Unable to load materials", {
+        description: "The library is busy: another program holds it locked. Try again in a moment.",
+      }),
+    );
+    expect(invoke).toHaveBeenCalledWith("fs_append_log", {
+      level: "error",
+      message: "Unable to load materials: The library is busy: another program holds it locked. Try again in a moment.",
+    });
+    busy = false;
+    openTab("Thermal");
+    // The TIM and the via choices.
+    await waitFor(() => expect(screen.getAllByRole("option", { name: "Gap pad" })).toHaveLength(2));
+    // Once the list is in, showing the tabs again asks nothing more.
+    const asked = invoke.mock.calls.filter(([command]) => command === "db_get_materials").length;
+    openTab("Part");
+    openTab("Thermal");
+    expect(invoke.mock.calls.filter(([command]) => command === "db_get_materials")).toHaveLength(asked);
+    expect(asked).toBe(2);
+  });
+
   it("uploads a thermal model into the store of models and puts the stored path into the part", async () => {
     const invoke = installHost({ fs_save_thermal_model: () => "/home/u/.ostravane/thermal-models/u1.xml" });
     const p = props();

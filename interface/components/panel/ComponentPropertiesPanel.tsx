@@ -1,7 +1,7 @@
 // The property editor under the component list: the primary instance with its part, in
 // three tabs. Edits go live through the page's handlers; the form is loaded again only
 // when the primary, its part number or the selection's size changes.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 import { errorText, getMaterials, readBinaryFile, saveThermalModel } from "../../lib/bridge";
 import type { InstancePatch } from "../../lib/componentList";
@@ -38,27 +38,45 @@ export interface ComponentPropertiesPanelProps {
 type TabName = "Instance" | "Part" | "Thermal";
 const TABS: readonly TabName[] = ["Instance", "Part", "Thermal"];
 
-/** The material names, fetched once per page (the panel lives as long as the editor page). */
-function useMaterials(): MaterialOption[] {
+/**
+ * The material names, fetched when the panel opens (it lives as long as the editor page).
+ * A fetch that fails (the library busy at start) is told, and the list is asked again each
+ * time `asked` changes (the Part or Thermal tab shown again) until it arrives.
+ */
+function useMaterials(asked: number): MaterialOption[] {
   const [materials, setMaterials] = useState<MaterialOption[]>([]);
+  const loaded = useRef(false);
   useEffect(() => {
+    if (loaded.current) return;
     let live = true;
-    getMaterials()
-      .then((list) => {
-        if (live) setMaterials(list.map(({ id, name }) => ({ id, name })));
-      })
-      .catch((error: unknown) => console.error("Failed to load materials", error));
+    getMaterials().then(
+      (list) => {
+        if (!live) return;
+        loaded.current = true;
+        setMaterials(list.map(({ id, name }) => ({ id, name })));
+      },
+      (error: unknown) => {
+        console.error("Failed to load materials", error);
+        if (live) noticeFailure("Unable to load materials", errorText(error));
+      },
+    );
     return () => {
       live = false;
     };
-  }, []);
+  }, [asked]);
   return materials;
 }
 
 export function ComponentPropertiesPanel(props: ComponentPropertiesPanelProps) {
   const { selectedInstances, primaryInstance, selectedPart, hasMultipleParts } = props;
-  const materials = useMaterials();
   const [tab, setTab] = useState<TabName>("Instance");
+  // Each showing of a tab with material selectors asks for a list that has not arrived.
+  const [materialsAsked, setMaterialsAsked] = useState(0);
+  const materials = useMaterials(materialsAsked);
+  const showTab = (name: TabName) => {
+    setTab(name);
+    if (name !== "Instance") setMaterialsAsked((count) => count + 1);
+  };
   const [writing, setWriting] = useState(false);
 
   const loadKey = formLoadKey(primaryInstance, selectedPart, selectedInstances.length);
@@ -128,7 +146,7 @@ export function ComponentPropertiesPanel(props: ComponentPropertiesPanelProps) {
                 role="tab"
                 aria-selected={tab === name}
                 className={cx("h-7 flex-1 rounded px-3", tab === name ? "bg-background font-medium shadow-sm" : "text-muted-foreground hover:text-foreground")}
-                onClick={() => setTab(name)}
+                onClick={() => showTab(name)}
               >
                 {name}
               </button>
