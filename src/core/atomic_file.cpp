@@ -2,15 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/falloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,58 +20,6 @@
 namespace ov {
 namespace fs = std::filesystem;
 namespace {
-
-// ".ov" + target hash + writer's pid + random, 8 hex digits each, + ".tmp" for a temporary
-// file or ".jnl" for the journal of a rewrite in place.
-constexpr std::string_view kTemporaryPrefix = ".ov";
-constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr std::string_view kJournalSuffix = ".jnl";
-static_assert(kJournalSuffix.size() == kTemporarySuffix.size());
-constexpr std::size_t kHexField = 8;
-constexpr std::size_t kTemporaryNameLength = kTemporaryPrefix.size() + 3 * kHexField + kTemporarySuffix.size();
-
-std::uint32_t name_hash(std::string_view name) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : name) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
-std::string hex_field(std::uint32_t value) {
-  char text[kHexField + 1];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-  return text;
-}
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
-// The hash field and the writer's pid of a temporary file's or a journal's name.
-struct TemporaryName {
-  std::string_view hash;
-  long pid;
-  bool journal;
-};
-
-std::optional<TemporaryName> read_temporary_name(std::string_view name) {
-  if (!is_temporary_file_name(name)) return std::nullopt;
-  std::string_view fields = name.substr(kTemporaryPrefix.size(), 3 * kHexField);
-  std::string pid_text(fields.substr(kHexField, kHexField));
-  return TemporaryName{fields.substr(0, kHexField), std::strtol(pid_text.c_str(), nullptr, 16),
-                       name.ends_with(kJournalSuffix)};
-}
-
-std::string name_of(const fs::path& target, long pid, unsigned random, std::string_view suffix) {
-  std::string name(kTemporaryPrefix);
-  name += hex_field(name_hash(target.filename().native()));
-  name += hex_field(static_cast<std::uint32_t>(pid));
-  name += hex_field(random);
-  name += suffix;
-  return name;
-}
-
-std::string target_hash_field(const fs::path& target) { return hex_field(name_hash(target.filename().native())); }
 
 bool process_has_ended(long pid) {
   if (pid <= 0) return false;
@@ -242,22 +187,6 @@ Status<> replace_with(const std::string& path, ByteSource& source, const InPlace
 
 }  // namespace
 
-std::string temporary_file_name(const fs::path& target, long pid, unsigned random) {
-  return name_of(target, pid, random, kTemporarySuffix);
-}
-
-std::string journal_file_name(const fs::path& target, long pid, unsigned random) {
-  return name_of(target, pid, random, kJournalSuffix);
-}
-
-bool is_temporary_file_name(std::string_view name) {
-  if (name.size() != kTemporaryNameLength || !name.starts_with(kTemporaryPrefix)) return false;
-  if (!name.ends_with(kTemporarySuffix) && !name.ends_with(kJournalSuffix)) return false;
-  for (char c : name.substr(kTemporaryPrefix.size(), 3 * kHexField))
-    if (!is_hex_digit(c)) return false;
-  return true;
-}
-
 std::size_t sweep_stale_temporary_files(const fs::path& folder) { return remove_stale(folder, std::nullopt); }
 
 std::size_t sweep_stale_temporary_files_of(const fs::path& target) {
@@ -270,29 +199,10 @@ std::size_t sweep_stale_temporary_files_of(const fs::path& target) {
   return removed;
 }
 
-Status<> reserve_room(int fd, std::uint64_t offset, std::uint64_t length) {
-  if (length == 0) return kDone;
-  int result = 0;
-  do {
-    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
-  } while (result != 0 && errno == EINTR);
-  if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return kDone;
-  return fail(os_error_text(errno));
-}
-
 std::optional<std::string> write_target_refusal(const std::string& path) {
   struct stat info{};
   if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
   return not_a_regular_target(path, info.st_mode);
-}
-
-Status<> create_parent_folders(const std::string& path) {
-  fs::path parent = fs::path(path).parent_path();
-  if (parent.empty()) return kDone;
-  std::error_code error;
-  fs::create_directories(parent, error);
-  if (error) return fail(os_error_text(error));
-  return kDone;
 }
 
 Status<> replace_file_atomically(const std::string& path, std::string_view bytes, const InPlaceWatch& watch) {

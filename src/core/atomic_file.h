@@ -4,7 +4,9 @@
 // identity is rewritten in place behind a journal of its new content instead, so that a
 // crash half way is finished later rather than leaving the file half old, half new. Every
 // whole-file write of the program goes through here, so every one takes only a regular
-// file (or a name not yet taken) as its target.
+// file (or a name not yet taken) as its target. The pieces it shares with the rewrite in
+// place (its steps, room, folders, the names of temporary files and journals, the journal
+// folder) are declared in core/file_writes.h, which this header brings in.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_writes.h"
 #include "core/result.h"
 #include "core/whole_file.h"
 
@@ -24,14 +27,6 @@ namespace ov {
 // file" for a named pipe, a device, a socket or a folder, links followed; nullopt when
 // the path is absent or a regular file.
 std::optional<std::string> write_target_refusal(const std::string& path);
-
-// The steps of a rewrite in place, in their order: the journal being written (`bytes` of
-// it so far), the journal kept (flushed, with its folder), the file being overwritten
-// (`bytes` of the new content so far), the file overwritten but not cut yet, and the file
-// cut and flushed, before the journal is removed. A watch that answers a failure stops the
-// write there, as a failed write would; tests stop one at a chosen point this way.
-enum class InPlaceStep { writing_journal, journal_kept, overwriting, overwritten, cut };
-using InPlaceWatch = std::function<Status<>(InPlaceStep step, std::uint64_t bytes)>;
 
 // Creates missing parent folders first. A target that is not a regular file is refused
 // at once (write_target_refusal). An existing file keeps its owner and permission bits; a
@@ -56,28 +51,6 @@ Status<> replace_file_atomically_by(const std::string& path,
 // of every whole-file read unless the caller gives none).
 Status<> copy_file_atomically(const std::string& source, const std::string& dest,
                               std::optional<std::uint64_t> max_source_bytes = kMaxWholeFileBytes);
-
-// Reserves the disk room for bytes `offset` to `offset + length` of the open file without
-// changing what it holds or its length, so that writes there cannot run out of room half
-// way: a full disk answers its error here, before anything was written. A file system that
-// cannot reserve passes (its writes still find a full disk).
-Status<> reserve_room(int fd, std::uint64_t offset, std::uint64_t length);
-
-// Creates the parent folders of `path` when it has a parent part.
-Status<> create_parent_folders(const std::string& path);
-
-// Where a rewrite in place keeps its journal when the target's folder takes no new file:
-// the program sets its data folder's journal folder at start, before it writes anything.
-// Without one such a rewrite is refused, with the file left as it was.
-void set_journal_folder(std::filesystem::path folder);
-
-// The name of a temporary file beside `target`, written by the process `pid`: short and
-// of one length whatever the target's name, so every valid target name can be written.
-std::string temporary_file_name(const std::filesystem::path& target, long pid, unsigned random);
-// The name of the journal of a rewrite in place of `target`, in the same family.
-std::string journal_file_name(const std::filesystem::path& target, long pid, unsigned random);
-// True for names that temporary_file_name or journal_file_name makes.
-bool is_temporary_file_name(std::string_view name);
 
 // Deals with what the writes whose process has ended (a crash, a kill during a save) left
 // in `folder`: removes their temporary files, and for each journal of a rewrite in place

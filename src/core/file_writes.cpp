@@ -1,10 +1,14 @@
 #include "core/file_writes.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <random>
 
 #include "core/os_error.h"
@@ -12,6 +16,110 @@
 
 namespace ov {
 namespace fs = std::filesystem;
+namespace {
+
+// ".ov" + target hash + writer's pid + random, 8 hex digits each, + ".tmp" for a temporary
+// file or ".jnl" for the journal of a rewrite in place.
+constexpr std::string_view kTemporaryPrefix = ".ov";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::string_view kJournalSuffix = ".jnl";
+static_assert(kJournalSuffix.size() == kTemporarySuffix.size());
+constexpr std::size_t kHexField = 8;
+constexpr std::size_t kTemporaryNameLength = kTemporaryPrefix.size() + 3 * kHexField + kTemporarySuffix.size();
+
+std::uint32_t name_hash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+std::string hex_field(std::uint32_t value) {
+  char text[kHexField + 1];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+  return text;
+}
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+std::string name_of(const fs::path& target, long pid, unsigned random, std::string_view suffix) {
+  std::string name(kTemporaryPrefix);
+  name += hex_field(name_hash(target.filename().native()));
+  name += hex_field(static_cast<std::uint32_t>(pid));
+  name += hex_field(random);
+  name += suffix;
+  return name;
+}
+
+std::mutex& journal_folder_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+fs::path& journal_folder_setting() {
+  static fs::path folder;
+  return folder;
+}
+
+}  // namespace
+
+std::string temporary_file_name(const fs::path& target, long pid, unsigned random) {
+  return name_of(target, pid, random, kTemporarySuffix);
+}
+
+std::string journal_file_name(const fs::path& target, long pid, unsigned random) {
+  return name_of(target, pid, random, kJournalSuffix);
+}
+
+bool is_temporary_file_name(std::string_view name) {
+  if (name.size() != kTemporaryNameLength || !name.starts_with(kTemporaryPrefix)) return false;
+  if (!name.ends_with(kTemporarySuffix) && !name.ends_with(kJournalSuffix)) return false;
+  for (char c : name.substr(kTemporaryPrefix.size(), 3 * kHexField))
+    if (!is_hex_digit(c)) return false;
+  return true;
+}
+
+std::optional<TemporaryName> read_temporary_name(std::string_view name) {
+  if (!is_temporary_file_name(name)) return std::nullopt;
+  std::string_view fields = name.substr(kTemporaryPrefix.size(), 3 * kHexField);
+  std::string pid_text(fields.substr(kHexField, kHexField));
+  return TemporaryName{fields.substr(0, kHexField), std::strtol(pid_text.c_str(), nullptr, 16),
+                       name.ends_with(kJournalSuffix)};
+}
+
+std::string target_hash_field(const fs::path& target) { return hex_field(name_hash(target.filename().native())); }
+
+Status<> reserve_room(int fd, std::uint64_t offset, std::uint64_t length) {
+  if (length == 0) return kDone;
+  int result = 0;
+  do {
+    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return kDone;
+  return fail(os_error_text(errno));
+}
+
+Status<> create_parent_folders(const std::string& path) {
+  fs::path parent = fs::path(path).parent_path();
+  if (parent.empty()) return kDone;
+  std::error_code error;
+  fs::create_directories(parent, error);
+  if (error) return fail(os_error_text(error));
+  return kDone;
+}
+
+fs::path journal_folder() {
+  std::lock_guard hold(journal_folder_lock());
+  return journal_folder_setting();
+}
+
+void set_journal_folder(fs::path folder) {
+  std::lock_guard hold(journal_folder_lock());
+  journal_folder_setting() = std::move(folder);
+}
+
 
 void flush_folder(const fs::path& folder) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "core/os_error.h"
 #include "core/whole_file.h"
@@ -187,16 +186,6 @@ class SequentialReader {
 
 Status<> watch_step(const InPlaceWatch& watch, InPlaceStep step, std::uint64_t bytes) {
   return watch ? watch(step, bytes) : Status<>(kDone);
-}
-
-std::mutex& journal_folder_lock() {
-  static std::mutex lock;
-  return lock;
-}
-
-fs::path& journal_folder_setting() {
-  static fs::path folder;
-  return folder;
 }
 
 // Writes a journal in pieces, summing what it writes; the watch sees each piece.
@@ -509,11 +498,6 @@ FoundFile find_journal_file(const fs::path& journal_folder_found_in, const Journ
 
 }  // namespace
 
-fs::path journal_folder() {
-  std::lock_guard hold(journal_folder_lock());
-  return journal_folder_setting();
-}
-
 // A journal that an ended process left: its rewrite finished from it, or the journal
 // dropped. True when the journal is gone.
 //
@@ -628,11 +612,6 @@ bool journal_concerns(const fs::path& journal_path, const std::optional<FileIden
   if (journal.get() < 0) return false;
   auto record = read_journal_tail(journal.get());
   return !record || (file && record->device == file->first && record->inode == file->second);
-}
-
-void set_journal_folder(fs::path folder) {
-  std::lock_guard hold(journal_folder_lock());
-  journal_folder_setting() = std::move(folder);
 }
 
 }  // namespace ov

@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "core/atomic_file.h"
 #include "core/file_writes.h"
 #include "core/result.h"
 
@@ -20,9 +19,6 @@ namespace ov {
 // old content stays whole until the new content is written in full.
 Status<> write_in_place(const std::string& shown, const std::filesystem::path& target, ByteSource& source,
                         const InPlaceWatch& watch);
-
-// The folder set by set_journal_folder; empty when none is.
-std::filesystem::path journal_folder();
 
 // Finishes the rewrite that the journal `name` in `folder` kept, or drops the journal; true
 // when the journal is gone. Only for journals whose writing process has ended.
