@@ -109,30 +109,31 @@ describe("readOvprojText", () => {
     }
   });
 
+  const at = (where: string) => `${INVALID_STRUCTURE_MESSAGE} at ${where}`;
   it.each<[string, (doc: Doc) => void, string]>([
-    ["a wrong schema, even with a wrong version", (doc) => ((doc.schema = "other"), (doc.version = 4)), INVALID_STRUCTURE_MESSAGE],
-    ["a missing schema", (doc) => delete doc.schema, INVALID_STRUCTURE_MESSAGE],
+    ["a wrong schema, even with a wrong version", (doc) => ((doc.schema = "other"), (doc.version = 4)), at("schema")],
+    ["a missing schema", (doc) => delete doc.schema, at("schema")],
     ["version 4", (doc) => (doc.version = 4), UNSUPPORTED_VERSION_MESSAGE],
     ["version 6", (doc) => (doc.version = 6), UNSUPPORTED_VERSION_MESSAGE],
     ['version "5"', (doc) => (doc.version = "5"), UNSUPPORTED_VERSION_MESSAGE],
     ["a missing version", (doc) => delete doc.version, UNSUPPORTED_VERSION_MESSAGE],
-    ["an unknown partId", (doc) => (doc.project.instances.R1.partId = "nope"), INVALID_STRUCTURE_MESSAGE],
-    ["a partId that is an inherited key", (doc) => (doc.project.instances.R1.partId = "constructor"), INVALID_STRUCTURE_MESSAGE],
-    ["a hole without owner", (doc) => delete doc.project.board.drilledHoles[0].owner, INVALID_STRUCTURE_MESSAGE],
-    ["a hole plated PTX", (doc) => (doc.project.board.drilledHoles[0].plating = "PTX"), INVALID_STRUCTURE_MESSAGE],
-    ["a layer of type core", (doc) => (doc.project.board.stackup.layers[0].type = "core"), INVALID_STRUCTURE_MESSAGE],
-    ["a point with angle null", (doc) => (doc.project.board.outlineLoops[0][1].angle = null), INVALID_STRUCTURE_MESSAGE],
-    ["a point without id", (doc) => delete doc.project.board.outlineLoops[0][0].id, INVALID_STRUCTURE_MESSAGE],
-    ["metadata as an array", (doc) => (doc.project.metadata = []), INVALID_STRUCTURE_MESSAGE],
-    ["project as an array", (doc) => (doc.project = []), INVALID_STRUCTURE_MESSAGE],
-    ["thickness as text", (doc) => (doc.project.board.thicknessMm = "1.6"), INVALID_STRUCTURE_MESSAGE],
-    ["a part without thermal", (doc) => delete doc.project.parts["R0603::RES"].thermal, INVALID_STRUCTURE_MESSAGE],
-    ["a part with a text height", (doc) => (doc.project.parts["R0603::RES"].heightMm = "1"), INVALID_STRUCTURE_MESSAGE],
-    ["a geometry point without y", (doc) => (doc.project.parts["R0603::RES"].geometry = [[{ x: 1 }]]), INVALID_STRUCTURE_MESSAGE],
-    ["an instance with active null", (doc) => (doc.project.instances.R1.active = null), INVALID_STRUCTURE_MESSAGE],
-    ["an unknown placement status", (doc) => (doc.project.instances.R1.placementStatus = "GLUED"), INVALID_STRUCTURE_MESSAGE],
-    ["a section of an unknown kind", (doc) => (doc.project.board.sections = [{ kind: "notes", owner: "MCAD", lines: [] }]), INVALID_STRUCTURE_MESSAGE],
-    ["stats without height", (doc) => (doc.project.board.stats = { width: 1 }), INVALID_STRUCTURE_MESSAGE],
+    ["an unknown partId", (doc) => (doc.project.instances.R1.partId = "nope"), at('project.instances["R1"].partId')],
+    ["a partId that is an inherited key", (doc) => (doc.project.instances.R1.partId = "constructor"), at('project.instances["R1"].partId')],
+    ["a hole without owner", (doc) => delete doc.project.board.drilledHoles[0].owner, at("project.board.drilledHoles[0].owner")],
+    ["a hole plated PTX", (doc) => (doc.project.board.drilledHoles[0].plating = "PTX"), at("project.board.drilledHoles[0].plating")],
+    ["a layer of type core", (doc) => (doc.project.board.stackup.layers[0].type = "core"), at("project.board.stackup")],
+    ["a point with angle null", (doc) => (doc.project.board.outlineLoops[0][1].angle = null), at("project.board.outlineLoops[0][1].angle")],
+    ["a point without id", (doc) => delete doc.project.board.outlineLoops[0][0].id, at("project.board.outlineLoops[0][0].id")],
+    ["metadata as an array", (doc) => (doc.project.metadata = []), at("project.metadata")],
+    ["project as an array", (doc) => (doc.project = []), at("project")],
+    ["thickness as text", (doc) => (doc.project.board.thicknessMm = "1.6"), at("project.board.thicknessMm")],
+    ["a part without thermal", (doc) => delete doc.project.parts["R0603::RES"].thermal, at('project.parts["R0603::RES"].thermal')],
+    ["a part with a text height", (doc) => (doc.project.parts["R0603::RES"].heightMm = "1"), at('project.parts["R0603::RES"].heightMm')],
+    ["a geometry point without y", (doc) => (doc.project.parts["R0603::RES"].geometry = [[{ x: 1 }]]), at('project.parts["R0603::RES"].geometry[0][0].y')],
+    ["an instance with active null", (doc) => (doc.project.instances.R1.active = null), at('project.instances["R1"].active')],
+    ["an unknown placement status", (doc) => (doc.project.instances.R1.placementStatus = "GLUED"), at('project.instances["R1"].placementStatus')],
+    ["a section of an unknown kind", (doc) => (doc.project.board.sections = [{ kind: "notes", owner: "MCAD", lines: [] }]), at("project.board.sections[0].kind")],
+    ["stats without height", (doc) => (doc.project.board.stats = { width: 1 }), at("project.board.stats")],
   ])("refuses %s", (_name, mutate, message) => {
     expect(readOvprojText(fileText(mutate))).toEqual({ ok: false, message });
   });
@@ -146,6 +147,34 @@ describe("readOvprojText", () => {
     expect(readOvprojText(fileText(mutate)).ok).toBe(true);
   });
 
+  // One long text would be laid out and copied by every view that shows it: the file is
+  // refused naming the field, its bound and its length.
+  const long = (count: number) => "x".repeat(count);
+  it.each<[string, (doc: Doc) => void, string]>([
+    ["a source file name of 10 million characters", (doc) => (doc.project.metadata.sourceFileName = long(10_000_000)), "project.metadata.sourceFileName, which is longer than 4096 characters (10000000)"],
+    ["a part number over the code bound", (doc) => (doc.project.parts["R0603::RES"].partNumber = long(257)), 'project.parts["R0603::RES"].partNumber, which is longer than 256 characters (257)'],
+    ["a description over the text bound", (doc) => (doc.project.parts["R0603::RES"].description = long(4097)), 'project.parts["R0603::RES"].description, which is longer than 4096 characters (4097)'],
+    ["a hole association over the code bound", (doc) => (doc.project.board.drilledHoles[0].assoc = long(300)), "project.board.drilledHoles[0].assoc, which is longer than 256 characters (300)"],
+    ["a kept section line over the text bound", (doc) => (doc.project.board.sections = [{ kind: "placeKeepout", owner: "MCAD", lines: ["TOP 1", long(5000)] }]), "project.board.sections[0].lines[1], which is longer than 4096 characters (5000)"],
+    ["a stackup layer name over the text bound", (doc) => (doc.project.board.stackup.layers[1].name = long(4097)), "project.board.stackup.layers[1].name, which is longer than 4096 characters (4097)"],
+    ["an unknown member's text", (doc) => (doc.project.instances.R1.note = long(4097)), 'project.instances["R1"].note, which is longer than 4096 characters (4097)'],
+    [
+      "an instance key of 10 million characters",
+      (doc) => (doc.project.instances = { [long(10_000_000)]: doc.project.instances.R1 }),
+      `project.instances["${long(60)}\u2026"] (its key), which is longer than 4096 characters (10000000)`,
+    ],
+  ])("refuses %s, naming it", (_name, mutate, where) => {
+    expect(readOvprojText(fileText(mutate))).toEqual({ ok: false, message: at(where) });
+  });
+
+  it("counts characters, not UTF-16 units: 256 emoji are a part number within the bound", () => {
+    expect(readOvprojText(fileText((doc) => (doc.project.parts["R0603::RES"].partNumber = "\u{1F600}".repeat(256)))).ok).toBe(true);
+  });
+
+  it("skips a UTF-8 byte-order mark at the start, as editors on Windows write it", () => {
+    expect(readOvprojText("\ufeff" + fileText()).ok).toBe(true);
+  });
+
   it("names the parser's error for text that is not JSON", () => {
     const reading = readOvprojText("{ nope");
     expect(reading.ok).toBe(false);
@@ -157,7 +186,7 @@ describe("findProjectStructureFault", () => {
   it("says where the project breaks the rules", () => {
     const project = testProject() as unknown as Doc;
     project.instances.R2.x = Number.NaN;
-    expect(findProjectStructureFault(project)).toBe('instances["R2"]');
+    expect(findProjectStructureFault(project)).toBe('instances["R2"].x');
     expect(findProjectStructureFault(testProject())).toBeNull();
   });
 });
@@ -362,10 +391,10 @@ describe("findWrittenProjectFault", () => {
   // The project as the page holds it; where opening the file written from it finds the fault.
   it.each<[string, (project: Doc) => void, string | null]>([
     ["a valid project", () => {}, null],
-    ["NaN in an instance", (p) => (p.instances.R2.x = Number.NaN), 'instances["R2"]'],
+    ["NaN in an instance", (p) => (p.instances.R2.x = Number.NaN), 'instances["R2"].x'],
     ["an optional key set to undefined, left out", (p) => ((p.instances.R1.z = undefined), (p.board.sections = undefined)), null],
-    ["a required key set to undefined", (p) => (p.instances.R3.active = undefined), 'instances["R3"]'],
-    ["an instance of a part JSON leaves out", (p) => (p.parts["R0603::RES"] = undefined), 'instances["R1"]'],
+    ["a required key set to undefined", (p) => (p.instances.R3.active = undefined), 'instances["R3"].active'],
+    ["an instance of a part JSON leaves out", (p) => (p.parts["R0603::RES"] = undefined), 'instances["R1"].partId'],
     ["a date for an instance", (p) => (p.instances.R1 = new Date(0)), 'instances["R1"]'],
     ["an instance with toJSON giving a valid one", (p) => (p.instances.R1 = { toJSON: () => ({ ...testProject().instances.R1 }) }), null],
     [
@@ -375,20 +404,21 @@ describe("findWrittenProjectFault", () => {
         delete own.x;
         p.instances.R1 = Object.assign(Object.create({ x: 1 }), own);
       },
-      'instances["R1"]',
+      'instances["R1"].x',
     ],
     ["a boxed thickness, which JSON writes as a number", (p) => (p.board.thicknessMm = new Number(1.6)), null],
-    ["an infinite hole diameter", (p) => (p.board.drilledHoles[0].dia = Number.POSITIVE_INFINITY), "board.drilledHoles[0]"],
+    ["an infinite hole diameter", (p) => (p.board.drilledHoles[0].dia = Number.POSITIVE_INFINITY), "board.drilledHoles[0].dia"],
     // eslint-disable-next-line no-sparse-arrays -- a hole in the list reads back as null
     ["a hole in the hole list", (p) => (p.board.drilledHoles = [, p.board.drilledHoles[0]]), "board.drilledHoles[0]"],
-    ["an outline point with NaN angle", (p) => (p.board.outlineLoops[0][2].angle = Number.NaN), "board.outlineLoops[0][2]"],
+    ["an outline point with NaN angle", (p) => (p.board.outlineLoops[0][2].angle = Number.NaN), "board.outlineLoops[0][2].angle"],
     ["stats with NaN height", (p) => (p.board.stats = { width: 1, height: Number.NaN }), "board.stats"],
     ["a stackup layer of NaN thickness", (p) => (p.board.stackup.layers[0].thickness = Number.NaN), "board.stackup"],
     ["instances as a Map, which JSON writes as {}", (p) => (p.instances = new Map([["R1", p.instances.R1]])), null],
     ["metadata set to undefined", (p) => (p.metadata = undefined), "metadata"],
-    ["a part geometry point without y", (p) => (p.parts["R0603::RES"].geometry = [[{ x: 1, y: undefined }]]), 'parts["R0603::RES"].geometry[0][0]'],
-    ["faults in the holes, the thickness and an instance: the first in the rules' order", (p) => ((p.instances.R1.x = Number.NaN), (p.board.thicknessMm = Number.NaN), (p.board.drilledHoles[0].x = Number.NaN)), "board.drilledHoles[0]"],
-    ["a long project, one instance broken", (p) => (longProject(p), (p.instances.U5999.side = 1)), 'instances["U5999"]'],
+    ["a part geometry point without y", (p) => (p.parts["R0603::RES"].geometry = [[{ x: 1, y: undefined }]]), 'parts["R0603::RES"].geometry[0][0].y'],
+    ["faults in the holes, the thickness and an instance: the first in the rules' order", (p) => ((p.instances.R1.x = Number.NaN), (p.board.thicknessMm = Number.NaN), (p.board.drilledHoles[0].x = Number.NaN)), "board.drilledHoles[0].x"],
+    ["a long project, one instance broken", (p) => (longProject(p), (p.instances.U5999.side = 1)), 'instances["U5999"].side'],
+    ["a part number over its bound", (p) => (p.parts["R0603::RES"].partNumber = "P".repeat(300)), 'parts["R0603::RES"].partNumber, which is longer than 256 characters (300)'],
   ])("%s", async (_name, change, where) => {
     const project = changed(change);
     const opened = JSON.parse(serializeOvprojDocument(project, NOW)) as Doc;
@@ -603,7 +633,7 @@ describe("loadOvprojProject", () => {
   });
 
   it.each([
-    ["a refused structure", fileText((doc) => (doc.project.instances.R1.partId = "x")), "Error: Invalid .ovproj file structure"],
+    ["a refused structure", fileText((doc) => (doc.project.instances.R1.partId = "x")), 'Error: Invalid .ovproj file structure at project.instances["R1"].partId'],
     ["a refused version", fileText((doc) => (doc.version = 4)), "Error: " + UNSUPPORTED_VERSION_MESSAGE],
   ])("fails on %s before recording anything", async (_name, text, message) => {
     const host = fakeHost({ "/p/bad.ovproj": text });

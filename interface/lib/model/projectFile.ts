@@ -8,6 +8,7 @@
 import { errorText, fileNameWithin, sourceStem } from "../core";
 import { runAtOnce, runInTurns, yieldToPage } from "../core/pageTurn";
 import { isBoardStackup } from "../stackup/stackup";
+import { MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, shownTextStart } from "../core/textBounds";
 import { normalizePcbProject } from "./normalize";
 import { keyedKeys, type ProjectPayload } from "./types";
 
@@ -82,11 +83,59 @@ function firstFailure<T>(items: readonly T[], check: (item: T, index: number) =>
   return null;
 }
 
+/** A field's rule: its key, the test of its value, and whether it may be absent. */
+type FieldRule = readonly [key: string, test: (value: unknown) => boolean, optional?: "optional"];
+
+/** Where the first field of `record` that breaks its rule is, or null. */
+function fieldFault(record: Json, where: string, rules: readonly FieldRule[]): Where {
+  for (const [key, test, absent] of rules) {
+    if (absent ? !optional(record, key, test) : !test(record[key])) return `${where}.${key}`;
+  }
+  return null;
+}
+
+/** A text within `maxCharacters` (`textFault` says how long one over it is). */
+const textWithin = (maxCharacters: number) => (value: unknown) => isText(value) && overBoundLength(value, maxCharacters) === null;
+const isCode = textWithin(MAX_CODE_CHARACTERS);
+const isLongText = textWithin(MAX_TEXT_CHARACTERS);
+
+/** `where`, with the bound and length of the text there named when it is a text over `maxCharacters`. */
+function withTextLength(where: string, value: unknown, maxCharacters: number): string {
+  const length = isText(value) ? overBoundLength(value, maxCharacters) : null;
+  return length === null ? where : `${where}, which is longer than ${maxCharacters} characters (${length})`;
+}
+
+/** A text rule's fault (a field of `record`) with the text's bound and length named, when that is what broke it. */
+function textFault(record: Json, where: Where, maxCharacters: number): Where {
+  return where === null ? null : withTextLength(where, record[where.slice(where.lastIndexOf(".") + 1)], maxCharacters);
+}
+
+/** `fieldFault` over code fields and then other fields: an over-long code is named with its bound. */
+function fieldsFault(record: Json, where: string, codes: readonly FieldRule[], texts: readonly FieldRule[], others: readonly FieldRule[]): Where {
+  return (
+    textFault(record, fieldFault(record, where, codes), MAX_CODE_CHARACTERS) ??
+    textFault(record, fieldFault(record, where, texts), MAX_TEXT_CHARACTERS) ??
+    fieldFault(record, where, others)
+  );
+}
+
+/** The path of a map's entry, its key shown by its start when it is long. */
+export function entryPath(map: string, key: string): string {
+  return `${map}[${JSON.stringify(shownTextStart(key))}]`;
+}
+
+const POINT_RULES: readonly FieldRule[] = [
+  ["x", isNumber],
+  ["y", isNumber],
+  ["angle", isNumber, "optional"],
+  ["arcCenterX", isNumber, "optional"],
+  ["arcCenterY", isNumber, "optional"],
+];
+const BOARD_POINT_RULES: readonly FieldRule[] = [...POINT_RULES.slice(0, 2), ["id", isNumber], ...POINT_RULES.slice(2)];
+
 function checkPoint(value: unknown, where: string, withId: boolean): Where {
-  if (!isObject(value) || !isNumber(value.x) || !isNumber(value.y)) return where;
-  if (withId && !isNumber(value.id)) return where;
-  const arcKeysOk = ["angle", "arcCenterX", "arcCenterY"].every((key) => optional(value, key, isNumber));
-  return arcKeysOk ? null : where;
+  if (!isObject(value)) return where;
+  return fieldFault(value, where, withId ? BOARD_POINT_RULES : POINT_RULES);
 }
 
 function checkLoop(value: unknown, where: string, withId: boolean): Where {
@@ -99,65 +148,97 @@ function checkLoops(value: unknown, where: string, withId: boolean): Where {
   return firstFailure(value, (loop, loopIndex) => checkLoop(loop, `${where}[${loopIndex}]`, withId));
 }
 
+const HOLE_NUMBERS: readonly FieldRule[] = [
+  ["dia", isNumber],
+  ["x", isNumber],
+  ["y", isNumber],
+  ["plating", (value) => isText(value) && PLATINGS.has(value)],
+];
+const HOLE_CODES: readonly FieldRule[] = [
+  ["assoc", isCode],
+  ["type", isCode],
+  ["owner", isCode],
+];
+
 function checkHole(value: unknown, where: string): Where {
   if (!isObject(value)) return where;
-  const ok =
-    isNumber(value.dia) &&
-    isNumber(value.x) &&
-    isNumber(value.y) &&
-    isText(value.plating) &&
-    PLATINGS.has(value.plating) &&
-    isText(value.assoc) &&
-    isText(value.type) &&
-    isText(value.owner);
-  return ok ? null : where;
+  return fieldFault(value, where, HOLE_NUMBERS) ?? fieldsFault(value, where, HOLE_CODES, [], []);
 }
 
 function checkSection(value: unknown, where: string): Where {
   if (!isObject(value)) return where;
-  const ok =
-    isText(value.kind) &&
-    SECTION_KINDS.has(value.kind) &&
-    isText(value.owner) &&
-    OWNERS.has(value.owner) &&
-    Array.isArray(value.lines) &&
-    value.lines.every(isText);
-  return ok ? null : where;
+  const fault = fieldFault(value, where, [
+    ["kind", (kind) => isText(kind) && SECTION_KINDS.has(kind)],
+    ["owner", (owner) => isText(owner) && OWNERS.has(owner)],
+    ["lines", Array.isArray],
+  ]);
+  if (fault !== null) return fault;
+  return firstFailure(value.lines as unknown[], (line, index) =>
+    isLongText(line) ? null : withTextLength(`${where}.lines[${index}]`, line, MAX_TEXT_CHARACTERS),
+  );
 }
 
+const PART_CODES: readonly FieldRule[] = [
+  ["partNumber", isCode],
+  ["packageType", isCode, "optional"],
+  ["footprint", isCode, "optional"],
+  ["vendorCode", isCode, "optional"],
+  ["materialName", isCode, "optional"],
+];
+const PART_TEXTS: readonly FieldRule[] = [
+  ["description", isLongText, "optional"],
+  ["thermalModelPath", isLongText, "optional"],
+];
+const PART_SIZES: readonly FieldRule[] = [
+  ["lengthMm", isNumber, "optional"],
+  ["widthMm", isNumber, "optional"],
+  ["heightMm", isNumber, "optional"],
+];
+
 function checkPart(part: unknown, where: string): Where {
-  if (!isObject(part) || !isText(part.partNumber)) return where;
-  if (!["lengthMm", "widthMm", "heightMm"].every((key) => optional(part, key, isNumber))) return where;
+  if (!isObject(part)) return where;
+  const fields = fieldsFault(part, where, PART_CODES, PART_TEXTS, PART_SIZES);
+  if (fields !== null) return fields;
   if (has(part, "geometry")) {
     const geometry = checkLoops(part.geometry, `${where}.geometry`, false);
     if (geometry !== null) return geometry;
   }
   const thermal = part.thermal;
-  if (!isObject(thermal) || !isObject(thermal.tim) || !isObject(thermal.via)) return `${where}.thermal`;
-  const { tim, via } = thermal;
-  const ok =
-    isBoolean(tim.enabled) && isNumber(tim.thicknessMm) && isText(tim.materialName) && isBoolean(via.enabled) && isText(via.materialName);
-  return ok ? null : `${where}.thermal`;
+  if (!isObject(thermal)) return `${where}.thermal`;
+  if (!isObject(thermal.tim)) return `${where}.thermal.tim`;
+  if (!isObject(thermal.via)) return `${where}.thermal.via`;
+  return (
+    fieldsFault(thermal.tim, `${where}.thermal.tim`, [["materialName", isCode]], [], [
+      ["enabled", isBoolean],
+      ["thicknessMm", isNumber],
+    ]) ?? fieldsFault(thermal.via, `${where}.thermal.via`, [["materialName", isCode]], [], [["enabled", isBoolean]])
+  );
 }
+
+const INSTANCE_CODES: readonly FieldRule[] = [["side", isCode]];
+const INSTANCE_TEXTS: readonly FieldRule[] = [
+  ["refDes", isLongText],
+  ["partId", isLongText],
+];
+const INSTANCE_FIELDS: readonly FieldRule[] = [
+  ["placementStatus", (value) => isText(value) && PLACEMENT_STATUSES.has(value), "optional"],
+  ["x", isNumber],
+  ["y", isNumber],
+  ["rotation", isNumber],
+  ["active", isBoolean],
+  ["visible", isBoolean],
+  ["z", isNumber, "optional"],
+  ["activeSetByHand", isBoolean, "optional"],
+  ["powerFromLibrary", isBoolean, "optional"],
+  ["powerDissipationW", isNumber, "optional"],
+];
 
 function checkInstance(instance: unknown, where: string, parts: Json): Where {
   if (!isObject(instance)) return where;
-  const ok =
-    isText(instance.refDes) &&
-    isText(instance.partId) &&
-    has(parts, instance.partId) &&
-    optional(instance, "placementStatus", (value) => isText(value) && PLACEMENT_STATUSES.has(value)) &&
-    isNumber(instance.x) &&
-    isNumber(instance.y) &&
-    isNumber(instance.rotation) &&
-    isText(instance.side) &&
-    isBoolean(instance.active) &&
-    isBoolean(instance.visible) &&
-    optional(instance, "z", isNumber) &&
-    optional(instance, "activeSetByHand", isBoolean) &&
-    optional(instance, "powerFromLibrary", isBoolean) &&
-    optional(instance, "powerDissipationW", isNumber);
-  return ok ? null : where;
+  const fault = fieldsFault(instance, where, INSTANCE_CODES, INSTANCE_TEXTS, []);
+  if (fault !== null) return fault;
+  if (!has(parts, instance.partId as string)) return `${where}.partId`;
+  return fieldFault(instance, where, INSTANCE_FIELDS);
 }
 
 /**
@@ -306,11 +387,11 @@ function* structureFault(project: unknown, read: Reading): Generator<void, Where
   const parts = yield* mapFault(
     members.parts as Json,
     read,
-    (part, key) => checkPart(part, `parts[${JSON.stringify(key)}]`),
+    (part, key) => checkPart(part, entryPath("parts", key)),
     (key) => (partKeys[key] = true),
   );
   if (parts !== null) return parts;
-  return yield* mapFault(members.instances as Json, read, (instance, key) => checkInstance(instance, `instances[${JSON.stringify(key)}]`, partKeys));
+  return yield* mapFault(members.instances as Json, read, (instance, key) => checkInstance(instance, entryPath("instances", key), partKeys));
 }
 
 /** Where a project payload breaks the project file's rules, or null when it keeps them. */
@@ -333,10 +414,14 @@ const isAcceptedSchema = (schema: unknown) => schema === OVPROJ_SCHEMA || schema
 
 /** Checks a parsed file: object, schema, then version, then structure. The project is not yet normalised. */
 export function readOvprojValue(value: unknown): OvprojReading {
-  if (!isObject(value) || !isAcceptedSchema(value.schema)) return { ok: false, message: INVALID_STRUCTURE_MESSAGE };
-  if (valueNestsDeeperThan(value, MAX_OVPROJ_NESTING)) return { ok: false, message: TOO_DEEP_MESSAGE };
+  if (!isObject(value)) return { ok: false, message: `${INVALID_STRUCTURE_MESSAGE}: the file holds no JSON object` };
+  if (!isAcceptedSchema(value.schema)) return { ok: false, message: structureMessage("schema") };
+  const walked = walkDocument(value, MAX_OVPROJ_NESTING);
+  if (walked === "too deep") return { ok: false, message: TOO_DEEP_MESSAGE };
+  if (walked !== null) return { ok: false, message: structureMessage(walked) };
   if (value.version !== OVPROJ_VERSION) return { ok: false, message: UNSUPPORTED_VERSION_MESSAGE };
-  if (findProjectStructureFault(value.project) !== null) return { ok: false, message: INVALID_STRUCTURE_MESSAGE };
+  const fault = findProjectStructureFault(value.project);
+  if (fault !== null) return { ok: false, message: structureMessage(fault === "project" ? fault : `project.${fault}`) };
   return {
     ok: true,
     document: { ...value, schema: OVPROJ_SCHEMA, version: OVPROJ_VERSION, project: value.project as unknown as ProjectPayload },
@@ -364,24 +449,65 @@ function nestsDeeperThan(text: string, limit: number): boolean {
   return false;
 }
 
-/** Whether a parsed value nests arrays and objects more than `limit` deep (walked without recursion). */
-function valueNestsDeeperThan(value: unknown, limit: number): boolean {
+/** The message of a file refused at `where` (a path from the file's top, possibly with the reason). */
+function structureMessage(where: string): string {
+  return `${INVALID_STRUCTURE_MESSAGE} at ${where}`;
+}
+
+/**
+ * One walk over a parsed file (without recursion): "too deep" when it nests arrays and objects
+ * more than `limit` deep, else where its first text or key over the bound of any text
+ * (`MAX_TEXT_CHARACTERS`) is, with its length; null when there is none. The fields with
+ * tighter bounds are the structure check's.
+ */
+function walkDocument(value: unknown, limit: number): "too deep" | string | null {
   const pending: [unknown, number][] = [[value, 0]];
+  let overlong: { text: string; length: number } | null = null;
   while (pending.length > 0) {
     const [item, depth] = pending.pop() as [unknown, number];
+    if (typeof item === "string") {
+      const length = overlong === null ? overBoundLength(item, MAX_TEXT_CHARACTERS) : null;
+      if (length !== null) overlong = { text: item, length };
+      continue;
+    }
     if (item === null || typeof item !== "object") continue;
-    if (depth + 1 > limit) return true;
-    for (const child of Object.values(item)) pending.push([child, depth + 1]);
+    if (depth + 1 > limit) return "too deep";
+    for (const key of Object.keys(item)) {
+      const length = overlong === null && !Array.isArray(item) ? overBoundLength(key, MAX_TEXT_CHARACTERS) : null;
+      if (length !== null) overlong = { text: key, length };
+      pending.push([(item as Json)[key], depth + 1]);
+    }
   }
-  return false;
+  if (overlong === null) return null;
+  const where = pathOfText(value, overlong.text) ?? "a text";
+  return `${where}, which is longer than ${MAX_TEXT_CHARACTERS} characters (${overlong.length})`;
+}
+
+/** The maps of the document, whose keys are imported texts: their entries are named as `entryPath` names them. */
+const MAPS: ReadonlySet<string> = new Set(["project.parts", "project.instances"]);
+const IDENTIFIER = /^[A-Za-z_$][\w$]{0,59}$/;
+
+/** The path of the first member or key that is `text`, in a value already known to nest within bounds. */
+function pathOfText(value: unknown, text: string, path = ""): string | null {
+  if (value === text) return path;
+  if (value === null || typeof value !== "object") return null;
+  for (const key of Object.keys(value)) {
+    const inner = Array.isArray(value) ? `${path}[${key}]` : MAPS.has(path) || !IDENTIFIER.test(key) ? entryPath(path, key) : `${path}${path ? "." : ""}${key}`;
+    if (key === text && !Array.isArray(value)) return `${inner} (its key)`;
+    const found = pathOfText((value as Json)[key], text, inner);
+    if (found !== null) return found;
+  }
+  return null;
 }
 
 /** Parses and checks a file's text. */
 export function readOvprojText(text: string): OvprojReading {
-  if (nestsDeeperThan(text, MAX_OVPROJ_NESTING)) return { ok: false, message: TOO_DEEP_MESSAGE };
+  // Editors on Windows start a UTF-8 file with a byte-order mark, which is no JSON.
+  const json = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  if (nestsDeeperThan(json, MAX_OVPROJ_NESTING)) return { ok: false, message: TOO_DEEP_MESSAGE };
   let value: unknown;
   try {
-    value = JSON.parse(text);
+    value = JSON.parse(json);
   } catch (error) {
     const detail = error instanceof Error ? `${error.name}: ${error.message}` : String(error);
     return { ok: false, message: INVALID_JSON_PREFIX + detail };

@@ -371,8 +371,8 @@ describe("createProjectLifecycle", () => {
     h.setProject(demo());
     h.host.pickOvprojFile = vi.fn(async () => "/p/bad.ovproj");
     await h.lifecycle.handleOpenProject();
-    expect(h.log).toContain("[error] Open project failed: Error: Invalid .ovproj file structure");
-    expect(h.toasts).toContain("error Open project failed: Error: Invalid .ovproj file structure");
+    expect(h.log).toContain("[error] Open project failed: Error: Invalid .ovproj file structure at schema");
+    expect(h.toasts).toContain("error Open project failed: Error: Invalid .ovproj file structure at schema");
     expect(h.getProject()?.metadata.sourceFileName).toBe("DEMO.emn");
   });
 
