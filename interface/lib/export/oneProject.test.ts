@@ -512,4 +512,34 @@ describe("one project through every consumer", () => {
     const { project, archive } = await odbFixture(name);
     await everyConsumerAgrees(project, answersFor(project, thicknessMm), name, archive);
   }, 120_000);
+
+  // Its key switches' package is two contours, a small island and the body around it: each
+  // switch's box is worked out here from the product's own text (the box of the package's
+  // island points, turned clockwise by the record's angle), not from the imported project.
+  // No file names a thickness and the stackup has no dielectric: the 1.6 mm default holds.
+  it("the ODB++ product hz_enmity44.tgz, its key switches as its eda/data draws them", async () => {
+    const name = "hz_enmity44.tgz";
+    const { project, archive } = await odbFixture(name);
+    const files = await readArchive(archive);
+    const text = (end: string) => entryText(files.find((entry) => entry.path.endsWith(end))!);
+    const pkg = text("eda/data").split(/^PKG /m).find((block) => block.startsWith("PG1350 "))!.split(/^PIN /m)[0];
+    const islands = pkg.split(/^OB /m).slice(1).filter((contour) => / I\s*$/m.test(contour.split("\n")[0]));
+    const corners = islands.flatMap((contour) => [...contour.matchAll(/^(?:OB |OS )?(-?[\d.]+) (-?[\d.]+)/gm)].map((m): [number, number] => [Number(m[1]), Number(m[2])]));
+    const body = boxOf(corners);
+    expect([body[2] - body[0], body[3] - body[1]]).toEqual([18, 17]);
+    const answers = answersFor(project, 1.6);
+    const switches = [...text("comp_+_top/components").matchAll(/^CMP 5 (\S+) (\S+) (\S+) N (SW\d+) PG1350$/gm)];
+    expect(switches.map((m) => m[4]).sort()).toEqual(Array.from({ length: 22 }, (_, k) => `SW${k + 1}`).sort());
+    for (const [, x, y, rotation, ref] of switches) {
+      const r = (Number(rotation) * Math.PI) / 180;
+      const turned = [[body[0], body[1]], [body[2], body[1]], [body[2], body[3]], [body[0], body[3]]].map(([lx, ly]): [number, number] => [
+        Number(x) + lx * Math.cos(r) + ly * Math.sin(r),
+        Number(y) - lx * Math.sin(r) + ly * Math.cos(r),
+      ]);
+      const wanted = answers.components.get(ref)!;
+      expectBox(wanted.box, boxOf(turned), `project ${ref}`);
+      answers.components.set(ref, { ...wanted, box: boxOf(turned) });
+    }
+    await everyConsumerAgrees(project, answers, name, archive);
+  }, 120_000);
 });

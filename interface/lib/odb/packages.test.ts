@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { ImportIssue } from "../idf/issues";
 import type { OdbComponentRecord } from "./components";
-import { buildPackageMap, buildPreviewComponent, enrichRecords, guessSizeFromFootprint, mergeRecords, packageNameScore, readFabricationOutlines } from "./packages";
+import { planOutlineShapes } from "../model/boardPlan";
+import { readContours } from "./contours";
+import { buildPackageMap, buildPreviewComponent, enrichRecords, guessSizeFromFootprint, mergeRecords, packageBodyLoops, packageNameScore, readFabricationOutlines } from "./packages";
 import { productUnits } from "./product";
 
 const record = (extra: Partial<OdbComponentRecord> = {}): OdbComponentRecord => ({ refDes: "R1", pkg: "PKG", x: 0, y: 0, rotation: 0, side: "TOP", ...extra });
@@ -31,6 +33,19 @@ describe("buildPackageMap", () => {
     expect(commentMismatch).toBe(false);
   });
 
+  it("reads every contour of a body up to its first pin, its islands as one body", () => {
+    const text = [
+      "UNITS=MM",
+      "PKG PG1350 3.8 -9 -8.5 9 8.5",
+      ...["CT", "OB 2.5 -3.15 I", "OS -2.5 -3.15", "OS -2.5 -6.25", "OS 2.5 -6.25", "OS 2.5 -3.15", "OE", "CE"],
+      ...["CT", "OB 9 8.5 I", "OS -9 8.5", "OS -9 -8.5", "OS 9 -8.5", "OS 9 8.5", "OE", "CE"],
+      "PIN 1 T 0 5.9 0 E T",
+      "CR 0 5.9 1",
+    ].join("\n");
+    const geometry = buildPackageMap(text, productUnits("MM")).packages.get("0")?.geometry ?? [];
+    expect(geometry.map((loop) => loop.map((p) => [p.x, p.y]))).toEqual([[[9, 8.5], [-9, 8.5], [-9, -8.5], [9, -8.5], [9, 8.5]]]);
+  });
+
   it("ignores a package box or outline point that is not finite or too large and names it at its line of the file", () => {
     const text = ["UNITS=MM", "PKG RES_0603 0.05 -0.8 -1e308 0.8 0.4", "CT", "OB -0.8 -0.4 I", "OS 1e999 -0.4", "OS 0.8 0.4", "OS -0.8 0.4", "OE", "CE"].join("\n");
     const issues: ImportIssue[] = [];
@@ -47,6 +62,40 @@ describe("buildPackageMap", () => {
     const { packages, commentMismatch } = buildPackageMap("# PKG 5\nPKG A_1 1 -1 -1 1 1", productUnits("INCH"));
     expect(packages.get("0")?.bbox?.maxX).toBe(25.4);
     expect(commentMismatch).toBe(true);
+  });
+});
+
+describe("packageBodyLoops", () => {
+  // Contour records of one package body, each rectangle (x0, y0, x1, y1) drawn as OB/OS with its flag.
+  const box = (flag: "I" | "H", x0: number, y0: number, x1: number, y1: number) => ["CT", `OB ${x0} ${y0} ${flag}`, `OS ${x1} ${y0}`, `OS ${x1} ${y1}`, `OS ${x0} ${y1}`, `OS ${x0} ${y0}`, "OE", "CE"];
+  /** What the part outline rule makes of the loops: each shape's outer box and its cut-outs' boxes. */
+  const planned = (lines: string[]) => {
+    const loops = packageBodyLoops(readContours(lines.join("\n")));
+    return planOutlineShapes(loops).map((shape) => [shape.outer, ...shape.cutouts].map((at) => boxOfLoop(loops[at])));
+  };
+  const boxOfLoop = (loop: readonly { x: number; y: number }[]) => {
+    const xs = loop.map((p) => p.x);
+    const ys = loop.map((p) => p.y);
+    return [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)];
+  };
+
+  it.each([
+    ["an island inside the body, listed first (a key switch)", [...box("I", -2.5, -6.25, 2.5, -3.15), ...box("I", -9, -8.5, 9, 8.5)], [[[-9, -8.5, 9, 8.5]]]],
+    ["a shaft circle inside the body (a rotary encoder)", ["CR 0 0 3", ...box("I", -6.2, -6.7, 6.2, 6.7)], [[[-6.2, -6.7, 6.2, 6.7]]]],
+    ["a body with a hole", [...box("I", 0, 0, 10, 10), ...box("H", 2, 2, 4, 4)], [[[0, 0, 10, 10], [2, 2, 4, 4]]]],
+    ["two bodies beside each other", [...box("I", 0, 0, 4, 2), ...box("I", 6, 0, 10, 2)], [[[0, 0, 4, 2]], [[6, 0, 10, 2]]]],
+    ["a hole outside every island", [...box("I", 0, 0, 4, 4), ...box("H", 6, 0, 7, 1)], [[[0, 0, 4, 4]]]],
+    ["a hole inside a hole of its island", [...box("I", 0, 0, 10, 10), ...box("H", 2, 2, 8, 8), ...box("H", 3, 3, 4, 4)], [[[0, 0, 10, 10], [2, 2, 8, 8]]]],
+    ["an island in a hole of the body", [...box("I", 0, 0, 10, 10), ...box("H", 2, 2, 8, 8), ...box("I", 4, 4, 6, 6)], [[[0, 0, 10, 10], [2, 2, 8, 8]], [[4, 4, 6, 6]]]],
+    ["an island with a hole, inside a larger island", [...box("I", 0, 0, 10, 10), ...box("I", 2, 2, 8, 8), ...box("H", 3, 3, 4, 4)], [[[0, 0, 10, 10]]]],
+    [
+      "an island reaching out of the body, starting inside it",
+      [...box("I", -9, -3, 9, 22.5), "CT", "OB 0 9 I", "OS 9.6 9", "OS 9.6 -9", "OS -9.6 -9", "OS -9.6 9", "OS 0 9", "OE", "CE"],
+      [[[-9, -3, 9, 22.5]], [[-9.6, -9, 9.6, 9]]],
+    ],
+    ["shape records, one inside the other", ["RC -2 -2 4 4", "RC -1 -1 2 2"], [[[-2, -2, 2, 2]]]],
+  ])("%s", (_name, lines, shapes) => {
+    expect(planned(lines)).toEqual(shapes);
   });
 });
 

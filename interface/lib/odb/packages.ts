@@ -4,7 +4,10 @@
 
 import type { BoardOutlinePoint, GeoPoint } from "../model/types";
 import { betterByScore, betterPartNumber, type OdbComponentRecord, type OdbSide } from "./components";
-import { readContours } from "./contours";
+import { readContours, type Contour } from "./contours";
+import { loopSegments, sampleSegments } from "../model/boardPlan";
+import { pointInFlatPolygon, shoelaceArea } from "../geometry/polygon";
+import { isTopBoardSide } from "../model/placement";
 import { pointInPolygon, polygonArea } from "./outline";
 import { addValueIssue, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
@@ -72,6 +75,76 @@ function scaleLoops(loops: readonly BoardOutlinePoint[][], factor: number): GeoP
   );
 }
 
+interface MeasuredLoop {
+  points: BoardOutlinePoint[];
+  hole: boolean;
+  samples: number[];
+  area: number;
+}
+
+/** Whether `outer` holds `inner`: larger, and around `inner`'s first point (loops of one outline do not cross). */
+const holds = (outer: MeasuredLoop, inner: MeasuredLoop) => outer !== inner && outer.area > inner.area && pointInFlatPolygon(outer.samples, inner.samples[0], inner.samples[1]);
+/** Whether `outer` holds every point of `inner`. */
+const holdsWhole = (outer: MeasuredLoop, inner: MeasuredLoop) => {
+  if (!(outer.area > inner.area)) return false;
+  for (let at = 0; at < inner.samples.length; at += 2) if (!pointInFlatPolygon(outer.samples, inner.samples[at], inner.samples[at + 1])) return false;
+  return true;
+};
+
+/**
+ * The loops of a package's outline that make its body, for the part outline rule
+ * (`planOutlineShapes`) to nest: the body is the union of the package's islands (an OB
+ * contour flagged I, or a shape record RC, CR, SQ, which draws material) less its holes (OB
+ * flagged H). An island lying wholly in another island's material adds nothing and is left
+ * out; a hole is left out where it cuts no material: inside no island, inside another hole
+ * of its island, or covered by another island's material. Loops without an area are left
+ * out, as the rule leaves them. In file order.
+ */
+export function packageBodyLoops(contours: readonly Contour[]): BoardOutlinePoint[][] {
+  const loops: MeasuredLoop[] = [];
+  for (const contour of contours) {
+    // Sampled and measured as the part outline rule nests them.
+    const samples = sampleSegments(loopSegments(contour.points));
+    const area = Math.abs(shoelaceArea(samples));
+    if (samples.length >= 6 && area > 0) loops.push({ points: contour.points, hole: contour.kind === "hole", samples, area });
+  }
+  const islands = loops.filter((loop) => !loop.hole);
+  const holes = loops.filter((loop) => loop.hole);
+  const smallest = (candidates: MeasuredLoop[]) => candidates.reduce<MeasuredLoop | undefined>((best, loop) => (!best || loop.area < best.area ? loop : best), undefined);
+  // A hole belongs to the smallest island around it.
+  const ownerOf = new Map(holes.map((hole) => [hole, smallest(islands.filter((island) => holds(island, hole)))]));
+  const holesOf = (island: MeasuredLoop) => holes.filter((hole) => ownerOf.get(hole) === island);
+  /** Whether the loop lies in the island's material: inside it and in none of its holes. */
+  const inMaterial = (island: MeasuredLoop, loop: MeasuredLoop, whole: boolean) =>
+    (whole ? holdsWhole(island, loop) : holds(island, loop)) && !holesOf(island).some((hole) => hole !== loop && (holds(hole, loop) || holds(loop, hole)));
+  const kept = new Set<MeasuredLoop>();
+  for (const island of islands) if (!islands.some((other) => other !== island && inMaterial(other, island, true))) kept.add(island);
+  for (const hole of holes) {
+    const owner = ownerOf.get(hole);
+    if (!owner || holesOf(owner).some((other) => holds(other, hole))) continue;
+    if (islands.some((other) => other !== owner && inMaterial(other, hole, false))) continue;
+    kept.add(hole);
+  }
+  const larger = (loop: MeasuredLoop) => [...kept].filter((other) => !other.hole && other !== loop && other.area > loop.area);
+  return loops
+    .filter((loop) => kept.has(loop))
+    .map((loop) => (!loop.hole && larger(loop).some((other) => holds(other, loop)) ? startedOutside(loop.points, larger(loop)) : loop.points));
+}
+
+const hasArc = (point: BoardOutlinePoint) => point.angle !== undefined || point.arcCenterX !== undefined || point.arcCenterY !== undefined;
+
+/**
+ * An island that crosses a larger one (neither holds the other whole) but starts inside it
+ * would be nested as its cut-out, the rule judging by a loop's first point: the same loop,
+ * started at a corner outside the larger islands (one reached by a straight edge, so every
+ * arc stays the arc it is); as it is where it has none.
+ */
+function startedOutside(points: BoardOutlinePoint[], others: readonly MeasuredLoop[]): BoardOutlinePoint[] {
+  if (hasArc(points[0])) return points;
+  const at = points.findIndex((point, index) => index > 0 && !hasArc(point) && !others.some((other) => pointInFlatPolygon(other.samples, point.x, point.y)));
+  return at < 0 ? points : [...points.slice(at), ...points.slice(0, at)];
+}
+
 /**
  * The packages of one eda/data text, numbered from 0 in the order of their PKG records;
  * "# PKG n" comments only cross-check that numbering.
@@ -116,10 +189,9 @@ export function buildPackageMap(text: string, units: ProductUnits, sink?: ValueI
       const bodyLine = lines[next];
       if (isBodyEnd(bodyLine)) break;
       body.push(bodyLine);
-      if (/^CE\b/i.test(bodyLine)) break;
     }
     if (body.some((bodyLine) => bodyLine !== "")) {
-      const loops = readContours(body.join("\n"), { sink, firstLineNumber: index + 2, issueCode: "PACKAGE_VALUE_INVALID" }).map((contour) => contour.points);
+      const loops = packageBodyLoops(readContours(body.join("\n"), { sink, firstLineNumber: index + 2, issueCode: "PACKAGE_VALUE_INVALID" }));
       if (loops.length > 0) pkg.geometry = scaleLoops(loops, factor);
     }
     packages.set(number, pkg);
@@ -200,7 +272,7 @@ function fabricationOutlineOf(record: OdbComponentRecord, polygons: readonly Pol
 /** Completes one placement file's records from its step's fabrication outlines and packages. Mutates the records. */
 export function enrichRecords(records: OdbComponentRecord[], shapes: StepShapes): void {
   for (const record of records) {
-    const side = record.side.toLowerCase().startsWith("bot") ? "BOTTOM" : "TOP";
+    const side = isTopBoardSide(record.side) ? "TOP" : "BOTTOM";
     const polygons = shapes.fabrication?.[side];
     const outline = polygons ? fabricationOutlineOf(record, polygons) : undefined;
     if (outline) {
