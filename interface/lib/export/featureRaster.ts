@@ -4,8 +4,7 @@
 // spans, not the cells of its box.
 
 import { RING_MODE, SHAPE, type FeatureDrawing } from "../odb/featureDrawing";
-import { cellHeight, cellWidth, type MapGrid } from "./layerMapGrid";
-import type { CellMask } from "./layerMask";
+import { cellHeight, cellWidth, type CellMask, type MapGrid } from "./layerMapGrid";
 
 /** The grid's numbers worked out once; cell centres as `cellCentreX` and `cellCentreY` give them. */
 class RasterTarget {

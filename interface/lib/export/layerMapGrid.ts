@@ -22,6 +22,9 @@ export interface MapHole {
   radius: number;
 }
 
+/** One byte per cell of a grid, row-major from row 0 (lowest y); 1 = occupied. */
+export type CellMask = Uint8Array;
+
 export interface MapGrid {
   columns: number;
   rows: number;

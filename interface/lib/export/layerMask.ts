@@ -3,7 +3,7 @@
 import { kindOfStackupType } from "../odb/layerKind";
 import type { OdbLayerFeatures } from "../odb/layerFeatures";
 import { rasteriseDrawing } from "./featureRaster";
-import { cellCentreX, cellCentreY, cellRange, forCellsInsidePolygon, type MapGrid, type MapHole, type XY } from "./layerMapGrid";
+import { cellCentreX, cellCentreY, cellRange, forCellsInsidePolygon, type CellMask, type MapGrid, type MapHole, type XY } from "./layerMapGrid";
 
 export interface MapLayer {
   name: string;
@@ -12,9 +12,6 @@ export interface MapLayer {
   material: string;
   order: number;
 }
-
-/** One byte per cell, row-major from row 0 (lowest y); 1 = occupied. */
-export type CellMask = Uint8Array;
 
 export interface LayerMaskResult {
   mask: CellMask;

@@ -3,7 +3,7 @@
 // encoded afterwards cost more than rasterising the masks.
 import { csvField, csvText, formatMapNumber } from "./csvText";
 import { cellCentreX, cellCentreY, type MapGrid } from "./layerMapGrid";
-import type { CellMask } from "./layerMask";
+import type { CellMask } from "./layerMapGrid";
 
 const HEADER = csvText([["layer", "x_index", "y_index", "x_mm", "y_mm", "value"]]);
 const encoder = new TextEncoder();

@@ -8,7 +8,7 @@ import type { GeoPoint } from "../model/types";
 import { loopFullCircle } from "../model/geometry";
 import { SELECTED_FILL, SELECTED_OUTLINE } from "./heat";
 import type { Footprint } from "./footprint";
-import { stampPicture, stampTint, type CompleteFrame, type PixelBuffer, type PixelLayer, type PixelMask, type ScratchContext, type ShapeRequest } from "./pixelLayer";
+import { stampPicture, stampTint, type CompleteFrame, type HolePoint, type PixelBuffer, type PixelLayer, type PixelMask, type ScratchContext, type ShapeRequest } from "./pixelLayer";
 import { isFlagsVisible, itemMatrix, type Matrix, type Scene, type SceneItem, type SideFilter } from "./scene";
 import { spriteMatrix, type SpriteStore } from "./spriteStore";
 import { traceFootprint, traceLoop, type Ctx2d } from "./tracePath";
@@ -30,12 +30,6 @@ export const CULL_MARGIN_MM = 10;
 export const LABEL_MIN_ZOOM = 6;
 export const SELECTED_LABEL_MIN_ZOOM = 3;
 export const LABEL_MIN_SIDE_PX = 4;
-
-export interface HolePoint {
-  x: number;
-  y: number;
-  dia: number;
-}
 
 export interface DrawInput {
   scene: Scene;
