@@ -4,7 +4,7 @@ import type { GeoPoint } from "../model/types";
 import { drawBoard, drawComponents, drawOutline, isLabelShown, layerScale, layerShift, type DrawInput } from "./draw";
 import { SpriteStore } from "./spriteStore";
 import { countingFactory, recorder, sceneOf, SIZE } from "./testCanvas";
-import { itemFill } from "./heat";
+import { sceneFills } from "./heat";
 import { applyMatrix, buildScene } from "./scene";
 
 const p = (x: number, y: number, extra: Partial<GeoPoint> = {}): GeoPoint => ({ x, y, ...extra });
@@ -17,7 +17,7 @@ function input(scene: ReturnType<typeof buildScene>, zoom: number, sprites = new
     view: { cx: 0, cy: 0, zoom },
     size: SIZE,
     sideFilter: "all",
-    fills: scene.items.map((item) => itemFill(item, "side", { min: 0, max: 0 })),
+    fills: sceneFills(scene, "side", { min: 0, max: 0 }),
     selected: new Set(),
     sprites,
   };

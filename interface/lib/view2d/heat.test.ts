@@ -5,13 +5,10 @@ import {
   BOTTOM_COLOR,
   NO_VALUE_COLOR,
   TOP_COLOR,
-  computePowerStats,
   effectiveRange,
   formatLegendValue,
   heatColor,
   heatHue,
-  itemDensity,
-  itemFill,
   parseLegendRange,
   sceneFills,
   scenePowerStats,
@@ -19,9 +16,11 @@ import {
 } from "./heat";
 import { buildScene, type SideFilter } from "./scene";
 
-function item(part: PartDefinition, extra: Partial<ComponentInstance> = {}) {
-  return buildScene([{ instance: testInstance("X", part.partNumber, extra), part }], "idf").items[0];
+function oneComponent(part: PartDefinition, extra: Partial<ComponentInstance> = {}) {
+  return buildScene([{ instance: testInstance("X", part.partNumber, extra), part }], "idf");
 }
+
+const NONE = { count: 0, min: 0, max: 0 };
 
 describe("heatColor", () => {
   it.each([
@@ -48,21 +47,23 @@ describe("heatHue", () => {
   });
 });
 
-describe("itemDensity", () => {
+describe("scenePowerStats", () => {
   it.each([
     ["power over length × width", testPart("R", { lengthMm: 2, widthMm: 1 }), 1, 0.5],
     ["a missing width taken from the geometry", testPart("U", { lengthMm: 4, widthMm: undefined, geometry: [[{ x: 0, y: 0 }, { x: 2, y: 0 }, { x: 2, y: 5 }]] }), 2, 0.1],
     ["no size and no geometry: no density", testPart("U", { lengthMm: undefined, widthMm: undefined }), 3, null],
     ["a zero area: no density", testPart("U", { lengthMm: 0, widthMm: 1 }), 3, null],
     ["no power: no density", testPart("R"), undefined, null],
-  ])("%s", (_, part, power, expected) => {
-    const density = itemDensity(item(part, { powerDissipationW: power }));
-    if (expected === null) expect(density).toBeNull();
-    else expect(density).toBeCloseTo(expected, 12);
+  ])("density: %s", (_, part, power, expected) => {
+    const { density } = scenePowerStats(oneComponent(part, { powerDissipationW: power }), "all");
+    if (expected === null) expect(density).toEqual(NONE);
+    else {
+      expect(density.count).toBe(1);
+      expect(density.min).toBeCloseTo(expected, 12);
+      expect(density.max).toBe(density.min);
+    }
   });
-});
 
-describe("computePowerStats", () => {
   const sized = testPart("R", { lengthMm: 2, widthMm: 1 });
   const bare = { ...testPart("B"), lengthMm: undefined, widthMm: undefined };
   const scene = buildScene(
@@ -81,11 +82,19 @@ describe("computePowerStats", () => {
     ["top", { count: 3, min: 0.5, max: 3 }, { count: 2, min: 0.5, max: 1.5 }],
     ["bottom", { count: 1, min: 10, max: 10 }, { count: 1, min: 5, max: 5 }],
   ])("over the visible components of side %s", (side, power, density) => {
-    expect(computePowerStats(scene.items, side as SideFilter)).toEqual({ power, density });
+    expect(scenePowerStats(scene, side as SideFilter)).toEqual({ power, density });
   });
 
-  it("answers 0 and 0 without values", () => {
-    expect(computePowerStats([], "all")).toEqual({ power: { count: 0, min: 0, max: 0 }, density: { count: 0, min: 0, max: 0 } });
+  it.each([
+    ["all", { count: 4, min: 0.5, max: 10 }, { count: 3, min: 0.5, max: 5 }],
+    ["top", { count: 2, min: 0.5, max: 1 }, { count: 1, min: 0.5, max: 0.5 }],
+    ["bottom", { count: 2, min: 6, max: 10 }, { count: 2, min: 0.5, max: 5 }],
+  ] as const)("leaves out hidden components and those without a value, side %s (a width from the geometry, BOT as bottom)", (side, power, density) => {
+    expect(scenePowerStats(mixedScene(), side)).toEqual({ power, density });
+  });
+
+  it("answers 0 and 0 for an empty scene", () => {
+    expect(scenePowerStats(buildScene([], "idf"), "all")).toEqual({ power: NONE, density: NONE });
   });
 });
 
@@ -109,22 +118,17 @@ function mixedScene() {
   );
 }
 
-describe("scenePowerStats", () => {
-  it.each(["all", "top", "bottom"] as const)("answers what computePowerStats does over the items, side %s", (side) => {
-    const scene = mixedScene();
-    expect(scenePowerStats(scene, side)).toEqual(computePowerStats(scene.items, side));
-  });
-
-  it("answers 0 and 0 for an empty scene", () => {
-    expect(scenePowerStats(buildScene([], "idf"), "all")).toEqual({ power: { count: 0, min: 0, max: 0 }, density: { count: 0, min: 0, max: 0 } });
-  });
-});
-
 describe("sceneFills", () => {
-  it.each(["side", "power", "powerDensity"] as ColorMode[])("answers itemFill of every item in mode %s", (mode) => {
-    const scene = mixedScene();
-    const range = { min: 0, max: 8 };
-    expect(sceneFills(scene, mode, range)).toEqual(scene.items.map((entry) => itemFill(entry, mode, range)));
+  // mixedScene's components in order: power 1, 10, 6, 99, -5, 0.5, NaN and none; density
+  // (W/mm²) 1/2, 10/2, 6/12, 99/2, -5/12, and none for the last three.
+  it.each<[ColorMode, (string | number | null)[]]>([
+    ["side", ["top", "bottom", "bottom", "top", "bottom", "top", "top", "bottom"]],
+    ["power", [1, 10, 6, 99, -5, 0.5, null, null]],
+    ["powerDensity", [0.5, 5, 0.5, 49.5, -5 / 12, null, null, null]],
+  ])("fills every component, hidden ones too, in mode %s", (mode, values) => {
+    const side = (value: string | number | null) => (value === "top" ? TOP_COLOR : BOTTOM_COLOR);
+    const expected = values.map((value) => (mode === "side" ? side(value) : heatColor(value as number | null, 0, 8)));
+    expect(sceneFills(mixedScene(), mode, { min: 0, max: 8 })).toEqual(expected);
   });
 });
 
@@ -135,7 +139,7 @@ describe("effectiveRange", () => {
   });
 });
 
-describe("itemFill", () => {
+describe("sceneFills of one component", () => {
   const part = testPart("R", { lengthMm: 1, widthMm: 1 });
   it.each([
     ["side", { side: "TOP" }, TOP_COLOR],
@@ -144,7 +148,7 @@ describe("itemFill", () => {
     ["power", {}, NO_VALUE_COLOR],
     ["powerDensity", { powerDissipationW: 4 }, "hsla(0, 90%, 55%, 0.95)"],
   ] as const)("mode %s for %o", (mode, extra, expected) => {
-    expect(itemFill(item(part, extra), mode, { min: 0, max: 4 })).toBe(expected);
+    expect(sceneFills(oneComponent(part, extra), mode, { min: 0, max: 4 })).toEqual([expected]);
   });
 });
 

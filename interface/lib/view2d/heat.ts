@@ -1,7 +1,7 @@
 // Heat colours and the power statistics of the colour modes "power" and "powerDensity".
 import type { ComponentInstance, PartDefinition } from "../model/types";
 import { densityAreaMm2, type Footprint } from "./footprint";
-import { TOP_FLAG, isItemVisible, type Scene, type SceneItem, type SideFilter, type ValueTally } from "./scene";
+import { TOP_FLAG, type Scene, type SideFilter, type ValueTally } from "./scene";
 
 export type ColorMode = "side" | "power" | "powerDensity";
 
@@ -60,40 +60,6 @@ function densityOf(instance: ComponentInstance, part: PartDefinition, footprint:
   return area === null ? null : power / area;
 }
 
-export function itemPower(item: Pick<SceneItem, "instance">): number | null {
-  return powerOf(item.instance);
-}
-
-/**
- * Power over body area in W/mm²: the part's length and width when both are finite, a
- * missing one taken from the extent of its geometry; null without power or area.
- */
-export function itemDensity(item: Pick<SceneItem, "instance" | "part" | "footprint">): number | null {
-  return densityOf(item.instance, item.part, item.footprint);
-}
-
-function rangeOf(values: Iterable<number | null>): RangeStats {
-  let count = 0;
-  let min = Infinity;
-  let max = -Infinity;
-  for (const value of values) {
-    if (value === null) continue;
-    count += 1;
-    if (value < min) min = value;
-    if (value > max) max = value;
-  }
-  return count === 0 ? { count: 0, min: 0, max: 0 } : { count, min, max };
-}
-
-/** Power and density statistics over the visible components. */
-export function computePowerStats(items: readonly SceneItem[], sideFilter: SideFilter): PowerStats {
-  const visible = items.filter((item) => isItemVisible(item, sideFilter));
-  return {
-    power: rangeOf(visible.map(itemPower)),
-    density: rangeOf(visible.map(itemDensity)),
-  };
-}
-
 function tallyStats(tallies: readonly ValueTally[]): RangeStats {
   let count = 0;
   let min = Infinity;
@@ -106,7 +72,12 @@ function tallyStats(tallies: readonly ValueTally[]): RangeStats {
   return count === 0 ? { count: 0, min: 0, max: 0 } : { count, min, max };
 }
 
-/** `computePowerStats` of a whole scene, from the tallies it made of each side. */
+/**
+ * Power and density statistics over the visible components of a scene, from the tallies it
+ * made of each side. Density is power over body area in W/mm²: the part's length and width
+ * when both are finite, a missing one taken from the extent of its geometry; a component
+ * without power or area has none.
+ */
 export function scenePowerStats(scene: Scene, sideFilter: SideFilter): PowerStats {
   const { top, bottom } = scene.values;
   const sides = sideFilter === "top" ? [top] : sideFilter === "bottom" ? [bottom] : [top, bottom];
@@ -121,14 +92,10 @@ export function effectiveRange(stats: RangeStats, override: ValueRange | null): 
   return override ?? { min: stats.min, max: stats.max };
 }
 
-/** Fill of a component: by side, or the heat colour of its value over the range. */
-export function itemFill(item: SceneItem, mode: ColorMode, range: ValueRange): string {
-  if (mode === "side") return item.isTop ? TOP_COLOR : BOTTOM_COLOR;
-  const value = mode === "power" ? itemPower(item) : itemDensity(item);
-  return heatColor(value, range.min, range.max);
-}
-
-/** `itemFill` of every component of a scene by index, without making its items. */
+/**
+ * The fill of every component of a scene by index, without making its items: by side, or
+ * the heat colour of its power or density over the range.
+ */
 export function sceneFills(scene: Scene, mode: ColorMode, range: ValueRange): string[] {
   const { flags } = scene.columns;
   const { components } = scene;
