@@ -2,9 +2,10 @@
 // the desktop host, the Downloads folder it lands in, with an action that opens that folder;
 // and the one of an export that had nothing to export.
 import { toast } from "sonner";
-import { basename, getDownloadsDirectory, openFolder } from "../../lib/bridge";
+import { basename, errorText, getDownloadsDirectory, openFolder } from "../../lib/bridge";
 import { folderOfPath } from "../../lib/core/basename";
 import { downloadDestinationOf, type DownloadDestination } from "./downloadDestinations";
+import { noticeFailure } from "./failureNotice";
 import type { AddLog } from "./shellServices";
 
 /**
@@ -24,6 +25,22 @@ async function downloadsFolder(getFolder: () => Promise<string>): Promise<string
   } catch {
     return null; // outside the desktop host, or no Downloads folder: the notice names none
   }
+}
+
+/**
+ * Has the host open a saved file or its folder; when it cannot (no application for it, the
+ * folder gone), a notice and a log line say so, as every failure is told.
+ */
+export function openSaved(path: string, what: "file" | "folder", open: (path: string) => Promise<unknown>): void {
+  open(path).catch((error: unknown) => {
+    console.error(`Open ${what} failed:`, error);
+    noticeFailure(`Open ${what} failed`, `${path}: ${errorText(error)}`);
+  });
+}
+
+/** The "Open folder" action of a notice (`openSaved`). */
+export function openFolderAction(folder: string, open: (folder: string) => Promise<unknown> = openFolder): { label: string; onClick: () => void } {
+  return { label: "Open folder", onClick: () => openSaved(folder, "folder", open) };
 }
 
 /** How long the notice waits for the host to say where the download went before it shows. */
@@ -50,10 +67,7 @@ export async function notifyDownloadStarted(
       return toast.success(title, {
         ...same,
         description: `${shownName} download started. Path: ${folder}`,
-        action: {
-          label: "Open folder",
-          onClick: () => void openFolder(folder).catch((error: unknown) => console.error("Open folder failed:", error)),
-        },
+        action: openFolderAction(folder),
       });
     }
     return toast.success(title, { ...same, description: `${shownName} download started.` });

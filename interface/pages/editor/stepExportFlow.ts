@@ -1,7 +1,7 @@
 // Tool > "Export STEP Solid" on the editor page: after the dialog, ask for the file, let
 // the native side build and write the solids, and show progress and the outcome.
 
-import { errorText, exportStepSolidFromProject, openFolder } from "../../lib/bridge";
+import { errorText, exportStepSolidFromProject } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
   nextStepProgress,
@@ -17,6 +17,7 @@ import { folderOfPath } from "../../lib/core/basename";
 import type { CanvasFilter, WorkspaceStore } from "../../lib/model";
 import { pickStepOutputPath, stepFileName } from "../../components/shell/menuActions";
 import { noticeFailure } from "../../components/shell/failureNotice";
+import { openFolderAction } from "../../components/shell/downloadNotice";
 
 /** How long the full bar stays before it is hidden. */
 const STEP_PROGRESS_HIDE_MS = 180;
@@ -65,9 +66,7 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
     const folder = folderOfPath(outputPath);
     toast.success(exportNoticeTitle("STEP export complete", stepComponentCount(sent)), {
       description: outputPath,
-      ...(folder
-        ? { action: { label: "Open folder", onClick: () => void openFolder(folder).catch((error: unknown) => console.error("Open folder failed:", error)) } }
-        : {}),
+      ...(folder ? { action: openFolderAction(folder) } : {}),
     });
   } catch (error) {
     console.error(error);
