@@ -29,6 +29,9 @@ describe("readComponentFile", () => {
     ["the path's hint", "BOTTOM", "CMP 0 10 5 90 N R1 RES", "BOTTOM"],
     ["a side token before the package", undefined, "CMP 3 1 2 0 N B PKG REF", "BOTTOM"],
     ["the named form", undefined, "CMP REFDES=U7 PKG=SOIC8 x=1.5 y=2.5 rot=180 side=bot", "BOTTOM"],
+    ["a named side that is no side word", "BOTTOM", "CMP REFDES=U7 PKG=SOIC8 x=1.5 y=2.5 side=Bottomless", "TOP"],
+    ["a C record's side word BOT", undefined, "C 1 2 0 BOT R1 CAP", "BOTTOM"],
+    ["a location line led by BOT", undefined, "CMP REFDES=U9 PKG=QFN32\nBOT 12.0 8.0 90", "BOTTOM"],
     ["the default", undefined, "CMP 0 10 5 90 N R1 RES", "TOP"],
   ])("takes the side from %s", (_name, hint, line, side) => {
     expect(read(line, hint as "TOP" | "BOTTOM" | undefined)[0].side).toBe(side);

@@ -8,6 +8,7 @@ import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import { addValueIssue, finiteNumber, isPlainDecimal, numberSlotsOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, layerOfPath, type MatrixRow, type OdbProduct, type ProductUnits } from "./product";
 import { isCopperMatrixType } from "./layerKind";
+import { boardSideOfToken, boardSideOfWord, isSideToken } from "../model/sideTokens";
 
 export type OdbSide = "TOP" | "BOTTOM";
 
@@ -90,16 +91,11 @@ export function sideHintOfPath(path: string, product?: Pick<OdbProduct, "matrixR
   return product ? sideOfMatrixRow(layer, product) : undefined;
 }
 
-const SIDE_WORDS = new Set(["TOP", "BOTTOM", "T", "B", "0", "1"]);
-const NON_NAME_WORDS = new Set([...SIDE_WORDS, "MIRROR", "NOMIRROR"]);
-const isSideToken = (token: string) => SIDE_WORDS.has(token.toUpperCase());
-const bottomToken = (token: string) => ["BOTTOM", "B", "1"].includes(token.toUpperCase());
-
-function sideOfWord(word: string, hint: OdbSide | undefined): OdbSide {
-  if (word === "") return hint ?? "TOP";
-  const lower = word.toLowerCase();
-  return lower.startsWith("bot") || lower === "b" || lower === "1" ? "BOTTOM" : "TOP";
-}
+const MIRROR_WORDS = new Set(["MIRROR", "NOMIRROR"]);
+/** A word that names neither a component nor its package: a side token or a mirror word. */
+const isNameWord = (word: string) => !isSideToken(word) && !MIRROR_WORDS.has(word.toUpperCase());
+/** The side of a token that names one (`isSideToken`). */
+const sideOfToken = (token: string): OdbSide => boardSideOfToken(token) ?? "TOP";
 
 const HEIGHT_ATTRIBUTES = [".comp_height", ".comp_height_max", ".drc_max_height", ".drc_min_height"];
 
@@ -150,10 +146,10 @@ function readLocationSlots(line: string): LocationReading | undefined {
   const at = tokens.findIndex(isSideToken);
   if (at === 0) {
     const numbers = numberSlotsOf(tokens.slice(1));
-    if (numbers.length >= 2) return { x: numbers[0], y: numbers[1], rotation: numbers[2], side: bottomToken(tokens[0]) ? "BOTTOM" : "TOP" };
+    if (numbers.length >= 2) return { x: numbers[0], y: numbers[1], rotation: numbers[2], side: sideOfToken(tokens[0]) };
   } else if (at > 0) {
     const numbers = numberSlotsOf(tokens.slice(0, at));
-    const side: OdbSide = bottomToken(tokens[at]) ? "BOTTOM" : "TOP";
+    const side = sideOfToken(tokens[at]);
     if (numbers.length === 2) return { x: numbers[0], y: numbers[1], side };
     if (numbers.length >= 3) {
       const [x, y, rotation] = numbers.slice(-3);
@@ -240,11 +236,10 @@ function readCRecord(text: string, context: ReadContext): OdbComponentRecord | t
   const numbers = numberSlotsOf(tokens);
   if (tokens.length < 2 || numbers.length < 2) return undefined;
   const sideToken = tokens.find(isSideToken);
-  const side: OdbSide = sideToken ? (bottomToken(sideToken) ? "BOTTOM" : "TOP") : (context.hint ?? "TOP");
+  const side: OdbSide = sideToken ? sideOfToken(sideToken) : (context.hint ?? "TOP");
   const words = tokens.filter((token) => !isPlainDecimal(token) && !isOutOfFieldRange(token));
-  const isName = (word: string) => !NON_NAME_WORDS.has(word.toUpperCase());
-  const r = words.find((word) => /[A-Za-z]/.test(word) && /\d/.test(word)) ?? words.find(isName) ?? "";
-  const p = words.find((word) => word !== r && isName(word)) ?? r;
+  const r = words.find((word) => /[A-Za-z]/.test(word) && /\d/.test(word)) ?? words.find(isNameWord) ?? "";
+  const p = words.find((word) => word !== r && isNameWord(word)) ?? r;
   const position = checkedPosition(context, r || p || "a C record", numbers[0], numbers[1]);
   if (!position) return DROPPED;
   const { x, y } = position;
@@ -276,7 +271,7 @@ function readNamedCmp(line: string, context: ReadContext): OdbComponentRecord | 
     x,
     y,
     rotation: applyRotationMode(Number.isFinite(rotation) ? rotation : 0, context.mode),
-    side: sideOfWord(sideWord, context.hint),
+    side: boardSideOfWord(sideWord, context.hint),
   };
   const height = heightFromAttributes(line, context, record.refDes);
   if (height !== undefined) record.height = height;
@@ -324,7 +319,7 @@ function readPositionalCmp(afterCmp: string, line: string, context: ReadContext)
     x,
     y,
     rotation: applyRotationMode(Number.isNaN(rotation) ? 0 : rotation, context.mode),
-    side: sideOfWord(sideWord, context.hint),
+    side: boardSideOfWord(sideWord, context.hint),
   };
   if (cmpPkgIndex !== undefined) record.cmpPkgIndex = cmpPkgIndex;
   const height = heightFromAttributes(line, context, record.refDes);

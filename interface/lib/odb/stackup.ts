@@ -6,6 +6,7 @@ import { DEFAULT_COPPER_THICKNESS_MM } from "../stackup/stackup";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import { isCopperStackupType, kindOfStackupType, stackupTypeOfMatrixType } from "./layerKind";
+import { boardSideOfToken } from "../model/sideTokens";
 import { readStackupTextLine, stackupTextReading, type StackupTextEntry, type StackupTextReading } from "./stackupText";
 import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
 
@@ -37,15 +38,16 @@ export function copperWeightThicknessMm(weight: number): number {
   return weight >= MICROMETRE_COPPER_WEIGHT ? weight / 1000 : OUNCE_COPPER_MM * weight;
 }
 
-function wholeWord(text: string, word: string): boolean {
-  return new RegExp(`(?:^|[^a-z0-9_])${word}(?:$|[^a-z0-9_])`).test(text);
-}
-
-/** TOP, BOTTOM, INNER or UNKNOWN from the words of a layer's name and type. */
+/**
+ * TOP, BOTTOM, INNER or UNKNOWN from the words of a layer's name and type: a word that is a
+ * side token (`boardSideOfToken`; a number names the layer's place, never its side), a top
+ * word before a bottom one.
+ */
 export function layerSideOf(name: string, type: string): StackupLayerSide {
   const text = `${name} ${type} ${name}`.toLowerCase();
-  if (wholeWord(text, "top") || wholeWord(text, "t") || text.includes("comp_+_top")) return "TOP";
-  if (wholeWord(text, "bottom") || wholeWord(text, "bot") || wholeWord(text, "b") || text.includes("comp_+_bot")) return "BOTTOM";
+  const sides = text.split(/[^a-z0-9_]+/).filter((word) => !/^\d+$/.test(word)).map(boardSideOfToken);
+  if (sides.includes("TOP") || text.includes("comp_+_top")) return "TOP";
+  if (sides.includes("BOTTOM") || text.includes("comp_+_bot")) return "BOTTOM";
   if (text.includes("inner") || text.includes("inl") || text.includes("mid")) return "INNER";
   return "UNKNOWN";
 }

@@ -1,0 +1,35 @@
+// The one reader of the side tokens design files write in their records, beside the model's
+// reading of side words (`isTopBoardSide`): TOP, BOTTOM and BOT, and the letters and digits
+// ODB++ writes in a record's side column (T and 0 top, B and 1 bottom). Every ODB++ reader
+// of a side (component records, location lines, layer names) reads through it.
+import { trimPadding } from "../core/padding";
+import { isTopBoardSide } from "./placement";
+import type { BoardSide } from "./types";
+
+const SIDE_LETTERS: Readonly<Record<string, BoardSide>> = { TOP: "TOP", T: "TOP", "0": "TOP", B: "BOTTOM", "1": "BOTTOM" };
+
+/**
+ * The side a token names, or undefined for one that names none: the side words of
+ * `isTopBoardSide` and the letters and digits above, in any case, with white space of other
+ * writers around them trimmed alike.
+ */
+export function boardSideOfToken(token: string | null | undefined): BoardSide | undefined {
+  const word = trimPadding(String(token ?? "")).toUpperCase();
+  if (word === "") return undefined;
+  return SIDE_LETTERS[word] ?? (isTopBoardSide(word) ? undefined : "BOTTOM");
+}
+
+/** Whether a token names a side (a record's side column, as opposed to a name or a number). */
+export function isSideToken(token: string | null | undefined): boolean {
+  return boardSideOfToken(token) !== undefined;
+}
+
+/**
+ * The side a record's side field names (a `side=` value, a column that holds a side): the
+ * token's side; an empty field gives `fallback`; any other word is top, as `isTopBoardSide`
+ * reads it.
+ */
+export function boardSideOfWord(word: string | null | undefined, fallback: BoardSide = "TOP"): BoardSide {
+  if (trimPadding(String(word ?? "")) === "") return fallback;
+  return boardSideOfToken(word) ?? "TOP";
+}
