@@ -236,18 +236,25 @@ describe("AppMenubar inside the desktop host", () => {
     expect(host.invoke).toHaveBeenCalledWith("plugin:window|toggle_maximize", { label: "main" });
   });
 
-  it("writes a failed window operation to the console and keeps the button", async () => {
-    installHost({
-      "plugin:window|minimize": () => {
-        throw "Command plugin:window|minimize not allowed by ACL";
+  it.each<[string, string, (user: ReturnType<typeof userEvent.setup>) => Promise<void>]>([
+    ["minimize", "minimize", (user) => user.click(screen.getByRole("button", { name: "Minimize" }))],
+    ["maximize/restore", "toggle_maximize", (user) => user.click(screen.getByRole("button", { name: "Maximize" }))],
+    ["close", "close", (user) => user.click(screen.getByRole("button", { name: "Close" }))],
+    ["drag", "start_dragging", (user) => user.pointer({ keys: "[MouseLeft]", target: screen.getByTestId("window-drag-strip") })],
+  ])("says in a notice and the log that the window did not %s, and keeps the button", async (action, command, press) => {
+    const reason = `Command plugin:window|${command} not allowed by ACL`;
+    const host = installHost({
+      [`plugin:window|${command}`]: () => {
+        throw reason;
       },
     });
     const user = userEvent.setup();
     renderMenubar("/");
-    await user.click(screen.getByRole("button", { name: "Minimize" }));
-    await waitFor(() =>
-      expect(console.error).toHaveBeenCalledWith("Window minimize failed:", "Command plugin:window|minimize not allowed by ACL"),
-    );
+    await press(user);
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith(`Window ${action} failed`, { description: reason }));
+    expect(console.error).toHaveBeenCalledWith(`Window ${action} failed:`, reason);
+    expect(host.invoke).toHaveBeenCalledWith("fs_append_log", { level: "error", message: `Window ${action} failed: ${reason}` });
+    expect(screen.getByRole("button", { name: "Maximize" })).toBeInTheDocument();
   });
 
   it("ends the resize subscription on unmount", async () => {

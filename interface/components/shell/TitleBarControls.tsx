@@ -1,8 +1,9 @@
 import * as Tooltip from "@radix-ui/react-tooltip";
 import { useCallback, useEffect, useState } from "react";
 import type { MouseEvent, ReactNode } from "react";
-import { getCurrentWindow } from "../../lib/bridge";
+import { errorText, getCurrentWindow } from "../../lib/bridge";
 import type { Unlisten } from "../../lib/bridge";
+import { noticeFailure } from "./failureNotice";
 import { CloseIcon, MaximizeIcon, MinimizeIcon, RestoreIcon } from "./icons";
 
 function WindowButton({ label, onClick, children }: { label: string; onClick: () => void; children: ReactNode }) {
@@ -28,9 +29,19 @@ function WindowButton({ label, onClick, children }: { label: string; onClick: ()
 }
 
 /**
+ * A window operation that failed leaves the window as it was; the user, who pressed the
+ * button for nothing, is told in a notice and the log.
+ */
+function windowFailure(action: string): (error: unknown) => void {
+  return (error) => {
+    console.error(`Window ${action} failed:`, error);
+    noticeFailure(`Window ${action} failed`, errorText(error));
+  };
+}
+
+/**
  * The desktop window has no system frame: the strip drags it, and the three
- * buttons minimise, maximise or restore, and close it. Failures go to the
- * console and leave the window as it was.
+ * buttons minimise, maximise or restore, and close it.
  */
 export function TitleBarControls() {
   const [maximized, setMaximized] = useState(false);
@@ -63,7 +74,7 @@ export function TitleBarControls() {
   const toggleMaximize = () => {
     getCurrentWindow()
       .toggleMaximize()
-      .then(refreshMaximized, (error: unknown) => console.error("Window maximize/restore failed:", error));
+      .then(refreshMaximized, windowFailure("maximize/restore"));
   };
 
   const startDrag = (event: MouseEvent<HTMLDivElement>) => {
@@ -71,7 +82,7 @@ export function TitleBarControls() {
     event.preventDefault();
     getCurrentWindow()
       .startDragging()
-      .catch((error: unknown) => console.error("Window drag failed:", error));
+      .catch(windowFailure("drag"));
   };
 
   return (
@@ -83,7 +94,7 @@ export function TitleBarControls() {
           onClick={() =>
             getCurrentWindow()
               .minimize()
-              .catch((error: unknown) => console.error("Window minimize failed:", error))
+              .catch(windowFailure("minimize"))
           }
         >
           <MinimizeIcon />
@@ -96,7 +107,7 @@ export function TitleBarControls() {
           onClick={() =>
             getCurrentWindow()
               .close()
-              .catch((error: unknown) => console.error("Window close failed:", error))
+              .catch(windowFailure("close"))
           }
         >
           <CloseIcon />
