@@ -6,3 +6,4 @@ export * from "./numberText";
 export * from "./fieldRange";
 export * from "./bytes";
 export * from "./crc32";
+export * from "./unitWords";

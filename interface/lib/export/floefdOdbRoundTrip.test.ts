@@ -1,6 +1,7 @@
-// Import, Export ODB++, import again: the re-exported product must give the same stackup,
-// layer for layer, and keep the folder of every layer its matrix lists that it keeps. Run
-// on each real product of the fixtures and on the hand-made ones.
+// Import, Export ODB++, import again: the re-exported product must give the same board
+// (outline, holes, thickness), every part where it was (position, side, rotation) and the
+// same stackup, layer for layer, and keep the folder of every layer its matrix lists that it
+// keeps. Run on each real product of the fixtures and on the hand-made ones.
 
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
@@ -10,13 +11,15 @@ import { entryText } from "../archive/archiveEntry";
 import { createEmptyProject, type StackupLayer } from "../model/types";
 import { kindOfMatrixType } from "../odb/layerKind";
 import { parseOdbPreview } from "../odb/preview";
+import type { OdbPreviewComponent } from "../odb/packages";
 import { layerOfPath, openOdbProduct } from "../odb/product";
 import { entriesOfFolder } from "../odb/testEntries";
 import { projectThermalTable } from "./common";
 import { exportFloefdOdbArchive } from "./floefdOdb";
 
 const realArchive = (name: string) => new File([readFileSync(fixturePath(`odb/${name}`))], name);
-const packedFolder = (folder: string, name: string) => new File([writeArchive(entriesOfFolder(fixturePath(`odb/${folder}`)), name) as BlobPart], name);
+const packedFolder = (folder: string, name: string, leaveOut?: RegExp) =>
+  new File([writeArchive(entriesOfFolder(fixturePath(`odb/${folder}`)).filter((entry) => !leaveOut?.test(entry.path)), name) as BlobPart], name);
 
 // The layers are what is checked here, not the records' values.
 const NO_THERMAL_TABLE = projectThermalTable(createEmptyProject());
@@ -27,6 +30,10 @@ const PRODUCTS: Array<[string, () => File, string]> = [
   ["kicad_kitchen_sink.tgz", () => realArchive("kicad_kitchen_sink.tgz"), "odb-kitchen-sink/"],
   ["pads_valor_8layer", () => packedFolder("pads_valor_8layer", "pads_valor_8layer.tgz"), "pads_valor_8layer/"],
   ["altium_older_4layer", () => packedFolder("altium_older_4layer", "altium_older_4layer.zip"), "altium_older_4layer/"],
+  // Files without UNITS lines are in misc/info's unit, else in inches: the stackup text the
+  // export adds (in mm) must not change how they read.
+  ["altium_inch_no_units", () => packedFolder("altium_inch_no_units", "altium_inch_no_units.tgz"), "altium_inch_no_units/"],
+  ["altium_inch_no_units without misc/info", () => packedFolder("altium_inch_no_units", "no_info.zip", /misc\/info$/), "altium_inch_no_units/"],
 ];
 
 const physical = (layer: StackupLayer) => [
@@ -42,11 +49,13 @@ const physical = (layer: StackupLayer) => [
   layer.lossTangent,
 ];
 
+const placed = (component: OdbPreviewComponent) => [component.refDes, component.x, component.y, component.side, component.rotation];
+
 // Component layers stay too: their records receive the thermal attributes.
 const STAYING = new Set(["copper", "dielectric", "drill", "rout", "component"]);
 
 describe("Export ODB++ and import again", () => {
-  it.each(PRODUCTS)("%s gives the same stackup, layer for layer", async (_name, source, folder) => {
+  it.each(PRODUCTS)("%s gives the same board, parts where they were, and the same stackup, layer for layer", async (_name, source, folder) => {
     const file = source();
     const first = await parseOdbPreview(file);
     expect(first.stackup?.layers.length).toBeGreaterThan(0);
@@ -65,7 +74,10 @@ describe("Export ODB++ and import again", () => {
     const again = await parseOdbPreview(new File([exported.blob], exported.filename));
     expect(again.stackup?.layers.map(physical)).toEqual(first.stackup?.layers.map(physical));
     expect(again.stackup?.totalThickness).toBe(first.stackup?.totalThickness);
-    expect(again.pcbStats.thickness).toBe(first.pcbStats.thickness);
+    expect(again.pcbStats).toEqual(first.pcbStats);
+    expect(again.boardOutline).toEqual(first.boardOutline);
+    expect(again.drilledHoles).toEqual(first.drilledHoles);
+    expect(again.components.map(placed)).toEqual(first.components.map(placed));
   }, 30_000);
 
   it.each(PRODUCTS)("%s keeps the folder of every copper, dielectric, drill, rout and component layer its matrix lists, and no other", async (_name, source) => {

@@ -177,23 +177,25 @@ describe("readEmnHeader", () => {
     const { header, issues } = readEmnHeader([boardFile, ...record]);
     expect(header.unit).toBe(unit);
     expect(header.boardName).toBe(boardName);
-    expect(issues).toEqual([]);
+    // A word of the unit table that IDF 3.0 does not name is taken, with a warning.
+    expect(issues.map((issue) => issue.code)).toEqual(unit === "MM" || unit === "THOU" ? [] : ["HEADER_UNIT_NOT_IDF"]);
   });
 
   it.each([
     [[boardFile, '"board"'], "HEADER_UNIT_MISSING", 2],
     [[boardFile], "HEADER_UNIT_MISSING", 1],
     [[], "HEADER_UNIT_MISSING", 1],
-    [[boardFile, "board INCHES"], "HEADER_UNIT_UNKNOWN", 2],
+    [[boardFile, "board INCHES"], "HEADER_UNIT_NOT_IDF", 2],
     [[boardFile, '"board" 1'], "HEADER_UNIT_UNKNOWN", 2],
-  ])("warns of a missing or unknown unit: %j", (lines, code, lineNumber) => {
+  ])("warns of a missing, unknown or other than IDF 3.0 unit: %j", (lines, code, lineNumber) => {
     const { issues } = readEmnHeader(lines);
     expect(issues).toHaveLength(1);
     expect(issues[0]).toMatchObject({ level: "warning", code, lineNumber, section: "header" });
   });
 
-  it("names the unknown unit in its message", () => {
+  it("names the unknown or converted unit in its message", () => {
     expect(readEmnHeader([boardFile, "b CM"]).issues[0].message).toBe("Unknown unit in header: CM; lengths read as MM");
+    expect(readEmnHeader([boardFile, "b inches"]).issues[0].message).toBe("Unit INCHES in header is no IDF 3.0 unit (MM or THOU); lengths read as INCHES, 25.4 mm each");
   });
 
   it("reads the first header line as the record when there is no BOARD_FILE line", () => {

@@ -2,12 +2,12 @@
 // an ImportIssue and reading goes on. Numbers stay in the file's own unit; the import
 // scales them once the header's unit word is known.
 
-import { linearUnitToMmScale } from "../model/normalize";
 import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
 import { buildIssueReport, type DiagnosticsReport, type ImportIssue } from "./issues";
 import { unreadFieldsText } from "../core/fieldRange";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "./numbers";
 import { tokenizeLine } from "./tokenize";
+import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
 
 export type EmnSectionKey =
   | "header"
@@ -288,14 +288,9 @@ function* eachTextLine(text: string): Generator<string> {
   }
 }
 
-/** Upper case, except that the micro sign stays (it would become a Greek capital mu). */
-function upperCaseUnitWord(word: string): string {
-  return Array.from(word, (char) => (char === "\u00b5" ? char : char.toUpperCase())).join("");
-}
-
-/** A unit word the scaling to millimetres understands (IDF 3.0 itself writes MM or THOU). */
+/** A word the one table of unit words knows (IDF 3.0 itself writes MM or THOU). */
 function isKnownUnitWord(word: string): boolean {
-  return word.trim().toUpperCase() === "MM" || linearUnitToMmScale(word) !== 1;
+  return readIdfUnitWord(word).kind !== "refused";
 }
 
 /**
@@ -351,13 +346,12 @@ export function readEmnHeader(headerLines: readonly string[]): { header: EmnHead
       message: "Missing unit in header; lengths read as MM",
       ...location,
     });
-  } else if (!isKnownUnitWord(header.unit)) {
-    issues.push({
-      level: "warning",
-      code: "HEADER_UNIT_UNKNOWN",
-      message: "Unknown unit in header: " + header.unit + "; lengths read as MM",
-      ...location,
-    });
+  } else {
+    const reading = readIdfUnitWord(header.unit);
+    const message = idfUnitWarning(reading, "header", "lengths");
+    if (message !== undefined) {
+      issues.push({ level: "warning", code: reading.kind === "refused" ? "HEADER_UNIT_UNKNOWN" : "HEADER_UNIT_NOT_IDF", message, ...location });
+    }
   }
   return { header, issues };
 }

@@ -102,7 +102,7 @@ describe("parseEmpDetailed", () => {
     }
   });
 
-  it.each([['"A" "B"'], ['"A" "B" INCH 2'], ["a b"]])("warns when %j gives no MM or THOU unit", (line) => {
+  it.each([['"A" "B"'], ['"A" "B" 2'], ["a b"]])("warns when %j gives no unit word", (line) => {
     const result = parseEmpDetailed(text(".ELECTRICAL", line, "0 1 1 0", ".END_ELECTRICAL"));
     expect(result.diagnostics).toEqual([
       {

@@ -3,19 +3,19 @@
 // with absolute line numbers.
 
 import { computeIdfArcCenter, isArcEndPoint } from "../model/geometry";
+import { linearUnitToMmScale } from "../model/normalize";
 import type { GeoPoint } from "../model/types";
 import { splitTextLines } from "./emn";
 import { buildEmpDiagnosticsReport, type DiagnosticsReport, type ImportIssue } from "./issues";
 import { readLeadingInteger, readLeadingNumber, unreadNumberReason } from "./numbers";
 import { tokenizeLine } from "./tokenize";
+import { idfUnitWarning, readIdfUnitWord } from "./units";
 
 // The arc rule belongs to the project model; the library reader's interface still offers it.
 export { computeIdfArcCenter, type ArcCenter } from "../model/geometry";
 
-/** Millimetres per thou. */
-export const THOU_TO_MM = 0.0254;
-
-export type EmpUnit = "MM" | "THOU";
+/** A definition line's unit word, upper-cased: MM, THOU, or another word the one table of unit words converts. */
+export type EmpUnit = string;
 
 export interface EmpDefinition {
   /** The block it came from. */
@@ -84,8 +84,11 @@ interface DefinitionReading {
 }
 
 /**
- * A definition line: package, part number, unit word (MM or THOU, any case) and height,
- * quotes optional. Without a unit word the outline cannot be scaled: a warning says so.
+ * A definition line: package, part number, unit word and height, quotes optional. The unit
+ * word reads as the board file's header word does (`readIdfUnitWord`): MM or THOU (any case),
+ * another word of the unit table converted with a warning, an unknown word refused with a
+ * warning (outline and height read as MM). Without a unit word (none, or a number in its
+ * place) the outline cannot be scaled: a warning says so.
  */
 function readDefinitionLine(line: string, kind: EmpBlockKind): DefinitionReading {
   const fields = tokenizeLine(line.trim());
@@ -93,8 +96,8 @@ function readDefinitionLine(line: string, kind: EmpBlockKind): DefinitionReading
     return { issue: { level: "error", code: `${kind}_DEF_INVALID`, message: `Invalid .${kind} definition line.` } };
   }
   const reading: DefinitionReading = { packageType: fields[0], partNumber: fields[1] };
-  const unitWord = (fields[2] ?? "").toUpperCase();
-  if (unitWord !== "MM" && unitWord !== "THOU") {
+  const unitField = fields[2];
+  if (unitField === undefined || unitField.trim() === "" || Number.isFinite(readLeadingNumber(unitField))) {
     reading.issue = {
       level: "warning",
       code: `${kind}_DEF_UNIT_MISSING`,
@@ -102,9 +105,14 @@ function readDefinitionLine(line: string, kind: EmpBlockKind): DefinitionReading
     };
     return reading;
   }
-  reading.unit = unitWord;
+  const unit = readIdfUnitWord(unitField);
+  const unitWarning = idfUnitWarning(unit, "definition line", "outline and height");
+  if (unitWarning !== undefined) {
+    reading.issue = { level: "warning", code: `${kind}_DEF_UNIT_${unit.kind === "refused" ? "UNKNOWN" : "NOT_IDF"}`, message: `${unitWarning}.` };
+  }
+  if (unit.kind !== "refused") reading.unit = unit.word;
   const height = readLeadingNumber(fields[3]);
-  if (Number.isFinite(height) && height > 0) reading.heightMm = unitWord === "MM" ? height : height * THOU_TO_MM;
+  if (Number.isFinite(height) && height > 0) reading.heightMm = height * unit.mmPerUnit;
   else if (fields[3] !== undefined && !Number.isFinite(height)) {
     reading.issue = {
       level: "warning",
@@ -310,17 +318,19 @@ export function parseEmpPartGeometry(geometryLines: readonly string[]): EmpOutli
 }
 
 /**
- * The outline loops of one definition in millimetres: a THOU definition's coordinates and
- * arc centres are multiplied by 0.0254; MM definitions and those without unit stay as read.
+ * The outline loops of one definition in millimetres: coordinates and arc centres are
+ * multiplied by the definition unit's millimetres (0.0254 for THOU); MM definitions and
+ * those without unit stay as read.
  */
 export function parseEmpPartGeometryMm(definition: Pick<EmpDefinition, "geometryLines" | "unit">): EmpOutlinePoint[][] {
   const loops = parseEmpPartGeometry(definition.geometryLines);
-  if (definition.unit !== "THOU") return loops;
+  const scale = linearUnitToMmScale(definition.unit);
+  if (scale === 1) return loops;
   return loops.map((loop) =>
     loop.map((point) => {
-      const scaled: EmpOutlinePoint = { ...point, x: point.x * THOU_TO_MM, y: point.y * THOU_TO_MM };
-      if (point.arcCenterX !== undefined) scaled.arcCenterX = point.arcCenterX * THOU_TO_MM;
-      if (point.arcCenterY !== undefined) scaled.arcCenterY = point.arcCenterY * THOU_TO_MM;
+      const scaled: EmpOutlinePoint = { ...point, x: point.x * scale, y: point.y * scale };
+      if (point.arcCenterX !== undefined) scaled.arcCenterX = point.arcCenterX * scale;
+      if (point.arcCenterY !== undefined) scaled.arcCenterY = point.arcCenterY * scale;
       return scaled;
     }),
   );

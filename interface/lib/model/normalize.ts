@@ -2,6 +2,7 @@
 // import to millimetres. The store, the views and the unsaved-change test work on object
 // identity, so every function here returns its very input when nothing changes and copies
 // only the levels that do (spread copies keep key order, so compact JSON stays comparable).
+import { mmPerUnit } from "../core/unitWords";
 import { isArcEndPoint, isFullCirclePoint, isPositive, pointsCoincide } from "./geometry";
 import { resolveComponentPlanarSize } from "./placement";
 import type {
@@ -122,24 +123,9 @@ export function normalizePcbProject(project: ProjectPayload): ProjectPayload {
   return { ...project, parts, board: nextBoard };
 }
 
-// Unit words of the sources and their factor to millimetres; any other word counts as mm.
-const UNIT_TO_MM: ReadonlyMap<string, number> = new Map([
-  ["MIL", 0.0254],
-  ["THOU", 0.0254],
-  ["INCH", 25.4],
-  ["IN", 25.4],
-  ["UM", 0.001],
-  ["MICRON", 0.001],
-  ["MICRONS", 0.001],
-]);
-// "µm" with the micro sign (U+00B5). Tested before upper-casing: the sign upper-cases to a
-// Greek capital mu.
-const MICRO_SIGN_UNIT = /^\u00b5m$/i;
-
+/** Millimetres per unit of a source's unit word, by the one table of unit words; mm when none is given or the table does not know it. */
 export function linearUnitToMmScale(unit: string | null | undefined): number {
-  const word = (unit ?? "MM").trim();
-  if (MICRO_SIGN_UNIT.test(word)) return 0.001;
-  return UNIT_TO_MM.get(word.toUpperCase()) ?? 1;
+  return mmPerUnit(unit ?? "MM") ?? 1;
 }
 
 function scalePoint(point: GeoPoint, s: number): void {

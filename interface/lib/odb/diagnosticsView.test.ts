@@ -81,7 +81,7 @@ describe("buildOdbDiagnosticsView", () => {
   it.each([
     ["the placements' own unit", { detectedUnit: "INCH", productUnit: "INCH", productUnitAssumed: false }, "INCH"],
     ["the product's unit where the placements name none", { detectedUnit: "UNKNOWN", productUnit: "MM", productUnitAssumed: false }, "MM"],
-    ["inches assumed when no file names a unit", { detectedUnit: "UNKNOWN", productUnit: "INCH", productUnitAssumed: true }, "INCH (assumed: no file names a unit)"],
+    ["inches assumed when neither the placements nor misc/info name a unit", { detectedUnit: "UNKNOWN", productUnit: "INCH", productUnitAssumed: true }, "INCH (assumed: neither the placement files nor misc/info name a unit)"],
   ])("shows %s", (_what, units, shown) => {
     const view = buildOdbDiagnosticsView(DIAGNOSTICS, { ...METADATA, ...units }, "job.tgz", NOW);
     expect(view.metadata.find((row) => row.label === "ODB Unit")?.value).toBe(shown);

@@ -83,7 +83,7 @@ function rotationModeLabel(mode: string | undefined): string {
 /** The unit the placements were read in: their own, else the product's, saying so when it was assumed. */
 function unitText(odb: Partial<OdbDiagnosticsMetadata>): string {
   if (odb.detectedUnit && odb.detectedUnit !== "UNKNOWN") return odb.detectedUnit;
-  if (odb.productUnitAssumed) return `${odb.productUnit || "INCH"} (assumed: no file names a unit)`;
+  if (odb.productUnitAssumed) return `${odb.productUnit || "INCH"} (assumed: neither the placement files nor misc/info name a unit)`;
   return odb.productUnit || odb.detectedUnit || "UNKNOWN";
 }
 

@@ -208,7 +208,7 @@ describe("readOdbDrillHoles", () => {
 
   it.each([
     ["the features file's units", "UNITS=INCH\n", "UNITS=MM\n", 25.4],
-    ["the tools file's units when the features file names none", "", "UNITS=INCH\n", 25.4],
+    ["the product's unit when the features file names none, whatever the tools file names", "", "UNITS=INCH\n", 1],
     ["the product's unit when neither names one", "", "", 1],
   ])("scales positions by %s", (_name, featuresHeader, toolsHeader, factor) => {
     const entries = entriesOf({ "job/misc/info": "UNITS=MM\n", ...layerFiles("drill", toolsHeader + tool(1, "NON_PLATED", { "UNITS=MM\n": "3175", "UNITS=INCH\n": "0.125", "": "3.175" }[toolsHeader] ?? ""), featuresHeader + "P 1 2 0 P 1 0") });

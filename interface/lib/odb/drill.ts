@@ -4,9 +4,10 @@
 import type { BoardHole } from "../model/types";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
+import { mmPerUnit } from "../core/unitWords";
 import type { ImportIssue } from "../idf/issues";
 import { standardSymbolShape, symbolUnitOf } from "./featureSymbols";
-import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unitsWord, unreadFieldsText, type ValueIssueSink } from "./odbText";
+import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
 import { kindOfMatrixType } from "./layerKind";
 
@@ -78,10 +79,16 @@ export function isDrillLayer(name: string, product: Pick<OdbProduct, "layerType"
 }
 
 function unitWordName(word: string): "MM" | "MIL" | "INCH" | "OTHER" {
-  if (word === "MM") return "MM";
-  if (word === "MIL" || word === "THOU") return "MIL";
-  if (word === "INCH" || word === "IN") return "INCH";
-  return "OTHER";
+  switch (mmPerUnit(word)) {
+    case 1:
+      return "MM";
+    case 0.0254:
+      return "MIL";
+    case 25.4:
+      return "INCH";
+    default:
+      return "OTHER";
+  }
 }
 
 /**
@@ -410,8 +417,8 @@ export function readOdbDrillHoles(
   for (const key of order) {
     const files = layers.get(key) as LayerFiles;
     if (files.features === undefined) continue;
-    const featureWord = unitsWord(files.features);
-    const unit = featureWord ?? files.tools?.unit ?? product.units.word;
+    // The features file's own unit, else the product's: never the tools file's.
+    const unit = product.fileUnit(files.features).word;
     const scale = unitWordFactor(unit);
     const tools = files.tools?.tools ?? new Map<number, DrillTool>();
     const symbolSizes = readRoundSymbolSizes(files.features, unit);

@@ -5,6 +5,8 @@
 // others are drawn as polygons, and thermals as the ring they lie on (their spoke gaps left
 // filled), so every symbol covers at least its outer size.
 
+import { isImperialUnitWord } from "../core/unitWords";
+
 export type RingMode = "set" | "clear";
 
 /** One closed outline, flat x, y pairs in millimetres; "clear" takes its inside out again. */
@@ -42,7 +44,7 @@ export function symbolUnitOf(fileUnitWord: string, mark?: string | null): Symbol
   const letter = (mark ?? "").trim().toUpperCase();
   if (letter === "I") return "mil";
   if (letter === "M") return "micron";
-  return ["INCH", "IN", "MIL", "THOU"].includes(fileUnitWord.trim().toUpperCase()) ? "mil" : "micron";
+  return isImperialUnitWord(fileUnitWord) ? "mil" : "micron";
 }
 
 /** A symbol size in millimetres. */

@@ -99,3 +99,29 @@ describe("the older Altium product", () => {
     expect(codes.filter((code) => code === "COPPER_WEIGHT_IMPLAUSIBLE")).toHaveLength(4);
   });
 });
+
+describe("the Altium product in inches whose files name no unit", () => {
+  // misc/info says INCH; without misc/info (as some Altium products come) inches are the
+  // format's default. Either way every file without a UNITS line reads in inches.
+  const entries = entriesOfFolder(FIXTURES + "altium_inch_no_units");
+  it.each([
+    ["with misc/info stating INCH", entries, false],
+    ["without misc/info", entries.filter((entry) => !/misc\/info$/.test(entry.path)), true],
+  ])("reads its board, holes and parts in inches %s", (_name, productEntries, assumed) => {
+    const result = previewFromEntries(productEntries, "raw");
+    expect(result.debug).toMatchObject({ productUnit: "INCH", productUnitAssumed: assumed });
+    expect(result.pcbStats.width).toBeCloseTo(13.3 * IN, 9);
+    expect(result.pcbStats.height).toBeCloseTo(6.5 * IN, 9);
+    expect(result.pcbStats.thickness).toBeCloseTo(0.0189 * IN, 9);
+    expect(result.drilledHoles.map((h) => [h.x, h.y, h.dia, h.plating])).toEqual(
+      [[0.2, 0.2], [12.9, 0.2], [13.1, 6.3], [0.2, 6.3]].map(([x, y]) => [expect.closeTo(x * IN, 9), expect.closeTo(y * IN, 9), expect.closeTo(0.125 * IN, 9), "NPTH"]),
+    );
+    expect(result.components.map((c) => [c.refDes, c.side, c.x, c.y, c.rotation])).toEqual([
+      ["R2", "BOTTOM", 6.5 * IN, 3.25 * IN, 270],
+      ["R1", "TOP", 1.0 * IN, 1.0 * IN, 90],
+      ["U1", "TOP", expect.closeTo(13.0 * IN, 9), expect.closeTo(6.0 * IN, 9), 0],
+    ]);
+    const dielectric = result.stackup?.layers.find((layer) => layer.name === "DIELECTRIC_1");
+    expect(dielectric?.thickness).toBeCloseTo(0.0154 * IN, 9);
+  });
+});

@@ -120,7 +120,7 @@ export interface OdbDiagnosticsMetadata {
   detectedUnit?: string;
   /** The product's unit, which files without a UNITS line read in. */
   productUnit?: string;
-  /** True when no file names a unit and inches were assumed. */
+  /** True when misc/info names no unit and inches were assumed for files without a UNITS line. */
   productUnitAssumed?: boolean;
   rotationMode?: string;
   rotationDecision?: string;

@@ -2,6 +2,7 @@
 // number tokens.
 
 import { isOutOfFieldRange, unreadFieldsText as unreadTokensText } from "../core/fieldRange";
+import { mmPerUnit, UNIT_WORD_PATTERN } from "../core/unitWords";
 import type { ImportIssue } from "../idf/issues";
 import { readWholeNumber } from "../idf/numbers";
 import { tokenizeLine } from "../idf/tokenize";
@@ -75,32 +76,15 @@ export function unitsWord(text: string): string | undefined {
   return match ? match[1].toUpperCase() : undefined;
 }
 
-/** The unit words `unitWordFactor` knows, as a regular-expression alternation (use it with the i flag). */
-export const UNIT_WORD_PATTERN = "mm|mils?|thou|um|\u00b5m|\u03bcm|microns?|inch(?:es)?|in";
+export { UNIT_WORD_PATTERN };
 
 /**
- * Millimetres per unit of a unit word, the one unit table of every reader of a product: the
- * UNITS lines of its files and the unit words written after numbers. Words it does not
- * know count as mm.
+ * Millimetres per unit of a unit word by the one table of unit words (lib/core/unitWords):
+ * the UNITS lines of a product's files and the unit words written after numbers. A word the
+ * table does not know counts as mm.
  */
 export function unitWordFactor(word: string): number {
-  switch (word.toUpperCase()) {
-    case "INCH":
-    case "INCHES":
-    case "IN":
-      return 25.4;
-    case "MIL":
-    case "MILS":
-    case "THOU":
-      return 0.0254;
-    case "UM":
-    case "\u039cM": // µm and μm upper-cased
-    case "MICRON":
-    case "MICRONS":
-      return 0.001;
-    default:
-      return 1;
-  }
+  return mmPerUnit(word) ?? 1;
 }
 
 function escapeRegExp(text: string): string {

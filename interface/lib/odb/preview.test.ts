@@ -128,7 +128,7 @@ describe("previewFromEntries", () => {
     const NO_HEIGHTS = { directParsed: 0, libraryOrDerived: 0, missing: 0 };
     const metadata = buildOdbDiagnosticsMetadata(preview, "raw", { parts: NO_HEIGHTS, instances: NO_HEIGHTS }, 0);
     const view = buildOdbDiagnosticsView(preview.debug.diagnostics, metadata, "job.zip", new Date(0));
-    expect(view.metadata.find((row) => row.label === "ODB Unit")?.value).toBe("INCH (assumed: no file names a unit)");
+    expect(view.metadata.find((row) => row.label === "ODB Unit")?.value).toBe("INCH (assumed: neither the placement files nor misc/info name a unit)");
     expect(previewFromEntries(entriesOf(BOARD), "raw").debug).toMatchObject({ productUnit: "MM", productUnitAssumed: false });
   });
 

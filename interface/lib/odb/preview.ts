@@ -12,6 +12,7 @@ import { noMechanicalHoleReason, readOdbDrillHoles } from "./drill";
 import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries } from "./outline";
 import { buildPackageMap, buildPreviewComponent, enrichRecords, mergeRecords, readFabricationOutlines, type OdbPreviewComponent, type StepShapes } from "./packages";
 import { pathEndingPattern, stepOfPath, unitsWord } from "./odbText";
+import { mmPerUnit } from "../core/unitWords";
 import { ODB_PATHS, openOdbProduct, type MatrixRow, type ProductUnits } from "./product";
 import { unknownBoardLayerTypes } from "./layerKind";
 import { decideRotationMode, type EffectiveRotationMode, type OdbRotationMode, type RotationDecision } from "./rotation";
@@ -28,7 +29,7 @@ export interface OdbPreviewDebug {
   detectedUnit: DetectedUnit;
   /** The unit the product's files without UNITS line were read in (`readProductUnits`). */
   productUnit: string;
-  /** True when no file named a unit and inches were assumed. */
+  /** True when misc/info names no unit and inches were assumed for files without a UNITS line. */
   productUnitAssumed: boolean;
   sourceStep?: string;
   rotationMode: EffectiveRotationMode;
@@ -103,9 +104,9 @@ export function readSourceApp(entries: readonly ArchiveEntry[]): string | undefi
 
 function detectUnit(candidates: readonly ArchiveEntry[]): DetectedUnit {
   for (const entry of candidates) {
-    const word = unitsWord(entryText(entry));
-    if (word === "INCH") return "INCH";
-    if (word === "MM") return "MM";
+    const factor = mmPerUnit(unitsWord(entryText(entry)));
+    if (factor === 25.4) return "INCH";
+    if (factor === 1) return "MM";
   }
   return "UNKNOWN";
 }

@@ -8,7 +8,7 @@
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { pathEndingPattern, stepOfPath, unitWordFactor, unitsWord } from "./odbText";
 
-/** The unit the format falls back on when no file of a product names one. */
+/** The unit the format falls back on when misc/info names none. */
 export const ASSUMED_PRODUCT_UNIT = "INCH";
 
 /** How lengths of a product's files read: its own unit word and factor, and any file's. */
@@ -17,7 +17,7 @@ export interface ProductUnits {
   word: string;
   /** Millimetres per unit of the product. */
   factor: number;
-  /** True when no file named a unit and the product's unit is the assumed one. */
+  /** True when misc/info names no unit and the product's unit is the format's default, assumed. */
   assumed: boolean;
 }
 
@@ -28,7 +28,7 @@ export interface FileUnit {
 
 /**
  * The unit of one file: its own first UNITS line, else the product's. The format reads a
- * file without UNITS line in the product's unit, and in inches when no file names one.
+ * file without UNITS line in the product's unit (misc/info's), in inches when that names none.
  */
 export function fileUnitOf(text: string, units: ProductUnits): FileUnit {
   const word = unitsWord(text);
@@ -165,19 +165,16 @@ export interface OdbProduct {
   fileUnit(text: string): FileUnit;
 }
 
-const UNITS_PROBE_BYTES = 4096;
-const PROBE_DECODER = new TextDecoder("utf-8");
-
-/** The product's unit: misc/info's UNITS line, else the first file that has one near its start, else inches, assumed. */
+/**
+ * The unit of the product's files that name none: misc/info's UNITS line, else the format's
+ * default, inches (assumed). Another file's UNITS line says nothing of the rest: a product
+ * without misc/info whose stackup text (ours, in mm) or eda/data names a unit still reads its
+ * other files in inches.
+ */
 export function readProductUnits(entries: readonly ArchiveEntry[]): ProductUnits {
   const info = entries.find((entry) => ODB_PATHS.miscInfo.test(entry.path));
-  const infoWord = info ? unitsWord(PROBE_DECODER.decode(info.data)) : undefined;
-  if (infoWord !== undefined) return productUnits(infoWord);
-  for (const entry of entries) {
-    const word = unitsWord(PROBE_DECODER.decode(entry.data.subarray(0, UNITS_PROBE_BYTES)));
-    if (word !== undefined) return productUnits(word);
-  }
-  return productUnits(ASSUMED_PRODUCT_UNIT, true);
+  const infoWord = info ? unitsWord(entryText(info)) : undefined;
+  return infoWord !== undefined ? productUnits(infoWord) : productUnits(ASSUMED_PRODUCT_UNIT, true);
 }
 
 function matrixRowsOf(matrix: ArchiveEntry | undefined): MatrixRow[] {
