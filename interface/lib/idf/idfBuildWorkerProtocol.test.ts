@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { builtEntriesOf, getOwn } from "../model/types";
+import { getOwn, keyedKeys, keyedValues } from "../model/types";
 import { answerIdfBuildRequest, createIdfBuildReplyJoiner, idfBuildMessages, type IdfBuildReply } from "./idfBuildWorkerProtocol";
 import { WARM_UP_REQUEST } from "./warmUpBoard";
 
@@ -37,6 +37,9 @@ describe("createIdfBuildReplyJoiner", () => {
     expect(getOwn(instances, "__proto__")?.partId).toBe(getOwn(reply.ok ? reply.built.project.instances : {}, "__proto__")?.partId);
     expect(Object.getPrototypeOf(instances)).toBe(Object.prototype);
     // The joined map comes with its designators and instances in order, for readers of large boards.
-    expect(builtEntriesOf(instances)).toEqual({ keys: Object.keys(instances), values: Object.values(instances) });
+    // A map this small is listed anew by each reading unless its builder handed its lists on.
+    expect(keyedKeys(instances)).toBe(keyedKeys(instances));
+    expect(keyedValues(instances)).toBe(keyedValues(instances));
+    expect(keyedValues(instances)).toEqual(Object.values(instances));
   });
 });

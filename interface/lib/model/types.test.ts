@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import {
-  builtEntriesOf,
   cleanIdfKeyText,
   createEmptyProject,
   getOwn,
@@ -99,12 +98,22 @@ function builtMap(keys: readonly string[]): { record: KeyedRecord<{ key: string 
   return { record, values };
 }
 
-/** Whether what is known of the map's entries is what the engine lists, each value under its key. */
+/**
+ * Whether the map's keys and values are kept (each reader answers the same list again, not
+ * one it listed anew) and are what the engine lists, each value under its key.
+ */
 function expectKnownEntriesListed(record: KeyedRecord<unknown>): void {
-  const known = builtEntriesOf(record);
-  expect(known?.keys).toEqual(Object.keys(record));
-  known?.values?.forEach((value, index) => expect(value).toBe(record[known.keys[index]]));
-  expect(keyedKeys(record)).toEqual(Object.keys(record));
+  const keys = keyedKeys(record);
+  expect(keyedKeys(record)).toBe(keys);
+  expect(keys).toEqual(Object.keys(record));
+  const values = keyedValues(record);
+  expect(keyedValues(record)).toBe(values);
+  values.forEach((value, index) => expect(value).toBe(record[keys[index]]));
+}
+
+/** Whether nothing of the map is kept: each reading of its keys lists them anew. */
+function expectNothingKept(record: KeyedRecord<unknown>): void {
+  expect(keyedKeys(record)).not.toBe(keyedKeys(record));
 }
 
 describe("rememberBuiltEntries", () => {
@@ -115,7 +124,6 @@ describe("rememberBuiltEntries", () => {
     const { record, values } = builtMap(keys);
     rememberBuiltEntries(record, keys, values);
     expectKnownEntriesListed(record);
-    expect(builtEntriesOf(record)?.values).toHaveLength(keys.length);
   });
 
   // An edit that adds or removes keys builds its map in the order of the list it has and records that list.
@@ -142,7 +150,6 @@ describe("keyedKeys", () => {
     ["a long map", [...MIXED_KEYS, ...Array.from({ length: 2000 }, (_, index) => (index % 2 === 0 ? `U${index}` : String(index * 3)))]],
   ])("lists %s never remembered as Object.keys does", (_name, keys) => {
     const { record } = builtMap(keys);
-    expect(builtEntriesOf(record)).toBeUndefined();
     expect(keyedKeys(record)).toEqual(Object.keys(record));
     expect(keyedKeys(record)).toEqual(Object.keys(record));
   });
@@ -214,6 +221,6 @@ describe("keyedValues", () => {
     expect(keyedValues(record)).toEqual(Object.values(record));
     keyedValues(record).forEach((value, index) => expect(value).toBe(record[keyedKeys(record)[index]]));
     if (keptAfter) expectKnownEntriesListed(record);
-    else expect(builtEntriesOf(record)).toBeUndefined();
+    else expectNothingKept(record);
   });
 });

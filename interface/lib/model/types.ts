@@ -311,11 +311,6 @@ export function rememberBuiltEntries<T>(record: KeyedRecord<T>, keys: readonly s
   keptEntries.set(record, inListedOrder(keys, values));
 }
 
-/** What is known of `record`'s entries, keys in `Object.keys` order, or undefined; `values` is absent where only its keys were listed. */
-export function builtEntriesOf<T>(record: Readonly<KeyedRecord<T>>): { keys: readonly string[]; values?: readonly T[] } | undefined {
-  return keptEntries.get(record) as { keys: readonly string[]; values?: readonly T[] } | undefined;
-}
-
 /** The record's own keys, as `Object.keys` lists them; a long map's are listed once and kept. */
 export function keyedKeys(record: Readonly<KeyedRecord<unknown>>): readonly string[] {
   const kept = keptEntries.get(record);
@@ -342,8 +337,9 @@ export function keyedValues<T>(record: Readonly<KeyedRecord<T>>): readonly T[] {
 /**
  * A new map of `record`'s keys in its order, each value `change(value, key)`; `record`
  * itself when every value comes back the same. The new map is made from the old one's key
- * list and keeps that list and its values (`builtEntriesOf`), so neither the edit nor any later
- * reader asks the engine for a million keys. `record` is not changed.
+ * list and keeps that list and its values (what `keyedKeys` and `keyedValues` answer), so
+ * neither the edit nor any later reader asks the engine for a million keys. `record` is
+ * not changed.
  */
 export function mapKeyedValues<T>(record: Readonly<KeyedRecord<T>>, change: (value: T, key: string) => T): KeyedRecord<T> {
   const keys = keyedKeys(record);

@@ -12,7 +12,7 @@ import { stampPicture, stampTint, type CompleteFrame, type HolePoint, type Pixel
 import { isFlagsVisible, itemMatrix, type Matrix, type Scene, type SceneItem, type SideFilter } from "./scene";
 import { spriteMatrix, type SpriteStore } from "./spriteStore";
 import { traceFootprint, traceLoop, type Ctx2d } from "./tracePath";
-import type { ScreenSize, ViewState } from "./viewState";
+import { worldToScreen, type ScreenSize, type ViewState } from "./viewState";
 
 export const GRID_STEP_PX = 50;
 export const GRID_COLOR = "#f3f4f6";
@@ -344,11 +344,10 @@ function drawOverLayer(ctx: Ctx2d, input: DrawInput, overLayer: readonly SceneIt
     ctx.font = LABEL_FONT;
     ctx.textAlign = "center";
     ctx.textBaseline = "middle";
-    const halfW = size.width / 2;
-    const halfH = size.height / 2;
     for (const item of labelled) {
       ctx.fillStyle = selected.has(item.refDes) ? SELECTED_LABEL_COLOR : LABEL_COLOR;
-      ctx.fillText(item.refDes, halfW + (item.x - view.cx) * zoom, halfH - (item.y - view.cy) * zoom);
+      const at = worldToScreen(view, size, item.x, item.y);
+      ctx.fillText(item.refDes, at.x, at.y);
       stats.labels += 1;
     }
   }

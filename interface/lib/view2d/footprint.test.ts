@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { testPart } from "../model/testProjects";
 import type { GeoPoint } from "../model/types";
-import { buildFootprint, buildFootprintTable, footprintBox } from "./footprint";
+import { buildFootprint, footprintBox } from "./footprint";
 
 const p = (x: number, y: number, extra: Partial<GeoPoint> = {}): GeoPoint => ({ x, y, ...extra });
 
@@ -40,14 +40,5 @@ describe("buildFootprint", () => {
   it("keeps the extent of the geometry for the power density, none without geometry", () => {
     expect(buildFootprint(testPart("U", { geometry: [[p(0, 0), p(3, 0), p(3, 1)]] }))).toMatchObject({ geometryWidth: 3, geometryHeight: 1 });
     expect(buildFootprint(testPart("R"))).toMatchObject({ geometryWidth: 0, geometryHeight: 0 });
-  });
-});
-
-describe("buildFootprintTable", () => {
-  it("builds one footprint per part id", () => {
-    const part = testPart("R");
-    const instance = { refDes: "R1", partId: "R", x: 0, y: 0, rotation: 0, side: "TOP", active: true, visible: true };
-    const table = buildFootprintTable([{ instance, part }, { instance: { ...instance, refDes: "R2" }, part }]);
-    expect([...table.keys()]).toEqual(["R"]);
   });
 });

@@ -1,7 +1,7 @@
 // Footprints of the 2D view: the local outline each part is drawn, boxed and picked with.
 import { computeIdfArcCenter, hasBothCentreCoordinates, isArcEndPoint, loopFullCircle, type Circle } from "../model/geometry";
 import { resolveComponentPlanarSize } from "../model/placement";
-import type { GeoPoint, PartDefinition, ResolvedComponent } from "../model/types";
+import type { GeoPoint, PartDefinition } from "../model/types";
 import { emptyBox, extendBox, isEmptyBox, type Box } from "./viewState";
 
 export interface Footprint {
@@ -108,11 +108,3 @@ export function densityAreaMm2(part: PartDefinition, footprint: Footprint): numb
   return area > MIN_DENSITY_AREA_MM2 ? area : null;
 }
 
-/** One footprint per part id, built once for the whole component list. */
-export function buildFootprintTable(components: readonly ResolvedComponent[]): Map<string, Footprint> {
-  const table = new Map<string, Footprint>();
-  for (const { instance, part } of components) {
-    if (!table.has(instance.partId)) table.set(instance.partId, buildFootprint(part));
-  }
-  return table;
-}

@@ -30,6 +30,8 @@ describe("buildScene", () => {
     expect(new Set([ids.R1, ids.R4, ids.R5, ids.C1]).size).toBe(4);
     expect(scene.shapeCount).toBe(4);
     expect(Math.max(...Object.values(ids))).toBe(scene.shapeCount - 1);
+    expect([...scene.footprints.keys()].sort()).toEqual(["C", "R"]);
+    expect(scene.footprintAt(3)).toBe(scene.footprintAt(0));
   });
 
   it("makes each item once, on first read, and agrees with the columns and lookups", () => {

@@ -268,9 +268,9 @@ interface PartShapes {
 }
 
 /**
- * Footprints are made on the first component of each part (what `buildFootprintTable`
- * does), in the same pass that fills the columns: on large boards every extra pass over
- * the components, and every lookup per component, shows in the first frame.
+ * Footprints are made once per part id, on its first component, in the same pass that
+ * fills the columns: on large boards every extra pass over the components, and every
+ * lookup per component, shows in the first frame.
  */
 export function buildScene(components: readonly ResolvedComponent[], sourceFormat: string | null | undefined): Scene {
   const footprints = new Map<string, Footprint>();

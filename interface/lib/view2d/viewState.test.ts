@@ -9,7 +9,6 @@ import {
   focusView,
   panBy,
   screenToWorld,
-  visibleWorldBox,
   wheelZoom,
   worldToScreen,
   zoomAbout,
@@ -42,12 +41,6 @@ describe("worldToScreen", () => {
   ])("maps in view %o the point (%d, %d) to (%d, %d), y down on screen", (view, x, y, sx, sy) => {
     expect(worldToScreen(view, SIZE, x, y)).toEqual({ x: sx, y: sy });
     expect(screenToWorld(view, SIZE, sx, sy)).toEqual({ x, y });
-  });
-});
-
-describe("visibleWorldBox", () => {
-  it("widens the screen's world rectangle by the margin", () => {
-    expect(visibleWorldBox({ cx: 0, cy: 0, zoom: 2 }, SIZE, 10)).toEqual({ minX: -210, maxX: 210, minY: -160, maxY: 160 });
   });
 });
 

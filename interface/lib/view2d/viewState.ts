@@ -78,13 +78,6 @@ export function screenToWorld(view: ViewState, size: ScreenSize, sx: number, sy:
   return { x: (sx - size.width / 2) / view.zoom + view.cx, y: (size.height / 2 - sy) / view.zoom + view.cy };
 }
 
-/** The world rectangle on screen, widened by `marginMm` on every side. */
-export function visibleWorldBox(view: ViewState, size: ScreenSize, marginMm: number): Box {
-  const halfW = size.width / 2 / view.zoom + marginMm;
-  const halfH = size.height / 2 / view.zoom + marginMm;
-  return { minX: view.cx - halfW, maxX: view.cx + halfW, minY: view.cy - halfH, maxY: view.cy + halfH };
-}
-
 /** Zooms by `factor` keeping the world point under screen point (sx, sy) in place. */
 export function zoomAbout(view: ViewState, size: ScreenSize, factor: number, sx: number, sy: number): ViewState {
   const anchor = screenToWorld(view, size, sx, sy);

@@ -27,10 +27,6 @@ export function emptyMesh(): MeshData {
   return { positions: new Float32Array(0), normals: new Float32Array(0), uvs: new Float32Array(0), indices: new Uint32Array(0) };
 }
 
-export function triangleCount(mesh: MeshData): number {
-  return mesh.indices.length / 3;
-}
-
 interface CapPlan {
   points: Ring;
   triangles: Uint32Array;

@@ -15,14 +15,16 @@ import {
   boardSolids,
   sceneFrame,
   translationMatrix,
-  triangleCount,
   writeObj,
   writeStl,
   type BoardShape,
   type DrillHole,
+  type MeshData,
 } from "../../../lib/view3d";
 import { boundingBox, isClosedAndConsistent, parseObj, parseStl, signedVolume } from "../../../lib/view3d/testMeshes";
 import { triangulateWithScene } from "./threeScene";
+
+const triangleCount = (mesh: MeshData) => mesh.indices.length / 3;
 
 const FIXTURES = fileURLToPath(new URL("../../../../tests/fixtures/idf/", import.meta.url));
 
