@@ -311,6 +311,20 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
       ["error Failed to load EMN file: Error: The desktop host is not available"],
     ],
     ["an unreadable board file", () => (host.picked = "/gone.emn"), ["error Failed to load EMN file: No such file or directory (os error 2)"]],
+    ...[
+      ["its header alone", ""],
+      ["its header and 1 MB of NUL bytes", "\0".repeat(1 << 20)],
+      ["its header and empty outline and placement sections", ".BOARD_OUTLINE MCAD\n1.6\n.END_BOARD_OUTLINE\n.PLACEMENT\n.END_PLACEMENT\n"],
+    ].map(([what, rest]): [string, () => void, string[]] => [
+      `a board file holding ${what} is no board`,
+      () => {
+        host.picked = "/b/empty.emn";
+        host.files.set("/b/empty.emn", `.HEADER\nBOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1\n"board" MM\n.END_HEADER\n${rest}`);
+      },
+      [
+        "error IDF import failed: empty.emn: The board file holds no board outline and no component placement, so there is no board to import. The open project stays as it was.",
+      ],
+    ]),
   ])("%s, leaving the open project", async (_name, arrange, toasts) => {
     const before = testProject();
     useWorkspaceStore.getState().setPcbProject(before);
@@ -324,6 +338,22 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     expect(h.log.filter((line) => line.includes("Processing complete!"))).toEqual([]);
     // What the notice told is in the log too.
     expect(h.log.filter((line) => line.startsWith("[error] "))).toEqual(toasts.map((toast) => `[error] ${toast.slice("error ".length)}`));
+  });
+
+  it("says in its notice that a board cut in the middle of a section imported with errors", async () => {
+    // StickHub_mm cut after a placement's definition line: that placement has no location and
+    // the placement section no end marker.
+    const cut = fixture("StickHub_mm.emn").split("\n").slice(0, 126).join("\n");
+    host.files.set("/b/cut.emn", cut);
+    host.files.set("/b/cut.emp", fixture("StickHub_mm.emp"));
+    host.picked = "/b/cut.emn";
+    const h = deps();
+    await handleImportIdfClick(h.deps);
+    const said = "cut.emn imported with 2 errors: The board may be incomplete: see Tool > Diagnostics for each error and its line.";
+    expect(h.toasts).toEqual([`warning ${said}`]);
+    expect(h.log).toContain(`[warning] ${said}`);
+    expect(h.log.filter((line) => line.includes("Processing complete!"))).toEqual([]);
+    expect(Object.keys(useWorkspaceStore.getState().pcbProject?.instances ?? {})).toHaveLength(43);
   });
 
   it("never takes the thickness left in the field from an earlier board", async () => {

@@ -20,6 +20,7 @@ import {
 } from "../../lib/idf";
 import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import { keyedKeys, type WorkspaceStore } from "../../lib/model";
+import { importErrorsNotice, noBoardReason } from "../../lib/model/importOutcome";
 import { lifecycleErrorText } from "./projectLifecycle";
 import { noticeFailure, noticeWarning } from "../../components/shell/failureNotice";
 
@@ -204,6 +205,13 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     const built = deps.buildProject
       ? await deps.buildProject(input)
       : (await import("../../lib/idf/importProject")).buildIdfProject(input);
+    // A file with nothing of a board in it (a header alone, a cut copy) is no board: refused, and
+    // the open project stays.
+    const noBoard = noBoardReason({ outlineLoops: built.emn.outlineLoops, placementCount: built.emn.components.length }, "The board file");
+    if (noBoard) {
+      noticeFailure("IDF import failed", `${pair.emnFileName}: ${noBoard}`, { addLog, toast: deps.toast });
+      return;
+    }
     const files = { emnFileName: pair.emnFileName, emn: built.emn, empFileName: pair.empFileName, emp: built.emp };
     // The thickness field shows this file's thickness; only an edit made from here on is
     // the user's thickness for this board.
@@ -243,7 +251,10 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
 
     store().setProgress(100);
     store().setImportedFileName(pair.emnFileName);
-    addLog("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
+    const errorCount = (built.emn.diagnosticsReport?.errorCount ?? 0) + (built.emp?.diagnosticsReport.errorCount ?? 0);
+    const withErrors = importErrorsNotice(pair.emnFileName, errorCount);
+    if (withErrors) noticeWarning(withErrors.title, withErrors.description, { addLog, toast: deps.toast });
+    else addLog("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
     // Said once the project is on screen, whose parts then lack their library values.
     if (!matched.ok) {
       const notice = matchingSkippedNotice(matched.error);

@@ -194,6 +194,33 @@ describe("runOdbImport", () => {
   });
 
   it.each([
+    ["holds no ODB++ product", { "readme.txt": "notes\n", "photo.png": "x" }],
+    ["holds a product whose step has neither profile nor components", { "job/misc/info": "UNITS=MM\n", "job/matrix/matrix": "STEP {\n NAME=PCB\n}\n", "job/steps/pcb/profile": "" }],
+  ])("refuses an archive that %s and keeps the open project", async (_what, files) => {
+    const before = testProject();
+    useWorkspaceStore.getState().setPcbProject(before);
+    const { deps, log, calls, toasts } = setup(previewOf(files));
+    await runOdbImport(new File(["x"], "job.zip"), "raw", deps);
+    const said =
+      "ODB++ import failed: job.zip: The archive holds no board outline and no component placement, so there is no board to import. The open project stays as it was.";
+    expect(toasts).toEqual([`error ${said}`]);
+    expect(log).toContain(`[error] ${said}`);
+    expect(calls).toEqual([]);
+    expect(useWorkspaceStore.getState()).toMatchObject({ pcbProject: before, isProcessing: false, sourceSession: null });
+  });
+
+  it("says in its notice how many errors the import met", async () => {
+    // A board outline and no placement file: an error for the missing files, one for no components.
+    const files = { "job/misc/info": "UNITS=MM\n", "job/steps/pcb/profile": BOARD_FILES["job/steps/pcb/profile"] };
+    const { deps, log, toasts } = setup(previewOf(files));
+    await runOdbImport(new File(["x"], "job.zip"), "raw", deps);
+    const said = "job.zip imported with 2 errors: The board may be incomplete: see Tool > Diagnostics for each error and its line.";
+    expect(toasts).toEqual([`warning ${said}`]);
+    expect(log).toContain(`[warning] ${said}`);
+    expect(useWorkspaceStore.getState().pcbProject?.board.outlineLoops).toHaveLength(1);
+  });
+
+  it.each([
     ["a library that fails", new Error("database is locked"), "database is locked"],
     ["an answer that is no list of records", { rows: [] }, "Library answer is not a list of part records"],
   ])("goes on without matching after %s, and says so on screen and in the log", async (_name, parts, reason) => {

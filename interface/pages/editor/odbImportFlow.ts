@@ -17,7 +17,8 @@ import {
 } from "../../lib/odb/odbProject";
 import type { OdbPreviewResult } from "../../lib/odb/preview";
 import type { OdbRotationMode } from "../../lib/odb/rotation";
-import { noticeWarning } from "../../components/shell/failureNotice";
+import { noticeFailure, noticeWarning } from "../../components/shell/failureNotice";
+import { importErrorsNotice, noBoardReason } from "../../lib/model/importOutcome";
 
 export interface ImportFailureToast {
   error(title: string, options?: { description?: string }): unknown;
@@ -79,6 +80,13 @@ export async function runOdbImport(file: File, rotationMode: OdbRotationMode, de
     const runAt = now();
     addLog(`[ODB] Preview parsing finished in ${Math.round(runAt - started)} ms`, "success");
     store().setProgress(40);
+    // An archive with nothing of a board in it (no ODB++ product, an empty step) is no board:
+    // refused, and the open project stays.
+    const noBoard = noBoardReason({ outlineLoops: preview.boardOutline, placementCount: preview.components.length }, "The archive");
+    if (noBoard) {
+      noticeFailure("ODB++ import failed", `${file.name}: ${noBoard}`, { addLog, toast: deps.toast });
+      return;
+    }
 
     const built = buildOdbProject(preview, file.name, archivePathOf(file));
     let project = built.project;
@@ -128,6 +136,8 @@ export async function runOdbImport(file: File, rotationMode: OdbRotationMode, de
     store().setImportedFileName(file.name);
     addLog(`[ODB] Import completed in ${Math.round(now() - started)} ms`, "success");
     addLog("ODB++ loaded. Use Tool -> Export ODB++ to process and download.", "success");
+    const withErrors = importErrorsNotice(file.name, diagnostics.errorCount);
+    if (withErrors) noticeWarning(withErrors.title, withErrors.description, { addLog, toast: deps.toast });
     // Said once the project is on screen, whose parts then lack their library values.
     if (!matched.ok) {
       const notice = matchingSkippedNotice(matched.error);
