@@ -650,4 +650,22 @@ describe("loadOvprojProject", () => {
   it("passes the command's text when the file cannot be read", async () => {
     await expect(loadOvprojProject("/p/none.ovproj", fakeHost())).rejects.toBe("No such file or directory (os error 2)");
   });
+
+  it("opens a valid file whose recording fails, as a save does: warnings, the rest recorded, the file as active path", async () => {
+    const demo = (): ProjectPayload => ({ ...testProject(), metadata: { sourceFormat: "idf", sourceFileName: "DEMO.emn" } });
+    const host = fakeHost();
+    await saveOvprojProject({ project: demo(), saveAs: false, activeProjectPath: "/p/a.ovproj" }, host, NOW);
+    host.calls.length = 0;
+    host.touchRecentProject = vi.fn(async () => {
+      throw "Cannot write settings.json: Read-only file system (os error 30)";
+    });
+    host.setActiveProjectPath = async () => {
+      throw "settings unwritable";
+    };
+    const loaded = await loadOvprojProject("/p/a.ovproj", host);
+    expect(loaded.document.project).toEqual(demo());
+    expect(loaded.activeProjectPath).toBe("/p/a.ovproj");
+    expect(loaded.warnings).toEqual(["Cannot write settings.json: Read-only file system (os error 30)", "settings unwritable"]);
+    expect(host.calls).toEqual(["read /p/a.ovproj", "workspace /p/a.ovproj opened", "format /p/a.ovproj idf"]);
+  });
 });

@@ -817,24 +817,53 @@ async function defaultOvprojTarget(
 export interface LoadedOvproj {
   document: OvprojDocument;
   activeProjectPath: string | null;
+  /** Failures of the bookkeeping after the file was read: the open itself stands. */
+  warnings: string[];
+}
+
+/**
+ * The bookkeeping after a project file was opened or saved: the recent list, the workspace
+ * index and its source format, the active project. A step that fails becomes a warning and
+ * the rest still run; the file stands either way. The active path is the settings' answer,
+ * else the file's own.
+ */
+async function recordProjectFile(
+  host: ProjectFileHost,
+  path: string,
+  reason: "opened" | "saved",
+  sourceFormat: string | null,
+): Promise<{ activeProjectPath: string; warnings: string[] }> {
+  const warnings: string[] = [];
+  const record = async (step: () => Promise<unknown>) => {
+    try {
+      return await step();
+    } catch (error) {
+      warnings.push(errorText(error));
+      return undefined;
+    }
+  };
+  await record(() => host.touchRecentProject(path));
+  await record(() => host.touchWorkspaceProject(path, reason));
+  await record(() => host.updateWorkspaceProjectSourceFormat(path, sourceFormat));
+  const answered = await record(() => host.setActiveProjectPath(path));
+  return { activeProjectPath: typeof answered === "string" && answered.length > 0 ? answered : path, warnings };
 }
 
 /**
  * Reads, checks and normalises a project file, then records it as opened. Throws with the
- * message; a file that fails any step before the recording is not recorded.
+ * message; a file that fails any step before the recording is not recorded, and a recording
+ * that fails comes back as warnings, as after a save.
  */
 export async function loadOvprojProject(path: string, host: ProjectFileHost): Promise<LoadedOvproj> {
   const text = await host.readTextFile(path);
   const reading = readOvprojText(text);
   if (!reading.ok) throw new Error(reading.message);
   const project = normalizePcbProject(reading.document.project);
-  await host.touchRecentProject(path);
-  await host.touchWorkspaceProject(path, "opened");
-  await host.updateWorkspaceProjectSourceFormat(path, project.metadata.sourceFormat ?? null);
-  const activeProjectPath = await host.setActiveProjectPath(path);
+  const { activeProjectPath, warnings } = await recordProjectFile(host, path, "opened", project.metadata.sourceFormat ?? null);
   return {
     document: { ...reading.document, project },
     activeProjectPath,
+    warnings,
   };
 }
 
@@ -892,21 +921,7 @@ export async function saveOvprojProject(
   const text = input.text ?? (await writeOvprojText(input.project, now, pause));
   await host.writeTextFile(target, text.pieces);
 
-  const warnings: string[] = [];
-  const record = async (step: () => Promise<unknown>) => {
-    try {
-      return await step();
-    } catch (error) {
-      warnings.push(errorText(error));
-      return undefined;
-    }
-  };
-  const sourceFormat = input.project.metadata?.sourceFormat ?? null;
-  await record(() => host.touchRecentProject(target));
-  await record(() => host.touchWorkspaceProject(target, "saved"));
-  await record(() => host.updateWorkspaceProjectSourceFormat(target, sourceFormat));
-  const answered = await record(() => host.setActiveProjectPath(target));
-  const activeProjectPath = typeof answered === "string" && answered.length > 0 ? answered : target;
+  const { activeProjectPath, warnings } = await recordProjectFile(host, target, "saved", input.project.metadata?.sourceFormat ?? null);
   return {
     targetPath: target,
     activeProjectPath,

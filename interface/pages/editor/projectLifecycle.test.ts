@@ -410,6 +410,25 @@ describe("createProjectLifecycle", () => {
     expect(h.lifecycle.activeProjectPath()).toBeNull();
   });
 
+  it("opens a valid project when the recent list and the workspace index cannot be written, and warns", async () => {
+    const h = harness({ files: { "/p/b.ovproj": serializeOvprojDocument(demo("B.emn"), NOW) } });
+    h.host.pickOvprojFile = vi.fn(async () => "/p/b.ovproj");
+    const reason = "Cannot write settings.json: Read-only file system (os error 30)";
+    h.host.touchRecentProject = vi.fn(async () => {
+      throw reason;
+    });
+    h.host.touchWorkspaceProject = vi.fn(async () => {
+      throw "Cannot write workspace.projects.json: Read-only file system (os error 30)";
+    });
+    await h.lifecycle.start(null);
+    await h.lifecycle.handleOpenProject();
+    expect(h.getProject()?.metadata.sourceFileName).toBe("B.emn");
+    expect(h.lifecycle.activeProjectPath()).toBe("/p/b.ovproj");
+    const text = `b.ovproj is open, but recording it in the recent list and workspace failed: ${reason}; Cannot write workspace.projects.json: Read-only file system (os error 30)`;
+    expect(h.toasts).toEqual(["success Project loaded: b.ovproj", `warning Project opened with warnings: ${text}`]);
+    expect(h.log).toEqual(["[success] Project opened: /p/b.ovproj", `[warning] Project opened with warnings: ${text}`]);
+  });
+
   it("counts a written file as saved when the bookkeeping fails: a warning, the path and state recorded", async () => {
     const h = harness();
     h.host.touchRecentProject = vi.fn(async () => {

@@ -14,7 +14,7 @@ import {
   type ProjectFileHost,
   type ProjectPayload,
 } from "../../lib/model";
-import { noticeFailure } from "../../components/shell/failureNotice";
+import { noticeFailure, noticeWarning } from "../../components/shell/failureNotice";
 
 /** Quiet time after the last change before the project is written. */
 export const AUTOSAVE_DELAY_MS = 1200;
@@ -244,6 +244,11 @@ export function createProjectLifecycle(deps: ProjectLifecycleDeps): ProjectLifec
     rearm();
     addLog("Project opened: " + path, "success");
     if (options.showToast !== false) toast.success("Project loaded", { description: basename(path) });
+    // The project is open; only its place in the recent list or the workspace was not written.
+    if (loaded.warnings.length > 0) {
+      const text = `${basename(path)} is open, but recording it in the recent list and workspace failed: ${loaded.warnings.join("; ")}`;
+      noticeWarning("Project opened with warnings", text, { addLog, toast });
+    }
   }
 
   function reportSavedBeside(target: string, existing: string): void {
