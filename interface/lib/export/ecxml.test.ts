@@ -6,9 +6,6 @@ import { describe, expect, it } from "vitest";
 import type { ComponentInstance, PartDefinition, ProjectPayload } from "../model/types";
 import type { ExportMaterial } from "./common";
 import {
-  buildCleanedEcxmlText,
-  buildThermalPadEcxmlText,
-  buildThermalViaEcxmlText,
   exportCleanedEcxmlFromCanonicalProject,
   exportEcxmlFromCanonicalProject,
   exportThermalPadEcxmlFromCanonicalProject,
@@ -17,6 +14,14 @@ import {
 } from "./ecxml";
 import { NothingToExportError } from "./common";
 import { exportInstance, exportPart, smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "./testProject";
+
+/** The text of the document an export writes, as the download holds it. */
+async function written(exported: Promise<{ blob: Blob }>): Promise<string> {
+  return (await exported).blob.text();
+}
+const cleanedText = (input: Parameters<typeof exportCleanedEcxmlFromCanonicalProject>[0]) => written(exportCleanedEcxmlFromCanonicalProject(input));
+const viaText = (input: Parameters<typeof exportEcxmlFromCanonicalProject>[0]) => written(exportEcxmlFromCanonicalProject(input));
+const padText = (input: Parameters<typeof exportThermalPadEcxmlFromCanonicalProject>[0]) => written(exportThermalPadEcxmlFromCanonicalProject(input));
 
 const golden = (name: string) => readFileSync(join(import.meta.dirname, "golden", name), "utf8");
 
@@ -50,8 +55,8 @@ describe("exportCleanedEcxmlFromCanonicalProject", () => {
     ["top", { side: "TOP" }, ["0.009500000000", "0.019750000000", "0.001600000000"], ["0.001000000000", "0.000500000000", "0.001500000000"]],
     ["bottom", { side: "BOTTOM" }, ["0.009500000000", "0.019750000000", "-0.001500000000"], ["0.001000000000", "0.000500000000", "0.001500000000"]],
     ["turned 90°", { rotation: 90 }, ["0.009750000000", "0.019500000000", "0.001600000000"], ["0.000500000000", "0.001000000000", "0.001500000000"]],
-  ])("places a component without geometry by its size, %s", (_label, instance, location, size) => {
-    const xml = buildCleanedEcxmlText({ project: oneComponent({ lengthMm: 1, widthMm: 0.5 }, { x: 10, y: 20, ...instance }) });
+  ])("places a component without geometry by its size, %s", async (_label, instance, location, size) => {
+    const xml = await cleanedText({ project: oneComponent({ lengthMm: 1, widthMm: 0.5 }, { x: 10, y: 20, ...instance }) });
     expect(firstBlock(xml)).toMatchObject({ location, size });
   });
 
@@ -73,45 +78,45 @@ describe("exportCleanedEcxmlFromCanonicalProject", () => {
       ],
       ["0", "-0.01", "0", "0.02", "0.01", "0.0016"],
     ],
-  ])("gives the board block the box of the board's material: %s", (_label, outlineLoops, expected) => {
+  ])("gives the board block the box of the board's material: %s", async (_label, outlineLoops, expected) => {
     const project = oneComponent({}, {}, 1.6);
     project.board = { ...project.board, outlineLoops };
-    expect(boardBlock(buildCleanedEcxmlText({ project })).map(Number)).toEqual(expected.map(Number));
+    expect(boardBlock(await cleanedText({ project })).map(Number)).toEqual(expected.map(Number));
   });
 
-  it("writes a negative power as zero", () => {
-    const xml = buildCleanedEcxmlText({ project: oneComponent({}, { powerDissipationW: -2 }) });
+  it("writes a negative power as zero", async () => {
+    const xml = await cleanedText({ project: oneComponent({}, { powerDissipationW: -2 }) });
     expect(firstBlock(xml).power).toBe("0.000000000000");
   });
 
-  it("fails without an outline", () => {
+  it("fails without an outline", async () => {
     const project = smallExportProject();
     project.board = { ...project.board, outlineLoops: [] };
-    expect(() => buildCleanedEcxmlText({ project })).toThrow("Unable to generate cleaned ECXML from current project data.");
+    await expect(cleanedText({ project })).rejects.toThrow("Unable to generate cleaned ECXML from current project data.");
   });
 
   it.each([
     ["its stackup's total", { totalThickness: 2.4 }, "0.002400000000"],
     ["the default when the stackup sums to nothing", { totalThickness: 0 }, "0.001600000000"],
-  ])("gives a board without a thickness of its own %s", (_label, stackup, z) => {
+  ])("gives a board without a thickness of its own %s", async (_label, stackup, z) => {
     const project = smallExportProject();
     project.board = { ...project.board, thicknessMm: 0, stackup: { source: "matrix", layers: [], warnings: [], ...stackup } };
-    expect(boardBlock(buildCleanedEcxmlText({ project }))[5]).toBe(z);
+    expect(boardBlock(await cleanedText({ project }))[5]).toBe(z);
   });
 
-  it("holds one empty line in the components' geometry when no component is left", () => {
+  it("holds one empty line in the components' geometry when no component is left", async () => {
     const project = oneComponent({ lengthMm: 1, widthMm: 1 }, { x: Number.NaN });
-    expect(buildCleanedEcxmlText({ project })).toContain("      <geometry>\n\n      </geometry>\n");
+    expect(await cleanedText({ project })).toContain("      <geometry>\n\n      </geometry>\n");
   });
 
   it.each([
     ["no instance", {}, "The project has no component instances."],
     ["no active instance", { U1: exportInstance("U1", { active: false }) }, "None of the project's 1 component instances is active"],
-  ])("has nothing to export with %s", (_label, instances, reason) => {
+  ])("has nothing to export with %s", async (_label, instances, reason) => {
     const project = smallExportProject();
     project.instances = instances;
-    expect(() => buildCleanedEcxmlText({ project })).toThrow(NothingToExportError);
-    expect(() => buildCleanedEcxmlText({ project })).toThrow(reason);
+    await expect(cleanedText({ project })).rejects.toThrow(NothingToExportError);
+    await expect(cleanedText({ project })).rejects.toThrow(reason);
   });
 });
 
@@ -157,19 +162,19 @@ describe("exportEcxmlFromCanonicalProject", () => {
     expect([...(await result.blob.text()).matchAll(/<name>(TVIA_[^<]+)</g)].map((m) => m[1])).toEqual(names);
   });
 
-  it("takes the thickness override through the board", () => {
-    const xml = buildThermalViaEcxmlText({ project: oneComponent({ geometry: SQUARE_MM }, {}, 0), material: VIA_MATERIAL, thicknessOverrideMm: 2 });
+  it("takes the thickness override through the board", async () => {
+    const xml = await viaText({ project: oneComponent({ geometry: SQUARE_MM }, {}, 0), material: VIA_MATERIAL, thicknessOverrideMm: 2 });
     expect(firstBlock(xml)).toMatchObject({ location: ["-0.001000000000", "-0.001000000000", "0.000000000000"], size: ["0.002000000000", "0.002000000000", "0.002000000000"], power: "0.000" });
   });
 
-  it("has nothing to export, and says why, for parts without geometry", () => {
+  it("has nothing to export, and says why, for parts without geometry", async () => {
     const project = oneComponent({ lengthMm: 1, widthMm: 1 });
-    expect(() => buildThermalViaEcxmlText({ project, material: VIA_MATERIAL })).toThrow(NothingToExportError);
-    expect(() => buildThermalViaEcxmlText({ project, material: VIA_MATERIAL })).toThrow("has a footprint outline");
+    await expect(viaText({ project, material: VIA_MATERIAL })).rejects.toThrow(NothingToExportError);
+    await expect(viaText({ project, material: VIA_MATERIAL })).rejects.toThrow("has a footprint outline");
   });
 
-  it("runs a via through the default thickness on a board that gives none", () => {
-    const xml = buildThermalViaEcxmlText({ project: oneComponent({ geometry: SQUARE_MM }, {}, 0), material: VIA_MATERIAL });
+  it("runs a via through the default thickness on a board that gives none", async () => {
+    const xml = await viaText({ project: oneComponent({ geometry: SQUARE_MM }, {}, 0), material: VIA_MATERIAL });
     expect(firstBlock(xml).size[2]).toBe("0.001600000000");
   });
 });
@@ -186,41 +191,41 @@ describe("exportThermalPadEcxmlFromCanonicalProject", () => {
     expect(await result.blob.text()).toBe(golden("small_board_thermal_pad_both.ecxml"));
   });
 
-  it("places bottom-only pads below a board without thickness", () => {
+  it("places bottom-only pads below a board without thickness", async () => {
     const project = oneComponent({ geometry: SQUARE_MM, heightMm: 2 }, { side: "BOTTOM" }, 0);
-    const xml = buildThermalPadEcxmlText({ project, sideFilter: "bottom", material: TIM_MATERIAL, padThicknessMm: 0.5 });
+    const xml = await padText({ project, sideFilter: "bottom", material: TIM_MATERIAL, padThicknessMm: 0.5 });
     expect(firstBlock(xml).location[2]).toBe("-0.002500000000");
     expect(xml).toContain("<name>Thermal_Pads_Bottom</name>");
   });
 
-  it("reads a BOT side as the bottom for the filter and the height alike", () => {
+  it("reads a BOT side as the bottom for the filter and the height alike", async () => {
     const project = smallExportProject();
     project.instances = { U1: exportInstance("U1", { side: "BOT" }), U2: exportInstance("U2") };
-    const top = buildThermalPadEcxmlText({ project, sideFilter: "top", material: TIM_MATERIAL });
+    const top = await padText({ project, sideFilter: "top", material: TIM_MATERIAL });
     expect(top).toContain("<name>Thermal_Pads_Top</name>");
     expect(top).not.toContain("Thermal_Pads_Bottom");
     expect(top).not.toContain("TPAD_U1");
-    const both = buildThermalPadEcxmlText({ project, material: TIM_MATERIAL });
+    const both = await padText({ project, material: TIM_MATERIAL });
     expect(both.indexOf("TPAD_U1")).toBeGreaterThan(both.indexOf("Thermal_Pads_Bottom"));
   });
 
-  it("fails for a pad thickness of 0", () => {
+  it("fails for a pad thickness of 0", async () => {
     const project = oneComponent({ geometry: SQUARE_MM }, {}, 1.6);
-    expect(() => buildThermalPadEcxmlText({ project, material: TIM_MATERIAL, padThicknessMm: 0 })).toThrow(
+    await expect(padText({ project, material: TIM_MATERIAL, padThicknessMm: 0 })).rejects.toThrow(
       "Unable to generate thermal pad ECXML from current project data.",
     );
   });
 
-  it("has nothing to export, and says why, with no component on the chosen side", () => {
+  it("has nothing to export, and says why, with no component on the chosen side", async () => {
     const project = oneComponent({ geometry: SQUARE_MM }, {}, 1.6);
-    const build = () => buildThermalPadEcxmlText({ project, material: TIM_MATERIAL, sideFilter: "bottom" });
-    expect(build).toThrow(NothingToExportError);
-    expect(build).toThrow("No active component lies on the bottom side.");
+    const build = () => padText({ project, material: TIM_MATERIAL, sideFilter: "bottom" });
+    await expect(build()).rejects.toThrow(NothingToExportError);
+    await expect(build()).rejects.toThrow("No active component lies on the bottom side.");
   });
 
-  it("puts top pads on the default thickness of a board that gives none", () => {
+  it("puts top pads on the default thickness of a board that gives none", async () => {
     const project = oneComponent({ geometry: SQUARE_MM, heightMm: 2 }, {}, 0);
-    const xml = buildThermalPadEcxmlText({ project, material: TIM_MATERIAL, sideFilter: "top" });
+    const xml = await padText({ project, material: TIM_MATERIAL, sideFilter: "top" });
     expect(firstBlock(xml).location[2]).toBe("0.003600000000");
   });
 });
@@ -245,14 +250,14 @@ describe.skipIf(!hasXmllint)("ECXML documents checked by xmllint", () => {
   project.instances["A&B<'\">"] = exportInstance("A&B<'\">");
   const material: ExportMaterial = { ...VIA_MATERIAL, name: "<Cu & 'fill'>" };
   it.each([
-    ["cleaned", () => buildCleanedEcxmlText({ project })],
-    ["thermal via", () => buildThermalViaEcxmlText({ project, material })],
-    ["thermal pad", () => buildThermalPadEcxmlText({ project, material })],
-  ])("the %s model is well-formed, names with markup included", (_label, build) => {
+    ["cleaned", () => cleanedText({ project })],
+    ["thermal via", () => viaText({ project, material })],
+    ["thermal pad", () => padText({ project, material })],
+  ])("the %s model is well-formed, names with markup included", async (_label, build) => {
     const dir = mkdtempSync(join(tmpdir(), "ov-ecxml-"));
     try {
       const file = join(dir, "model.ecxml");
-      writeFileSync(file, build());
+      writeFileSync(file, await build());
       const run = spawnSync("xmllint", ["--noout", file], { encoding: "utf8" });
       expect(run.stderr).toBe("");
       expect(run.status).toBe(0);

@@ -230,10 +230,6 @@ interface EcxmlText {
   count: number;
 }
 
-export function buildCleanedEcxmlText(input: CleanedEcxmlInput): string {
-  return buildCleanedEcxml(input).text;
-}
-
 function buildCleanedEcxml({ project, thicknessOverrideMm }: CleanedEcxmlInput): EcxmlText {
   const t = boardThickness(project, thicknessOverrideMm);
   const board = outlineBox(project);
@@ -293,10 +289,6 @@ export interface ThermalViaEcxmlInput {
   thicknessOverrideMm?: number | null;
 }
 
-export function buildThermalViaEcxmlText(input: ThermalViaEcxmlInput): string {
-  return buildThermalViaEcxml(input).text;
-}
-
 function buildThermalViaEcxml({ project, sideFilter, material, thicknessOverrideMm }: ThermalViaEcxmlInput): EcxmlText {
   const components = filterComponentsBySide(collectActiveComponents(project), sideFilter ?? "both");
   const t = boardThickness(project, thicknessOverrideMm);
@@ -331,10 +323,6 @@ export interface ThermalPadEcxmlInput {
 
 function finiteOr(value: number | null | undefined, fallback: number): number {
   return typeof value === "number" && Number.isFinite(value) ? value : fallback;
-}
-
-export function buildThermalPadEcxmlText(input: ThermalPadEcxmlInput): string {
-  return buildThermalPadEcxml(input).text;
 }
 
 function buildThermalPadEcxml(input: ThermalPadEcxmlInput): EcxmlText {

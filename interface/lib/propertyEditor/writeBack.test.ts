@@ -4,7 +4,7 @@ import { partRecordRow } from "../matching/testFixtures";
 import { matchProjectToLibrary } from "../matching/matchParts";
 import { toLibraryPartRecord } from "../matching/libraryRecord";
 import { darRowsOf } from "../export/darWorkbook";
-import { buildCleanedEcxmlText } from "../export/ecxml";
+import { exportCleanedEcxmlFromCanonicalProject } from "../export/ecxml";
 import { testInstance, testPart, testProject } from "../model/testProjects";
 import type { PartDefinition, ProjectPayload } from "../model/types";
 import { updateInstances } from "../componentList/instanceEdits";
@@ -171,7 +171,8 @@ describe("a power entered on the Part tab and written back", () => {
     const synced = matchProjectToLibrary(library.project(), [toLibraryPartRecord(library.table.get("R0603")!)]);
     expect(powers(synced)).toEqual([0.3, 0.3, 0.5]);
     expect(darRowsOf(synced).map((row) => row.Power)).toEqual([0.3, 0.3, 0.5]);
-    const ecxmlPowers = [...buildCleanedEcxmlText({ project: synced }).matchAll(/<powerDissipation>([^<]*)</g)].map((m) => Number(m[1]));
+    const ecxml = await (await exportCleanedEcxmlFromCanonicalProject({ project: synced })).blob.text();
+    const ecxmlPowers = [...ecxml.matchAll(/<powerDissipation>([^<]*)</g)].map((m) => Number(m[1]));
     expect(ecxmlPowers).toEqual([0.3, 0.3, 0.5]);
   });
 
