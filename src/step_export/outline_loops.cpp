@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
+#include <utility>
 
 namespace ov::step_export {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr int kCirclePolygonPoints = 48;
-constexpr double kDegreesPerAreaPiece = 10;
-constexpr int kFewestAreaPieces = 4;
+// The pieces of the polygon that classifies hole centres: never fewer than this per arc.
+constexpr int kFewestPathPieces = 8;
 
 double angle_of(const GeoPoint& point) { return point.angle.value_or(0.0); }
 
@@ -29,13 +30,11 @@ bool positions_coincide(Point2 a, Point2 b) {
   return std::abs(a.x - b.x) <= kCoincidenceMm && std::abs(a.y - b.y) <= kCoincidenceMm;
 }
 
-// The full-circle rule: the first point with a full-circle angle, when it is not the first.
+// The full-circle rule: the first point after the first with a full-circle angle (a full
+// circle's angle on the first point has no point before it to be centred on).
 std::optional<std::size_t> full_circle_point(const Loop& loop) {
-  for (std::size_t i = 0; i < loop.size(); ++i) {
-    if (loop[i].angle && is_full_circle_angle(*loop[i].angle)) {
-      if (i == 0) return std::nullopt;
-      return i;
-    }
+  for (std::size_t i = 1; i < loop.size(); ++i) {
+    if (loop[i].angle && is_full_circle_angle(*loop[i].angle)) return i;
   }
   return std::nullopt;
 }
@@ -75,14 +74,41 @@ double segment_distance(Point2 p, Point2 a, Point2 b) {
   return distance(p, {a.x + t * dx, a.y + t * dy});
 }
 
-// Pieces of a sweep so that no chord lies farther than `sagitta` from its arc.
-int pieces_for(double radius, double sweep, double sagitta) {
-  if (radius <= sagitta) return 8;
-  double step = 2 * std::acos(1 - sagitta / radius);
-  return std::max(8, static_cast<int>(std::ceil(std::abs(sweep) / step)));
+bool all_finite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double value) { return std::isfinite(value); });
+}
+
+// The arc that ends at `point` as the board plan samples it, or nothing for a straight
+// segment: an angle that ends no arc, a chord under kShortestArcChordMm, or no centre found.
+std::optional<std::pair<ArcDescription, double>> sampled_arc(const GeoPoint& previous, const GeoPoint& point) {
+  if (!ends_arc(point)) return std::nullopt;
+  if (std::hypot(point.x - previous.x, point.y - previous.y) < kShortestArcChordMm) return std::nullopt;
+  double angle = angle_of(point);
+  auto arc = arc_from_points(previous, point, angle);
+  if (!arc || !all_finite({arc->centre.x, arc->centre.y, arc->radius}) || !(arc->radius > 0)) return std::nullopt;
+  return std::pair{*arc, arc_sweep(*arc, point, angle)};
+}
+
+// Where the arc's `pieces` pieces meet, from the piece after `first` to `last` (0 is the start).
+void push_arc_points(std::vector<Point2>& polygon, Point2 centre, double radius, double start, double sweep, int pieces,
+                     int first, int last) {
+  for (int k = first; k <= last; ++k) {
+    double t = start + sweep * k / pieces;
+    polygon.push_back({centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)});
+  }
 }
 
 }  // namespace
+
+int arc_pieces(double radius, double sweep, const ArcTolerance& tolerance) {
+  int fewest = std::max(1, tolerance.fewest_pieces);
+  double error = tolerance.chord_error_mm;
+  double step = radius > error ? 2 * std::acos(1 - error / radius) : kPi;
+  if (tolerance.widest_piece_deg > 0) step = std::min(step, tolerance.widest_piece_deg * kPi / 180);
+  step = std::max(step, kNarrowestPieceDeg * kPi / 180);
+  double pieces = std::ceil(std::abs(sweep) / step);
+  return std::isfinite(pieces) && pieces > fewest ? static_cast<int>(pieces) : fewest;
+}
 
 bool points_coincide(const GeoPoint& a, const GeoPoint& b) { return positions_coincide(at(a), at(b)); }
 
@@ -134,34 +160,31 @@ double arc_sweep(const ArcDescription& arc, const GeoPoint& end, double angle_de
 
 std::vector<Point2> area_polygon(const Loop& loop) {
   std::vector<Point2> polygon;
-  if (loop.size() < 2) return polygon;
-  auto circle_at = full_circle_point(loop);
-  double circle_radius = circle_at ? distance(at(loop[*circle_at]), at(loop[*circle_at - 1])) : 0;
-  if (circle_at && circle_radius > kTinyValue) {
+  if (loop.empty()) return polygon;
+  if (auto circle_at = full_circle_point(loop)) {
     Point2 centre = at(loop[*circle_at - 1]);
-    for (int k = 0; k < kCirclePolygonPoints; ++k) {
-      double t = kTwoPi * k / kCirclePolygonPoints;
-      polygon.push_back({centre.x + circle_radius * std::cos(t), centre.y + circle_radius * std::sin(t)});
-    }
-  } else if (circle_at) {
-    for (const auto& point : loop) polygon.push_back(at(point));
-  } else {
-    polygon.push_back(at(loop[0]));
-    for (std::size_t i = 1; i < loop.size(); ++i) {
-      double a = angle_of(loop[i]);
-      auto arc = is_straight_angle(a) ? Result<ArcDescription>(fail("")) : arc_from_points(loop[i - 1], loop[i], a);
-      if (!arc) {
-        polygon.push_back(at(loop[i]));
-        continue;
-      }
-      double sweep = arc_sweep(*arc, loop[i], a);
-      int pieces = std::max(kFewestAreaPieces, static_cast<int>(std::ceil(std::abs(a) / kDegreesPerAreaPiece)));
-      for (int j = 1; j <= pieces; ++j) {
-        double t = arc->start_angle + sweep * j / pieces;
-        polygon.push_back({arc->centre.x + arc->radius * std::cos(t), arc->centre.y + arc->radius * std::sin(t)});
-      }
-    }
+    double radius = distance(at(loop[*circle_at]), centre);
+    if (!(radius > 0) || !all_finite({centre.x, centre.y, radius})) return polygon;
+    int pieces = arc_pieces(radius, kTwoPi, kPlanArcTolerance);
+    push_arc_points(polygon, centre, radius, 0, kTwoPi, pieces, 0, pieces - 1);
+    return polygon;
   }
+  // Each edge adds its start: a line of no length adds nothing, an arc its pieces' points.
+  auto line = [&](const GeoPoint& a, const GeoPoint& b) {
+    if (!all_finite({a.x, a.y, b.x, b.y}) || (a.x == b.x && a.y == b.y)) return;
+    polygon.push_back(at(a));
+  };
+  for (std::size_t i = 1; i < loop.size(); ++i) {
+    auto arc = sampled_arc(loop[i - 1], loop[i]);
+    if (!arc) {
+      line(loop[i - 1], loop[i]);
+      continue;
+    }
+    const auto& [description, sweep] = *arc;
+    int pieces = arc_pieces(description.radius, sweep, kPlanArcTolerance);
+    push_arc_points(polygon, description.centre, description.radius, description.start_angle, sweep, pieces, 0, pieces - 1);
+  }
+  line(loop.back(), loop.front());
   return polygon;
 }
 
@@ -239,7 +262,7 @@ std::vector<Point2> path_polygon(const LoopPath& path, double sagitta) {
   if (path.circle) {
     const auto& c = *path.circle;
     double start = std::atan2(c.through.y - c.centre.y, c.through.x - c.centre.x);
-    int pieces = pieces_for(c.radius, kTwoPi, sagitta);
+    int pieces = arc_pieces(c.radius, kTwoPi, {sagitta, kFewestPathPieces, 0});
     for (int k = 0; k < pieces; ++k) {
       double t = start + kTwoPi * k / pieces;
       polygon.push_back({c.centre.x + c.radius * std::cos(t), c.centre.y + c.radius * std::sin(t)});
@@ -249,7 +272,7 @@ std::vector<Point2> path_polygon(const LoopPath& path, double sagitta) {
   for (const auto& edge : path.edges) {
     polygon.push_back(path.vertices[edge.from]);
     if (edge.kind != LoopEdge::Kind::Arc) continue;
-    int pieces = pieces_for(edge.arc.radius, edge.sweep, sagitta);
+    int pieces = arc_pieces(edge.arc.radius, edge.sweep, {sagitta, kFewestPathPieces, 0});
     for (int j = 1; j < pieces; ++j) {
       double t = edge.arc.start_angle + edge.sweep * j / pieces;
       polygon.push_back({edge.arc.centre.x + edge.arc.radius * std::cos(t),

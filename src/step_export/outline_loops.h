@@ -48,8 +48,31 @@ Result<ArcDescription> arc_from_points(const GeoPoint& start, const GeoPoint& en
 // Signed sweep (radians) from the arc's start to `end`; its sign follows the angle's.
 double arc_sweep(const ArcDescription& arc, const GeoPoint& end, double angle_deg);
 
-// The loop's polygon: arcs in pieces of at most 10 degrees (at least 4 per arc), a full
-// circle as 48 points; an arc that cannot be found counts as straight.
+// How an arc is drawn in straight pieces; each caller names its own (the interface's
+// ArcTolerance, interface/lib/geometry/arcs.ts, holds the same rule).
+struct ArcTolerance {
+  double chord_error_mm = 0;     // the furthest a piece may stray from its arc
+  int fewest_pieces = 1;         // a full circle included
+  double widest_piece_deg = 0;   // above 0: no piece spans more
+};
+
+// No piece spans less than this (degrees): a whole turn is at most 3600 pieces.
+inline constexpr double kNarrowestPieceDeg = 0.1;
+// An arc whose chord is shorter than this (mm) is drawn straight, as the interface's arcs are.
+inline constexpr double kShortestArcChordMm = 0.001;
+// The samples that judge areas and nesting, the same as the interface's board plan takes.
+inline constexpr ArcTolerance kPlanArcTolerance{0.02, 4, 0};
+
+// The pieces an arc of this radius and sweep (radians) is drawn with: as few as keep every
+// piece within the chord error (a chord over angle a strays r(1 - cos(a/2)) from its arc)
+// and the widest piece, never fewer than the fewest; the fewest for a radius or sweep that
+// is not finite.
+int arc_pieces(double radius, double sweep, const ArcTolerance& tolerance);
+
+// The loop's polygon as the interface's board plan samples it (`kPlanArcTolerance`): each
+// edge's start, arcs in their pieces; a loop holding a full circle is that circle alone,
+// from angle 0. Lines of no length are left out; an arc that cannot be found, or whose chord
+// is under kShortestArcChordMm, counts as straight.
 std::vector<Point2> area_polygon(const Loop& loop);
 
 // Signed area (mm²) of the loop's polygon (`area_polygon`). Positive for a counter-clockwise loop.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 
 #include "case_table.h"
 #include "core/json.h"
@@ -89,8 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoopSignedArea,
     ::testing::Values(AreaCase{"square_ccw", {pt(0, 0), pt(10, 0), pt(10, 10), pt(0, 10)}, 100},
                       AreaCase{"square_cw", {pt(0, 0), pt(0, 10), pt(10, 10), pt(10, 0)}, -100},
-                      AreaCase{"circle_48_points", {pt(5, 5), pt(8, 5, 360)}, 28.1937},
-                      AreaCase{"circle_clockwise_angle", {pt(5, 5), pt(8, 5, -360)}, 28.1937},
+                      // Radius 3 within 0.02 mm: 28 pieces, 0.5 * 9 * 28 * sin(2π / 28).
+                      AreaCase{"circle", {pt(5, 5), pt(8, 5, 360)}, 28.0376},
+                      AreaCase{"circle_clockwise_angle", {pt(5, 5), pt(8, 5, -360)}, 28.0376},
                       AreaCase{"there_and_back", {pt(0, 0), pt(10, 0)}, 0},
                       AreaCase{"single_point", {pt(1, 1)}, 0},
                       // A half disc above the chord: the arc runs clockwise from (10,0) to (0,0).
@@ -212,6 +214,8 @@ Loop loop_of(const Json& points) {
   for (const Json& p : points) {
     GeoPoint point = pt(p["x"].get<double>(), p["y"].get<double>());
     if (p.contains("angle")) point.angle = p["angle"].get<double>();
+    if (p.contains("arcCenterX")) point.arc_center_x = p["arcCenterX"].get<double>();
+    if (p.contains("arcCenterY")) point.arc_center_y = p["arcCenterY"].get<double>();
     loop.push_back(point);
   }
   return loop;
@@ -228,8 +232,62 @@ TEST(PlanOutlineShapes, NestsLoopsAsTheInterfaceDoes) {
     Json shapes = Json::array();
     for (const auto& shape : plan_outline_shapes(loops)) shapes.push_back({{"outer", shape.outer}, {"cutouts", shape.cutouts}});
     EXPECT_EQ(shapes, c["shapes"]) << c["name"].get<std::string>();
+    if (!c.contains("points")) continue;
+    Json points = Json::array();
+    for (const Loop& loop : loops) points.push_back(area_polygon(loop).size());
+    EXPECT_EQ(points, c["points"]) << c["name"].get<std::string>();
   }
 }
+
+// The table the interface's geometry tests read too: the board solid classifies a hole's
+// centre by the same point test as the board plan, the layer map and the ODB++ readers.
+TEST(PolygonContains, ClassifiesPointsAsTheInterfaceDoes) {
+  Json table = read_case_table("point_in_polygon_cases.json");
+  ASSERT_FALSE(table["cases"].empty());
+  for (const Json& c : table["cases"]) {
+    std::vector<Point2> polygon;
+    for (const Json& p : c["polygon"]) polygon.push_back({p[0].get<double>(), p[1].get<double>()});
+    for (const Json& p : c["points"]) {
+      Point2 at{p["at"][0].get<double>(), p["at"][1].get<double>()};
+      EXPECT_EQ(polygon_contains(polygon, at), p["inside"].get<bool>())
+          << c["name"].get<std::string>() << ": " << p["why"].get<std::string>();
+    }
+  }
+}
+
+struct PiecesCase {
+  const char* name;
+  double radius, sweep;
+  ArcTolerance tolerance;
+  int pieces;
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* out) { *out << c.name; }
+
+class ArcPieces : public ::testing::TestWithParam<PiecesCase> {};
+
+// The same pieces as the interface's arcPieceCount for the same tolerance.
+TEST_P(ArcPieces, KeepEveryPieceWithinTheTolerance) {
+  const PiecesCase& c = GetParam();
+  EXPECT_EQ(arc_pieces(c.radius, c.sweep, c.tolerance), c.pieces);
+}
+
+constexpr double kQuarter = std::numbers::pi / 2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArcPieces,
+    ::testing::Values(
+        // A chord over angle a strays r(1 - cos(a/2)): 0.01 mm on radius 10 allows about 5.13° a piece.
+        PiecesCase{"quarter_within_a_hundredth", 10, kQuarter, {0.01, 1, 0}, 18},
+        PiecesCase{"turn_within_a_hundredth", 10, 4 * kQuarter, {0.01, 1, 0}, 71},
+        PiecesCase{"clockwise_sweep", 10, -kQuarter, {0.01, 1, 0}, 18},
+        PiecesCase{"radius_within_the_error", 0.005, 4 * kQuarter, {0.01, 1, 0}, 2},
+        PiecesCase{"fewest_pieces", 0.005, kQuarter, {0.01, 4, 0}, 4},
+        PiecesCase{"widest_piece", 1, kQuarter, {0.5, 1, 15}, 6},
+        PiecesCase{"tenth_of_a_degree_at_least", 1e9, 4 * kQuarter, {0.01, 1, 0}, 3600},
+        PiecesCase{"radius_not_a_number", std::nan(""), 2 * kQuarter, {0.01, 3, 0}, 3},
+        PiecesCase{"sweep_not_finite", 5, INFINITY, {0.01, 2, 0}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The table the interface's placement tests read too: where the 2D and 3D views put a
 // part at (10, 20) turned 90 degrees on a 1.6 mm board.

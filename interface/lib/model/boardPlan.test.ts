@@ -1,8 +1,7 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
-import { loopSegments, planBoard, planOutlineShapes, plannedLoopOrder, plannedBoardBox, sampleSegments, segmentsBox, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
-import { shoelaceArea } from "./geometry";
+import { loopSegments, planBoard, planOutlineShapes, plannedLoopOrder, plannedBoardBox, sampleSegments, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
 import type { GeoPoint } from "./types";
 
 function rect(x0: number, y0: number, x1: number, y1: number): GeoPoint[] {
@@ -18,7 +17,7 @@ const cutout = rect(10, 10, 50, 50);
 const island = rect(25, 25, 35, 35);
 
 interface OutlineShapeTable {
-  cases: { name: string; loops: GeoPoint[][]; shapes: { outer: number; cutouts: number[] }[] }[];
+  cases: { name: string; loops: GeoPoint[][]; shapes: { outer: number; cutouts: number[] }[]; points?: number[] }[];
 }
 
 // The table the native STEP export's tests read too: the board, the 3D view, the exports and
@@ -26,8 +25,9 @@ interface OutlineShapeTable {
 const shapeTable = JSON.parse(readFileSync(fixturePath("cases/outline_shape_cases.json"), "utf8")) as OutlineShapeTable;
 
 describe("planOutlineShapes", () => {
-  it.each(shapeTable.cases)("$name", ({ loops, shapes }) => {
+  it.each(shapeTable.cases)("$name", ({ loops, shapes, points }) => {
     expect(planOutlineShapes(loops).map(({ outer, cutouts }) => ({ outer, cutouts }))).toEqual(shapes);
+    if (points) expect(loops.map((loop) => sampleSegments(loopSegments(loop)).length / 2)).toEqual(points);
   });
 });
 
@@ -104,45 +104,6 @@ describe("planBoard", () => {
       shapes: [],
       dropped: [],
     });
-  });
-});
-
-const square: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }];
-const circleLoop: GeoPoint[] = circle(5, 5, 2);
-// A 10 × 10 square whose right side bulges out by a half circle of radius 5.
-const bulged: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10, angle: 180 }, { x: 0, y: 10 }];
-
-describe("sampleSegments", () => {
-  it.each([
-    ["a straight loop keeps its points", square, 4],
-    ["a full circle becomes 48 points", circleLoop, 48],
-    ["a half circle arc adds 18 samples (one per 10°)", bulged, 4 + 17],
-    ["a 20° arc still gets 4 samples", [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 1, angle: 20 }], 2 + 4],
-  ])("%s", (_name, loop, count) => {
-    expect(sampleSegments(loopSegments(loop as GeoPoint[])).length / 2).toBe(count);
-  });
-
-  it("puts a full circle's points on the circle about the point before it", () => {
-    const ring = sampleSegments(loopSegments(circleLoop));
-    for (let at = 0; at < ring.length; at += 2) expect(Math.hypot(ring[at] - 5, ring[at + 1] - 5)).toBeCloseTo(2, 9);
-  });
-
-  it("bulges a counter-clockwise arc outwards and a clockwise one inwards", () => {
-    expect(Math.abs(shoelaceArea(sampleSegments(loopSegments(bulged))))).toBeCloseTo(100 + (Math.PI * 25) / 2, 0);
-    const dented = bulged.map((point) => (point.angle ? { ...point, angle: -180 } : point));
-    expect(Math.abs(shoelaceArea(sampleSegments(loopSegments(dented))))).toBeCloseTo(100 - (Math.PI * 25) / 2, 0);
-  });
-});
-
-describe("segmentsBox", () => {
-  it.each([
-    ["a circle", circle(5, 5, 3), { minX: 2, minY: 2, maxX: 8, maxY: 8 }],
-    // A half disc over the chord (0, 0)-(10, 0), bulging below it.
-    ["a half circle", [{ x: 0, y: 0 }, { x: 10, y: 0, angle: 180 }], { minX: 0, minY: -5, maxX: 10, maxY: 0 }],
-    ["a quarter arc", [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 0, y: 10, angle: 90, arcCenterX: 0, arcCenterY: 0 }], { minX: 0, minY: 0, maxX: 10, maxY: 10 }],
-  ])("holds %s exactly", (_name, loop, box) => {
-    const found = segmentsBox(loopSegments(loop));
-    for (const key of ["minX", "minY", "maxX", "maxY"] as const) expect(found[key]).toBeCloseTo(box[key], 9);
   });
 });
 

@@ -4,8 +4,12 @@
 // their index into the board's own lists, so every reader draws or builds the exact loops,
 // arcs included. The 3D board, the layer material map, the ECXML board box and the STEP
 // request all read the board through this plan.
-import { arcSegment, arcSweep, loopFullCircle, shoelaceArea } from "./geometry";
+import { angleWithinSweep, type ArcTolerance } from "../geometry/arcs";
+import { loopSegments, sampleSegments as sampleWith, segmentsBox, type LoopSegment } from "../geometry/loops";
+import { boxHolds, emptyBox, pointInFlatPolygon, shoelaceArea, type Box } from "../geometry/polygon";
 import type { GeoPoint } from "./types";
+
+export { loopSegments, segmentsBox, type LoopSegment } from "../geometry/loops";
 
 export type HoleDropReason =
   /** No finite position, or a diameter that is not a number above 0. */
@@ -61,100 +65,25 @@ export interface BoardPlan {
 export const HOLE_MARGIN_MM = 1e-4;
 /** ... and this far from every edge: the STEP solid builder leaves out holes any closer. */
 export const HOLE_EDGE_MARGIN_MM = 1.5e-4;
-/** Points of a full circle in the samples that judge areas and nesting. */
-export const CIRCLE_SAMPLES = 48;
-/** Arc samples: one per this many degrees, at least `ARC_MIN_SAMPLES` per arc. */
-export const ARC_SAMPLE_STEP_DEG = 10;
-export const ARC_MIN_SAMPLES = 4;
+/**
+ * The samples that judge areas and nesting: arcs within 0.02 mm, at least 4 pieces each.
+ * The native STEP export samples with the same (`kPlanArcTolerance`), so both nest alike.
+ */
+export const PLAN_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.02, fewestPieces: 4 };
+
+/** The segments' points as the plan samples them (`PLAN_ARC_TOLERANCE` unless named). */
+export function sampleSegments(segments: readonly LoopSegment[], tolerance: ArcTolerance = PLAN_ARC_TOLERANCE): number[] {
+  return sampleWith(segments, tolerance);
+}
+
+/** Whether the point lies inside the samples: the one point test (`pointInFlatPolygon`). */
+export const samplesContain = pointInFlatPolygon;
 /**
  * What a straight piece of at most 15 degrees cuts off an arc, per mm of radius: a hole
  * keeps this much more room from a curved edge, so no drawing of the edge in such pieces
  * (the 3D board draws arcs in 8 degree pieces and circles in 24) reaches it.
  */
 const ARC_PIECE_SAGITTA_PER_MM = 1 - Math.cos((7.5 * Math.PI) / 180);
-
-/** One edge of a loop: a straight line, or an arc (a full circle sweeps 2π). */
-export type LoopSegment =
-  | { kind: "line"; x0: number; y0: number; x1: number; y1: number }
-  | { kind: "arc"; cx: number; cy: number; radius: number; start: number; sweep: number };
-
-function finite(...values: number[]): boolean {
-  return values.every(Number.isFinite);
-}
-
-/**
- * The exact edges of a closed loop: a loop holding a full circle is that circle alone;
- * otherwise each point's segment (a line or its arc), then the closing line back to the
- * first point. Lines of zero length and non-finite points are left out.
- */
-export function loopSegments(loop: readonly GeoPoint[]): LoopSegment[] {
-  if (loop.length === 0) return [];
-  const circle = loopFullCircle(loop);
-  if (circle) {
-    if (!(circle.radius > 0) || !finite(circle.cx, circle.cy, circle.radius)) return [];
-    return [{ kind: "arc", cx: circle.cx, cy: circle.cy, radius: circle.radius, start: 0, sweep: Math.PI * 2 }];
-  }
-  const segments: LoopSegment[] = [];
-  const line = (a: GeoPoint, b: GeoPoint) => {
-    if (!finite(a.x, a.y, b.x, b.y) || (a.x === b.x && a.y === b.y)) return;
-    segments.push({ kind: "line", x0: a.x, y0: a.y, x1: b.x, y1: b.y });
-  };
-  for (let index = 1; index < loop.length; index += 1) {
-    const previous = loop[index - 1];
-    const point = loop[index];
-    const arc = arcSegment(previous, point);
-    if (arc && finite(arc.cx, arc.cy, arc.radius)) {
-      const sweep = arcSweep(arc.startAngle, arc.endAngle, arc.counterClockwise);
-      segments.push({ kind: "arc", cx: arc.cx, cy: arc.cy, radius: arc.radius, start: arc.startAngle, sweep });
-    } else {
-      line(previous, point);
-    }
-  }
-  line(loop[loop.length - 1], loop[0]);
-  return segments;
-}
-
-/** Points along the segments (x0, y0, x1, y1, ...), closed implicitly. */
-export function sampleSegments(segments: readonly LoopSegment[]): number[] {
-  const values: number[] = [];
-  for (const segment of segments) {
-    if (segment.kind === "line") {
-      values.push(segment.x0, segment.y0);
-      continue;
-    }
-    const full = Math.abs(segment.sweep) >= Math.PI * 2;
-    const degrees = (Math.abs(segment.sweep) * 180) / Math.PI;
-    const count = full ? CIRCLE_SAMPLES : Math.max(ARC_MIN_SAMPLES, Math.ceil(degrees / ARC_SAMPLE_STEP_DEG));
-    for (let step = 0; step < count; step += 1) {
-      const angle = segment.start + (segment.sweep * step) / count;
-      values.push(segment.cx + segment.radius * Math.cos(angle), segment.cy + segment.radius * Math.sin(angle));
-    }
-  }
-  return values;
-}
-
-
-/** Even-odd rule over the points. */
-export function samplesContain(values: readonly number[], x: number, y: number): boolean {
-  let inside = false;
-  const count = values.length;
-  for (let i = 0, j = count - 2; i < count; j = i, i += 2) {
-    const ax = values[i];
-    const ay = values[i + 1];
-    const bx = values[j];
-    const by = values[j + 1];
-    if (ay > y !== by > y && x < ((bx - ax) * (y - ay)) / (by - ay) + ax) inside = !inside;
-  }
-  return inside;
-}
-
-function angleWithin(angle: number, start: number, sweep: number): boolean {
-  const full = Math.PI * 2;
-  if (Math.abs(sweep) >= full) return true;
-  let offset = sweep > 0 ? angle - start : start - angle;
-  offset = ((offset % full) + full) % full;
-  return offset <= Math.abs(sweep);
-}
 
 /**
  * How far a hole's centre must stay from this segment's exact edge: lines exactly, arcs
@@ -171,7 +100,7 @@ function segmentClearance(segment: LoopSegment, x: number, y: number): number {
   }
   const { cx, cy, radius, start, sweep } = segment;
   const sagitta = radius * ARC_PIECE_SAGITTA_PER_MM;
-  if (angleWithin(Math.atan2(y - cy, x - cx), start, sweep)) return Math.abs(Math.hypot(x - cx, y - cy) - radius) - sagitta;
+  if (angleWithinSweep(Math.atan2(y - cy, x - cx), start, sweep)) return Math.abs(Math.hypot(x - cx, y - cy) - radius) - sagitta;
   const end = start + sweep;
   return Math.min(
     Math.hypot(cx + radius * Math.cos(start) - x, cy + radius * Math.sin(start) - y),
@@ -186,45 +115,11 @@ export function distanceToSegments(segments: readonly LoopSegment[], x: number, 
   return best;
 }
 
-export interface PlanBox {
-  minX: number;
-  minY: number;
-  maxX: number;
-  maxY: number;
-}
+/** A box of the plan: the exact box of loops, arcs and circles counted. */
+export type PlanBox = Box;
 
-/** The exact box of the segments: arcs counted by their extreme points, circles whole. */
-export function segmentsBox(segments: readonly LoopSegment[], box: PlanBox = emptyPlanBox()): PlanBox {
-  const add = (x: number, y: number) => {
-    box.minX = Math.min(box.minX, x);
-    box.minY = Math.min(box.minY, y);
-    box.maxX = Math.max(box.maxX, x);
-    box.maxY = Math.max(box.maxY, y);
-  };
-  for (const segment of segments) {
-    if (segment.kind === "line") {
-      add(segment.x0, segment.y0);
-      add(segment.x1, segment.y1);
-      continue;
-    }
-    const { cx, cy, radius, start, sweep } = segment;
-    add(cx + radius * Math.cos(start), cy + radius * Math.sin(start));
-    add(cx + radius * Math.cos(start + sweep), cy + radius * Math.sin(start + sweep));
-    for (let quarter = 0; quarter < 4; quarter += 1) {
-      const angle = (quarter * Math.PI) / 2;
-      if (angleWithin(angle, start, sweep)) add(cx + radius * Math.cos(angle), cy + radius * Math.sin(angle));
-    }
-  }
-  return box;
-}
-
-export function emptyPlanBox(): PlanBox {
-  return { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
-}
-
-function boxHolds(box: PlanBox, x: number, y: number): boolean {
-  return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
-}
+/** A box holding nothing (`segmentsBox` widens it). */
+export const emptyPlanBox = emptyBox;
 
 interface PlannedLoop {
   index: number;
@@ -396,7 +291,7 @@ export function plannedBoardBox(board: PlanInput, plan: BoardPlan): PlanBox | nu
   if (plan.shapes.length === 0) return null;
   const box = emptyPlanBox();
   for (const shape of plan.shapes) segmentsBox(loopSegments(board.outlineLoops?.[shape.outer] ?? []), box);
-  return finite(box.minX, box.minY, box.maxX, box.maxY) ? box : null;
+  return [box.minX, box.minY, box.maxX, box.maxY].every(Number.isFinite) ? box : null;
 }
 
 /**

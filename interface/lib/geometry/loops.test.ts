@@ -1,0 +1,78 @@
+import { describe, expect, it } from "vitest";
+import type { ArcTolerance, OutlinePoint } from "./arcs";
+import { loopPoints, loopSegments, loopSignedArea, sampleSegments, segmentsBox } from "./loops";
+import { shoelaceArea } from "./polygon";
+
+/** A full circle: its centre, then a point on it with a full-circle angle. */
+const circle = (cx: number, cy: number, radius: number): OutlinePoint[] => [{ x: cx, y: cy }, { x: cx + radius, y: cy, angle: 360 }];
+const square: OutlinePoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }];
+const circleLoop = circle(5, 5, 2);
+// A 10 × 10 square whose right side bulges out by a half circle of radius 5.
+const bulged: OutlinePoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10, angle: 180 }, { x: 0, y: 10 }];
+const tolerance: ArcTolerance = { chordErrorMm: 0.02, fewestPieces: 4 };
+
+describe("loopSegments", () => {
+  it("leaves out lines of no length and closes the loop", () => {
+    const segments = loopSegments([{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 0 }]);
+    expect(segments.map((segment) => segment.kind)).toEqual(["line", "line", "line"]);
+  });
+
+  it("takes an arc about its centre with the radius to its start, whatever angle it declares", () => {
+    const [arc] = loopSegments([{ x: 10, y: 0 }, { x: 0, y: 10, angle: 30, arcCenterX: 0, arcCenterY: 0 }]);
+    expect(arc).toMatchObject({ kind: "arc", cx: 0, cy: 0, radius: 10 });
+    expect(arc.kind === "arc" && arc.sweep).toBeCloseTo(Math.PI / 2, 12);
+  });
+
+  it("is the circle alone for a loop holding one, and nothing for a circle of no radius", () => {
+    expect(loopSegments([...circleLoop, { x: 50, y: 50 }])).toEqual([{ kind: "arc", cx: 5, cy: 5, radius: 2, start: 0, sweep: 2 * Math.PI }]);
+    expect(loopSegments([{ x: 5, y: 5 }, { x: 5, y: 5, angle: 360 }])).toEqual([]);
+  });
+});
+
+describe("sampleSegments", () => {
+  it.each([
+    ["a straight loop keeps its points", square, 4],
+    // Radius 2 within 0.02 mm: 2·acos(0.99) ≈ 16.2° a piece, so 23 pieces a turn.
+    ["a full circle of radius 2", circleLoop, 23],
+    // Radius 5: 2·acos(0.996) ≈ 10.25° a piece, 18 pieces on the half circle.
+    ["a half circle of radius 5 adds 17 points between its ends", bulged, 4 + 17],
+    ["a 20° arc still gets its fewest 4 pieces", [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 1, angle: 20 }], 2 + 4],
+  ])("%s", (_name, loop, count) => {
+    expect(sampleSegments(loopSegments(loop as OutlinePoint[]), tolerance).length / 2).toBe(count);
+  });
+
+  it("puts every point on the arc and keeps the middle of every piece within the error", () => {
+    const ring = loopPoints(circleLoop, tolerance);
+    for (let at = 0; at < ring.length; at += 2) {
+      const next = (at + 2) % ring.length;
+      expect(Math.hypot(ring[at] - 5, ring[at + 1] - 5)).toBeCloseTo(2, 9);
+      const middle = Math.hypot((ring[at] + ring[next]) / 2 - 5, (ring[at + 1] + ring[next + 1]) / 2 - 5);
+      expect(2 - middle).toBeLessThanOrEqual(0.02);
+    }
+  });
+
+  it("bulges a counter-clockwise arc outwards and a clockwise one inwards", () => {
+    expect(Math.abs(shoelaceArea(loopPoints(bulged, tolerance)))).toBeCloseTo(100 + (Math.PI * 25) / 2, 0);
+    const dented = bulged.map((point) => (point.angle ? { ...point, angle: -180 } : point));
+    expect(Math.abs(loopSignedArea(dented, tolerance))).toBeCloseTo(100 - (Math.PI * 25) / 2, 0);
+  });
+});
+
+describe("loopSignedArea", () => {
+  it("is positive counter-clockwise and negative clockwise", () => {
+    expect(loopSignedArea(square, tolerance)).toBe(100);
+    expect(loopSignedArea([...square].reverse(), tolerance)).toBe(-100);
+  });
+});
+
+describe("segmentsBox", () => {
+  it.each([
+    ["a circle", circle(5, 5, 3), { minX: 2, minY: 2, maxX: 8, maxY: 8 }],
+    // A half disc over the chord (0, 0)-(10, 0), bulging below it.
+    ["a half circle", [{ x: 0, y: 0 }, { x: 10, y: 0, angle: 180 }], { minX: 0, minY: -5, maxX: 10, maxY: 0 }],
+    ["a quarter arc", [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 0, y: 10, angle: 90, arcCenterX: 0, arcCenterY: 0 }], { minX: 0, minY: 0, maxX: 10, maxY: 10 }],
+  ])("holds %s exactly", (_name, loop, box) => {
+    const found = segmentsBox(loopSegments(loop));
+    for (const key of ["minX", "minY", "maxX", "maxY"] as const) expect(found[key]).toBeCloseTo(box[key], 9);
+  });
+});
