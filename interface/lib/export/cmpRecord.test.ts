@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { readCmpRecord, rewriteComponentRecordBytes, rewriteComponentRecords, type RewriteCounts } from "./cmpRecord";
+import { readCmpRecord, rewriteComponentRecordBytes, type RewriteCounts, type RewriteOptions } from "./cmpRecord";
 
 describe("readCmpRecord", () => {
   it.each([
@@ -24,8 +24,11 @@ describe("readCmpRecord", () => {
   });
 });
 
-describe("rewriteComponentRecords", () => {
+describe("rewriteComponentRecordBytes", () => {
   const counts = (): RewriteCounts => ({ read: 0, written: 0, injected: 0 });
+  /** The rewrite of a UTF-8 text, read back as text. */
+  const rewriteComponentRecords = (text: string, options: RewriteOptions, tally: RewriteCounts) =>
+    new TextDecoder().decode(rewriteComponentRecordBytes(new TextEncoder().encode(text), options, tally));
 
   it("writes the part's rjb in place of the old thermal attributes and keeps the others", () => {
     const text = "# eda\nCMP REFDES=U1 PKG=QFN\nATT r_ja=12\nATT rjb=5\n  att RJC=3\nATT other=1\n";

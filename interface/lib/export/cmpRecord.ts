@@ -128,8 +128,3 @@ function joinLines(lines: readonly Uint8Array[], finalLineFeed: boolean): Uint8A
   if (finalLineFeed) joined[at] = LINE_FEED;
   return joined;
 }
-
-/** `rewriteComponentRecordBytes` over a text. */
-export function rewriteComponentRecords(text: string, options: RewriteOptions, counts: RewriteCounts): string {
-  return UTF8.decode(rewriteComponentRecordBytes(ENCODER.encode(text), options, counts));
-}

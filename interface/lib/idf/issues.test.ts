@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildEmpDiagnosticsReport, buildIssueReport, emnIssueSuggestion, empIssueSuggestion, type ImportIssue } from "./issues";
+import { buildEmpDiagnosticsReport, buildIssueReport, type ImportIssue } from "./issues";
 
 const issue = (level: ImportIssue["level"], code: string, section?: string, lineNumber = 1): ImportIssue => ({
   level,
@@ -97,22 +97,20 @@ describe("buildEmpDiagnosticsReport", () => {
   });
 });
 
-describe("emnIssueSuggestion", () => {
-  it.each([
-    ["SECTION_UNCLOSED_AT_EOF", "Add the expected .END_* marker before EOF."],
-    ["PLACEMENT_SIDE_INVALID", "Use TOP or BOTTOM for placement side."],
-    ["ELECTRICAL_BLOCK_UNCLOSED", undefined],
-    ["toString", undefined],
-  ])("gives %s the hint %j", (code, expected) => {
-    expect(emnIssueSuggestion(code)).toBe(expected);
-  });
-});
-
-describe("empIssueSuggestion", () => {
-  it.each([
-    ["PLACE_REGION_UNCLOSED", "Add .END_PLACE_REGION before .END_ELECTRICAL or EOF."],
-    ["END_MARKER_MISMATCH", undefined],
-  ])("gives %s the hint %j", (code, expected) => {
-    expect(empIssueSuggestion(code)).toBe(expected);
+describe("the hints of a report's groups", () => {
+  // Each file's codes have hints of their own; a code of the other file, or a name every
+  // object has, has none.
+  it.each<["board" | "library", string, string | undefined]>([
+    ["board", "SECTION_UNCLOSED_AT_EOF", "Add the expected .END_* marker before EOF."],
+    ["board", "PLACEMENT_SIDE_INVALID", "Use TOP or BOTTOM for placement side."],
+    ["board", "ELECTRICAL_BLOCK_UNCLOSED", undefined],
+    ["board", "toString", undefined],
+    ["library", "PLACE_REGION_UNCLOSED", "Add .END_PLACE_REGION before .END_ELECTRICAL or EOF."],
+    ["library", "END_MARKER_MISMATCH", undefined],
+  ])("a %s file's %s: %j", (file, code, expected) => {
+    const issues = [issue("warning", code, "placement")];
+    const report = file === "board" ? buildIssueReport(issues) : buildEmpDiagnosticsReport(issues);
+    expect(report?.groups).toHaveLength(1);
+    expect(report?.groups[0].suggestion).toBe(expected);
   });
 });

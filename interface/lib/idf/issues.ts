@@ -91,6 +91,7 @@ export const EMP_ISSUE_CODES = [
   "MECHANICAL_BLOCK_UNCLOSED",
   "PLACE_REGION_UNCLOSED",
   "TEXT_ENCODING_WINDOWS_1252",
+  "EMP_FILE_NOT_FOUND",
 ] as const;
 
 export type EmnIssueCode = (typeof EMN_ISSUE_CODES)[number];
@@ -145,20 +146,11 @@ const EMP_SUGGESTIONS: Readonly<Record<EmpIssueCode, string>> = {
   MECHANICAL_BLOCK_UNCLOSED: "Add .END_MECHANICAL before EOF.",
   PLACE_REGION_UNCLOSED: "Add .END_PLACE_REGION before .END_ELECTRICAL or EOF.",
   TEXT_ENCODING_WINDOWS_1252: "Save the file as UTF-8 if its texts do not read right.",
+  EMP_FILE_NOT_FOUND: "Put the board's .emp library file beside its .emn, under the same name, and import again.",
 };
 
 function suggestionFor(table: Readonly<Record<string, string>>, code: string): string | undefined {
   return Object.prototype.hasOwnProperty.call(table, code) ? table[code] : undefined;
-}
-
-/** Hint text of a board-file issue code; undefined for codes of other files. */
-export function emnIssueSuggestion(code: string): string | undefined {
-  return suggestionFor(EMN_SUGGESTIONS, code);
-}
-
-/** Hint text of a library-file issue code; undefined for codes of other files. */
-export function empIssueSuggestion(code: string): string | undefined {
-  return suggestionFor(EMP_SUGGESTIONS, code);
 }
 
 function countLevels(issues: readonly ImportIssue[]): Omit<DiagnosticsReport, "groups"> {

@@ -3,8 +3,11 @@ import { readFileSync } from "node:fs";
 import { strToU8, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
-import { readXlsxFirstSheet } from "./xlsxReader";
+import { readPackageFirstSheet, readWorkbookPackage } from "./xlsxReader";
 import { buildXlsx } from "./xlsxWriter";
+
+/** The first sheet as the workbook import reads it: the package's parts, then its quick reader. */
+const readXlsxFirstSheet = (bytes: Uint8Array) => readPackageFirstSheet(readWorkbookPackage(bytes));
 
 const MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -71,7 +74,7 @@ const ROWS = [
   ["C1", null, 1e21, null],
 ];
 
-describe("readXlsxFirstSheet", () => {
+describe("readPackageFirstSheet", () => {
   it.each([
     ["the workbook library's shared strings", () => sheetJsBytes(ROWS, true)],
     ["the workbook library's formula-text cells", () => sheetJsBytes(ROWS, false)],
@@ -120,8 +123,11 @@ describe("readXlsxFirstSheet", () => {
     ["a zip that holds no workbook", zipSync({ "a.txt": strToU8("hello") })],
     ["a shared-string index past the list", workbookPackage({ strings: "<si><t>a</t></si>", sheets: [{ name: "S", file: "s.xml", xml: '<row r="1"><c r="A1" t="s"><v>4</v></c></row>' }] })],
     ["a cell type it does not know", workbookPackage({ sheets: [{ name: "S", file: "s.xml", xml: '<row r="1"><c r="A1" t="q"><v>1</v></c></row>' }] })],
-    ["a broken zip", new Uint8Array([0x50, 0x4b, 3, 4, 1, 2, 3])],
   ])("leaves %s to the general reader", (_name, bytes) => {
     expect(readXlsxFirstSheet(bytes)).toBeNull();
+  });
+
+  it("never gets a broken zip: its package does not read", () => {
+    expect(() => readWorkbookPackage(new Uint8Array([0x50, 0x4b, 3, 4, 1, 2, 3]))).toThrow();
   });
 });

@@ -223,18 +223,10 @@ export function readWorkbookPackage(bytes: Uint8Array): Record<string, Uint8Arra
 }
 
 /**
- * The first sheet of an .xlsx workbook, or null when the bytes are not one this reader
- * understands (the caller then tries the general reader). Never throws.
+ * The first sheet of an .xlsx workbook's package as readWorkbookPackage read it, or null when
+ * it is not one this reader understands (the caller then tries the general reader). Never
+ * throws.
  */
-export function readXlsxFirstSheet(bytes: Uint8Array): XlsxFirstSheet | null {
-  try {
-    return readFirstSheet(readWorkbookPackage(bytes));
-  } catch {
-    return null;
-  }
-}
-
-/** readXlsxFirstSheet of a package already read by readWorkbookPackage. Never throws. */
 export function readPackageFirstSheet(files: Record<string, Uint8Array>): XlsxFirstSheet | null {
   try {
     return readFirstSheet(files);
