@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { pt } from "../model/testProjects";
-import { boardRegion, cellCentreX, cellCentreY, expandLoop, forCellsInsidePolygon, gridOver, insidePolygon, polygonBox, type XY } from "./layerMapGrid";
+import { pointInPolygon } from "../geometry";
+import { boardRegion, cellCentreX, cellCentreY, expandLoop, forCellsInsidePolygon, gridOver, polygonBox, type XY } from "./layerMapGrid";
 
 describe("gridOver", () => {
   it.each([
@@ -28,7 +29,7 @@ describe("expandLoop", () => {
     expect(points.length).toBeGreaterThanOrEqual(36);
     const box = polygonBox(points);
     expect([box.minX, box.maxX, box.minY, box.maxY].map((v) => Math.round(v * 1e9) / 1e9)).toEqual([15, 25, 15, 25]);
-    expect(insidePolygon(points, 20, 20)).toBe(true);
+    expect(pointInPolygon(points, 20, 20)).toBe(true);
   });
 });
 
@@ -83,7 +84,7 @@ describe("forCellsInsidePolygon", () => {
     const expected: number[] = [];
     for (let r = 0; r < grid.rows; r += 1) {
       for (let c = 0; c < grid.columns; c += 1) {
-        if (insidePolygon(polygon, cellCentreX(grid, c), cellCentreY(grid, r))) expected.push(r * grid.columns + c);
+        if (pointInPolygon(polygon, cellCentreX(grid, c), cellCentreY(grid, r))) expected.push(r * grid.columns + c);
       }
     }
     const visited: number[] = [];

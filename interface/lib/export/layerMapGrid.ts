@@ -172,20 +172,10 @@ export function cellCentreY(grid: MapGrid, row: number): number {
   return grid.box.minY + (row + 0.5) * cellHeight(grid);
 }
 
-/** Even-odd ray test. */
-export function insidePolygon(points: readonly XY[], x: number, y: number): boolean {
-  let inside = false;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i, i += 1) {
-    const a = points[i];
-    const b = points[j];
-    if (a.y > y !== b.y > y && x < ((b.x - a.x) * (y - a.y)) / (b.y - a.y) + a.x) inside = !inside;
-  }
-  return inside;
-}
-
 /**
  * Calls `visit` with the index of every cell whose centre lies inside the polygon by the
- * even-odd rule of `insidePolygon`, with the same arithmetic, so the cells are the same.
+ * even-odd rule of `pointInPolygon` (lib/geometry), with the same arithmetic, so the cells
+ * are the same.
  * Each row finds where the edges cross it once and walks its cells along those crossings:
  * a polygon of many vertices costs its edge count per row instead of per cell.
  */
