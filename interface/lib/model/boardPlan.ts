@@ -78,12 +78,14 @@ export function sampleSegments(segments: readonly LoopSegment[], tolerance: ArcT
 
 /** Whether the point lies inside the samples: the one point test (`pointInFlatPolygon`). */
 export const samplesContain = pointInFlatPolygon;
+/** The widest piece (degrees) a drawing of the board's curved edges takes (the 3D board holds to it). */
+export const DRAWN_EDGE_WIDEST_PIECE_DEG = 15;
 /**
- * What a straight piece of at most 15 degrees cuts off an arc, per mm of radius: a hole
- * keeps this much more room from a curved edge, so no drawing of the edge in such pieces
- * (the 3D board draws arcs in 8 degree pieces and circles in 24) reaches it.
+ * What a straight piece of at most `DRAWN_EDGE_WIDEST_PIECE_DEG` cuts off an arc, per mm of
+ * radius: a hole keeps this much more room from a curved edge, so no drawing of the edge in
+ * such pieces reaches it.
  */
-const ARC_PIECE_SAGITTA_PER_MM = 1 - Math.cos((7.5 * Math.PI) / 180);
+const ARC_PIECE_SAGITTA_PER_MM = 1 - Math.cos((DRAWN_EDGE_WIDEST_PIECE_DEG / 2) * (Math.PI / 180));
 
 /**
  * How far a hole's centre must stay from this segment's exact edge: lines exactly, arcs

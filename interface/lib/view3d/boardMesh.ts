@@ -3,6 +3,7 @@
 // rectangular patches that lie wholly in board material: the shape is triangulated with
 // each patch as one rectangular opening, and each patch on its own with its holes. Patch
 // and opening share their four corners exactly, so the caps stay closed.
+import { arcPieceCount, type ArcTolerance } from "../geometry/arcs";
 import type { BoardShape, HoleCircle } from "./board";
 import { circlePath, ringBox, type Ring, type RingBox } from "./loops";
 import { extrudeRegions, mergeMeshes, emptyMesh, type MeshData, type Region, type Triangulate } from "./extrude";
@@ -14,9 +15,12 @@ export const PATCH_MIN_GAP_MM = 1e-3;
 /** A patch reaches at most this far (mm) beyond its holes. */
 export const PATCH_MAX_PAD_MM = 0.5;
 
-/** Pieces of a hole's circle: more for larger holes. */
+/** A drilled hole's circle: within 0.015 mm, at least 12 pieces (more for larger holes). */
+export const HOLE_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.015, fewestPieces: 12 };
+
+/** Pieces of a hole's circle. */
 export function holeSegments(radius: number): number {
-  return Math.max(12, Math.min(48, Math.round(10 + radius * 8)));
+  return arcPieceCount(radius, Math.PI * 2, HOLE_ARC_TOLERANCE);
 }
 
 export interface HolePatch {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { GeoPoint } from "../model/types";
-import { shoelaceArea } from "../model/geometry";
+import { shoelaceArea } from "../geometry/polygon";
 import { loopShapePath, orientedRing, pointCount } from "./loops";
 
 const square: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }];
@@ -12,10 +12,15 @@ describe("loopShapePath", () => {
   });
 
   it.each([
-    ["a 180° arc", 180, 23],
-    ["a 10° arc", 10, 2],
-  ])("draws %s in max(2, |angle| / 8) pieces", (_name, angle, pieces) => {
-    const loop: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10, angle }, { x: 0, y: 10 }];
+    // Radius 5: 2·acos(1 − 0.02 / 5) ≈ 10.25° a piece.
+    ["a 180° arc of radius 5", 5, 180, 18],
+    // Radius 57.4: about 3.03° a piece.
+    ["a 10° arc of radius 57.4", 57.4, 10, 4],
+    // Radius 0.5: 0.02 mm would allow 32.5° a piece, the widest is 15°.
+    ["a 180° arc of radius 0.5", 0.5, 180, 12],
+  ])("draws %s in pieces within 0.02 mm and at most 15° each", (_name, radius, angle, pieces) => {
+    const chord = 2 * radius * Math.sin((angle * Math.PI) / 360);
+    const loop: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: chord, angle }, { x: 0, y: chord }];
     expect(pointCount(loopShapePath(loop))).toBe(4 + pieces - 1);
   });
 
