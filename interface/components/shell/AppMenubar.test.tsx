@@ -14,7 +14,8 @@ vi.mock("sonner", () => ({ toast }));
 const { AppMenubar } = await import("./AppMenubar");
 const { DesktopContextMenuDisabler } = await import("./DesktopContextMenuDisabler");
 const { UPDATE_NOTICE_DELAY_MS } = await import("./useUpdateNotice");
-const { registerShellServices, resetShellServices } = await import("./shellServices");
+const { registerShellServices } = await import("./shellServices");
+const { NO_SHELL_SERVICES } = await import("./testShellServices");
 type Props = import("./AppMenubar").AppMenubarProps;
 
 beforeAll(() => {
@@ -90,7 +91,7 @@ afterEach(() => {
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
   vi.clearAllMocks();
-  resetShellServices();
+  registerShellServices(NO_SHELL_SERVICES);
 });
 
 function FakeUpdateDialog({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {

@@ -23,7 +23,8 @@ const {
   stepBaseName,
   stepFileName,
 } = await import("./menuActions");
-const { registerShellServices, resetShellServices } = await import("./shellServices");
+const { registerShellServices } = await import("./shellServices");
+const { NO_SHELL_SERVICES } = await import("./testShellServices");
 
 type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
 function fakeHost(invoke: Invoke) {
@@ -41,7 +42,7 @@ afterEach(() => {
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
   vi.clearAllMocks();
-  resetShellServices();
+  registerShellServices(NO_SHELL_SERVICES);
 });
 
 function projectWith(count: number, sourceFileName?: string): ProjectPayload {

@@ -71,11 +71,6 @@ export function shellServices(): Readonly<ShellServices> {
   return services;
 }
 
-/** Test helper: forget every registration. */
-export function resetShellServices(): void {
-  services = {};
-}
-
 export function notAvailable(what: string): Error {
   return new Error(`${what} is not available in this build`);
 }

@@ -4,7 +4,6 @@ import { testProject } from "../../lib/model/testProjects";
 import {
   AUTOSAVE_DELAY_MS,
   createProjectLifecycle,
-  isSavedContent,
   lifecycleErrorText,
   reloadWithoutProject,
   type ProjectLifecycleDeps,
@@ -277,7 +276,6 @@ describe("createProjectLifecycle", () => {
     await h.lifecycle.dispose();
     const held = h.lifecycle.heldProject();
     expect(held?.path).toBe("/p/a.ovproj");
-    expect(await isSavedContent(held!.saved, structuredClone(kept!))).toBe(true);
     h.host.readTextFile.mockClear();
     h.log.length = 0;
     h.toasts.length = 0;
@@ -290,6 +288,12 @@ describe("createProjectLifecycle", () => {
     expect(h.host.readTextFile).not.toHaveBeenCalled();
     expect([h.log, h.toasts]).toEqual([[], []]);
     expect(next.activeProjectPath()).toBe("/p/a.ovproj");
+    expect(h.host.writeTextFile).not.toHaveBeenCalled();
+
+    // The same content as another object (a sync that changed nothing) is still the saved one.
+    h.setProject(structuredClone(kept!));
+    next.setCurrentProject(h.getProject());
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
     expect(h.host.writeTextFile).not.toHaveBeenCalled();
   });
 

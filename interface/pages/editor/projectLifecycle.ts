@@ -84,13 +84,7 @@ export interface HeldProject {
   saved: SavedContent | null;
 }
 
-/** Whether the project's content is the saved one; digests not yet known are worked out in turns of the page. */
-export async function isSavedContent(saved: SavedContent | null, project: ProjectPayload): Promise<boolean> {
-  if (saved === null) return false;
-  return saved.project === project || isSavedDigest(saved, await projectDigest(project));
-}
-
-/** Whether content of this digest is the saved one. */
+/** Whether content of this digest is the saved one; a digest not yet known is worked out in turns of the page. */
 async function isSavedDigest(saved: SavedContent, digest: string): Promise<boolean> {
   return (await savedDigest(saved)) === digest;
 }
