@@ -20,9 +20,6 @@ export const TOP_COLOR = "#4285f4";
 export const BOTTOM_COLOR = "#ea4335";
 export const SELECTED_COLOR = "#fbbf24";
 
-/** A column-major 4 × 4 matrix, as the scene library stores it. */
-export type Matrix4 = Float32Array | Float64Array | number[];
-
 export interface ComponentGroup {
   key: string;
   /** Whether the base solid is the part's own geometry (else the default box). */
