@@ -2,6 +2,9 @@
 // outline and rout layers), its contours in mm with nested holes removed, and its size.
 
 import type { BoardOutlinePoint, BoardStats } from "../model/types";
+import type { ArcTolerance } from "../geometry/arcs";
+import { loopPoints } from "../geometry/loops";
+import { boxHolds, boxOfPoints, pointInPolygon as pointInside, signedArea, type Box } from "../geometry/polygon";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
 import type { ImportIssue } from "../idf/issues";
@@ -21,101 +24,33 @@ interface Point {
   y: number;
 }
 
-interface Box {
-  minX: number;
-  minY: number;
-  maxX: number;
-  maxY: number;
-}
-
 const NESTED_SHARE = 0.95;
+/** The contours' arcs as the nesting test draws them: within 0.002 mm, at least 4 pieces each. */
+export const NESTING_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.002, fewestPieces: 4 };
 
-function boxOf(points: readonly Point[]): Box {
-  const box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
-  for (const p of points) {
-    if (p.x < box.minX) box.minX = p.x;
-    if (p.x > box.maxX) box.maxX = p.x;
-    if (p.y < box.minY) box.minY = p.y;
-    if (p.y > box.maxY) box.maxY = p.y;
-  }
-  return box;
-}
-
+const boxOf = (points: readonly Point[]): Box => boxOfPoints(points);
 const boxesMeet = (a: Box, b: Box) => a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
-const inBox = (box: Box, p: Point) => p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY;
+const inBox = (box: Box, p: Point) => boxHolds(box, p.x, p.y);
 
+/** The polygon's area, whichever way it runs. */
 export function polygonArea(points: readonly Point[]): number {
-  let sum = 0;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i++) sum += points[j].x * points[i].y - points[i].x * points[j].y;
-  return Math.abs(sum) / 2;
+  return Math.abs(signedArea(points));
 }
 
-/** Even-odd test with a ray to the right. */
+/** Whether the point lies inside the polygon: the one point test (`pointInPolygon` of lib/geometry). */
 export function pointInPolygon(p: Point, polygon: readonly Point[]): boolean {
-  let inside = false;
-  for (let i = 0, j = polygon.length - 1; i < polygon.length; j = i++) {
-    const a = polygon[i];
-    const b = polygon[j];
-    if (a.y > p.y !== b.y > p.y && p.x < ((b.x - a.x) * (p.y - a.y)) / (b.y - a.y) + a.x) inside = !inside;
-  }
-  return inside;
+  return pointInside(polygon, p.x, p.y);
 }
 
-function arcVertices(start: Point, end: BoardOutlinePoint, angle: number): Point[] {
-  let cx: number;
-  let cy: number;
-  if (end.arcCenterX !== undefined && end.arcCenterY !== undefined) {
-    cx = end.arcCenterX;
-    cy = end.arcCenterY;
-    if (Math.hypot(start.x - cx, start.y - cy) === 0) return [end];
-  } else {
-    const d = Math.hypot(end.x - start.x, end.y - start.y);
-    const k = 2 * Math.sin(((angle / 2) * Math.PI) / 180);
-    if (d === 0 || Math.abs(k) < 1e-12) return [end];
-    const radius = Math.abs(d / k);
-    const h = Math.sqrt(Math.max(radius * radius - (d / 2) ** 2, 0));
-    const nx = -(end.y - start.y) / d;
-    const ny = (end.x - start.x) / d;
-    const side = (angle > 0 && angle <= 180) || angle < -180 ? 1 : -1;
-    cx = (start.x + end.x) / 2 + side * h * nx;
-    cy = (start.y + end.y) / 2 + side * h * ny;
-  }
-  const radius = Math.hypot(start.x - cx, start.y - cy);
-  const a0 = Math.atan2(start.y - cy, start.x - cx);
-  let a1 = Math.atan2(end.y - cy, end.x - cx);
-  if (angle >= 0) {
-    while (a1 <= a0) a1 += 2 * Math.PI;
-  } else {
-    while (a1 >= a0) a1 -= 2 * Math.PI;
-  }
-  const n = Math.max(Math.ceil(Math.abs(angle) / 5), 4);
-  const out: Point[] = [];
-  for (let i = 1; i < n; i += 1) {
-    const t = a0 + ((a1 - a0) * i) / n;
-    out.push({ x: cx + radius * Math.cos(t), y: cy + radius * Math.sin(t) });
-  }
-  out.push(end);
-  return out;
-}
-
-/** The contour as a plain polygon, arcs in steps of at most 5 degrees (for the nesting test). */
+/**
+ * The contour as a plain polygon, arcs in pieces of `NESTING_ARC_TOLERANCE` (for the nesting
+ * test); a contour without extent (its points on one place) is its points as they are.
+ */
 export function holePolygon(points: readonly BoardOutlinePoint[]): Point[] {
-  if (points.length < 2) return [...points];
-  const circleAt = points.findIndex((p, i) => i > 0 && Math.abs(p.angle ?? 0) >= 359.9);
-  if (circleAt > 0) {
-    const centre = points[circleAt - 1];
-    const radius = Math.hypot(points[circleAt].x - centre.x, points[circleAt].y - centre.y);
-    return Array.from({ length: 72 }, (_, i) => ({
-      x: centre.x + radius * Math.cos((i * Math.PI) / 36),
-      y: centre.y + radius * Math.sin((i * Math.PI) / 36),
-    }));
-  }
-  const polygon: Point[] = [points[0]];
-  for (let i = 1; i < points.length; i += 1) {
-    const angle = points[i].angle ?? 0;
-    if (Math.abs(angle) < 0.01 || Math.abs(angle) >= 359.9) polygon.push(points[i]);
-    else polygon.push(...arcVertices(points[i - 1], points[i], angle));
-  }
+  const values = loopPoints(points, NESTING_ARC_TOLERANCE);
+  if (values.length === 0) return points.map(({ x, y }) => ({ x, y }));
+  const polygon: Point[] = [];
+  for (let at = 0; at < values.length; at += 2) polygon.push({ x: values[at], y: values[at + 1] });
   return polygon;
 }
 
