@@ -69,7 +69,8 @@ export function DiagnosticsPanel({ open, onOpenChange, data, onExport }: Diagnos
 
           <div className="max-h-[55vh] overflow-y-auto">
             {issues.length === 0 ? (
-              <p className="text-sm text-muted-foreground">No diagnostics issues.</p>
+              // A view with a status has said why above.
+              data?.status === undefined && <p className="text-sm text-muted-foreground">No diagnostics issues.</p>
             ) : (
               <ul className="flex flex-col gap-2">
                 {issues.map((issue, index) => (

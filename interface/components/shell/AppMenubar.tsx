@@ -71,7 +71,12 @@ export function AppMenubar(props: AppMenubarProps) {
     },
     // The open project's import, whichever page is shown: its ODB++ archive's diagnostics or its IDF files'.
     diagnostics: () =>
-      runBuiltinDiagnostics({ idfFiles, odb: odbSession ? { session: odbSession, archiveName: odbSession.archive.name || importedFileName } : null, addLog }),
+      runBuiltinDiagnostics({
+        idfFiles,
+        odb: odbSession ? { session: odbSession, archiveName: odbSession.archive.name || importedFileName } : null,
+        openedProject: pcbProject ? importedFileName : null,
+        addLog,
+      }),
   };
 
   const menus = buildMenuTree({

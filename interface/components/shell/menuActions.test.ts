@@ -279,6 +279,15 @@ describe("runBuiltinDiagnostics", () => {
     expect(toast.error).toHaveBeenCalledWith("Diagnostics unavailable", { description: "Please import an IDF or ODB++ file first." });
   });
 
+  it("for a project opened from its file says that the file keeps no import diagnostics", async () => {
+    const addLog = vi.fn();
+    await runBuiltinDiagnostics({ idfFiles: null, openedProject: "StickHub_mm.emn", addLog });
+    const message =
+      "The project of StickHub_mm.emn was opened from its project file, which does not keep the diagnostics of its import. Import StickHub_mm.emn again to see them.";
+    expect(addLog).toHaveBeenCalledWith(message, "error");
+    expect(toast.error).toHaveBeenCalledWith("Diagnostics unavailable", { description: message });
+  });
+
   it("builds the report from both files and offers it as a download", async () => {
     const build = registerReaders();
     const { downloads, texts, revoke } = captureDownload();

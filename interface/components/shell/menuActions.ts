@@ -5,6 +5,7 @@ import { toast } from "sonner";
 import { appendLog, errorText, exportStepSolidFromProject, isDesktopHost, pickStepSavePath } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge";
 import type { ParsedIdfPair } from "../../lib/idf";
+import { NO_DIAGNOSTICS_MESSAGE, openedProjectDiagnosticsMessage } from "../../lib/idf/diagnosticsMessages";
 import { fileNameWithin, outputFileName, sourceStem } from "../../lib/core/fileNames";
 import { exportNoticeTitle, NO_PROJECT_REASON } from "../../lib/export/common";
 import { stepComponentCount, withPlannedBoard } from "../../lib/export/stepExport";
@@ -170,6 +171,8 @@ export interface DiagnosticsInput {
   idfFiles: ParsedIdfPair | null;
   /** The open project's ODB++ import, whose diagnostics it keeps, and the archive's name. */
   odb?: { session: OdbSourceSession; archiveName: string | null } | null;
+  /** The name of an open project that came from its project file, without its import's files. */
+  openedProject?: string | null;
   addLog: AddLog;
 }
 
@@ -177,11 +180,17 @@ export interface DiagnosticsInput {
  * Built-in "Diagnostics": the diagnostics report of the open project's import (its ODB++
  * archive or its IDF board and library files), as a download.
  */
-export async function runBuiltinDiagnostics({ idfFiles, odb = null, addLog }: DiagnosticsInput): Promise<void> {
+export async function runBuiltinDiagnostics({ idfFiles, odb = null, openedProject = null, addLog }: DiagnosticsInput): Promise<void> {
   // The builders fail only through their promises, which the try below awaits.
   const reading = odb ? odbDiagnosticsDocument(odb.session, odb.archiveName) : idfFiles ? idfDiagnosticsDocument(idfFiles) : null;
   if (!reading) {
-    addLog("No diagnostics available yet. Please import an IDF/ODB file first.", "error");
+    if (openedProject) {
+      const message = openedProjectDiagnosticsMessage(openedProject);
+      addLog(message, "error");
+      toast.error("Diagnostics unavailable", { description: message });
+      return;
+    }
+    addLog(NO_DIAGNOSTICS_MESSAGE, "error");
     toast.error("Diagnostics unavailable", { description: "Please import an IDF or ODB++ file first." });
     return;
   }

@@ -1,6 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { readIdfFixture as readFixture } from "../../fixtures.mjs";
-import { buildIdfDiagnosticsView, buildPlaceholderDiagnosticsView, describeDiagnosticsCounts } from "./diagnosticsView";
+import {
+  buildIdfDiagnosticsView,
+  buildIdfPairDiagnosticsPayload,
+  buildOpenedProjectDiagnosticsView,
+  buildPlaceholderDiagnosticsView,
+  describeDiagnosticsCounts,
+} from "./diagnosticsView";
 import { parseEmn } from "./emn";
 import { parseEmpDetailed } from "./emp";
 import type { ParsedIdfPair } from "./importProject";
@@ -70,6 +76,44 @@ describe("buildIdfDiagnosticsView", () => {
     const rows = Object.fromEntries(view.metadata.map((row) => [row.label, row.value]));
     expect(rows["EMP File"]).toBe("-");
     expect(rows["EMP Definitions"]).toBe("-");
+  });
+});
+
+describe("an import's own facts", () => {
+  it("names a library file that was looked for and not found, as the import's notice does", () => {
+    const pair = { ...parsedPair("StickHub_mm.emn", readFixture("StickHub_mm.emn")), missingEmpFileName: "StickHub_mm.emp" };
+    const view = buildIdfDiagnosticsView(pair, NOW);
+    const message =
+      "EMP file not found: StickHub_mm.emp \u2014 3D geometry will be missing. It was looked for beside StickHub_mm.emn; the parts are drawn as plain blocks.";
+    expect(view.issues).toContainEqual({ source: "EMP", level: "warning", code: "EMP_FILE_NOT_FOUND", message });
+    expect(view.warningCount).toBe(1);
+    expect(Object.fromEntries(view.metadata.map((row) => [row.label, row.value]))["EMP File"]).toBe("StickHub_mm.emp (not found)");
+    const payload = view.payload as { sourceFiles: object; emp: { report: { groups: object[] }; diagnostics: object[] } };
+    // The JSON names only the files read, and says the missing one among the library's issues.
+    expect(payload.sourceFiles).toEqual({ emn: "StickHub_mm.emn" });
+    expect(payload.emp.diagnostics).toEqual([{ level: "warning", code: "EMP_FILE_NOT_FOUND", message }]);
+    expect(payload.emp.report.groups).toEqual([
+      expect.objectContaining({ code: "EMP_FILE_NOT_FOUND", count: 1, suggestion: expect.stringContaining("beside its .emn") }),
+    ]);
+  });
+
+  it("is of the time of the import, however much later it is built", () => {
+    const importedAt = Date.parse("2026-01-31T07:00:00.000Z");
+    const pair = { ...parsedPair("StickHub_mm.emn", readFixture("StickHub_mm.emn")), importedAt };
+    const rows = Object.fromEntries(buildIdfDiagnosticsView(pair).metadata.map((row) => [row.label, row.value]));
+    expect(rows["Generated At"]).toBe("2026-01-31T07:00:00.000Z");
+    expect(buildIdfPairDiagnosticsPayload(pair).generatedAt).toBe("2026-01-31T07:00:00.000Z");
+  });
+});
+
+describe("buildOpenedProjectDiagnosticsView", () => {
+  it("says that a project opened from its file keeps no import diagnostics, on screen and in its JSON", () => {
+    const view = buildOpenedProjectDiagnosticsView("StickHub_mm.emn", NOW);
+    const message =
+      "The project of StickHub_mm.emn was opened from its project file, which does not keep the diagnostics of its import. Import StickHub_mm.emn again to see them.";
+    expect(describeDiagnosticsCounts(view)).toBe(message);
+    expect(view).toMatchObject({ status: message, filename: "StickHub_mm_diagnostics.json", issues: [], total: 0 });
+    expect(view.payload).toEqual({ generatedAt: "2026-01-31T08:05:09.123Z", project: "StickHub_mm.emn", message });
   });
 });
 

@@ -3,6 +3,7 @@
 
 import { buildIdfDiagnosticsExportPayload, idfDiagnosticsFileName, type IdfDiagnosticsPayload } from "./diagnostics";
 import type { ParsedIdfPair } from "./importProject";
+import { NO_DIAGNOSTICS_MESSAGE, openedProjectDiagnosticsMessage } from "./diagnosticsMessages";
 import type { ImportIssue, ImportIssueLevel } from "./issues";
 
 export type DiagnosticsSource = "EMN" | "EMP" | "ODB";
@@ -22,6 +23,11 @@ export interface DiagnosticsMetadataRow {
 
 export interface DiagnosticsViewData {
   title: string;
+  /**
+   * Why there is nothing to show, in place of the counts and of the empty issue list (a
+   * project opened from its file keeps no import diagnostics); absent otherwise.
+   */
+  status?: string;
   /** File name of the JSON export. */
   filename: string;
   payload: unknown;
@@ -32,7 +38,30 @@ export interface DiagnosticsViewData {
   metadata: DiagnosticsMetadataRow[];
 }
 
-export const NO_DIAGNOSTICS_MESSAGE = "No diagnostics available yet. Please import an IDF/ODB file first.";
+export { NO_DIAGNOSTICS_MESSAGE, openedProjectDiagnosticsMessage } from "./diagnosticsMessages";
+
+/**
+ * The time an import's diagnostics are of: the import's own (epoch milliseconds), else now
+ * (the time of building, for a caller that has none).
+ */
+export function diagnosticsTime(importedAt: number | undefined | null): Date {
+  return typeof importedAt === "number" && Number.isFinite(importedAt) ? new Date(importedAt) : new Date();
+}
+
+/** What the import tells of a library file it did not find, as a notice and as a diagnostics issue alike. */
+export function missingEmpText(empFileName: string, emnFileName: string): string {
+  return `${empFileName} \u2014 3D geometry will be missing. It was looked for beside ${emnFileName}; the parts are drawn as plain blocks.`;
+}
+
+export function missingEmpIssue(empFileName: string, emnFileName: string): ImportIssue {
+  return { level: "warning", code: "EMP_FILE_NOT_FOUND", message: `EMP file not found: ${missingEmpText(empFileName, emnFileName)}` };
+}
+
+/** The library file's issues: its reader's, or the one of a library file not found. */
+function empIssues(pair: ParsedIdfPair): readonly ImportIssue[] | undefined {
+  if (pair.emp) return pair.emp.diagnostics;
+  return pair.missingEmpFileName ? [missingEmpIssue(pair.missingEmpFileName, pair.emnFileName)] : undefined;
+}
 
 const orDash = (value: string | null | undefined) => (value === undefined || value === null || value === "" ? "-" : value);
 
@@ -50,14 +79,14 @@ function viewIssue(source: DiagnosticsSource, issue: ImportIssue, withSection: b
   return entry;
 }
 
-/** The diagnostics JSON document of an imported pair. */
-export function buildIdfPairDiagnosticsPayload(pair: ParsedIdfPair, now: Date = new Date()): IdfDiagnosticsPayload {
+/** The diagnostics JSON document of an imported pair, of the time it was imported. */
+export function buildIdfPairDiagnosticsPayload(pair: ParsedIdfPair, now: Date = diagnosticsTime(pair.importedAt)): IdfDiagnosticsPayload {
   const { emn, emp } = pair;
   return buildIdfDiagnosticsExportPayload(
     {
       emnDiagnostics: emn.diagnostics ?? [],
       sourceFileName: pair.emnFileName,
-      empDiagnostics: emp?.diagnostics,
+      empDiagnostics: empIssues(pair),
       empSourceFileName: emp ? (pair.empFileName ?? undefined) : undefined,
       emnHeaderLines: emn.sections.header,
       emnComponentCount: emn.components.length,
@@ -67,14 +96,15 @@ export function buildIdfPairDiagnosticsPayload(pair: ParsedIdfPair, now: Date = 
   );
 }
 
-/** The IDF view of an imported board file and its library file. */
-export function buildIdfDiagnosticsView(pair: ParsedIdfPair, now: Date = new Date(), locale?: string): DiagnosticsViewData {
-  const { emn, emp } = pair;
+/** The IDF view of an imported board file and its library file, of the time they were imported. */
+export function buildIdfDiagnosticsView(pair: ParsedIdfPair, now: Date = diagnosticsTime(pair.importedAt), locale?: string): DiagnosticsViewData {
+  const { emn } = pair;
   const payload = buildIdfPairDiagnosticsPayload(pair, now);
   const issues = [
     ...(emn.diagnostics ?? []).map((issue) => viewIssue("EMN", issue, true)),
-    ...(emp?.diagnostics ?? []).map((issue) => viewIssue("EMP", issue, false)),
+    ...(empIssues(pair) ?? []).map((issue) => viewIssue("EMP", issue, false)),
   ];
+  const empFile = payload.sourceFiles.emp ?? (pair.missingEmpFileName ? `${pair.missingEmpFileName} (not found)` : undefined);
   return {
     title: "IDF Diagnostics",
     filename: idfDiagnosticsFileName(pair.emnFileName),
@@ -86,7 +116,7 @@ export function buildIdfDiagnosticsView(pair: ParsedIdfPair, now: Date = new Dat
     metadata: [
       { label: "Generated At", value: payload.generatedAt },
       { label: "EMN File", value: orDash(payload.sourceFiles.emn) },
-      { label: "EMP File", value: orDash(payload.sourceFiles.emp) },
+      { label: "EMP File", value: orDash(empFile) },
       { label: "IDF Version", value: orDash(payload.idf.version) },
       { label: "Creation Tool", value: orDash(payload.idf.creationTool) },
       { label: "Creation Date", value: orDash(payload.idf.date) },
@@ -115,9 +145,32 @@ export function buildPlaceholderDiagnosticsView(now: Date = new Date()): Diagnos
   };
 }
 
+/**
+ * The view of a project opened from its file: it says that the file keeps no import
+ * diagnostics, and its JSON says the same.
+ */
+export function buildOpenedProjectDiagnosticsView(projectName: string, now: Date = new Date()): DiagnosticsViewData {
+  const message = openedProjectDiagnosticsMessage(projectName);
+  return {
+    title: "Diagnostics",
+    status: message,
+    filename: idfDiagnosticsFileName(projectName),
+    payload: { generatedAt: now.toISOString(), project: projectName, message },
+    warningCount: 0,
+    errorCount: 0,
+    total: 0,
+    issues: [],
+    metadata: [
+      { label: "Project", value: projectName },
+      { label: "Status", value: "Opened from its project file: no import diagnostics kept" },
+    ],
+  };
+}
+
 /** The dialog's description line; info counts the view's issues of level "info". */
 export function describeDiagnosticsCounts(view: DiagnosticsViewData | null | undefined): string {
   if (!view) return "No diagnostics loaded.";
+  if (view.status !== undefined) return view.status;
   const info = view.issues.filter((issue) => issue.level === "info").length;
   return `${view.total} issue(s): ${info} info, ${view.warningCount} warning(s), ${view.errorCount} error(s)`;
 }

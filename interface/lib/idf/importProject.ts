@@ -107,6 +107,10 @@ export interface ParsedIdfPair {
   /** Null without a library file. */
   empFileName: string | null;
   emp: EmpParseResult | null;
+  /** The library file looked for beside the board file and not found. */
+  missingEmpFileName?: string;
+  /** When the pair was imported (epoch milliseconds): the time its diagnostics are of. */
+  importedAt?: number;
 }
 
 export interface IdfImportBuild {

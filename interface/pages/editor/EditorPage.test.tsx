@@ -7,7 +7,14 @@ import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { readFileSync } from "node:fs";
 import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
-import { INITIAL_WORKSPACE_STATE, selectIdfFiles, selectLoadedOdbArchive, serializeOvprojDocument, useWorkspaceStore } from "../../lib/model";
+import {
+  INITIAL_WORKSPACE_STATE,
+  selectIdfFiles,
+  selectLoadedOdbArchive,
+  selectOdbSession,
+  serializeOvprojDocument,
+  useWorkspaceStore,
+} from "../../lib/model";
 import { testProject } from "../../lib/model/testProjects";
 import type { IdfBuildRequest } from "../../lib/idf/idfBuildWorkerProtocol";
 
@@ -471,6 +478,9 @@ describe("EditorPage", () => {
       const dialog = await screen.findByRole("dialog");
       expect(within(dialog).getByText("ODB Diagnostics")).toBeInTheDocument();
       expect(within(dialog).getByText("DRILL_HOLES_MISSING")).toBeInTheDocument();
+      // Of the import's time, not of this visit's first look.
+      const runAt = selectOdbSession(useWorkspaceStore.getState())!.diagnosticsMetadata.diagnosticsRunAt;
+      expect(within(dialog).getByText(new Date(runAt).toISOString())).toBeInTheDocument();
       await user.keyboard("{Escape}");
       await openMenu(user, "Tool");
       expect(await screen.findByRole("menuitem", { name: "Export ODB++" })).not.toHaveAttribute("data-disabled");
@@ -546,6 +556,50 @@ describe("EditorPage", () => {
     await waitFor(() => expect(toast.warning).toHaveBeenCalledWith("The part library changed this project", { description }));
     expect(host.log).toContain(`[warning] The part library changed this project: ${description}`);
     expect(Object.values(useWorkspaceStore.getState().pcbProject!.instances).map((instance) => instance.active)).toEqual([false, false, false]);
+  });
+
+  it("names a library file not found in the diagnostics as the import's notice does, at the import's time", async () => {
+    delete files["/boards/StickHub_mm.emp"];
+    installHost();
+    const user = userEvent.setup();
+    const importedBefore = Date.now();
+    renderPage();
+    await importStickHub(user);
+    await waitFor(() => expect(toast.warning).toHaveBeenCalledWith("EMP file not found", expect.anything()));
+    const notice = (toast.warning.mock.calls.find(([title]) => title === "EMP file not found")![1] as { description: string }).description;
+    const importedAt = Date.now();
+    await new Promise((done) => setTimeout(done, 20));
+
+    await choose(user, "Tool", "Diagnostics");
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByText("EMP_FILE_NOT_FOUND")).toBeInTheDocument();
+    expect(within(dialog).getByText(`EMP file not found: ${notice}`)).toBeInTheDocument();
+    expect(within(dialog).getByText("StickHub_mm.emp (not found)")).toBeInTheDocument();
+    const generatedAt = Date.parse(within(dialog).getByText(/^\d{4}-\d\d-\d\dT/).textContent!);
+    expect(generatedAt).toBeGreaterThanOrEqual(importedBefore);
+    expect(generatedAt).toBeLessThanOrEqual(importedAt);
+  });
+
+  it("a reopened project's diagnostics say that its file keeps no import diagnostics, and so does its JSON", async () => {
+    files["/db/other.ovproj"] = serializeOvprojDocument(testProject(), new Date(0));
+    installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await choose(user, "File", "Open Project...");
+    await waitFor(() => expect(useWorkspaceStore.getState().importedFileName).toBe("demo.emn"));
+    const message = "The project of demo.emn was opened from its project file, which does not keep the diagnostics of its import. Import demo.emn again to see them.";
+
+    await choose(user, "Tool", "Diagnostics");
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByText(message)).toBeInTheDocument();
+    expect(within(dialog).queryByText(/issue\(s\)/)).not.toBeInTheDocument();
+    expect(within(dialog).queryByText("No diagnostics issues.")).not.toBeInTheDocument();
+    const blobs: Blob[] = [];
+    vi.spyOn(URL, "createObjectURL").mockImplementation((blob) => (blobs.push(blob as Blob), "blob:test"));
+    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(() => {});
+    await user.click(within(dialog).getByRole("button", { name: "Export JSON" }));
+    await waitFor(() => expect(blobs).toHaveLength(1));
+    expect(JSON.parse(await blobs[0].text())).toMatchObject({ project: "demo.emn", message });
   });
 
   it("saves with Ctrl+S and asks for a path with Ctrl+Shift+S", async () => {

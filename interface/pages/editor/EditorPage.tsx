@@ -215,8 +215,9 @@ export function EditorPage() {
   const showOdbDiagnostics = useCallback(
     async (diagnostics: OdbDiagnostics) => {
       try {
-        const { buildOdbDiagnosticsView } = await loadOdbDiagnosticsView();
-        const view = buildOdbDiagnosticsView(diagnostics, lastOdbDiagnosticsMetadata, odbArchiveName);
+        const [{ buildOdbDiagnosticsView }, { diagnosticsTime }] = await Promise.all([loadOdbDiagnosticsView(), loadIdfDiagnosticsViews()]);
+        const runAt = lastOdbDiagnosticsMetadata?.diagnosticsRunAt;
+        const view = buildOdbDiagnosticsView(diagnostics, lastOdbDiagnosticsMetadata, odbArchiveName, diagnosticsTime(runAt));
         setDiagnosticsView(view);
         setDiagnosticsOpen(true);
       } catch (error) {
@@ -246,11 +247,14 @@ export function EditorPage() {
       await showOdbDiagnostics(lastOdbDiagnostics);
       return;
     }
-    const idfFiles = selectIdfFiles(useWorkspaceStore.getState());
+    const state = useWorkspaceStore.getState();
+    const idfFiles = selectIdfFiles(state);
     try {
-      const { buildIdfDiagnosticsView, buildPlaceholderDiagnosticsView } = await loadIdfDiagnosticsViews();
+      const { buildIdfDiagnosticsView, buildOpenedProjectDiagnosticsView, buildPlaceholderDiagnosticsView } = await loadIdfDiagnosticsViews();
       if (!idfFiles) {
-        setDiagnosticsView(buildPlaceholderDiagnosticsView());
+        // A project without its import's files was opened from its project file.
+        const opened = state.pcbProject && state.importedFileName;
+        setDiagnosticsView(opened ? buildOpenedProjectDiagnosticsView(opened) : buildPlaceholderDiagnosticsView());
         setDiagnosticsOpen(true);
         return;
       }

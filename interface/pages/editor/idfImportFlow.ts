@@ -10,6 +10,7 @@ import {
   decodeIdfText,
   emnBoardThicknessMm,
   empPathCandidates,
+  missingEmpText,
   readIdfFileType,
   resolveEmpPath,
   typedThicknessForImport,
@@ -17,6 +18,7 @@ import {
   type IdfImportBuild,
   type IdfImportInput,
   type IdfTextEncoding,
+  type ParsedIdfPair,
 } from "../../lib/idf";
 import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import { keyedKeys, type WorkspaceStore } from "../../lib/model";
@@ -212,7 +214,14 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
       noticeFailure("IDF import failed", `${pair.emnFileName}: ${noBoard}`, { addLog, toast: deps.toast });
       return;
     }
-    const files = { emnFileName: pair.emnFileName, emn: built.emn, empFileName: pair.empFileName, emp: built.emp };
+    const files: ParsedIdfPair = {
+      emnFileName: pair.emnFileName,
+      emn: built.emn,
+      empFileName: pair.empFileName,
+      emp: built.emp,
+      ...(pair.empFound ? {} : { missingEmpFileName: basename(pair.empPath) }),
+      importedAt: Date.now(),
+    };
     // The thickness field shows this file's thickness; only an edit made from here on is
     // the user's thickness for this board.
     const prefilled = String(emnBoardThicknessMm(built.emn));
@@ -264,7 +273,7 @@ export async function runIdfImport(pair: IdfFilePair | null, deps: IdfImportDeps
     if (!pair.empFound) {
       addLog(`EMP file not found: ${basename(pair.empPath)} \u2014 3D geometry will be missing.`, "warning");
       deps.toast.warning("EMP file not found", {
-        description: `${basename(pair.empPath)} \u2014 3D geometry will be missing. It was looked for beside ${pair.emnFileName}; the parts are drawn as plain blocks.`,
+        description: missingEmpText(basename(pair.empPath), pair.emnFileName),
         duration: MISSING_EMP_NOTICE_MS,
       });
     }

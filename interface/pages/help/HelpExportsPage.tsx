@@ -235,9 +235,12 @@ const SECTIONS: HelpSection[] = [
           报告头部按严重程度统计问题数量，随后是导入元数据和问题列表；每个问题显示来源（EMN、EMP 或 ODB）、严重程度和代码，IDF 问题还显示段名和行号。
         </p>
         <ul>
-          <li>IDF 报告给出 IDF 版本、创建工具、单位以及器件和封装的数量，EMN 和 EMP 的问题分开列出；</li>
+          <li>IDF 报告给出 IDF 版本、创建工具、单位以及器件和封装的数量，EMN 和 EMP 的问题分开列出；板文件旁边找不到 <code>.emp</code> 时，EMP 问题中列出 <code>EMP_FILE_NOT_FOUND</code>，并写明查找的文件名；</li>
           <li>ODB++ 报告给出压缩包的条目数、匹配到的布局文件、层叠的层、板子尺寸和厚度、使用的旋转模式，以及有多少器件高度是直接读取的、由器件库推得的或仍然缺失的。</li>
         </ul>
+        <p>
+          报告中的 <Term>Generated At</Term> 是导入的时间。<code>.ovproj</code> 工程文件不保存导入时的诊断：重新打开的工程，报告会说明这一点；要查看诊断，请重新导入板子。
+        </p>
         <p>
           底部的 <Term>Export JSON</Term> 把整份报告保存下来，便于分享或存档。
         </p>
