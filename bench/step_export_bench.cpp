@@ -80,7 +80,7 @@ void BM_StepExport(benchmark::State& state) {
   double board_s = 0, components_s = 0, write_s = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    auto board = build_board_solid(project.board, {});
+    auto board = build_board_solids(project.board, {});
     board_s = seconds_since(start);
     if (!board) {
       state.SkipWithError(board.error().c_str());
@@ -90,7 +90,9 @@ void BM_StepExport(benchmark::State& state) {
     auto components = build_component_solids(project, board_thickness(project.board), {});
     components_s = seconds_since(start);
     start = Clock::now();
-    auto written = write_step_file("bench", {*board, "bench_PCB"}, components, (folder / "bench.step").string());
+    std::vector<NamedSolid> pieces;
+    for (const auto& piece : *board) pieces.push_back({piece, "bench_PCB"});
+    auto written = write_step_file("bench", pieces, components, (folder / "bench.step").string());
     write_s = seconds_since(start);
     if (!written) state.SkipWithError(written.error().c_str());
   }

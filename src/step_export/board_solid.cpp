@@ -1,9 +1,16 @@
-// The board solid: the outline loops as one planar face (the outer loop counter-clockwise,
-// cut-outs clockwise), the drilled holes as further inner circles, swept by the thickness.
-// Holes that would touch the outline or each other are left out with a log line instead,
-// so the solid stays valid.
+// The board's solids, one per piece of the board plan (`plan_outline_shapes`): each piece's
+// outer loop and its cut-outs as one planar face (the outer loop counter-clockwise, cut-outs
+// clockwise), the drilled holes in its material as further inner circles, swept by the
+// thickness. A panel of pieces side by side, or an island inside a cut-out, gives one solid
+// per piece. Holes that would touch the outline or each other are left out with a log line
+// instead, so each solid stays valid.
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
@@ -12,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,22 +46,23 @@ Loop as_geo_loop(const std::vector<BoardOutlinePoint>& points) {
   return loop;
 }
 
-// The board's outline: the outer loop of the largest shape (`plan_outline_shapes`), the same
-// loop the interface's board plan takes, whatever the loops' order or numbers. A board whose
-// loops make no shape keeps its first loop.
-std::size_t outer_loop_index(const std::vector<Loop>& loops) {
-  auto shapes = plan_outline_shapes(loops);
-  return shapes.empty() ? 0 : shapes.front().outer;
-}
+// Two pieces overlap when their faces share more than this area (mm²); pieces that only
+// touch share none.
+constexpr double kOverlapAreaMm2 = 1e-6;
 
 struct OutlineLoop {
   LoopPath path;
   TopoDS_Wire wire;
-  bool outer = false;
   std::vector<Point2> polygon;
 };
 
-// Two vertices of the outline at one place make the face's wires not simple.
+// One piece of the board: its outer loop first, then its cut-outs.
+struct Piece {
+  std::vector<OutlineLoop> loops;
+  double area = 0;
+};
+
+// Two vertices of a piece's loops at one place make its face's wires not simple.
 bool has_shared_vertex(const std::vector<OutlineLoop>& loops) {
   std::vector<Point2> points;
   for (const auto& loop : loops) {
@@ -130,10 +139,21 @@ class HoleGrid {
   std::unordered_map<std::uint64_t, std::vector<const BoardHole*>> cells_;
 };
 
-// The holes that fit in the board's material without touching its edges or each other;
-// the largest holes go first, so a smaller one inside a larger one is merged into it.
-std::vector<BoardHole> holes_to_drill(const std::vector<BoardHole>& holes, const std::vector<OutlineLoop>& loops,
-                                      const ExportLog& log) {
+// The smallest piece whose outer loop holds the point, or none.
+std::optional<std::size_t> piece_holding(const std::vector<Piece>& pieces, Point2 point) {
+  std::optional<std::size_t> owner;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    if (!polygon_contains(pieces[p].loops.front().polygon, point)) continue;
+    if (!owner || pieces[p].area < pieces[*owner].area) owner = p;
+  }
+  return owner;
+}
+
+// The holes each piece can drill: those whose circle lies in its material without touching
+// its edges or another hole. The largest holes go first, so a smaller one inside a larger
+// one is merged into it.
+std::vector<std::vector<BoardHole>> holes_to_drill(const std::vector<BoardHole>& holes,
+                                                   const std::vector<Piece>& pieces, const ExportLog& log) {
   std::unordered_set<std::string> keys;
   std::vector<BoardHole> usable;
   for (const auto& hole : holes) {
@@ -150,19 +170,22 @@ std::vector<BoardHole> holes_to_drill(const std::vector<BoardHole>& holes, const
   LeftOut overlapping{"Skipped", "overlapping other holes", 0, {}};
   std::vector<BoardHole> kept;
   kept.reserve(usable.size());
+  std::vector<std::vector<BoardHole>> drilled(pieces.size());
   HoleGrid grid(usable.empty() ? 1.0 : usable.front().dia + kHoleMarginMm);
   for (const auto& hole : usable) {
     Point2 centre{hole.x, hole.y};
     double radius = hole.dia / 2;
+    auto owner = piece_holding(pieces, centre);
+    // A hole in no piece is measured against every edge: one across an outer loop crosses it.
     double clearance = INFINITY;
-    bool in_material = false;
-    for (const auto& loop : loops) {
-      clearance = std::min(clearance, distance_to_path(loop.path, centre));
-      bool inside = polygon_contains(loop.polygon, centre);
-      if (loop.outer) in_material = inside || in_material;
-    }
-    for (const auto& loop : loops) {
-      if (!loop.outer && polygon_contains(loop.polygon, centre)) in_material = false;
+    bool in_material = owner.has_value();
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      if (owner && p != *owner) continue;
+      const auto& loops = pieces[p].loops;
+      for (std::size_t l = 0; l < loops.size(); ++l) {
+        clearance = std::min(clearance, distance_to_path(loops[l].path, centre));
+        if (l > 0 && polygon_contains(loops[l].polygon, centre)) in_material = false;
+      }
     }
     if (clearance <= radius + kHoleMarginMm + kPolygonSagittaMm) {
       crossing.add(hole);
@@ -179,9 +202,83 @@ std::vector<BoardHole> holes_to_drill(const std::vector<BoardHole>& holes, const
     }
     kept.push_back(hole);
     grid.add(&kept.back());  // stable: `kept` was reserved for every hole
+    drilled[*owner].push_back(hole);
   }
   for (const auto* group : {&outside, &crossing, &merged, &overlapping}) group->report(log);
-  return kept;
+  return drilled;
+}
+
+// The board's loops as pieces: each shape of the plan (the largest first) with the loops
+// that could be traced, each wire run its way. A board whose loops make no shape is one
+// piece of every traced loop, the first the outer one. Loops that belong to no shape
+// (enclosing no area) are left out, with a log line.
+std::vector<Piece> board_pieces(const std::vector<Loop>& loops, std::vector<std::optional<OutlineLoop>>& traced,
+                                const ExportLog& log) {
+  std::vector<OutlineShape> shapes = plan_outline_shapes(loops);
+  if (shapes.empty()) {
+    OutlineShape all;
+    bool first = true;
+    for (std::size_t i = 0; i < traced.size(); ++i) {
+      if (!traced[i]) continue;
+      if (first) all.outer = i;
+      else all.cutouts.push_back(i);
+      first = false;
+    }
+    shapes.push_back(all);
+  }
+  std::vector<Piece> pieces;
+  auto take = [&](Piece& piece, std::size_t index, bool outer) {
+    if (index >= traced.size() || !traced[index]) return;
+    OutlineLoop loop = std::move(*traced[index]);
+    traced[index].reset();
+    double area = loop_signed_area(trim_closing_point(loops[index]));
+    if ((outer && area < 0) || (!outer && area > 0)) loop.wire.Reverse();
+    piece.loops.push_back(std::move(loop));
+  };
+  for (const auto& shape : shapes) {
+    Piece piece;
+    piece.area = shape.area;
+    take(piece, shape.outer, true);
+    if (piece.loops.empty()) continue;
+    for (std::size_t cutout : shape.cutouts) take(piece, cutout, false);
+    pieces.push_back(std::move(piece));
+  }
+  std::size_t unused = 0;
+  for (const auto& loop : traced) unused += loop ? 1 : 0;
+  if (unused > 0 && log) {
+    log("Left out " + std::to_string(unused) + (unused == 1 ? " outline loop that encloses" : " outline loops that enclose") +
+        " no area");
+  }
+  return pieces;
+}
+
+// The piece's planar face: its outer wire, less its cut-outs.
+Result<TopoDS_Face> piece_face(const Piece& piece) {
+  if (has_shared_vertex(piece.loops)) return fail(std::string(kFaceFailure) + "This wire is not simple.");
+  BRepBuilderAPI_MakeFace outline_face(gp_Pln(gp::XOY()), piece.loops.front().wire, Standard_True);
+  for (std::size_t i = 1; i < piece.loops.size(); ++i) outline_face.Add(piece.loops[i].wire);
+  if (!outline_face.IsDone()) return fail(std::string(kFaceFailure) + "the outline gives no face");
+  TopoDS_Face face = outline_face.Face();
+  if (!is_valid_solid(face)) return fail(std::string(kFaceFailure) + "the outline loops cross themselves or each other");
+  return face;
+}
+
+// Pieces lie beside each other or in each other's cut-outs; two whose faces share an area
+// have loops that cross.
+bool pieces_overlap(const std::vector<TopoDS_Face>& faces) {
+  std::vector<Bnd_Box> boxes(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) BRepBndLib::Add(faces[i], boxes[i]);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    for (std::size_t j = i + 1; j < faces.size(); ++j) {
+      if (boxes[i].IsOut(boxes[j])) continue;
+      BRepAlgoAPI_Common common(faces[i], faces[j]);
+      if (!common.IsDone()) return true;
+      GProp_GProps props;
+      BRepGProp::SurfaceProperties(common.Shape(), props);
+      if (std::abs(props.Mass()) > kOverlapAreaMm2) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -191,16 +288,16 @@ double board_thickness(const project::PcbBoard& board) {
   return std::isfinite(t) && t > kSmallestSizeMm ? t : kDefaultBoardThicknessMm;
 }
 
-Result<TopoDS_Shape> build_board_solid(const project::PcbBoard& board, const ExportLog& log) {
+Result<std::vector<TopoDS_Shape>> build_board_solids(const project::PcbBoard& board, const ExportLog& log) {
   if (board.outline_loops.empty()) return fail("Board outline is empty");
   double t = board_thickness(board);
 
   std::vector<Loop> loops;
   loops.reserve(board.outline_loops.size());
   for (const auto& points : board.outline_loops) loops.push_back(as_geo_loop(points));
-  std::size_t outer = outer_loop_index(loops);
 
-  std::vector<OutlineLoop> outline;
+  std::vector<std::optional<OutlineLoop>> traced(loops.size());
+  bool any = false;
   for (std::size_t i = 0; i < loops.size(); ++i) {
     Loop loop = trim_closing_point(loops[i]);
     if (loop.size() < 2) continue;
@@ -208,35 +305,38 @@ Result<TopoDS_Shape> build_board_solid(const project::PcbBoard& board, const Exp
     if (!path) return fail(path.error());
     auto wire = path_to_wire(*path);
     if (!wire) return fail(wire.error());
-    double area = loop_signed_area(loop);
-    bool is_outer = i == outer;
-    if ((is_outer && area < 0) || (!is_outer && area > 0)) wire->Reverse();
-    OutlineLoop entry{std::move(*path), *wire, is_outer, {}};
+    OutlineLoop entry{std::move(*path), *wire, {}};
     entry.polygon = path_polygon(entry.path, kPolygonSagittaMm);
-    outline.push_back(std::move(entry));
+    traced[i] = std::move(entry);
+    any = true;
   }
-  if (outline.empty()) return fail("Failed to derive valid board outline wires");
-  if (has_shared_vertex(outline)) return fail(std::string(kFaceFailure) + "This wire is not simple.");
-  // The outer wire bounds the face; the others are cut out of it.
-  std::stable_partition(outline.begin(), outline.end(), [](const OutlineLoop& loop) { return loop.outer; });
+  if (!any) return fail("Failed to derive valid board outline wires");
+  std::vector<Piece> pieces = board_pieces(loops, traced, log);
 
   try {
-    BRepBuilderAPI_MakeFace outline_face(gp_Pln(gp::XOY()), outline.front().wire, Standard_True);
-    for (std::size_t i = 1; i < outline.size(); ++i) outline_face.Add(outline[i].wire);
-    if (!outline_face.IsDone()) return fail(std::string(kFaceFailure) + "the outline gives no face");
-    TopoDS_Face face = outline_face.Face();
-    if (!is_valid_solid(face)) {
-      return fail(std::string(kFaceFailure) + "the outline loops cross themselves or each other");
+    std::vector<TopoDS_Face> faces;
+    faces.reserve(pieces.size());
+    for (const auto& piece : pieces) {
+      auto face = piece_face(piece);
+      if (!face) return fail(face.error());
+      faces.push_back(*face);
     }
-    auto holes = holes_to_drill(board.drilled_holes, outline, log);
-    if (!holes.empty()) {
-      BRepBuilderAPI_MakeFace drilled(face);
-      for (const auto& hole : holes) drilled.Add(hole_wire(hole.x, hole.y, hole.dia));
-      face = drilled.Face();
+    if (pieces_overlap(faces)) return fail(std::string(kFaceFailure) + "the outline loops cross themselves or each other");
+    auto holes = holes_to_drill(board.drilled_holes, pieces, log);
+    std::vector<TopoDS_Shape> solids;
+    solids.reserve(faces.size());
+    for (std::size_t p = 0; p < faces.size(); ++p) {
+      TopoDS_Face face = faces[p];
+      if (!holes[p].empty()) {
+        BRepBuilderAPI_MakeFace drilled(face);
+        for (const auto& hole : holes[p]) drilled.Add(hole_wire(hole.x, hole.y, hole.dia));
+        face = drilled.Face();
+      }
+      BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, t));
+      if (!prism.IsDone()) return fail(std::string(kFaceFailure) + "the face cannot be swept");
+      solids.push_back(prism.Shape());
     }
-    BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, t));
-    if (!prism.IsDone()) return fail(std::string(kFaceFailure) + "the face cannot be swept");
-    return prism.Shape();
+    return solids;
   } catch (const Standard_Failure& failure) {
     return fail(std::string(kFaceFailure) + failure.GetMessageString());
   }

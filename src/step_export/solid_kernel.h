@@ -32,8 +32,9 @@ Result<TopoDS_Wire> build_loop_wire(const Loop& loop);
 Result<TopoDS_Wire> path_to_wire(const LoopPath& path);
 TopoDS_Wire hole_wire(double x, double y, double dia);
 
-// The board: outline loops, cut-outs and holes swept by the thickness (z from 0 to t).
-Result<TopoDS_Shape> build_board_solid(const project::PcbBoard& board, const ExportLog& log);
+// The board: one solid per piece of its outline (`plan_outline_shapes`, the largest first),
+// each piece's outer loop less its cut-outs and holes swept by the thickness (z from 0 to t).
+Result<std::vector<TopoDS_Shape>> build_board_solids(const project::PcbBoard& board, const ExportLog& log);
 
 double board_thickness(const project::PcbBoard& board);
 
@@ -67,11 +68,11 @@ ComponentSet build_component_solids(const project::ProjectPayload& project, doub
                                     const ExportLog& log);
 
 // Writes the board and the components to a STEP file at `path` through a temporary file
-// beside it: one product, `product_name`, whose shape representation lists the board and
-// then each component solid in order, each solid named (the board green, the components
-// grey). The path is not checked here.
-Status<> write_step_file(const std::string& product_name, const NamedSolid& board, const ComponentSet& components,
-                         const std::string& path);
+// beside it: one product, `product_name`, whose shape representation lists the board's
+// solids and then each component solid in order, each solid named (the board's green, the
+// components grey). The path is not checked here.
+Status<> write_step_file(const std::string& product_name, const std::vector<NamedSolid>& board,
+                         const ComponentSet& components, const std::string& path);
 
 // The solid passes the kernel's own validity check.
 bool is_valid_solid(const TopoDS_Shape& shape);

@@ -478,12 +478,15 @@ const std::string* name_at(const std::vector<std::string>& names, std::size_t j,
   return &fallback;
 }
 
-void append_styles(std::string& out, std::uint64_t largest, const std::vector<std::uint64_t>& tops) {
+void append_styles(std::string& out, std::uint64_t largest, const std::vector<std::uint64_t>& tops,
+                   std::size_t board_solids) {
   std::uint64_t counter = largest + 1;
-  write_styled_item(out, counter, write_surface_style(out, counter, kBoardStyle), tops.front());
-  if (tops.size() > 1) {
+  std::size_t green = std::clamp<std::size_t>(board_solids, 1, tops.size());
+  std::uint64_t board = write_surface_style(out, counter, kBoardStyle);
+  for (std::size_t i = 0; i < green; ++i) write_styled_item(out, counter, board, tops[i]);
+  if (tops.size() > green) {
     std::uint64_t grey = write_surface_style(out, counter, kComponentStyle);
-    for (std::size_t i = 1; i < tops.size(); ++i) write_styled_item(out, counter, grey, tops[i]);
+    for (std::size_t i = green; i < tops.size(); ++i) write_styled_item(out, counter, grey, tops[i]);
   }
 }
 
@@ -682,7 +685,7 @@ std::optional<std::string> finish_step_text(std::string_view text, const StepFin
   }
   std::uint64_t largest = copy_first.empty() ? largest_kept : std::max(largest_kept, next - 1);
   bool closed = text.find("END-ISO-10303-21;", section->end) != std::string_view::npos;
-  if (!tops.empty() && closed) append_styles(out, largest, tops);
+  if (!tops.empty() && closed) append_styles(out, largest, tops, finish.board_solids);
   out.append(text.substr(section->end));
   return out;
 }

@@ -80,9 +80,11 @@ struct StepFinish {
   // One per solid of the finished list (the fixed solids, then the copies); a solid past
   // the last name is "MODEL_" and its position from 1. No names: no solid is named.
   std::vector<std::string> names;
+  // How many of the first solids are the board's pieces, styled green (at least the first).
+  std::size_t board_solids = 1;
 };
 
-// The finished text: product named, copies placed, solids named, the first solid green and
+// The finished text: product named, copies placed, solids named, the board's solids green and
 // every later one grey (styles numbered on from the largest entity number and written
 // before the data section's "ENDSEC;"). Nothing when there are bodies and the text does not
 // let them be copied safely (the representation lists no fixed + bodies solids, or a body

@@ -1,5 +1,5 @@
 // STEP text through the kernel's writer: one product whose shape representation lists the
-// board and then every component solid, the file header of this program, and then the
+// board's solids and then every component solid, the file header of this program, and then the
 // component copies, names and colours written into that text in one pass (step_text.h).
 #include <APIHeaderSection_MakeHeader.hxx>
 #include <Interface_Static.hxx>
@@ -94,13 +94,13 @@ void set_writer_parameters(const std::string& product_name) {
   Interface_Static::SetCVal("write.step.product.name", product_name.c_str());
 }
 
-// The board first, then the solids given, as one compound: the writer lays it out as one
-// shape representation listing one solid after another.
-TopoDS_Compound compound_of(const NamedSolid& board, const std::vector<TopoDS_Shape>& solids) {
+// The board's solids first, then the solids given, as one compound: the writer lays it out
+// as one shape representation listing one solid after another.
+TopoDS_Compound compound_of(const std::vector<NamedSolid>& board, const std::vector<TopoDS_Shape>& solids) {
   TopoDS_Compound compound;
   BRep_Builder builder;
   builder.MakeCompound(compound);
-  builder.Add(compound, board.shape);
+  for (const auto& piece : board) builder.Add(compound, piece.shape);
   for (const auto& solid : solids) builder.Add(compound, solid);
   return compound;
 }
@@ -126,7 +126,7 @@ Motion motion_of(const gp_Trsf& placement) {
 }
 
 // The kernel's STEP text of the board and the given solids, through the file at `path`.
-Result<std::string> kernel_text(const std::string& product_name, const NamedSolid& board,
+Result<std::string> kernel_text(const std::string& product_name, const std::vector<NamedSolid>& board,
                                 const std::vector<TopoDS_Shape>& solids, const std::string& path) {
   STEPControl_Writer writer;
   set_writer_parameters(product_name);
@@ -143,38 +143,38 @@ Result<std::string> kernel_text(const std::string& product_name, const NamedSoli
 // The finished text of the board and every component: the kernel writes the board and each
 // part's body once, and each component's solid is that body's text copied and moved; where
 // that text does not have the form the copying expects, the kernel writes every solid.
-Result<std::string> model_text(const std::string& product_name, const NamedSolid& board, const ComponentSet& set,
+Result<std::string> model_text(const std::string& product_name, const std::vector<NamedSolid>& board, const ComponentSet& set,
                                std::vector<std::string> names, const std::string& path) {
   std::vector<TopoDS_Shape> bodies;
   bodies.reserve(set.bodies.size());
   for (const auto& body : set.bodies) bodies.push_back(body.shape);
   auto text = kernel_text(product_name, board, bodies, path);
   if (!text) return text;
-  StepFinish finish{product_name, 1, bodies.size(), {}, std::move(names)};
+  StepFinish finish{product_name, board.size(), bodies.size(), {}, std::move(names), board.size()};
   finish.copies.reserve(set.components.size());
   for (const auto& component : set.components) finish.copies.push_back({component.body, motion_of(component.placement)});
   if (auto finished = finish_step_text(*text, finish)) return std::move(*finished);
 
   text = kernel_text(product_name, board, placed_copies(set), path);
   if (!text) return text;
-  finish.fixed = set.components.size() + 1;
+  finish.fixed = set.components.size() + board.size();
   finish.bodies = 0;
   finish.copies.clear();
   return std::move(*finish_step_text(*text, finish));
 }
 
-std::vector<std::string> solid_names(const NamedSolid& board, const ComponentSet& set) {
+std::vector<std::string> solid_names(const std::vector<NamedSolid>& board, const ComponentSet& set) {
   std::vector<std::string> names;
-  names.reserve(set.components.size() + 1);
-  names.push_back(board.name);
+  names.reserve(set.components.size() + board.size());
+  for (const auto& piece : board) names.push_back(piece.name);
   for (const auto& component : set.components) names.push_back(component.name);
   return names;
 }
 
 }  // namespace
 
-Status<> write_step_file(const std::string& product_name, const NamedSolid& board, const ComponentSet& components,
-                         const std::string& path) {
+Status<> write_step_file(const std::string& product_name, const std::vector<NamedSolid>& board,
+                         const ComponentSet& components, const std::string& path) {
   std::lock_guard lock(writer_mutex());
   silence_kernel_messages();
   try {

@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "step_export/solid_kernel.h"
+#include "case_table.h"
 #include "step_read_back.h"
 #include "temp_dir.h"
 
@@ -225,6 +226,104 @@ TEST(ExportStepSolid, GivesEachBodyOfAPartItsOwnSolid) {
   expect_box(solids[2], {18.73, 30.01, 1.6, 23.81, 32.55, 3.6});
 }
 
+// A panel: two pieces side by side and an island inside the larger one's cut-out, listed
+// smallest first and turned every way. Each piece is a board solid of the board's name and
+// colour, drilled where its material holds a hole, with the volumes worked out by hand; each
+// component stands on its piece. Both of the kernel's readers find the same.
+TEST(ExportStepSolid, WritesOneBoardSolidPerPiece) {
+  Json shared = ov::testing::read_case_table("board_pieces.json");
+  const Json& expected = shared["expected"];
+  TempDir dir;
+  Logged logged;
+  export_and_read(shared["project"], dir, &logged);
+  const std::string board_name = expected["stem"].get<std::string>() + "_PCB";
+  const auto& pieces = expected["pieces"];
+  double t = expected["thicknessMm"].get<double>();
+  for (const auto& solids : {ov::testing::read_step_solids(dir / "out.step"),
+                             ov::testing::read_step_solids_plain(dir / "out.step")}) {
+    ASSERT_EQ(solids.size(), pieces.size() + expected["components"].size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const ReadSolid& solid = solids[i];
+      EXPECT_EQ(solid.name, board_name) << i;
+      EXPECT_TRUE(solid.valid) << i;
+      EXPECT_EQ(solid.solid_count, 1) << i;
+      expect_colour(solid, {0.1, 0.48, 0.24});
+      EXPECT_NEAR(solid.volume, pieces[i]["volumeMm3"].get<double>(), 1e-4) << i;
+      auto xy = pieces[i]["box"].get<std::array<double, 4>>();
+      expect_box(solid, {xy[0], xy[1], 0, xy[2], xy[3], t});
+    }
+    std::size_t at = pieces.size();
+    for (const auto& [name, want] : expected["components"].items()) {
+      const ReadSolid& solid = solids[at++];
+      EXPECT_EQ(solid.name, name);
+      expect_colour(solid, {0.76, 0.76, 0.76});
+      auto xy = want["box"].get<std::array<double, 4>>();
+      expect_box(solid, {xy[0], xy[1], t, xy[2], xy[3], t + 1});
+    }
+  }
+  EXPECT_EQ(logged.lines, (std::vector<std::string>{"Skipped 1 hole outside the board or inside a cut-out at (20.000, 20.000)"}));
+}
+
+struct PieceLayout {
+  const char* name;
+  const char* loops;
+  std::vector<double> areas;  // of each board solid's face, largest piece first
+};
+
+void PrintTo(const PieceLayout& c, std::ostream* out) { *out << c.name; }
+
+class BuildBoardSolidsPieces : public ::testing::TestWithParam<PieceLayout> {};
+
+// Pieces that meet along an edge or at a corner only are pieces still, each its own solid;
+// a loop that encloses no area is no piece and spoils none.
+TEST_P(BuildBoardSolidsPieces, GivesEachPieceItsSolid) {
+  Json project = board_project();
+  project["board"]["outlineLoops"] = Json::parse(GetParam().loops);
+  // Numbered as an ODB++ import numbers them: on through every loop, none 0.
+  int id = 1;
+  for (auto& loop : project["board"]["outlineLoops"]) {
+    for (auto& point : loop) point["id"] = id++;
+  }
+  project["board"]["drilledHoles"] = Json::array();
+  auto payload = project::read_project_payload(project);
+  ASSERT_TRUE(payload) << payload.error();
+  auto solids = build_board_solids(payload->board, {});
+  ASSERT_TRUE(solids) << solids.error();
+  ASSERT_EQ(solids->size(), GetParam().areas.size());
+  for (std::size_t i = 0; i < solids->size(); ++i) {
+    EXPECT_TRUE(is_valid_solid((*solids)[i])) << i;
+    GProp_GProps props;
+    BRepGProp::VolumeProperties((*solids)[i], props);
+    EXPECT_NEAR(props.Mass(), GetParam().areas[i] * 1.6, 1e-6) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildBoardSolidsPieces,
+    ::testing::Values(
+        PieceLayout{"side_by_side_clockwise",
+                    R"([[{"x":20,"y":0},{"x":20,"y":5},{"x":30,"y":5},{"x":30,"y":0}],
+                        [{"x":0,"y":0},{"x":0,"y":10},{"x":10,"y":10},{"x":10,"y":0}]])",
+                    {100, 50}},
+        PieceLayout{"sharing_an_edge",
+                    R"([[{"x":0,"y":0},{"x":10,"y":0},{"x":10,"y":10},{"x":0,"y":10}],
+                        [{"x":10,"y":0},{"x":20,"y":0},{"x":20,"y":5},{"x":10,"y":5}]])",
+                    {100, 50}},
+        PieceLayout{"meeting_at_a_corner",
+                    R"([[{"x":0,"y":0},{"x":10,"y":0},{"x":10,"y":10},{"x":0,"y":10}],
+                        [{"x":10,"y":10},{"x":20,"y":10},{"x":20,"y":15},{"x":10,"y":15}]])",
+                    {100, 50}},
+        PieceLayout{"with_a_line_that_encloses_nothing",
+                    R"([[{"x":0,"y":0},{"x":10,"y":0},{"x":10,"y":10},{"x":0,"y":10}],
+                        [{"x":2,"y":2},{"x":8,"y":8}]])",
+                    {100}},
+        PieceLayout{"disc_in_a_round_cut_out",
+                    R"([[{"x":0,"y":0},{"x":40,"y":0},{"x":40,"y":40},{"x":0,"y":40}],
+                        [{"x":20,"y":20},{"x":30,"y":20,"angle":360}],
+                        [{"x":20,"y":20},{"x":25,"y":20,"angle":360}]])",
+                    {1600 - 100 * kPi, 25 * kPi}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The hand-made project every view and export of the interface reads too, with its answers
 // worked out by hand: the STEP solids, read back by the kernel, give the same thickness,
 // outline, cut-out, bodies and boxes. Its "all" instances include the inactive one.
@@ -310,13 +409,14 @@ TEST(BuildBoardSolid, LeavesOutHolesThatWouldSpoilTheSolidAndLogsThem) {
   auto payload = project::read_project_payload(project);
   ASSERT_TRUE(payload);
   Logged logged;
-  auto board = build_board_solid(payload->board, logged.sink());
+  auto board = build_board_solids(payload->board, logged.sink());
   ASSERT_TRUE(board) << board.error();
-  EXPECT_TRUE(is_valid_solid(*board));
+  ASSERT_EQ(board->size(), 1u);
+  EXPECT_TRUE(is_valid_solid(board->front()));
   // Kept: the 4 mm hole (the 1 mm one inside it is merged), the first of the overlapping
   // 2 mm pair and the last hole.
   GProp_GProps props;
-  BRepGProp::VolumeProperties(*board, props);
+  BRepGProp::VolumeProperties(board->front(), props);
   EXPECT_NEAR(props.Mass(), (8000 - 100 - kPi * (4 + 1 + 0.25)) * 1.6, 1e-3);
   EXPECT_EQ(logged.lines, (std::vector<std::string>{
                               "Skipped 2 holes outside the board or inside a cut-out at (65.000, 55.000), (200.000, 40.000)",
@@ -340,7 +440,7 @@ TEST_P(BuildBoardSolidRefuses, WithTheReason) {
   project["board"]["outlineLoops"] = Json::parse(GetParam().loops);
   auto payload = project::read_project_payload(project);
   ASSERT_TRUE(payload) << payload.error();
-  auto board = build_board_solid(payload->board, {});
+  auto board = build_board_solids(payload->board, {});
   ASSERT_FALSE(board);
   EXPECT_EQ(board.error(), GetParam().error);
 }
@@ -362,6 +462,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedBoard{"crossing_loops",
                      R"([[{"x":0,"y":0,"id":0},{"x":10,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":0,"y":10,"id":0}],
                          [{"x":8,"y":2,"id":1},{"x":12,"y":2,"id":1},{"x":12,"y":4,"id":1},{"x":8,"y":4,"id":1}]])",
+                     "Failed to build board face from outline: the outline loops cross themselves or each other"},
+        // A loop that starts outside another and crosses into it, two bars crossed as a plus
+        // sign (no corner of one inside the other) and an island across its cut-out's edge
+        // are no pieces beside each other.
+        RefusedBoard{"piece_across_a_piece",
+                     R"([[{"x":0,"y":0,"id":0},{"x":10,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":0,"y":10,"id":0}],
+                         [{"x":12,"y":2,"id":1},{"x":12,"y":4,"id":1},{"x":8,"y":4,"id":1},{"x":8,"y":2,"id":1}]])",
+                     "Failed to build board face from outline: the outline loops cross themselves or each other"},
+        RefusedBoard{"plus_sign",
+                     R"([[{"x":0,"y":4,"id":0},{"x":20,"y":4,"id":0},{"x":20,"y":6,"id":0},{"x":0,"y":6,"id":0}],
+                         [{"x":9,"y":0,"id":1},{"x":11,"y":0,"id":1},{"x":11,"y":10,"id":1},{"x":9,"y":10,"id":1}]])",
+                     "Failed to build board face from outline: the outline loops cross themselves or each other"},
+        RefusedBoard{"island_across_its_cut_out",
+                     R"([[{"x":0,"y":0,"id":0},{"x":40,"y":0,"id":0},{"x":40,"y":40,"id":0},{"x":0,"y":40,"id":0}],
+                         [{"x":10,"y":10,"id":1},{"x":30,"y":10,"id":1},{"x":30,"y":30,"id":1},{"x":10,"y":30,"id":1}],
+                         [{"x":20,"y":20,"id":2},{"x":35,"y":20,"id":2},{"x":35,"y":25,"id":2},{"x":20,"y":25,"id":2}]])",
                      "Failed to build board face from outline: the outline loops cross themselves or each other"},
         RefusedBoard{"bow_tie",
                      R"([[{"x":0,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":10,"y":0,"id":0},{"x":0,"y":10,"id":0}]])",
