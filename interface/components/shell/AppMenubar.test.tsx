@@ -16,6 +16,7 @@ const { DesktopContextMenuDisabler } = await import("./DesktopContextMenuDisable
 const { UPDATE_NOTICE_DELAY_MS } = await import("./useUpdateNotice");
 const { registerShellServices } = await import("./shellServices");
 const { NO_SHELL_SERVICES } = await import("./testShellServices");
+const { editorActionOf } = await import("./editorActions");
 type Props = import("./AppMenubar").AppMenubarProps;
 
 beforeAll(() => {
@@ -29,6 +30,11 @@ beforeAll(() => {
   Element.prototype.releasePointerCapture ??= () => {};
   Element.prototype.scrollIntoView ??= () => {};
 });
+
+/** The editor's route: what the navigation asked it for. */
+function EditorAsked() {
+  return <output data-testid="editor-asked">{String(editorActionOf(useLocation().state))}</output>;
+}
 
 function Where() {
   return <output data-testid="route">{useLocation().pathname}</output>;
@@ -143,6 +149,24 @@ describe("AppMenubar in a plain browser", () => {
     await openMenu(user, "Tool");
     await user.click(screen.getByRole("menuitem", { name: "Export STEP Solid" }));
     await waitFor(() => expect(console.error).toHaveBeenCalledWith("[error] No project data available for STEP export."));
+  });
+
+  it("away from the editor, Export STEP Solid with a project open goes to the editor, asking it for its STEP flow", async () => {
+    useWorkspaceStore.getState().replaceProject(testProject(), null);
+    const user = userEvent.setup();
+    render(
+      <Tooltip.Provider>
+        <MemoryRouter initialEntries={["/library"]}>
+          <Routes>
+            <Route path="/library" element={<AppMenubar />} />
+            <Route path="/" element={<EditorAsked />} />
+          </Routes>
+        </MemoryRouter>
+      </Tooltip.Provider>,
+    );
+    await openMenu(user, "Tool");
+    await user.click(screen.getByRole("menuitem", { name: "Export STEP Solid" }));
+    expect(await screen.findByTestId("editor-asked")).toHaveTextContent("exportStepSolid");
   });
 
   it("away from the editor, Tool > Diagnostics downloads the diagnostics of the open project's ODB++ import", async () => {

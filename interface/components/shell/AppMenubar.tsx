@@ -3,7 +3,10 @@ import { useCallback, useMemo, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { selectIdfFiles, selectOdbSession, useWorkspaceStore } from "../../lib/model";
 import { loadedWhenOpened } from "../dialogs/loadedWhenOpened";
-import { createAddLog, runBuiltinDiagnostics, runBuiltinStepExport } from "./menuActions";
+import { NO_PROJECT_REASON } from "../../lib/export/common";
+import { reportNothingToExport } from "./downloadNotice";
+import { editorActionState } from "./editorActions";
+import { createAddLog, runBuiltinDiagnostics } from "./menuActions";
 import { buildMenuTree } from "./menuTree";
 import type { AppMenubarHandlers, BuiltinHandlers } from "./menuTree";
 import { notAvailable, shellServices } from "./shellServices";
@@ -60,7 +63,11 @@ export function AppMenubar(props: AppMenubarProps) {
       if (!exportActions.handleExportCleanedEcxml) throw notAvailable("The ECXML export");
       return exportActions.handleExportCleanedEcxml();
     },
-    exportStepSolid: () => runBuiltinStepExport({ project: pcbProject, importedFileName, setIsProcessing, setProgress, addLog }),
+    // The editor's own flow (its dialog, its mode, its notice), wherever it is asked for.
+    exportStepSolid: () => {
+      if (!pcbProject) reportNothingToExport(addLog, NO_PROJECT_REASON.step);
+      else navigate("/", { state: editorActionState("exportStepSolid") });
+    },
     exportExcel: () => {
       if (!services.exportActiveComponentsExcel) throw notAvailable("The FloEFD workbook export");
       services.exportActiveComponentsExcel({

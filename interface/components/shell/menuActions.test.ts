@@ -18,7 +18,6 @@ const {
   diagnosticsFileName,
   noticeLogFailureOnce,
   runBuiltinDiagnostics,
-  runBuiltinStepExport,
   runMenuAction,
   stepBaseName,
   stepFileName,
@@ -166,86 +165,6 @@ describe("diagnosticsFileName", () => {
     ["board.idf", "board_diagnostics.json"],
   ])("%s -> %s", (name, expected) => {
     expect(diagnosticsFileName(name)).toBe(expected);
-  });
-});
-
-describe("runBuiltinStepExport", () => {
-  function input(project: ProjectPayload | null, importedFileName: string | null = "board.emn") {
-    return { project, importedFileName, setIsProcessing: vi.fn(), setProgress: vi.fn(), addLog: vi.fn() };
-  }
-
-  it("without a project logs the error and opens no dialog", async () => {
-    const invoke = fakeHost(async () => null);
-    const run = input(null);
-    await runBuiltinStepExport(run);
-    expect(run.addLog).toHaveBeenCalledWith("No project data available for STEP export.", "error");
-    expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: "No project data available for STEP export." });
-    expect(invoke).not.toHaveBeenCalled();
-  });
-
-  it("a cancelled dialog stops silently and leaves processing untouched", async () => {
-    const invoke = fakeHost(async () => null);
-    const run = input(projectWith(2));
-    await runBuiltinStepExport(run);
-    expect(invoke).toHaveBeenCalledWith("fs_pick_step_save_path", { defaultFileName: "board.step" });
-    expect(run.addLog).not.toHaveBeenCalled();
-    expect(run.setIsProcessing).not.toHaveBeenCalled();
-    expect(run.setProgress).not.toHaveBeenCalled();
-    expect(toast.success).not.toHaveBeenCalled();
-  });
-
-  it("sends the board as the board plan has it", async () => {
-    const project = projectWith(1);
-    const corner = (x: number, y: number) => ({ x, y, id: 0 });
-    project.board.outlineLoops = [[corner(0, 0), corner(10, 0), corner(10, 10), corner(0, 10)]];
-    const hole = (x: number) => ({ x, y: 5, dia: 1, plating: "NPTH", assoc: "BOARD", type: "MTG", owner: "UNOWNED" });
-    project.board.drilledHoles = [hole(5), hole(20)];
-    const invoke = fakeHost(async (command) => (command === "fs_pick_step_save_path" ? "/out/board.step" : null));
-    await runBuiltinStepExport(input(project));
-    const [, args] = invoke.mock.calls[invoke.mock.calls.length - 1] as [string, { project: ProjectPayload }];
-    expect(args.project.board.drilledHoles).toEqual([hole(5)]);
-  });
-
-  it("exports the project to the chosen path and reports it", async () => {
-    const project = projectWith(3);
-    const invoke = fakeHost(async (command) => (command === "fs_pick_step_save_path" ? "/out/board.step" : null));
-    const run = input(project);
-    await runBuiltinStepExport(run);
-    // The board as every view has it: a project that names no thickness gets the default.
-    const sent = { ...project, board: { ...project.board, thicknessMm: 1.6 } };
-    expect(invoke).toHaveBeenLastCalledWith("export_step_solid_from_project", { project: sent, outputPath: "/out/board.step" });
-    expect(run.addLog.mock.calls).toEqual([
-      ["[STEP] Generating STEP solid model (3 components)..."],
-      ["[STEP] STEP solid exported: /out/board.step", "success"],
-    ]);
-    expect(toast.success).toHaveBeenCalledWith("STEP export complete: 3 instances written", { description: "/out/board.step" });
-    expect(run.setProgress.mock.calls).toEqual([[10], [100], [0]]);
-    expect(run.setIsProcessing.mock.calls).toEqual([[true], [false]]);
-  });
-
-  it("reports a failed export and resets processing", async () => {
-    fakeHost(async (command) => (command === "fs_pick_step_save_path" ? "/out/b.step" : Promise.reject("Board outline is empty")));
-    const run = input(projectWith(1));
-    await runBuiltinStepExport(run);
-    expect(run.addLog).toHaveBeenLastCalledWith("[STEP] Export failed: Board outline is empty", "error");
-    expect(toast.error).toHaveBeenCalledWith("STEP export failed", { description: "Board outline is empty" });
-    expect(run.setProgress).toHaveBeenLastCalledWith(0);
-    expect(run.setIsProcessing).toHaveBeenLastCalledWith(false);
-  });
-
-  it("reports a failing save dialog as a notice and exports nothing", async () => {
-    const invoke = fakeHost(async () => Promise.reject("The file dialog could not be opened"));
-    const run = input(projectWith(1));
-    await runBuiltinStepExport(run);
-    expect(invoke).toHaveBeenCalledTimes(1);
-    expect(run.addLog).toHaveBeenCalledWith("[STEP] Export failed: The file dialog could not be opened", "error");
-    expect(toast.error).toHaveBeenCalledWith("STEP export failed", { description: "The file dialog could not be opened" });
-    expect(run.setIsProcessing).not.toHaveBeenCalled();
-  });
-
-  it("reports the missing save dialog of a plain browser as a notice", async () => {
-    await runBuiltinStepExport(input(projectWith(1)));
-    expect(toast.error).toHaveBeenCalledWith("STEP export failed", expect.objectContaining({ description: expect.any(String) }));
   });
 });
 

@@ -2,16 +2,13 @@
 // built-in handlers it offers when a page passes none.
 
 import { toast } from "sonner";
-import { appendLog, errorText, exportStepSolidFromProject, isDesktopHost, pickStepSavePath } from "../../lib/bridge";
+import { appendLog, errorText, isDesktopHost, pickStepSavePath } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge";
 import type { ParsedIdfPair } from "../../lib/idf";
 import { NO_DIAGNOSTICS_MESSAGE, openedProjectDiagnosticsMessage } from "../../lib/idf/diagnosticsMessages";
 import { fileNameWithin, outputFileName, sourceStem } from "../../lib/core/fileNames";
-import { exportNoticeTitle, NO_PROJECT_REASON } from "../../lib/export/common";
-import { stepComponentCount, withPlannedBoard } from "../../lib/export/stepExport";
-import { keyedKeys, type OdbSourceSession, type ProjectPayload } from "../../lib/model";
+import type { OdbSourceSession, ProjectPayload } from "../../lib/model";
 import { downloadText } from "./download";
-import { reportNothingToExport } from "./downloadNotice";
 import { notAvailable, shellServices } from "./shellServices";
 import type { AddLog, DiagnosticsDocument, MenuHandler } from "./shellServices";
 
@@ -96,14 +93,6 @@ export function diagnosticsFileName(boardFileName: string): string {
   return outputFileName(boardFileName, "_diagnostics.json", "diagnostics");
 }
 
-export interface StepExportInput {
-  project: ProjectPayload | null;
-  importedFileName: string | null;
-  setIsProcessing: (isProcessing: boolean) => void;
-  setProgress: (progress: number) => void;
-  addLog: AddLog;
-}
-
 /**
  * Asks for the STEP file's path. A save dialog that fails (no desktop host, a host error) is
  * reported like a failed export, in the log and as a notice, and gives null as a cancel does.
@@ -120,38 +109,6 @@ export async function pickStepOutputPath(
     addLog(`[STEP] Export failed: ${errorText(error)}`, "error");
     notices.error("STEP export failed", { description: errorText(error) });
     return null;
-  }
-}
-
-/** Built-in "Export STEP Solid": the whole project, reported in the log and by notices. */
-export async function runBuiltinStepExport({
-  project,
-  importedFileName,
-  setIsProcessing,
-  setProgress,
-  addLog,
-}: StepExportInput): Promise<void> {
-  if (!project) {
-    reportNothingToExport(addLog, NO_PROJECT_REASON.step);
-    return;
-  }
-  const outputPath = await pickStepOutputPath(stepFileName(importedFileName, project), addLog);
-  if (outputPath == null) return;
-  setIsProcessing(true);
-  setProgress(10);
-  try {
-    addLog(`[STEP] Generating STEP solid model (${keyedKeys(project.instances).length} components)...`);
-    await exportStepSolidFromProject(withPlannedBoard(project), outputPath);
-    setProgress(100);
-    addLog(`[STEP] STEP solid exported: ${outputPath}`, "success");
-    toast.success(exportNoticeTitle("STEP export complete", stepComponentCount(project)), { description: outputPath });
-  } catch (error) {
-    console.error(error);
-    addLog(`[STEP] Export failed: ${errorText(error)}`, "error");
-    toast.error("STEP export failed", { description: errorText(error) });
-  } finally {
-    setIsProcessing(false);
-    setProgress(0);
   }
 }
 

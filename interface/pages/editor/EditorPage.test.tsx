@@ -3,7 +3,7 @@ import "@testing-library/jest-dom/vitest";
 import * as Tooltip from "@radix-ui/react-tooltip";
 import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter } from "react-router";
+import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { readFileSync } from "node:fs";
 import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
@@ -366,6 +366,35 @@ describe("EditorPage", () => {
     expect(Object.keys(sent.project.instances).sort()).toEqual(bottom.sort());
     expect(host.log).toContain(`[info] [STEP] Generating STEP solid model (${bottom.length} components, mode=canvas)...`);
     expect(host.log).toContain("[success] [STEP] STEP solid exported: /out/StickHub_mm.step");
+  });
+
+  it("Export STEP Solid from another page runs the editor's flow: its dialog, its mode, its Open folder", async () => {
+    installHost();
+    const { AppShell } = await import("../../components/shell/AppShell");
+    const user = userEvent.setup();
+    render(
+      <Tooltip.Provider>
+        <MemoryRouter initialEntries={["/workspace"]}>
+          <Routes>
+            <Route path="/" element={<EditorPage />} />
+            <Route path="/workspace" element={<AppShell menubarProps={{}}>workspace page</AppShell>} />
+          </Routes>
+        </MemoryRouter>
+      </Tooltip.Provider>,
+    );
+    useWorkspaceStore.getState().replaceProject(testProject(), null);
+    useWorkspaceStore.getState().setImportedFileName("demo.emn");
+    await choose(user, "Tool", "Export STEP Solid");
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByText("Export STEP Solid")).toBeInTheDocument();
+    expect(within(dialog).getByLabelText("All components (3)")).toBeChecked();
+    await user.click(within(dialog).getByRole("button", { name: "Export" }));
+    await waitFor(() =>
+      expect(toast.success).toHaveBeenCalledWith(
+        "STEP export complete: 3 instances written",
+        expect.objectContaining({ description: "/out/demo.step", action: expect.objectContaining({ label: "Open folder" }) }),
+      ),
+    );
   });
 
   it("with Show active only on, the 3D view, its overlay and the STEP dialog's count hold only the active components", async () => {

@@ -5,7 +5,10 @@ import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState, type
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 import { getParts } from "../../lib/bridge";
-import { notifyDownloadStarted } from "../../components/shell/downloadNotice";
+import { useLocation, useNavigate } from "react-router";
+import { notifyDownloadStarted, reportNothingToExport } from "../../components/shell/downloadNotice";
+import { editorActionOf } from "../../components/shell/editorActions";
+import { NO_PROJECT_REASON } from "../../lib/export/common";
 import { basename } from "../../lib/core";
 import type { DiagnosticsViewData } from "../../lib/idf";
 import { createLibrarySync } from "../../lib/matching";
@@ -313,6 +316,20 @@ export function EditorPage() {
   );
   const exports = useEditorExports({ addLog });
 
+  // Tool > "Export STEP Solid": its dialog, on this page or asked for by another's menu bar.
+  const openStepExport = useCallback(() => {
+    if (useWorkspaceStore.getState().pcbProject) setStepDialogOpen(true);
+    else reportNothingToExport(addLog, NO_PROJECT_REASON.step);
+  }, [addLog]);
+  const location = useLocation();
+  const navigate = useNavigate();
+  useEffect(() => {
+    if (editorActionOf(location.state) !== "exportStepSolid") return;
+    // Taken once: going back to this entry or reloading it asks again for nothing.
+    navigate({ pathname: location.pathname, search: location.search, hash: location.hash }, { replace: true, state: null });
+    openStepExport();
+  }, [location, navigate, openStepExport]);
+
   const handleExportOdb = useCallback(() => {
     const state = useWorkspaceStore.getState();
     return runOdbExport({
@@ -343,7 +360,7 @@ export function EditorPage() {
     onSaveProjectAs: hasFile ? lifecycle.handleSaveProjectAs : null,
     onRefreshFromLibrary: pcbProject ? librarySync.refreshFromLibrary : null,
     onEditStackup: () => setStackupOpen(true),
-    onExportStepSolid: pcbProject ? () => setStepDialogOpen(true) : null,
+    onExportStepSolid: openStepExport,
     onDiagnostics: handleDiagnostics,
     // With nothing open it is offered like every export and says there is nothing to export.
     onExportOdb: !pcbProject || canExportOdb(pcbProject, loadedOdbFile) ? handleExportOdb : null,

@@ -10,6 +10,9 @@ const host = vi.hoisted(() => ({
   opened: [] as string[],
 }));
 
+const toasts = vi.hoisted(() => ({ error: vi.fn(), success: vi.fn(), warning: vi.fn() }));
+vi.mock("sonner", () => ({ toast: toasts }));
+
 vi.mock("../../lib/bridge", async (original) => ({
   ...(await original<typeof import("../../lib/bridge")>()),
   pickStepSavePath: vi.fn(async () => host.picked),
@@ -23,6 +26,7 @@ vi.mock("../../lib/bridge", async (original) => ({
     host.opened.push(path);
     return null;
   }),
+  appendLog: vi.fn(async () => null),
 }));
 
 const bridge = await import("../../lib/bridge");
@@ -112,6 +116,38 @@ describe("runStepExport", () => {
     expect(host.opened).toEqual(["/out"]);
     vi.advanceTimersByTime(180);
     expect(useWorkspaceStore.getState()).toMatchObject({ isProcessing: false, progress: 0 });
+  });
+
+  it("sends the board as the board plan has it: holes off the board left out, the default thickness named", async () => {
+    const project = testProject();
+    delete (project.board as { thicknessMm?: number }).thicknessMm;
+    const corner = (x: number, y: number) => ({ x, y, id: 0 });
+    project.board.outlineLoops = [[corner(0, 0), corner(50, 0), corner(50, 40), corner(0, 40)]];
+    const hole = (x: number) => ({ x, y: 5, dia: 1, plating: "NPTH" as const, assoc: "BOARD", type: "MTG", owner: "UNOWNED" as const });
+    project.board.drilledHoles = [hole(5), hole(80)];
+    useWorkspaceStore.getState().setPcbProject(project);
+    const done = runStepExport("all", deps());
+    await vi.waitFor(() => expect(host.finish).not.toBeNull());
+    const [sent] = vi.mocked(bridge.exportStepSolidFromProject).mock.calls.at(-1) as unknown as [typeof project];
+    expect(sent.board.drilledHoles).toEqual([hole(5)]);
+    expect(sent.board.thicknessMm).toBe(1.6);
+    host.finish!();
+    await done;
+  });
+
+  it("says so when the notice's Open folder cannot open the folder", async () => {
+    useWorkspaceStore.getState().setPcbProject(testProject());
+    const run = deps();
+    const done = runStepExport("all", run);
+    await vi.waitFor(() => expect(host.finish).not.toBeNull());
+    host.finish!();
+    await done;
+    const [, options] = run.toast.success.mock.calls[0];
+    vi.mocked(bridge.openFolder).mockRejectedValueOnce("No application is registered for folders");
+    options.action.onClick();
+    await vi.waitFor(() =>
+      expect(toasts.error).toHaveBeenCalledWith("Open folder failed", { description: "/out: No application is registered for folders" }),
+    );
   });
 
   it("reports the native error text and hides the bar", async () => {
