@@ -76,7 +76,7 @@ describe("readComponentFile", () => {
     );
     expect(record).toMatchObject({ partNo: "ABC-123", partNumberHint: "RES_0603", packageNameHint: "SOT-23", footprintHint: "SOT-23", cellNameHint: "cell", height: 2.5, componentDeviceType: "resistor" });
     expect(record.manufacturerPartNumber).toBeUndefined();
-    expect(record.topPins).toEqual([{ x: 9.5, y: 5 }, { x: 10.5, y: 5 }]);
+    expect(record.topPins).toEqual([{ pin: 0, x: 9.5, y: 5 }, { pin: 1, x: 10.5, y: 5 }]);
   });
 
   it("prefers .comp_height to the other height attributes", () => {

@@ -30,8 +30,13 @@ export interface OdbComponentRecord {
   manufacturerPartNumber?: string;
   partNo?: string;
   componentDeviceType?: string;
-  topPins?: Array<{ x: number; y: number }>;
+  /** The toeprints: where each pin of the package lies on the board (mm), by its number in the package. */
+  topPins?: Array<{ pin: number; x: number; y: number }>;
   pkgGeometry?: GeoPoint[][];
+  /** Whether `pkgGeometry` was drawn on the board (a fabrication outline) rather than taken from the package. */
+  pkgGeometryFromBoard?: boolean;
+  /** The pins of the record's package, in the package's own coordinates (mm), in package order. */
+  pkgPins?: Array<{ x: number; y: number }>;
   sizeX?: number;
   sizeY?: number;
   shapeHint?: "rect" | "circle";
@@ -444,7 +449,7 @@ function applyProperty(record: OdbComponentRecord, key: string, value: string, c
 }
 
 const PROPERTY_LINE = /^PRP\s+([A-Za-z0-9_]+)\s+(.*)$/i;
-const PIN_LINE = /^TOP\s+\d+\s+([+-]?\d+(?:\.\d+)?)\s+([+-]?\d+(?:\.\d+)?)(?:\s|$)/i;
+const PIN_LINE = /^TOP\s+(\d+)\s+([+-]?\d+(?:\.\d+)?)\s+([+-]?\d+(?:\.\d+)?)(?:\s|$)/i;
 const ATTRIBUTE_NAME = /^@(\d+)\s+([A-Za-z0-9_.-]+)\s*$/;
 const LOOKAHEAD_LINES = 4;
 
@@ -542,7 +547,7 @@ export function readComponentFile(
       return;
     }
     const pin = PIN_LINE.exec(trimmed);
-    if (pin) (current.topPins ??= []).push({ x: Number(pin[1]) * factor, y: Number(pin[2]) * factor });
+    if (pin) (current.topPins ??= []).push({ pin: Number(pin[1]), x: Number(pin[2]) * factor, y: Number(pin[3]) * factor });
   });
   return dropRepeats(records);
 }

@@ -15,6 +15,7 @@ const METADATA_KEYS: readonly (keyof OdbDiagnosticsMetadata)[] = [
   "productUnitAssumed",
   "rotationMode",
   "rotationDecision",
+  "bottomPackages",
   "sourceApp",
   "componentCount",
   "archiveEntryCount",
@@ -100,6 +101,7 @@ function metadataRows(payload: OdbDiagnosticsPayload, locale: string | undefined
     { label: "ODB Unit", value: unitText(odb) },
     { label: "Rotation Mode", value: rotationModeLabel(odb.rotationMode) },
     { label: "Rotation Decision", value: text(odb.rotationDecision) },
+    { label: "Bottom Packages", value: text(odb.bottomPackages) },
     { label: "Source App", value: text(odb.sourceApp) },
   ];
   if (odb.boardWidth !== undefined && odb.boardHeight !== undefined) {

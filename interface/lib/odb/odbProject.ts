@@ -124,6 +124,8 @@ export interface OdbDiagnosticsMetadata {
   productUnitAssumed?: boolean;
   rotationMode?: string;
   rotationDecision?: string;
+  /** How the bottom-side packages were placed and what their toeprints showed. */
+  bottomPackages?: string;
   sourceApp?: string;
   componentCount?: number;
   archiveEntryCount?: number;
@@ -155,6 +157,7 @@ export function buildOdbDiagnosticsMetadata(
     productUnitAssumed: debug.productUnitAssumed,
     rotationMode: debug.rotationMode ?? (requestedMode === "cw" ? "cw" : "raw"),
     rotationDecision: debug.rotationDecision,
+    bottomPackages: debug.bottomPackages,
     sourceApp: debug.sourceApp,
     componentCount: preview.components.length,
     archiveEntryCount: debug.totalEntries,

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ImportIssue } from "../idf/issues";
 import type { OdbComponentRecord } from "./components";
 import { planOutlineShapes } from "../model/boardPlan";
+import { placedBodyBox } from "../model/partOutline";
 import { readContours } from "./contours";
 import { buildPackageMap, buildPreviewComponent, enrichRecords, guessSizeFromFootprint, mergeRecords, packageBodyLoops, packageNameScore, readFabricationOutlines } from "./packages";
 import { productUnits } from "./product";
@@ -29,7 +30,9 @@ describe("buildPackageMap", () => {
     expect([...packages.keys()]).toEqual(["0", "2"]);
     expect(packages.get("0")).toMatchObject({ name: "RES_0603", bbox: { minX: -0.8, minY: -0.4, maxX: 0.8, maxY: 0.4 } });
     expect(packages.get("0")?.geometry?.map((loop) => loop.length)).toEqual([3]);
+    expect(packages.get("0")?.pins).toEqual([{ x: -0.5, y: 0 }]);
     expect(packages.get("2")?.name).toBe("CAP_0402");
+    expect(packages.get("2")?.pins).toBeUndefined();
     expect(commentMismatch).toBe(false);
   });
 
@@ -117,6 +120,14 @@ describe("enrichRecords", () => {
     expect(records[0].packageNameHint).toBeUndefined();
   });
 
+  it("puts a fabrication outline of a turned bottom-side part into its own coordinates, so that it is placed back where the layer draws it", () => {
+    const drawn = [{ x: 8.5, y: 9, id: 1 }, { x: 11.5, y: 9, id: 2 }, { x: 11.5, y: 11, id: 3 }, { x: 8.5, y: 11, id: 4 }];
+    const records = [record({ x: 10, y: 10, rotation: 90, side: "BOTTOM" })];
+    enrichRecords(records, { fabrication: { BOTTOM: [drawn] } });
+    expect(records[0]).toMatchObject({ sizeX: 2, sizeY: 3, pkgGeometryFromBoard: true });
+    expect(placedBodyBox({ geometry: records[0].pkgGeometry }, records[0], "odb")).toEqual({ x: 8.5, y: 9, width: 3, height: 2 });
+  });
+
   it("takes name, box and outline of the record's package", () => {
     const records = [record({ cmpPkgIndex: "0", footprintHint: "X" })];
     enrichRecords(records, { packages: new Map([["0", { name: "RES_0603", bbox: { minX: -0.8, minY: -0.4, maxX: 0.8, maxY: 0.4 } }]]) });
@@ -153,10 +164,17 @@ describe("guessSizeFromFootprint", () => {
 
 describe("buildPreviewComponent", () => {
   it("draws a box around the pins when nothing else gives a size", () => {
-    const component = buildPreviewComponent(record({ x: 1, topPins: [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 2, y: 0 }] }));
+    const component = buildPreviewComponent(record({ x: 1, topPins: [{ pin: 0, x: 0, y: 0 }, { pin: 1, x: 1, y: 0 }, { pin: 2, x: 2, y: 0 }] }));
     const [loop] = component.geometry ?? [];
     expect(loop.map((p) => [p.x, p.y].map((v) => Math.round(v * 1000) / 1000))).toEqual([[-1.4, -0.5], [1.4, -0.5], [1.4, 0.5], [-1.4, 0.5]]);
     expect(component.sizeX).toBeUndefined();
+  });
+
+  it("draws the box around the pins in the part's own coordinates, so that placed it lies around them", () => {
+    const turned = record({ x: 10, y: 10, rotation: 90, topPins: [{ pin: 0, x: 10, y: 9 }, { pin: 1, x: 10, y: 11 }] });
+    const component = buildPreviewComponent(turned);
+    const box = placedBodyBox({ geometry: component.geometry ?? [] }, turned, "odb");
+    expect([box?.x, box?.y, box?.width, box?.height].map((v) => Math.round((v ?? NaN) * 1000) / 1000)).toEqual([9.5, 8.6, 1, 2.8]);
   });
 
   it("takes the size and a centred rectangle from the footprint name, and names from the hints", () => {

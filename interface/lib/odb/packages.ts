@@ -7,15 +7,17 @@ import { betterByScore, betterPartNumber, type OdbComponentRecord, type OdbSide 
 import { readContours, type Contour } from "./contours";
 import { loopSegments, sampleSegments } from "../model/boardPlan";
 import { pointInFlatPolygon, shoelaceArea } from "../geometry/polygon";
-import { isTopBoardSide } from "../model/placement";
+import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { pointInPolygon, polygonArea } from "./outline";
-import { addValueIssue, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
+import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
 
 export interface OdbPackage {
   name: string;
   bbox?: { minX: number; minY: number; maxX: number; maxY: number };
   geometry?: GeoPoint[][];
+  /** Its pins (the centres of its PIN records) in package order, which toeprints number them by; NaN where a value does not read. */
+  pins?: Array<{ x: number; y: number }>;
 }
 
 export interface PackageMapReading {
@@ -156,6 +158,8 @@ export function buildPackageMap(text: string, units: ProductUnits, sink?: ValueI
   let commentNumber: string | undefined;
   let commentMismatch = false;
   let count = 0;
+  /** The package whose PIN records follow. */
+  let current: OdbPackage | undefined;
   for (let index = 0; index < lines.length; index += 1) {
     const line = lines[index];
     if (line === "") continue;
@@ -164,7 +168,14 @@ export function buildPackageMap(text: string, units: ProductUnits, sink?: ValueI
       commentNumber = comment[1];
       continue;
     }
+    if (current && /^PIN\b/i.test(line)) {
+      // PIN name type x y ...: the pin's centre in the package's coordinates.
+      const tokens = tokenizeLine(line);
+      (current.pins ??= []).push({ x: finiteNumber(tokens[3]) * factor, y: finiteNumber(tokens[4]) * factor });
+      continue;
+    }
     if (!/^PKG\b/i.test(line)) continue;
+    current = undefined;
     const number = String(count++);
     if (commentNumber !== undefined && Number(commentNumber) !== Number(number)) commentMismatch = true;
     commentNumber = undefined;
@@ -195,6 +206,7 @@ export function buildPackageMap(text: string, units: ProductUnits, sink?: ValueI
       if (loops.length > 0) pkg.geometry = scaleLoops(loops, factor);
     }
     packages.set(number, pkg);
+    current = pkg;
   }
   return { packages, commentMismatch };
 }
@@ -275,16 +287,20 @@ export function enrichRecords(records: OdbComponentRecord[], shapes: StepShapes)
     const side = isTopBoardSide(record.side) ? "TOP" : "BOTTOM";
     const polygons = shapes.fabrication?.[side];
     const outline = polygons ? fabricationOutlineOf(record, polygons) : undefined;
+    const pkg = record.cmpPkgIndex === undefined ? undefined : shapes.packages?.get(record.cmpPkgIndex);
+    if (pkg?.pins) record.pkgPins = pkg.pins;
     if (outline) {
-      const moved: BoardOutlinePoint[] = outline.map((p, i) => ({ x: p.x - record.x, y: p.y - record.y, id: i + 1 }));
-      record.pkgGeometry = [moved];
-      const box = boxOf(outline);
+      // Drawn on the board: into the part's own coordinates by the inverse of the placement
+      // rule, so that the views put it back where the layer draws it.
+      const local = outline.map((p, i) => ({ ...boardToLocalOffset(p.x - record.x, p.y - record.y, record.rotation, record.side, "odb"), id: i + 1 }));
+      record.pkgGeometry = [local];
+      record.pkgGeometryFromBoard = true;
+      const box = boxOf(local);
       record.sizeX = Math.max(box.maxX - box.minX, 0.1);
       record.sizeY = Math.max(box.maxY - box.minY, 0.1);
       record.shapeHint = "rect";
       continue;
     }
-    const pkg = record.cmpPkgIndex === undefined ? undefined : shapes.packages?.get(record.cmpPkgIndex);
     if (!pkg) continue;
     record.packageNameHint = betterPackageName(record.packageNameHint, pkg.name);
     record.footprintHint = betterPackageName(record.footprintHint, pkg.name);
@@ -315,7 +331,11 @@ export function mergeRecords(records: readonly OdbComponentRecord[]): OdbCompone
     first.partNumberHint = betterPartNumber(hint, record.partNo);
     if (first.height === undefined && record.height !== undefined) first.height = record.height;
     if (first.topPins === undefined && record.topPins !== undefined) first.topPins = record.topPins;
-    if (first.pkgGeometry === undefined && record.pkgGeometry !== undefined) first.pkgGeometry = record.pkgGeometry;
+    if (first.pkgGeometry === undefined && record.pkgGeometry !== undefined) {
+      first.pkgGeometry = record.pkgGeometry;
+      if (record.pkgGeometryFromBoard) first.pkgGeometryFromBoard = true;
+    }
+    if (first.pkgPins === undefined && record.pkgPins !== undefined) first.pkgPins = record.pkgPins;
     if ((first.sizeX === undefined || first.sizeY === undefined) && record.sizeX !== undefined && record.sizeY !== undefined) {
       first.sizeX = record.sizeX;
       first.sizeY = record.sizeY;
@@ -383,16 +403,18 @@ function rectangle(width: number, height: number, cx = 0, cy = 0): BoardOutlineP
   ];
 }
 
+/**
+ * A box around the toeprints, in the part's own coordinates (the inverse of the placement
+ * rule, so that placed it lies around the pins on the board).
+ */
 function pinBox(record: OdbComponentRecord): BoardOutlinePoint[] | undefined {
   const pins = record.topPins ?? [];
   if (pins.length < 2) return undefined;
-  const box = boxOf(pins);
+  const box = boxOf(pins.map((pin) => boardToLocalOffset(pin.x - record.x, pin.y - record.y, record.rotation, record.side, "odb")));
   const w = Math.max(box.maxX - box.minX, 0.2);
   const h = Math.max(box.maxY - box.minY, 0.2);
   const margin = Math.max(Math.min(0.2 * Math.max(w, h), 1.5), 0.1);
-  const cx = (box.minX + box.maxX) / 2 - record.x;
-  const cy = (box.minY + box.maxY) / 2 - record.y;
-  return rectangle(w + 2 * margin, h + 2 * margin, cx, cy);
+  return rectangle(w + 2 * margin, h + 2 * margin, (box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2);
 }
 
 const firstNonEmpty = (...values: Array<string | undefined>) => values.find((value) => value !== undefined && value !== "") ?? "";

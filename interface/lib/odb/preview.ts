@@ -15,6 +15,7 @@ import { pathEndingPattern, stepOfPath, unitsWord } from "./odbText";
 import { mmPerUnit } from "../core/unitWords";
 import { ODB_PATHS, openOdbProduct, type MatrixRow, type ProductUnits } from "./product";
 import { unknownBoardLayerTypes } from "./layerKind";
+import { packageViewText, placeByToeprints, toeprintIssues } from "./toeprints";
 import { decideRotationMode, type EffectiveRotationMode, type OdbRotationMode, type RotationDecision } from "./rotation";
 import { buildOdbStackup, type StackupIssue } from "./stackup";
 import { extractThicknessFromEntries } from "./thickness";
@@ -34,6 +35,8 @@ export interface OdbPreviewDebug {
   sourceStep?: string;
   rotationMode: EffectiveRotationMode;
   rotationDecision: RotationDecision;
+  /** How the bottom-side packages were placed, and what their toeprints showed (`packageViewText`). */
+  bottomPackages: string;
   sourceApp?: string;
   diagnostics: OdbDiagnostics;
 }
@@ -74,6 +77,8 @@ export type OdbIssueCode =
   | "COPPER_WEIGHT_IMPLAUSIBLE"
   | "STACKUP_THICKNESS_MISMATCH"
   | "LAYER_TYPE_UNKNOWN"
+  | "PACKAGES_DRAWN_FROM_BOTTOM"
+  | "TOEPRINTS_UNFIT"
   | OdbValueIssueCode;
 
 /** The diagnostics' words for a board layer of a TYPE the format does not define. */
@@ -247,6 +252,8 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
     records.push(...fileRecords);
   }
   const merged = mergeRecords(records);
+  const toeprints = placeByToeprints(merged);
+  for (const issue of toeprintIssues(toeprints)) issues.add(issue);
   report("parsed-components", `Parsed ${count(filesWithRecords)} placement files and ${count(merged.length)} components.`, 78);
   if (selected.length > 0 && filesWithRecords === 0) issues.raise("PLACEMENT_PARSE_EMPTY");
 
@@ -265,6 +272,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
     productUnitAssumed: product.units.assumed,
     rotationMode: mode,
     rotationDecision: decision,
+    bottomPackages: packageViewText(toeprints),
     diagnostics: issues.summary(),
   };
   if (mainStep !== undefined) debug.sourceStep = mainStep;

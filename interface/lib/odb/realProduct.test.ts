@@ -147,3 +147,24 @@ describe("the KiCad product", () => {
     expect((await preview()).drilledHoles).toEqual([]);
   });
 });
+
+// Each product's toeprints fit its packages placed as seen from the top, so every component
+// stands exactly where and as its CMP record says (read here from the text), on the side of
+// its layer: a bottom one turned clockwise and mirrored, as the format places it.
+describe.each(["altium_stage.tgz", "kicad_kitchen_sink.tgz", "hz_enmity44.tgz"])("the real product %s", (name) => {
+  it("places every component as its record says, its bottom packages drawn from the top", async () => {
+    const result = await parseOdbPreview(archive(name), { rotationMode: "auto" });
+    const written = new Map<string, [number, number, number, string]>();
+    for (const entry of await readArchive(archive(name))) {
+      const side = /\/comp_\+_(top|bot)\/components$/.exec(entry.path)?.[1];
+      if (!side) continue;
+      for (const [, x, y, rotation, ref] of entryText(entry).matchAll(/^CMP \d+ (\S+) (\S+) (\S+) [NM] (\S+)/gm)) {
+        written.set(ref, [Number(x), Number(y), Number(rotation), side === "top" ? "TOP" : "BOTTOM"]);
+      }
+    }
+    expect(written.size).toBe(result.count);
+    expect(new Map(result.components.map((c) => [c.refDes, [c.x, c.y, c.rotation, c.side]]))).toEqual(written);
+    expect(result.debug.bottomPackages).toMatch(/^drawn as seen from the top, placed turned clockwise and mirrored \(/);
+    expect(result.debug.diagnostics.issues.map((issue) => issue.code)).not.toContain("TOEPRINTS_UNFIT");
+  }, 30_000);
+});
