@@ -52,7 +52,18 @@ describe("canExportOdb", () => {
 describe("runOdbExport", () => {
   it.each([
     [null, "No project data available for ODB++ export."],
-    [testProject(), "Please import an ODB++ archive first, or reopen a project with a saved ODB source path."],
+    [
+      testProject(),
+      "Export ODB++ rewrites the ODB++ archive a project was imported from; demo.emn is an IDF board, which has none. Every other export takes it.",
+    ],
+    [
+      { ...testProject(), instances: {} },
+      "Export ODB++ rewrites the ODB++ archive a project was imported from; demo.emn is an IDF board, which has none. Every other export takes it.",
+    ],
+    [
+      { ...testProject(), metadata: { sourceFormat: "odb" as const, sourceFileName: "job.tgz" } },
+      "Please import an ODB++ archive first, or reopen a project with a saved ODB source path.",
+    ],
   ])("stops with a log line and a notice when something is missing (%#)", async (project, line) => {
     const h = harness();
     await runOdbExport({ project, loadedOdbFile: null, odbStackup: null, ...h });

@@ -23,6 +23,18 @@ export function canExportOdb(project: ProjectPayload | null, loadedOdbFile: File
   return Boolean(project && (loadedOdbFile || String(project.metadata?.odbSourcePath ?? "").trim()));
 }
 
+/**
+ * Why a project has no ODB++ archive to rewrite: an IDF board never has one; another project
+ * lacks the archive it was imported from (not imported in this run, no saved path).
+ */
+export function noOdbArchiveReason(project: ProjectPayload): string {
+  if (project.metadata?.sourceFormat === "idf") {
+    const name = project.metadata.sourceFileName || "This board";
+    return `Export ODB++ rewrites the ODB++ archive a project was imported from; ${name} is an IDF board, which has none. Every other export takes it.`;
+  }
+  return "Please import an ODB++ archive first, or reopen a project with a saved ODB source path.";
+}
+
 /** The notice's title: what was written, so an archive without records or thermal data is not announced as a plain success. */
 export function odbExportNoticeTitle(result: Pick<FloefdExportResult, "cmpCount" | "keptCmpCount" | "injectedCount">): string {
   return `ODB++ export complete: ${result.keptCmpCount} of ${result.cmpCount} component records written, ${result.injectedCount} with rjb/rjc`;
@@ -32,6 +44,10 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
   const { project, loadedOdbFile, odbStackup, setIsProcessing, setProgress, addLog, notify = notifyDownloadStarted } = input;
   if (!project) {
     reportNothingToExport(addLog, NO_PROJECT_REASON.odb);
+    return;
+  }
+  if (!canExportOdb(project, loadedOdbFile)) {
+    reportNothingToExport(addLog, noOdbArchiveReason(project));
     return;
   }
   const activeRefDes = Object.values(project.instances)
@@ -49,7 +65,7 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
       addLog(`ODB++ export error: ${problem}`, "error");
       toast.error("ODB++ export failed", { description: problem });
     } else {
-      reportNothingToExport(addLog, "Please import an ODB++ archive first, or reopen a project with a saved ODB source path.");
+      reportNothingToExport(addLog, noOdbArchiveReason(project));
     }
     return;
   }

@@ -298,6 +298,15 @@ describe("EditorPage", () => {
       return offered;
     }
 
+    /** Export ODB++ is offered, and says why there is no archive to rewrite. */
+    async function exportOdbRefused(user: ReturnType<typeof userEvent.setup>, boardName: string) {
+      expect(await exportOdbOffered(user)).toBe(true);
+      toast.error.mockClear();
+      await choose(user, "Tool", "Export ODB++");
+      const reason = `Export ODB++ rewrites the ODB++ archive a project was imported from; ${boardName} is an IDF board, which has none. Every other export takes it.`;
+      await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: reason }));
+    }
+
     it("an IDF board imported after it neither re-exports the archive nor maps its features", async () => {
       const host = installHost();
       vi.stubGlobal("Worker", InlinePreviewWorker);
@@ -311,7 +320,7 @@ describe("EditorPage", () => {
       const state = useWorkspaceStore.getState();
       expect(selectLoadedOdbArchive(state)).toBeNull();
       expect(selectIdfFiles(state)?.emnFileName).toBe("StickHub_mm.emn");
-      expect(await exportOdbOffered(user)).toBe(false);
+      await exportOdbRefused(user, "StickHub_mm.emn");
       await choose(user, "Tool", "Export Layer Material Map");
       await waitFor(() => expect(host.log).toContain("[success] Layer material map exported and downloaded: StickHub_mm_layer_map.zip"));
       expect(read).not.toHaveBeenCalled();
@@ -339,7 +348,7 @@ describe("EditorPage", () => {
         await choose(user, "Tool", "Export ODB++");
         await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Nothing to export", { description: "No project data available for ODB++ export." }));
       } else {
-        expect(await exportOdbOffered(user)).toBe(false);
+        await exportOdbRefused(user, "demo.emn");
       }
     }, 30_000);
   });

@@ -41,7 +41,7 @@ import { downloadText } from "../../components/shell/download";
 import { createAddLog } from "../../components/shell/menuActions";
 import { noticeWarning } from "../../components/shell/failureNotice";
 import { exportActiveComponentsExcel } from "../../components/export/excelExport";
-import { canExportOdb, runOdbExport } from "../../components/export/odbExport";
+import { runOdbExport } from "../../components/export/odbExport";
 import type { IdfImportDeps } from "./idfImportFlow";
 import type { OdbImportDeps } from "./odbImportFlow";
 import { createBrowserPreviewWorker, createOdbPreviewClient, type OdbPreviewClient } from "./odbPreviewClient";
@@ -362,8 +362,9 @@ export function EditorPage() {
     onEditStackup: () => setStackupOpen(true),
     onExportStepSolid: openStepExport,
     onDiagnostics: handleDiagnostics,
-    // With nothing open it is offered like every export and says there is nothing to export.
-    onExportOdb: !pcbProject || canExportOdb(pcbProject, loadedOdbFile) ? handleExportOdb : null,
+    // Offered like every export: without a project, or on one without its archive (an IDF
+    // board), it says why there is nothing to export.
+    onExportOdb: handleExportOdb,
     onExportExcel: handleExportExcel,
   };
 

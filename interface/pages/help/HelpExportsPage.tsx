@@ -29,12 +29,12 @@ const SECTIONS: HelpSection[] = [
     title: "可用性",
     body: (
       <>
-        <p>几乎所有导出对两种导入方式都可用；唯一的例外是 <Term>Export ODB++</Term>，它需要导入的压缩包仍然处于加载状态。</p>
+        <p>几乎所有导出对两种导入方式都可用；唯一的例外是 <Term>Export ODB++</Term>：它重新打包项目导入时的 ODB++ 压缩包，IDF 板子没有这样的压缩包。对 IDF 项目，此菜单项仍可点击，会以 <Term>Nothing to export</Term> 提示说明原因。</p>
         <HelpTable
           head={["导出", "IDF 导入", "ODB++ 导入", "重新打开的 .ovproj"]}
           rows={[
             ["Export IDF", "是", "是", "是"],
-            ["Export ODB++", "否", "是", "否"],
+            ["Export ODB++", "否", "是", "仅当工程保存了 ODB++ 压缩包路径"],
             ["Export ECXML", "是", "是", "是"],
             ["Export Thermal Via ECXML", "是", "是", "是"],
             ["Export Thermal Pad ECXML", "是", "是", "是"],
@@ -76,7 +76,7 @@ const SECTIONS: HelpSection[] = [
         </p>
         <p>只写入 Rjb 和 Rjc，数值取自器件库；功耗、高度以及在工作区中做的修改都不会写入，这些请用 ECXML 或 Excel 导出。</p>
         <p>
-          只有本次启动程序以来导入过 ODB++ 压缩包时，此菜单项才可用；重新打开保存的 <code>.ovproj</code> 不会恢复这一状态。
+          它需要项目导入时的 ODB++ 压缩包：本次启动程序以来导入的压缩包，或重新打开的 <code>.ovproj</code> 中保存的压缩包路径。没有压缩包时（IDF 板子，或没有保存路径的工程），菜单项照样可以点击，并以 <Term>Nothing to export</Term> 提示说明原因。
         </p>
       </>
     ),
@@ -263,8 +263,8 @@ const SECTIONS: HelpSection[] = [
         </p>
         <h4>导出中缺少某个器件</h4>
         <p>该器件必须标记为 Active；Hide/Visible 标记不影响导出，Active 才会。</p>
-        <h4>Export ODB++ 呈灰色不可用</h4>
-        <p>它需要本次启动程序以来导入过 ODB++ 压缩包；重新打开保存的项目不会恢复这一状态，请重新导入压缩包。</p>
+        <h4>Export ODB++ 提示 Nothing to export</h4>
+        <p>它需要项目导入时的 ODB++ 压缩包。IDF 板子没有压缩包，请改用其他导出；ODB++ 项目请重新导入压缩包，或打开保存了压缩包路径的工程。</p>
       </>
     ),
   },

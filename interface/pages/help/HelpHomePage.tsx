@@ -74,7 +74,7 @@ export function HelpHomePage() {
 
         <h3>工程文件</h3>
         <p>
-          <Term>File &gt; Save Project</Term> 把你的工作保存为 <code>.ovproj</code> 文件，以后可以接着做。它保存的是程序自己清理过的项目数据（外形、层叠、热属性、匹配结果），而不是源 EMN/EMP 文件或 ODB++ 压缩包，所以文件很小，但足以完成之后的所有导出。Workspace 页面集中管理所有项目：列表、备注、标签和源格式。
+          <Term>File &gt; Save Project</Term> 把你的工作保存为 <code>.ovproj</code> 文件，以后可以接着做。它保存的是程序自己清理过的项目数据（外形、层叠、热属性、匹配结果），而不是源 EMN/EMP 文件或 ODB++ 压缩包，所以文件很小，但足以完成之后的导出（<Term>Export ODB++</Term> 除外，它需要 ODB++ 源压缩包）。Workspace 页面集中管理所有项目：列表、备注、标签和源格式。
         </p>
 
         <h3>其他</h3>
@@ -249,7 +249,7 @@ export function HelpHomePage() {
       <section>
         <h2>工程</h2>
         <p>
-          <Term>File &gt; Save Project...</Term> 把工作保存为 <code>.ovproj</code> 文件：板子外形、层叠、器件的热属性、器件库匹配结果和厚度，不包括源 EMN/EMP 文本或 ODB++ 压缩包，因此文件很小，却包含之后所有导出所需的内容。
+          <Term>File &gt; Save Project...</Term> 把工作保存为 <code>.ovproj</code> 文件：板子外形、层叠、器件的热属性、器件库匹配结果和厚度，不包括源 EMN/EMP 文本或 ODB++ 压缩包，因此文件很小，却包含之后各项导出所需的内容（<Term>Export ODB++</Term> 另需 ODB++ 源压缩包）。
         </p>
         <p>
           <Term>File &gt; Workspace</Term> 列出所有打开或保存过的项目，可以在这里打开项目、重命名、复制或删除，并设置源格式、标签和备注。
@@ -281,7 +281,7 @@ export function HelpHomePage() {
         <p>所有 ECXML 导出都需要大于零的 PCB 厚度。ODB++ 板子有时导入后厚度为零，请先在状态栏或层叠编辑器中设置厚度再重试。</p>
         <h4>菜单项呈灰色不可用</h4>
         <p>
-          <Term>Save Project...</Term>、<Term>Save Project As...</Term> 和 <Term>Refresh From Library</Term> 需要先导入板子或打开工程。Tool 菜单中的各项导出在没有打开板子时也可以点击，会以 <Term>Nothing to export</Term> 提示说明原因；对已打开的板子，<Term>Export ODB++</Term> 还需要本次启动程序以来导入过 ODB++ 压缩包。
+          <Term>Save Project...</Term>、<Term>Save Project As...</Term> 和 <Term>Refresh From Library</Term> 需要先导入板子或打开工程。Tool 菜单中的各项导出在没有打开板子时也可以点击，会以 <Term>Nothing to export</Term> 提示说明原因；对已打开的板子，<Term>Export ODB++</Term> 还需要 ODB++ 源压缩包，没有时（例如 IDF 板子）同样以提示说明原因。<Term>File &gt; Open Project...</Term> 在其他页面上也可点击，会回到编辑器页面。
         </p>
         <h4>渲染显示异常</h4>
         <p>在 2D 和 3D 之间切换一次；对于非常大的板子，2D 更快也更稳定。</p>
