@@ -124,14 +124,17 @@ describe("AppMenubar in a plain browser", () => {
     expect(screen.queryByRole("button", { name: "Minimize" })).toBeNull();
   });
 
-  it("on /library, Import IDF... goes to the editor and Open Project... is disabled", async () => {
+  it.each(["Import IDF...", "Open Project..."])("on /library and on a help page, %s is enabled and goes to the editor", async (name) => {
     const user = userEvent.setup();
-    renderMenubar("/library");
-    const menu = await openMenu(user, "File");
-    expect(screen.getByRole("menuitem", { name: "Open Project..." })).toHaveAttribute("data-disabled");
-    expect(menu).toBeInTheDocument();
-    await user.click(screen.getByRole("menuitem", { name: "Import IDF..." }));
-    expect(screen.getByTestId("route")).toHaveTextContent(/^\/$/);
+    for (const route of ["/library", "/help/exports"]) {
+      const page = renderMenubar(route);
+      await openMenu(user, "File");
+      const item = screen.getByRole("menuitem", { name });
+      expect(item).not.toHaveAttribute("data-disabled");
+      await user.click(item);
+      expect(screen.getByTestId("route")).toHaveTextContent(/^\/$/);
+      page.unmount();
+    }
   });
 
   it("on the editor, a passed handler runs from its item", async () => {

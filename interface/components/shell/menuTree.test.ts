@@ -74,8 +74,17 @@ describe("buildMenuTree", () => {
     ]);
   });
 
-  const PAGE_ACTIONS = ["Import IDF...", "Import ODB++...", "PCB Stackup Editor...", "Export ODB++", "Export Thermal Via ECXML", "Export Thermal Pad ECXML", "Export Layer Material Map"];
-  const HANDLER_ONLY = ["Open Project...", "Save Project...", "Save Project As...", "Refresh From Library"];
+  const PAGE_ACTIONS = [
+    "Import IDF...",
+    "Import ODB++...",
+    "Open Project...",
+    "PCB Stackup Editor...",
+    "Export ODB++",
+    "Export Thermal Via ECXML",
+    "Export Thermal Pad ECXML",
+    "Export Layer Material Map",
+  ];
+  const HANDLER_ONLY = ["Save Project...", "Save Project As...", "Refresh From Library"];
   const ALWAYS = ["Home", "Workspace", "Clear", "Components Library", "Material Library", "Option", "Export IDF", "Export ECXML", "Export STEP Solid", "Export FloEFD DAR Ovirez (Excel)", "Diagnostics", "用户指南", "检查更新", "关于"];
 
   // route, handlers given, page actions enabled, handler-only items enabled
@@ -108,8 +117,12 @@ describe("buildMenuTree", () => {
     expect(navigate).toHaveBeenCalledWith(route);
   });
 
-  it.each(["Import IDF...", "Export ODB++"])("%s without a handler away from the editor goes to the editor and starts nothing", async (label) => {
-    const { items, navigate } = tree("/library");
+  it.each([
+    ["Import IDF...", "/library"],
+    ["Export ODB++", "/library"],
+    ["Open Project...", "/help/exports"],
+  ])("%s without a handler away from the editor (%s) goes to the editor and starts nothing", async (label, route) => {
+    const { items, navigate } = tree(route);
     items.get(label)!.run();
     await flush();
     expect(navigate).toHaveBeenCalledWith("/");

@@ -102,7 +102,8 @@ export function buildMenuTree({
         pageAction("Import IDF...", handlers.onImport),
         pageAction("Import ODB++...", handlers.onImportOdb),
         SEPARATOR,
-        handlerOnly("Open Project...", handlers.onOpenProject),
+        // Away from the editor it leads there, as the imports do.
+        pageAction("Open Project...", handlers.onOpenProject),
         handlerOnly("Save Project...", handlers.onSaveProject),
         handlerOnly("Save Project As...", handlers.onSaveProjectAs),
       ],
