@@ -165,23 +165,33 @@ Result<std::vector<PartRecordInput>> read_part_record_inputs(const Json& value) 
   return rows;
 }
 
+namespace {
+
+// The part's own fields under their keys, in the order every answer writes them.
+template <class Visit>
+void visit_part_fields(const PartRecordInput& p, Visit&& visit) {
+  visit("partNumber", p.part_number);
+  visit("vendorCode", p.vendor_code);
+  visit("description", p.description);
+  visit("power", p.power);
+  visit("rja", p.rja);
+  visit("rjb", p.rjb);
+  visit("rjc", p.rjc);
+  visit("tjLimit", p.tj_limit);
+  visit("tcLimit", p.tc_limit);
+  visit("packageType", p.package_type);
+  visit("footprint", p.footprint);
+  visit("height", p.height);
+  visit("thermalModelPath", p.thermal_model_path);
+  visit("materialName", p.material_name);
+}
+
+}  // namespace
+
 void to_json(Json& json, const PartRecord& r) {
   json = Json::object();
   json["id"] = r.id;
-  json["partNumber"] = r.part_number;
-  json["vendorCode"] = r.vendor_code;
-  json["description"] = r.description;
-  json["power"] = r.power;
-  json["rja"] = r.rja;
-  json["rjb"] = r.rjb;
-  json["rjc"] = r.rjc;
-  json["tjLimit"] = r.tj_limit;
-  json["tcLimit"] = r.tc_limit;
-  json["packageType"] = r.package_type;
-  json["footprint"] = r.footprint;
-  json["height"] = r.height;
-  json["thermalModelPath"] = r.thermal_model_path;
-  json["materialName"] = r.material_name;
+  visit_part_fields(r, [&json](std::string_view key, const auto& value) { json[std::string(key)] = value; });
   json["createdAt"] = r.created_at;
   json["updatedAt"] = r.updated_at;
 }
@@ -231,6 +241,10 @@ void append_json_number(std::string& out, const std::optional<double>& number) {
   out.append(buffer, written.ptr);
 }
 
+void append_json_value(std::string& out, const std::string& text) { append_json_text(out, std::string_view(text)); }
+void append_json_value(std::string& out, const std::optional<std::string>& text) { append_json_text(out, text); }
+void append_json_value(std::string& out, const std::optional<double>& number) { append_json_number(out, number); }
+
 void append_key(std::string& out, std::string_view key) {
   if (out.back() != '{') out.push_back(',');
   out.push_back('"');
@@ -246,34 +260,10 @@ void append_part_record_json(std::string& out, const PartRecord& r) {
   auto id_end = std::to_chars(id, id + sizeof id, r.id).ptr;
   append_key(out, "id");
   out.append(id, id_end);
-  append_key(out, "partNumber");
-  append_json_text(out, std::string_view(r.part_number));
-  append_key(out, "vendorCode");
-  append_json_text(out, r.vendor_code);
-  append_key(out, "description");
-  append_json_text(out, r.description);
-  append_key(out, "power");
-  append_json_number(out, r.power);
-  append_key(out, "rja");
-  append_json_number(out, r.rja);
-  append_key(out, "rjb");
-  append_json_number(out, r.rjb);
-  append_key(out, "rjc");
-  append_json_number(out, r.rjc);
-  append_key(out, "tjLimit");
-  append_json_number(out, r.tj_limit);
-  append_key(out, "tcLimit");
-  append_json_number(out, r.tc_limit);
-  append_key(out, "packageType");
-  append_json_text(out, r.package_type);
-  append_key(out, "footprint");
-  append_json_text(out, r.footprint);
-  append_key(out, "height");
-  append_json_number(out, r.height);
-  append_key(out, "thermalModelPath");
-  append_json_text(out, r.thermal_model_path);
-  append_key(out, "materialName");
-  append_json_text(out, r.material_name);
+  visit_part_fields(r, [&out](std::string_view key, const auto& value) {
+    append_key(out, key);
+    append_json_value(out, value);
+  });
   append_key(out, "createdAt");
   append_json_text(out, std::string_view(r.created_at));
   append_key(out, "updatedAt");

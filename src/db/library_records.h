@@ -13,26 +13,6 @@
 
 namespace ov::db {
 
-struct PartRecord {
-  std::int64_t id = 0;
-  std::string part_number;
-  std::optional<std::string> vendor_code;
-  std::optional<std::string> description;
-  std::optional<double> power;
-  std::optional<double> rja;
-  std::optional<double> rjb;
-  std::optional<double> rjc;
-  std::optional<double> tj_limit;
-  std::optional<double> tc_limit;
-  std::optional<std::string> package_type;
-  std::optional<std::string> footprint;
-  std::optional<double> height;
-  std::optional<std::string> thermal_model_path;
-  std::optional<std::string> material_name;
-  std::string created_at;
-  std::string updated_at;
-};
-
 struct MaterialRecord {
   std::int64_t id = 0;
   std::string name;
@@ -52,6 +32,8 @@ struct ImportResult {
   std::string message;
 };
 
+// A part's own fields: what the commands read of it, and what a stored record holds besides
+// its id and times.
 struct PartRecordInput {
   std::string part_number;
   std::optional<std::string> vendor_code;
@@ -67,6 +49,13 @@ struct PartRecordInput {
   std::optional<double> height;
   std::optional<std::string> thermal_model_path;
   std::optional<std::string> material_name;
+};
+
+// A stored part: its fields, its row id and when it was made and last changed.
+struct PartRecord : PartRecordInput {
+  std::int64_t id = 0;
+  std::string created_at;
+  std::string updated_at;
 };
 
 struct MaterialInput {
