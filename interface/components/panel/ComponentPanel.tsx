@@ -8,6 +8,11 @@ export type ComponentPanelProps = Omit<ComponentListProps, "onUpdateInstances"> 
   ComponentPropertiesPanelProps & {
     /** The page's instance update; the list and the property editor share it. */
     onUpdateInstancesFromTable: ComponentListProps["onUpdateInstances"];
+    /**
+     * Changes with each new board (the store's `projectLoads`): the list then starts afresh,
+     * at the top with its groups closed and no search, as the selection does.
+     */
+    boardKey?: number;
   };
 
 export function ComponentPanel(props: ComponentPanelProps) {
@@ -15,6 +20,7 @@ export function ComponentPanel(props: ComponentPanelProps) {
     <Group orientation="vertical" className="h-full min-h-0">
       <Panel id="component-list" defaultSize="68%" minSize="35%" className="min-h-0">
         <ComponentList
+          key={props.boardKey}
           components={props.components}
           primaryRefDes={props.primaryRefDes}
           selectedRefDes={props.selectedRefDes}

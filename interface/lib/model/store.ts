@@ -70,6 +70,12 @@ export interface WorkspaceState {
   importedFileName: string | null;
   /** Part-library size at the last fetch; null when that fetch failed. */
   libraryCount: number | null;
+  /**
+   * Counts the projects `replaceProject` and `clearProject` brought in: a view that keeps
+   * state of its own per board (the component list's scroll and open groups) starts afresh
+   * when it changes, as the selection does.
+   */
+  projectLoads: number;
 }
 
 export interface WorkspaceActions {
@@ -116,6 +122,7 @@ export const INITIAL_WORKSPACE_STATE: Readonly<WorkspaceState> = Object.freeze({
   currentSide: null,
   importedFileName: null,
   libraryCount: null,
+  projectLoads: 0,
 });
 
 function keepPrimary(primary: string | null, selected: readonly string[]): string | null {
@@ -156,10 +163,15 @@ export const useWorkspaceStore = create<WorkspaceStore>()((set) => ({
   setPcbProject: (project) => set((state) => withProject(state, project)),
 
   replaceProject: (project, sourceSession) =>
-    set((state) => ({ ...withProject({ ...state, selectedRefDes: [], primaryRefDes: null }, project), sourceSession })),
+    set((state) => ({
+      ...withProject({ ...state, selectedRefDes: [], primaryRefDes: null }, project),
+      sourceSession,
+      projectLoads: state.projectLoads + 1,
+    })),
 
   clearProject: () =>
-    set({
+    set((state) => ({
+      projectLoads: state.projectLoads + 1,
       pcbProject: null,
       sourceSession: null,
       importedFileName: null,
@@ -167,7 +179,7 @@ export const useWorkspaceStore = create<WorkspaceStore>()((set) => ({
       userThicknessMm: null,
       selectedRefDes: [],
       primaryRefDes: null,
-    }),
+    })),
 
   setSelectedRefDes: (refDes) =>
     set((state) => {

@@ -41,6 +41,7 @@ export function useComponentPanel(): ComponentPanelWiring {
   const project = useWorkspaceStore((state) => state.pcbProject);
   const selectedRefDes = useWorkspaceStore((state) => state.selectedRefDes);
   const primaryRefDes = useWorkspaceStore((state) => state.primaryRefDes);
+  const boardKey = useWorkspaceStore((state) => state.projectLoads);
   const [showActiveOnly, setShowActiveOnly] = useState(false);
 
   const components = useMemo(() => buildComponentListItems(project), [project]);
@@ -85,6 +86,7 @@ export function useComponentPanel(): ComponentPanelWiring {
   return {
     shownComponents,
     panelProps: {
+      boardKey,
       components,
       primaryRefDes,
       selectedRefDes,
