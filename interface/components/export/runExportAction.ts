@@ -1,6 +1,7 @@
 // The frame every export handler runs in: the work, then its success log line and notice;
-// an export with nothing to write says "Nothing to export" and why; any failure is logged
-// and shown as an error notice, never left in the console only.
+// a file that leaves part of the board out is announced as incomplete, with what it left
+// out, never as a success; an export with nothing to write says "Nothing to export" and
+// why; any failure is logged and shown as an error notice, never left in the console only.
 import { toast } from "sonner";
 import { exportErrorText, exportNoticeTitle, NothingToExportError } from "../../lib/export/common";
 import type { AddLog } from "../shell/shellServices";
@@ -12,6 +13,8 @@ export interface ExportOutcome {
   successLine: string;
   /** How many component instances the file holds; the notice says it. */
   instanceCount?: number;
+  /** What of the board the file could not hold: the export is incomplete, and says this. */
+  leftOut?: string;
 }
 
 
@@ -24,12 +27,21 @@ export interface ExportAction {
   work: () => Promise<ExportOutcome>;
   /** Runs last, after success or failure (progress bar reset). */
   cleanup?: () => void;
-  notify?: (title: string, fileName: string) => Promise<void>;
+  /** The download's notice; a `warning` makes it a warning that says it first. */
+  notify?: (title: string, fileName: string, warning?: string) => Promise<void>;
 }
 
-export async function runExportAction({ kind, noticeTitle, addLog, work, cleanup, notify = notifyDownloadStarted }: ExportAction): Promise<void> {
+const notifyDownload = (title: string, fileName: string, warning?: string) =>
+  notifyDownloadStarted(title, fileName, undefined, undefined, warning);
+
+export async function runExportAction({ kind, noticeTitle, addLog, work, cleanup, notify = notifyDownload }: ExportAction): Promise<void> {
   try {
     const outcome = await work();
+    if (outcome.leftOut) {
+      addLog(`${outcome.successLine} Incomplete: ${outcome.leftOut}`, "warning");
+      await notify(exportNoticeTitle(`${kind} export incomplete`, outcome.instanceCount), outcome.fileName, outcome.leftOut);
+      return;
+    }
     addLog(outcome.successLine, "success");
     await notify(exportNoticeTitle(noticeTitle, outcome.instanceCount), outcome.fileName);
   } catch (error) {

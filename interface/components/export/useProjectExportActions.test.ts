@@ -5,7 +5,7 @@ import { smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export
 import { zipEntries } from "../../lib/export/testPng";
 import { encodeText, writeArchive } from "../../lib/archive";
 
-const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
 const downloads = vi.hoisted(() => ({ downloadBlob: vi.fn() }));
 vi.mock("../shell/download", () => downloads);
@@ -30,6 +30,7 @@ function setup(project: ProjectPayload | null, loadedOdbFile: File | null = null
 beforeEach(() => {
   toast.success.mockReset();
   toast.error.mockReset();
+  toast.warning.mockReset();
   downloads.downloadBlob.mockReset();
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
@@ -75,6 +76,22 @@ describe("createProjectExportHandlers", () => {
     expect(downloads.downloadBlob.mock.calls[0][1]).toBe("small_board_cleaned_idf.zip");
     expect(toast.success).toHaveBeenCalledWith("FloTHERM export complete: 3 instances written", {
       description: "small_board_cleaned_idf.zip download started.",
+    });
+  });
+
+  // The board file holds one outline: a second piece is left out, and the export says so
+  // instead of announcing a success.
+  it("announces an IDF pair that leaves a piece of the board out as incomplete, naming the piece", async () => {
+    const project = smallExportProject();
+    project.board.outlineLoops = [...project.board.outlineLoops, [{ x: 200, y: 0, id: 9 }, { x: 210, y: 0, id: 9 }, { x: 210, y: 5, id: 9 }, { x: 200, y: 5, id: 9 }]];
+    const { handlers, calls } = setup(project);
+    await handlers.handleExportIdf();
+    const leftOut = "The IDF board file holds one outline: it holds the largest of the board's 2 pieces and leaves out the piece at x 200 to 210, y 0 to 5 mm.";
+    expect(calls).toContain(`warning: FloTHERM IDF package exported and downloaded (3 components). Incomplete: ${leftOut}`);
+    expect(calls.some((line) => line.startsWith("success"))).toBe(false);
+    expect(toast.success).not.toHaveBeenCalled();
+    expect(toast.warning).toHaveBeenCalledWith("FloTHERM export incomplete: 3 instances written", {
+      description: `${leftOut} small_board_cleaned_idf.zip download started.`,
     });
   });
 

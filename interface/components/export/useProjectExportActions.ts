@@ -72,6 +72,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
           fileName: result.filename,
           successLine: `FloTHERM IDF package exported and downloaded (${count} components).`,
           instanceCount: count,
+          ...(result.leftOut ? { leftOut: result.leftOut } : {}),
         };
       },
       cleanup: () => setIsProcessing(false),

@@ -49,14 +49,18 @@ const FIRST_ANSWER_WAIT_MS = 250;
 /**
  * The success notice of a download offered as `fileName`. Where the host says it saved the
  * file under another name (" (1)" because the name was taken), the notice names that file:
- * it waits a moment for the host's answer, and an answer that comes later updates it.
+ * it waits a moment for the host's answer, and an answer that comes later updates it. With
+ * a `warning` (the file leaves something out) it is a warning notice that says it first.
  */
 export async function notifyDownloadStarted(
   title: string,
   fileName: string,
   getFolder: () => Promise<string> = getDownloadsDirectory,
   savedAs: (fileName: string) => Promise<DownloadDestination | null> = downloadDestinationOf,
+  warning?: string,
 ): Promise<void> {
+  const notice = warning ? toast.warning : toast.success;
+  const lead = warning ? `${warning} ` : "";
   const answer = savedAs(fileName);
   const early = await Promise.race([answer, new Promise<undefined>((resolve) => setTimeout(() => resolve(undefined), FIRST_ANSWER_WAIT_MS))]);
   const show = async (saved: DownloadDestination | null, id?: string | number) => {
@@ -64,13 +68,13 @@ export async function notifyDownloadStarted(
     const folder = (saved ? folderOfPath(saved.path) : null) ?? (await downloadsFolder(getFolder));
     const same = id === undefined ? {} : { id };
     if (folder) {
-      return toast.success(title, {
+      return notice(title, {
         ...same,
-        description: `${shownName} download started. Path: ${folder}`,
+        description: `${lead}${shownName} download started. Path: ${folder}`,
         action: openFolderAction(folder),
       });
     }
-    return toast.success(title, { ...same, description: `${shownName} download started.` });
+    return notice(title, { ...same, description: `${lead}${shownName} download started.` });
   };
   const id = await show(early ?? null);
   if (early !== undefined) return;

@@ -14,6 +14,11 @@ export interface ExportFileResult {
   exportedComponentCount?: number;
   /** What the file leaves out or could not read, for the log (layer map only). */
   warnings?: string[];
+  /**
+   * What of the board the file cannot hold (the cleaned IDF pair's pieces beyond its one
+   * outline): the export is then announced as incomplete, with this text, never as a success.
+   */
+  leftOut?: string;
 }
 
 export interface ExportedComponent {

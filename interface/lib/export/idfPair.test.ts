@@ -10,7 +10,7 @@ import type { BoardSection, ProjectPayload } from "../model/types";
 import { buildOdbProject } from "../odb/odbProject";
 import { parseOdbPreview } from "../odb/preview";
 import { fixturePath } from "../../fixtures.mjs";
-import { closeIdfLoop, exportIdfFromCanonicalProject, idfBoardLoops, idfPartOutline } from "./idfPair";
+import { closeIdfLoop, exportIdfFromCanonicalProject, idfBoardOutline, idfPartOutline } from "./idfPair";
 import type { IdfPairExportInput } from "./idfPair";
 import { NothingToExportError } from "./common";
 import { exportInstance, exportPart, FIXED_TIME, smallExportProject } from "./testProject";
@@ -223,7 +223,7 @@ function twoLoopProject(): ProjectPayload {
 
 describe("the loops of the cleaned pair", () => {
   it("turns the board outline counter-clockwise and its cut-outs clockwise, circles as they are", () => {
-    const loops = idfBoardLoops([...twoLoopProject().board.outlineLoops, [{ x: 30, y: 30 }, { x: 31, y: 30, angle: 360 }]]);
+    const { loops } = idfBoardOutline({ outlineLoops: [...twoLoopProject().board.outlineLoops, [{ x: 30, y: 30 }, { x: 31, y: 30, angle: 360 }]] });
     expect(loops.map((loop) => Math.sign(writtenArea(loop)))).toEqual([1, -1, 0]);
     for (const loop of loops.slice(0, 2)) expect(loop.at(-1)).toMatchObject({ x: loop[0].x, y: loop[0].y });
     expect(loops[2]).toEqual([{ x: 30, y: 30 }, { x: 31, y: 30, angle: 360 }]);
@@ -252,7 +252,7 @@ describe("the loops of the cleaned pair", () => {
   it("writes the board's outline first whatever the loops' order", () => {
     const cutout = square(10, 10, 20);
     const outline = [{ x: 0, y: 0 }, { x: 100, y: 0 }, { x: 100, y: 80 }, { x: 0, y: 80 }];
-    const loops = idfBoardLoops([cutout, outline]);
+    const { loops } = idfBoardOutline({ outlineLoops: [cutout, outline] });
     expect(loops.map((loop) => writtenArea(loop))).toEqual([8000, -400]);
   });
 

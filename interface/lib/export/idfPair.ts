@@ -2,12 +2,14 @@
 // the placement of the exported components) and the library file (one electrical outline
 // per part with its height and thermal properties), both in millimetres, in one ZIP. Loops
 // are written as IDF 3.0 readers take them: closed, the board's outline counter-clockwise
-// and its cut-outs clockwise, and one outline per part.
+// and its cut-outs clockwise, and one outline per part. The board file holds one outline:
+// a board of several pieces is written as its largest piece, and the result says which
+// pieces it leaves out.
 import { strToU8, zipSync } from "fflate";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
 import { formatIdfNumber } from "../idf/numbers";
 import { isFullCirclePoint, isPositive, loopFullCircle, pointsCoincide } from "../model/geometry";
-import { plannedLoopOrder } from "../model/boardPlan";
+import { loopSegments, planBoard, segmentsBox, type PlanBox, type PlanInput } from "../model/boardPlan";
 import { filterPersistedBoardSections } from "../model/normalize";
 import { partHullLoop } from "../model/partOutline";
 import { effectiveBoardThickness } from "../model/thickness";
@@ -108,14 +110,55 @@ function idfLoop<P extends GeoPoint>(loop: readonly P[], ccw: boolean): P[] {
   return orientIdfLoop(closeIdfLoop(withoutRepeatedPoints(loop)), ccw);
 }
 
+/** The board as the one outline of an IDF 3.0 board file holds it. */
+export interface IdfBoardOutline {
+  /** The largest piece's outer loop (counter-clockwise), then its cut-outs (clockwise), each closed. */
+  loops: GeoPoint[][];
+  /** How many pieces the board has. */
+  pieces: number;
+  /** The boxes of the pieces the outline cannot hold (the board plan's other shapes, an island in a cut-out included), largest first. */
+  leftOut: PlanBox[];
+  /** Indices into the drilled holes of the holes those pieces drill, which go with them. */
+  leftOutHoles: Set<number>;
+}
+
 /**
- * The board's loops as IDF 3.0 wants them, in the board plan's order (`plannedLoopOrder`):
- * each closed, the first (the outline) counter-clockwise and every further one (a cut-out)
- * clockwise. Readers refuse other orders.
+ * The board's loops as IDF 3.0 wants them, each loop's role asked of the board plan
+ * (`planOutlineShapes`): the largest piece's outer loop counter-clockwise and its cut-outs
+ * clockwise. IDF 3.0 has one board outline, whose further loops readers take as cut-outs,
+ * so the other pieces (beside it, or islands inside its cut-outs) cannot be written: they are
+ * named as left out, and the holes they drill go with them. Loops the plan does not use (no area) are left out; a board whose loops
+ * make no shape keeps its loops as they stand.
  */
-export function idfBoardLoops(loops: readonly (readonly GeoPoint[])[]): GeoPoint[][] {
-  const order = plannedLoopOrder({ outlineLoops: loops });
-  return order.map((index, position) => idfLoop(loops[index] ?? [], position === 0));
+export function idfBoardOutline(board: PlanInput): IdfBoardOutline {
+  const loops = board.outlineLoops ?? [];
+  const { shapes } = planBoard(board);
+  if (shapes.length === 0) return { loops: loops.map((loop) => idfLoop(loop, true)), pieces: 0, leftOut: [], leftOutHoles: new Set() };
+  const [largest, ...others] = shapes;
+  return {
+    loops: [idfLoop(loops[largest.outer], true), ...largest.cutouts.map((index) => idfLoop(loops[index], false))],
+    pieces: shapes.length,
+    leftOut: others.map((shape) => segmentsBox(loopSegments(loops[shape.outer]))),
+    leftOutHoles: new Set(others.flatMap((shape) => shape.holes)),
+  };
+}
+
+function boxText(box: PlanBox): string {
+  const mm = (value: number) => String(Number(value.toFixed(3)));
+  return `x ${mm(box.minX)} to ${mm(box.maxX)}, y ${mm(box.minY)} to ${mm(box.maxY)} mm`;
+}
+
+/** Pieces named one by one in the text; the rest are counted. */
+const NAMED_PIECES = 5;
+
+/** What the board file leaves out of a board of several pieces, in the user's words, or null. */
+export function leftOutPiecesText(outline: IdfBoardOutline): string | null {
+  const { leftOut, pieces } = outline;
+  if (leftOut.length === 0) return null;
+  const named = leftOut.slice(0, NAMED_PIECES).map(boxText);
+  if (leftOut.length > NAMED_PIECES) named.push(`${leftOut.length - NAMED_PIECES} more`);
+  const which = leftOut.length === 1 ? "the piece at" : `${leftOut.length} pieces, at`;
+  return `The IDF board file holds one outline: it holds the largest of the board's ${pieces} pieces and leaves out ${which} ${named.join("; ")}.`;
 }
 
 /**
@@ -149,9 +192,11 @@ function isWritableHole(hole: BoardHole | null | undefined): hole is BoardHole {
   return hole != null && isPositive(hole.dia) && Number.isFinite(hole.x) && Number.isFinite(hole.y);
 }
 
-function holeLines(project: ProjectPayload): string[] {
+/** The hole lines of the board file: every writable hole but those of the pieces it leaves out. */
+function holeLines(project: ProjectPayload, leftOut: ReadonlySet<number>): string[] {
   const holes = Array.isArray(project.board.drilledHoles) ? project.board.drilledHoles : [];
-  const lines = normalizeDrilledHoleLines(holes.filter(isWritableHole).map(formatDrilledHoleLine));
+  const written = holes.filter((hole, index) => !leftOut.has(index) && isWritableHole(hole));
+  const lines = normalizeDrilledHoleLines(written.map(formatDrilledHoleLine));
   return lines.length === 0 ? [] : [".DRILLED_HOLES", ...lines, ".END_DRILLED_HOLES"];
 }
 
@@ -192,10 +237,15 @@ function placementLines(components: readonly ExportedComponent[], sourceFormat: 
   return lines;
 }
 
-export function buildCleanedEmnText(input: IdfPairExportInput, components: readonly ExportedComponent[], time: Date): string {
+export function buildCleanedEmnText(
+  input: IdfPairExportInput,
+  components: readonly ExportedComponent[],
+  time: Date,
+  outline: IdfBoardOutline = idfBoardOutline(input.project.board),
+): string {
   const { project } = input;
   const boardName = cleanExportName(sourceStem(input.sourceFileName, ""), "Ostravane_Project");
-  const loops = idfBoardLoops(project.board.outlineLoops ?? []);
+  const { loops } = outline;
   const lines = [
     ".HEADER",
     `BOARD_FILE 3.0 ${quoted(PRODUCT_NAME)} ${formatIdfTimestamp(time)} 1`,
@@ -206,7 +256,7 @@ export function buildCleanedEmnText(input: IdfPairExportInput, components: reado
     ...outlineLoopsToIdfLines(loops),
     ".END_BOARD_OUTLINE",
     ...sectionLines(filterPersistedBoardSections(project.board.sections)),
-    ...(input.includeHoles ? holeLines(project) : []),
+    ...(input.includeHoles ? holeLines(project, outline.leftOutHoles) : []),
     ".PLACEMENT",
     ...placementLines(components, project.metadata?.sourceFormat),
     ".END_PLACEMENT",
@@ -275,15 +325,18 @@ export async function exportIdfFromCanonicalProject(input: IdfPairExportInput): 
   const components = collectActiveComponents(input.project);
   requireActiveComponents(input.project, components);
   const stem = cleanExportName(sourceStem(input.sourceFileName, ""), "ostravane_project");
-  const emn = buildCleanedEmnText(input, components, now());
+  const outline = idfBoardOutline(input.project.board);
+  const emn = buildCleanedEmnText(input, components, now(), outline);
   const emp = buildCleanedEmpText(components, now());
   const zipped = zipSync({
     [fileNameWithin(stem, "_cleaned.emn")]: [strToU8(emn), { mtime: now() }],
     [fileNameWithin(stem, "_cleaned.emp")]: [strToU8(emp), { mtime: now() }],
   });
+  const leftOut = leftOutPiecesText(outline);
   return {
     blob: new Blob([zipped as BlobPart], { type: "application/zip" }),
     filename: fileNameWithin(stem, "_cleaned_idf.zip"),
     exportedComponentCount: components.length,
+    ...(leftOut ? { leftOut } : {}),
   };
 }

@@ -26,10 +26,10 @@ export function nextStepProgress(progress: number): number {
 /**
  * The board as the native export builds it: the board plan's loops, each shape's outer
  * loop followed by its cut-outs (largest shape first, points unchanged, arcs included),
- * and only the holes the plan keeps. The native side takes the loop whose first point has
- * `id` 0 as the outer boundary, so the first shape's outer loop alone carries 0 and every
- * other loop its position from 1. Loops the plan does not use are left out. The thickness
- * is the board's effective one (`effectiveBoardThickness`), as every view shows it.
+ * and only the holes the plan keeps. The native side tells the loops' roles by the same
+ * rule (`plan_outline_shapes`, one solid per shape), never by their numbers: each loop's
+ * points carry its position in this order. Loops the plan does not use are left out. The
+ * thickness is the board's effective one (`effectiveBoardThickness`), as every view shows it.
  */
 export function stepExportBoard(board: PcbBoard): PcbBoard {
   const plan = planBoard(board);

@@ -1,0 +1,171 @@
+// A board of several pieces (tests/fixtures/cases/board_pieces.json, which the native STEP
+// tests read too: a piece with a cut-out, an island inside that cut-out and a piece beside
+// them) through every view and export that draws the board. Each either holds every piece
+// where it lies, or, as the cleaned IDF pair with its one board outline, says which pieces it
+// leaves out. Outputs are read back by our readers and idf2vrml, and checked against the
+// fixture's answers worked out by hand.
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { strFromU8, unzipSync } from "fflate";
+import { describe, expect, it } from "vitest";
+import { fixturePath } from "../../fixtures.mjs";
+import { triangulateWithScene } from "../../components/editor/view3d/threeScene";
+import { buildIdfProject } from "../idf/importProject";
+import { normalizePcbProject } from "../model/normalize";
+import type { GeoPoint, ProjectPayload } from "../model/types";
+import { boardSolids } from "../view3d/board";
+import { buildBoardMesh } from "../view3d/boardMesh";
+import { exportCleanedEcxmlFromCanonicalProject } from "./ecxml";
+import { exportIdfFromCanonicalProject } from "./idfPair";
+import { exportMaterialMapFromCanonicalProject } from "./layerMap";
+import { withPlannedBoard } from "./stepExport";
+import { decodePng, zipEntries } from "./testPng";
+
+type Box = [number, number, number, number];
+
+interface Shared {
+  project: ProjectPayload;
+  expected: {
+    thicknessMm: number;
+    pieces: { box: Box; cutouts: number; volumeMm3: number }[];
+    boardBox: Box;
+    droppedHoles: [number, number][];
+    stem: string;
+  };
+}
+
+const shared = JSON.parse(readFileSync(fixturePath("cases/board_pieces.json"), "utf8")) as Shared;
+const { expected } = shared;
+const SOURCE = "panel.tar.gz";
+
+function project(): ProjectPayload {
+  return normalizePcbProject(structuredClone(shared.project));
+}
+
+/** This file's own reading: the box and the shoelace area of a loop of straight sides. */
+function boxOf(points: readonly { x: number; y: number }[]): Box {
+  const xs = points.map((p) => p.x);
+  const ys = points.map((p) => p.y);
+  return [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)];
+}
+
+function signedArea(loop: readonly GeoPoint[]): number {
+  let twice = 0;
+  loop.forEach((p, i) => {
+    const q = loop[(i + 1) % loop.length];
+    twice += p.x * q.y - q.x * p.y;
+  });
+  return twice / 2;
+}
+
+const hasIdf2vrml = spawnSync("sh", ["-c", "command -v idf2vrml"]).status === 0;
+
+/** The board's points in the model idf2vrml builds of the pair (its first face set), or null without idf2vrml. */
+function idf2vrmlBoardPoints(entries: Record<string, Uint8Array>, emnName: string): { x: number; y: number }[] | null {
+  if (!hasIdf2vrml) return null;
+  const dir = mkdtempSync(join(tmpdir(), "ov-pieces-"));
+  try {
+    for (const [name, bytes] of Object.entries(entries)) writeFileSync(join(dir, name), bytes);
+    const run = spawnSync("idf2vrml", ["-f", emnName, "-k", "-m"], { cwd: dir, encoding: "utf8", timeout: 60_000 });
+    expect(run.status, run.stdout + run.stderr).toBe(0);
+    expect(run.stdout + run.stderr).not.toMatch(/error|failed|invalid|violation/i);
+    const vrml = readFileSync(join(dir, readdirSync(dir).find((name) => name.endsWith(".wrl"))!), "utf8");
+    const board = /point \[([^\]]*)\]/.exec(vrml)![1];
+    return [...board.matchAll(/(-?[\d.]+) (-?[\d.]+) (-?[\d.]+)/g)].map((m) => ({ x: Number(m[1]), y: Number(m[2]) }));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+describe("a board of several pieces", () => {
+  it("is written to the cleaned IDF pair as its largest piece, and the result says which pieces it leaves out", async () => {
+    const result = await exportIdfFromCanonicalProject({ project: project(), sourceFileName: SOURCE, includeHoles: true });
+    expect(result.leftOut).toBe(
+      "The IDF board file holds one outline: it holds the largest of the board's 3 pieces and leaves out 2 pieces, " +
+        "at x 70 to 100, y 0 to 20 mm; x 25 to 35, y 15 to 25 mm.",
+    );
+    const entries = unzipSync(new Uint8Array(await result.blob.arrayBuffer()));
+    const emnName = `${expected.stem}_cleaned.emn`;
+    const emn = strFromU8(entries[emnName]);
+    const { project: reread } = buildIdfProject({ emnText: emn, emnFileName: emnName, empText: strFromU8(entries[`${expected.stem}_cleaned.emp`]) });
+    // The outline counter-clockwise, its one cut-out clockwise: no piece written as a cut-out.
+    const loops = reread.board.outlineLoops.map((loop) => loop.slice(0, -1));
+    expect(loops.map(boxOf)).toEqual([expected.pieces[0].box, [15, 10, 45, 30]]);
+    expect(loops.map(signedArea)).toEqual([2400, -600]);
+    // The holes of the pieces left out go with them; the piece's own and the cut-out's stay.
+    expect(reread.board.drilledHoles.map((hole) => [hole.x, hole.y])).toEqual([[5, 35], ...expected.droppedHoles]);
+    expect(Object.keys(reread.instances).sort()).toEqual(["R1", "R2", "R3"]);
+
+    // idf2vrml builds the board of the largest piece alone, as the result says.
+    const points = idf2vrmlBoardPoints(entries, emnName);
+    if (points) expect(boxOf(points)).toEqual(expected.pieces[0].box);
+  });
+
+  it("writes a board of one piece, its cut-out included, without a word of anything left out", async () => {
+    const single = project();
+    const [, cutout, , outline] = single.board.outlineLoops;
+    single.board.outlineLoops = [cutout, outline];
+    const result = await exportIdfFromCanonicalProject({ project: single, sourceFileName: SOURCE, includeHoles: true });
+    expect(result.leftOut).toBeUndefined();
+  });
+
+  it("is held whole by the 3D view's board, each piece with its cut-outs and holes", () => {
+    const board = project().board;
+    const solids = boardSolids(board.outlineLoops, board.drilledHoles);
+    expect(solids.shapes.map((shape) => [boxOf(pointsOf(shape.outer)), shape.cutouts.length, shape.holes.length])).toEqual(
+      expected.pieces.map((piece) => [piece.box, piece.cutouts, 1]),
+    );
+    expect(solids.dropped).toEqual([{ hole: 3, reason: "inCutout" }]);
+    const mesh = buildBoardMesh(solids.shapes, expected.thicknessMm, triangulateWithScene);
+    const wanted = expected.pieces.reduce((sum, piece) => sum + piece.volumeMm3, 0);
+    expect(Math.abs(meshVolume(mesh.positions, mesh.indices) - wanted) / wanted).toBeLessThan(1e-4);
+  });
+
+  it("is sent whole to the STEP export: every piece's loops and the holes the pieces drill", () => {
+    const sent = withPlannedBoard(project()).board;
+    expect(sent.outlineLoops.map(boxOf)).toEqual([expected.pieces[0].box, [15, 10, 45, 30], expected.pieces[1].box, expected.pieces[2].box]);
+    expect(sent.drilledHoles.map((hole) => [hole.x, hole.y])).toEqual([[5, 35], [95, 15], [30, 22]]);
+  });
+
+  it("spans every piece in the cleaned ECXML board box", async () => {
+    const xml = await (await exportCleanedEcxmlFromCanonicalProject({ project: project(), sourceFileName: SOURCE })).blob.text();
+    const board = /<printedCircuitBoard>([\s\S]*?)<\/printedCircuitBoard>/.exec(xml)![1];
+    const [x, y, , sx, sy] = [...board.matchAll(/<([xyz])>([^<]+)<\/\1>/g)].slice(0, 6).map((m) => Number(m[2]) * 1000);
+    expect([x, y, x + sx, y + sy].map((value) => Number(value.toFixed(6)))).toEqual(expected.boardBox);
+  });
+
+  it("fills every piece and neither the cut-out nor the gap in the layer map", async () => {
+    const withCore = project();
+    withCore.board.stackup = { source: "matrix", layers: [{ id: "core", name: "Core", order: 0, type: "dielectric", material: "FR-4" }], warnings: [] };
+    const files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project: withCore, sourceFileName: SOURCE })).blob);
+    const row = strFromU8(files["layer_map.csv"]).split("\n")[1].split(",");
+    const [minX, maxX, minY, maxY] = row.slice(1, 5).map(Number);
+    expect([minX, minY, maxX, maxY]).toEqual(expected.boardBox);
+    const mask = decodePng(files["core_layer.png"]);
+    const alphaAt = (x: number, y: number) => {
+      const c = Math.floor(((x - minX) / (maxX - minX)) * mask.width);
+      const r = Math.floor(((y - minY) / (maxY - minY)) * mask.height);
+      return mask.pixels[(r * mask.width + c) * 4 + 3];
+    };
+    // Material on the large piece, the piece beside it and the island; none in the cut-out or between the pieces.
+    expect([alphaAt(8, 30), alphaAt(85, 5), alphaAt(30, 18), alphaAt(40, 15), alphaAt(65, 10), alphaAt(85, 30)]).toEqual([255, 255, 255, 0, 0, 0]);
+  });
+});
+
+function pointsOf(ring: ArrayLike<number>): { x: number; y: number }[] {
+  const points: { x: number; y: number }[] = [];
+  for (let at = 0; at < ring.length; at += 2) points.push({ x: ring[at], y: ring[at + 1] });
+  return points;
+}
+
+/** The volume a closed triangle mesh encloses (divergence theorem). */
+function meshVolume(positions: Float32Array, indices: Uint32Array | Uint16Array): number {
+  let volume = 0;
+  for (let at = 0; at < indices.length; at += 3) {
+    const [a, b, c] = [0, 1, 2].map((k) => Array.from(positions.subarray(indices[at + k] * 3, indices[at + k] * 3 + 3)));
+    volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
+  }
+  return volume;
+}
