@@ -107,7 +107,10 @@ int arc_pieces(double radius, double sweep, const ArcTolerance& tolerance) {
   if (tolerance.widest_piece_deg > 0) step = std::min(step, tolerance.widest_piece_deg * kPi / 180);
   step = std::max(step, kNarrowestPieceDeg * kPi / 180);
   double pieces = std::ceil(std::abs(sweep) / step);
-  return std::isfinite(pieces) && pieces > fewest ? static_cast<int>(pieces) : fewest;
+  if (!std::isfinite(pieces)) return fewest;
+  int count = std::max(static_cast<int>(pieces), fewest);
+  // A whole turn in a multiple of 4: a circle from angle 0 keeps its extreme points.
+  return std::abs(sweep) >= kTwoPi ? (count + 3) / 4 * 4 : count;
 }
 
 bool points_coincide(const GeoPoint& a, const GeoPoint& b) { return positions_coincide(at(a), at(b)); }

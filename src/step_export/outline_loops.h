@@ -65,8 +65,9 @@ inline constexpr ArcTolerance kPlanArcTolerance{0.02, 4, 0};
 
 // The pieces an arc of this radius and sweep (radians) is drawn with: as few as keep every
 // piece within the chord error (a chord over angle a strays r(1 - cos(a/2)) from its arc)
-// and the widest piece, never fewer than the fewest; the fewest for a radius or sweep that
-// is not finite.
+// and the widest piece, never fewer than the fewest, a whole turn in a multiple of 4 (a
+// circle from angle 0 keeps its extreme points); the fewest for a radius or sweep that is
+// not finite.
 int arc_pieces(double radius, double sweep, const ArcTolerance& tolerance);
 
 // The loop's polygon as the interface's board plan samples it (`kPlanArcTolerance`): each

@@ -279,9 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A chord over angle a strays r(1 - cos(a/2)): 0.01 mm on radius 10 allows about 5.13° a piece.
         PiecesCase{"quarter_within_a_hundredth", 10, kQuarter, {0.01, 1, 0}, 18},
-        PiecesCase{"turn_within_a_hundredth", 10, 4 * kQuarter, {0.01, 1, 0}, 71},
+        PiecesCase{"turn_within_a_hundredth_in_fours", 10, 4 * kQuarter, {0.01, 1, 0}, 72},
         PiecesCase{"clockwise_sweep", 10, -kQuarter, {0.01, 1, 0}, 18},
-        PiecesCase{"radius_within_the_error", 0.005, 4 * kQuarter, {0.01, 1, 0}, 2},
+        PiecesCase{"radius_within_the_error", 0.005, 2 * kQuarter, {0.01, 1, 0}, 1},
+        PiecesCase{"turn_of_a_radius_within_the_error", 0.005, 4 * kQuarter, {0.01, 1, 0}, 4},
         PiecesCase{"fewest_pieces", 0.005, kQuarter, {0.01, 4, 0}, 4},
         PiecesCase{"widest_piece", 1, kQuarter, {0.5, 1, 15}, 6},
         PiecesCase{"tenth_of_a_degree_at_least", 1e9, 4 * kQuarter, {0.01, 1, 0}, 3600},

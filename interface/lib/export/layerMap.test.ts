@@ -184,11 +184,11 @@ describe("exportMaterialMapFromCanonicalProject", () => {
     const digests = Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, createHash("sha256").update(bytes).digest("hex").slice(0, 16)]));
     expect(digests).toEqual({
       "top_copper_layer.png": "09f4545997e99a6c",
-      "cœur_1_layer.png": "fbe5a7aac94f49e6",
+      "cœur_1_layer.png": "52706ffacf75c445",
       "plane_2_layer.png": "fb2697be29d16164",
       "bottom_layer.png": "2f058c4b775954c6",
-      "layer_map.csv": "3333d68f1354564d",
-      "layer_map_pixels.csv": "b21505cef8c72a92",
+      "layer_map.csv": "802638eb49eb722d",
+      "layer_map_pixels.csv": "d0d9c77c18f43c06",
       "top_layer.png": "09f4545997e99a6c",
     });
   });

@@ -1,20 +1,14 @@
 // The board as the layer map sees it: the board plan's loops (arcs and circles expanded),
 // its box, its holes and the grid of cells laid over it.
+import type { ArcTolerance } from "../geometry/arcs";
+import { loopPoints } from "../geometry/loops";
+import { boxOfPoints, type Box, type XY } from "../geometry/polygon";
 import { planBoard, plannedBoardBox } from "../model/boardPlan";
-import { arcSegment, isArcEndPoint, loopFullCircle } from "../model/geometry";
 import type { BoardHole, GeoPoint, PcbBoard } from "../model/types";
 
-export interface XY {
-  x: number;
-  y: number;
-}
+export type { XY } from "../geometry/polygon";
 
-export interface MapBox {
-  minX: number;
-  minY: number;
-  maxX: number;
-  maxY: number;
-}
+export type MapBox = Box;
 
 export interface MapHole {
   x: number;
@@ -31,54 +25,21 @@ export interface MapGrid {
   box: MapBox;
 }
 
-/** Largest angle, in radians, one straight piece of an expanded arc may span. */
-const ARC_STEP_RAD = Math.PI / 36;
+/** The board's arcs and circles as the map draws them: within 5 µm, as its features' arcs. */
+export const MAP_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.005 };
 const MIN_HOLE_RADIUS_MM = 0.1;
 const MIN_GRID_CELLS = 80;
 const GRID_SCALE = 160;
 
-function arcPoints(cx: number, cy: number, radius: number, start: number, sweep: number): XY[] {
-  const steps = Math.max(1, Math.ceil(Math.abs(sweep) / ARC_STEP_RAD));
-  const points: XY[] = [];
-  for (let step = 1; step <= steps; step += 1) {
-    const angle = start + (sweep * step) / steps;
-    points.push({ x: cx + radius * Math.cos(angle), y: cy + radius * Math.sin(angle) });
-  }
-  return points;
-}
-
-/** The sweep from `start` to `end` in the given direction, in (0, 2π]. */
-function directedSweep(start: number, end: number, counterClockwise: boolean): number {
-  const full = Math.PI * 2;
-  let sweep = counterClockwise ? end - start : start - end;
-  sweep = ((sweep % full) + full) % full;
-  if (sweep === 0) sweep = full;
-  return counterClockwise ? sweep : -sweep;
-}
-
 /**
- * A loop's vertices with every arc replaced by short chords, and a loop holding a full
- * circle replaced by that circle as a polygon.
+ * A loop's vertices with every arc replaced by chords (`MAP_ARC_TOLERANCE`), and a loop
+ * holding a full circle replaced by that circle as a polygon.
  */
 export function expandLoop(loop: readonly GeoPoint[]): XY[] {
-  const circle = loopFullCircle(loop);
-  if (circle) {
-    if (!(circle.radius > 0)) return [];
-    return arcPoints(circle.cx, circle.cy, circle.radius, 0, Math.PI * 2);
-  }
+  const values = loopPoints(loop, MAP_ARC_TOLERANCE);
   const points: XY[] = [];
-  loop.forEach((point, index) => {
-    const arc = index > 0 && isArcEndPoint(point) ? arcSegment(loop[index - 1], point) : null;
-    if (!arc) {
-      points.push({ x: point.x, y: point.y });
-      return;
-    }
-    const sweep = directedSweep(arc.startAngle, arc.endAngle, arc.counterClockwise);
-    const chords = arcPoints(arc.cx, arc.cy, arc.radius, arc.startAngle, sweep);
-    chords[chords.length - 1] = { x: point.x, y: point.y };
-    points.push(...chords);
-  });
-  return points.filter((point) => Number.isFinite(point.x) && Number.isFinite(point.y));
+  for (let at = 0; at < values.length; at += 2) points.push({ x: values[at], y: values[at + 1] });
+  return points;
 }
 
 function statsSide(value: unknown): number {
@@ -126,14 +87,7 @@ export function boardRegion(board: Pick<PcbBoard, "outlineLoops" | "drilledHoles
 }
 
 export function polygonBox(points: readonly XY[]): MapBox {
-  const box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
-  for (const { x, y } of points) {
-    box.minX = Math.min(box.minX, x);
-    box.minY = Math.min(box.minY, y);
-    box.maxX = Math.max(box.maxX, x);
-    box.maxY = Math.max(box.maxY, y);
-  }
-  return box;
+  return boxOfPoints(points);
 }
 
 export function mapHoles(holes: readonly BoardHole[] | undefined): MapHole[] {

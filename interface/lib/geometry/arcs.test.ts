@@ -76,9 +76,10 @@ describe("arcPieceCount", () => {
   it.each<[string, number, number, ArcTolerance, number]>([
     // A chord over angle a strays r(1 - cos(a/2)): 0.01 mm on radius 10 allows 2·acos(0.999) ≈ 5.13° a piece.
     ["a quarter of radius 10 within 0.01 mm", 10, Math.PI / 2, fine, 18],
-    ["a whole turn of radius 10 within 0.01 mm", 10, 2 * Math.PI, fine, 71],
+    ["a whole turn of radius 10 within 0.01 mm, in a multiple of 4", 10, 2 * Math.PI, fine, 72],
     ["the sweep's sign does not count", 10, -Math.PI / 2, fine, 18],
-    ["a radius no larger than the error takes one piece a half turn", 0.005, 2 * Math.PI, fine, 2],
+    ["a radius no larger than the error takes one piece a half turn", 0.005, Math.PI, fine, 1],
+    ["a whole turn of a radius no larger than the error still takes 4", 0.005, 2 * Math.PI, fine, 4],
     ["the fewest pieces hold for a tiny arc", 0.005, Math.PI / 2, { chordErrorMm: 0.01, fewestPieces: 4 }, 4],
     ["the widest piece holds where the error allows more", 1, Math.PI / 2, { chordErrorMm: 0.5, widestPieceDeg: 15 }, 6],
     ["no piece spans less than a tenth of a degree", 1e9, 2 * Math.PI, fine, 3600],

@@ -177,8 +177,9 @@ const RADIANS_PER_DEGREE = Math.PI / 180;
 /**
  * The pieces an arc of this radius and sweep (radians) is drawn with: as few as keep every
  * piece within the tolerance's chord error (a chord spanning angle a strays r·(1 − cos(a/2))
- * from its arc) and its widest piece, never fewer than its fewest. A radius or sweep that is
- * not a finite number gets the fewest.
+ * from its arc) and its widest piece, never fewer than its fewest. A whole turn takes a
+ * multiple of 4, so that a circle drawn from angle 0 keeps its extreme points along both
+ * axes (and so its true box). A radius or sweep that is not a finite number gets the fewest.
  */
 export function arcPieceCount(radius: number, sweep: number, tolerance: ArcTolerance): number {
   const fewest = Math.max(1, Math.floor(tolerance.fewestPieces ?? 1));
@@ -186,8 +187,10 @@ export function arcPieceCount(radius: number, sweep: number, tolerance: ArcToler
   let step = radius > error ? 2 * Math.acos(1 - error / radius) : Math.PI;
   if (tolerance.widestPieceDeg !== undefined) step = Math.min(step, tolerance.widestPieceDeg * RADIANS_PER_DEGREE);
   step = Math.max(step, NARROWEST_PIECE_DEG * RADIANS_PER_DEGREE);
-  const pieces = Math.ceil(Math.abs(sweep) / step);
-  return Number.isFinite(pieces) && pieces > fewest ? pieces : fewest;
+  let pieces = Math.ceil(Math.abs(sweep) / step);
+  if (!Number.isFinite(pieces)) return fewest;
+  pieces = Math.max(pieces, fewest);
+  return Math.abs(sweep) >= Math.PI * 2 ? Math.ceil(pieces / 4) * 4 : pieces;
 }
 
 /**

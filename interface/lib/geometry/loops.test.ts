@@ -32,8 +32,8 @@ describe("loopSegments", () => {
 describe("sampleSegments", () => {
   it.each([
     ["a straight loop keeps its points", square, 4],
-    // Radius 2 within 0.02 mm: 2·acos(0.99) ≈ 16.2° a piece, so 23 pieces a turn.
-    ["a full circle of radius 2", circleLoop, 23],
+    // Radius 2 within 0.02 mm: 2·acos(0.99) ≈ 16.2° a piece, 23 a turn, taken up to a multiple of 4.
+    ["a full circle of radius 2", circleLoop, 24],
     // Radius 5: 2·acos(0.996) ≈ 10.25° a piece, 18 pieces on the half circle.
     ["a half circle of radius 5 adds 17 points between its ends", bulged, 4 + 17],
     ["a 20° arc still gets its fewest 4 pieces", [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 1, angle: 20 }], 2 + 4],

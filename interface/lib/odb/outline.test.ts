@@ -28,8 +28,8 @@ describe("removeNestedHoles", () => {
 
 describe("holePolygon", () => {
   it.each([
-    // Radius 2 within 0.002 mm: 2·acos(0.999) ≈ 5.13° a piece.
-    ["a full circle: 71 vertices about the point before it", [{ x: 0, y: 0, id: 1 }, { x: 2, y: 0, id: 2, angle: 360 }], 71],
+    // Radius 2 within 0.002 mm: 2·acos(0.999) ≈ 5.13° a piece, 71 a turn, taken up to a multiple of 4.
+    ["a full circle: 72 vertices about the point before it", [{ x: 0, y: 0, id: 1 }, { x: 2, y: 0, id: 2, angle: 360 }], 72],
     // Radius 1: about 7.25° a piece, 25 on the half turn, then the closing edge's start.
     ["a half arc with centre: 25 pieces", [{ x: 1, y: 0, id: 1 }, { x: -1, y: 0, id: 2, angle: 180, arcCenterX: 0, arcCenterY: 0 }], 26],
     ["a small arc from its chord: at least 4 pieces", [{ x: 1, y: 0, id: 1 }, { x: 0, y: 1, id: 2, angle: 10 }], 5],
