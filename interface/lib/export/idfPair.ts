@@ -9,13 +9,13 @@ import { strToU8, zipSync } from "fflate";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
 import { formatIdfNumber } from "../idf/numbers";
 import { isFullCirclePoint, isPositive, loopFullCircle, pointsCoincide } from "../model/geometry";
-import { loopSegments, planBoard, segmentsBox, type PlanBox, type PlanInput } from "../model/boardPlan";
+import { loopSegments, planBoard, segmentsBox, PLAN_ARC_TOLERANCE, type PlanBox, type PlanInput } from "../model/boardPlan";
+import { loopSignedArea } from "../geometry/loops";
 import { filterPersistedBoardSections } from "../model/normalize";
 import { partHullLoop } from "../model/partOutline";
 import { effectiveBoardThickness } from "../model/thickness";
 import { isTopBoardSide, resolveComponent3dPlacement, resolveComponentPlanarSize, usesIdfFootprintPlacement } from "../model/placement";
 import type { BoardHole, BoardSection, GeoPoint, PartDefinition, ProjectPayload } from "../model/types";
-import { expandLoop } from "./layerMapGrid";
 import { fileNameWithin, sourceStem } from "../core/fileNames";
 import { cleanExportName, collectActiveComponents, formatIdfTimestamp, readExportNumber, requireActiveComponents } from "./common";
 import type { ExportedComponent, ExportFileResult } from "./common";
@@ -54,13 +54,9 @@ export function closeIdfLoop<P extends GeoPoint>(loop: readonly P[]): P[] {
   return [...loop, { ...first, angle: 0 }];
 }
 
-/** Shoelace area of the loop with its arcs expanded: positive counter-clockwise, 0 for a circle loop. */
+/** The loop's signed area as the board plan samples it (positive counter-clockwise, as the native STEP export orients loops), 0 for a circle loop. */
 function signedLoopArea(loop: readonly GeoPoint[]): number {
-  if (loopFullCircle(loop)) return 0;
-  const points = expandLoop(loop);
-  let twice = 0;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i++) twice += points[j].x * points[i].y - points[i].x * points[j].y;
-  return twice / 2;
+  return loopFullCircle(loop) ? 0 : loopSignedArea(loop, PLAN_ARC_TOLERANCE);
 }
 
 /**
