@@ -1,6 +1,8 @@
 #include "db/library_store.h"
 
 #include <algorithm>
+#include <charconv>
+#include <unordered_set>
 
 #include "core/text.h"
 #include "core/utf8.h"
@@ -250,6 +252,24 @@ std::optional<std::string> overlong_field(const PartRecordInput& part) {
   return std::nullopt;
 }
 
+// The shortest text that reads back as the number, as the interface writes it (0, 10000, -273.15).
+std::string number_text(double value) {
+  char buffer[32];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, written.ptr);
+}
+
+// The first number not within its range, said so; none when every number given is.
+std::optional<std::string> out_of_range_field(const PartRecordInput& part) {
+  for (const PartValueRange& range : kPartValueRanges) {
+    const std::optional<double>& value = part.*range.field;
+    if (!value || (*value >= range.min && *value <= range.max)) continue;
+    return std::string(range.label) + " must be a number from " + number_text(range.min) + " to " +
+           number_text(range.max) + " " + std::string(range.unit);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Status<> check_part_texts(const PartRecordInput& part) {
@@ -258,9 +278,16 @@ Status<> check_part_texts(const PartRecordInput& part) {
   return kDone;
 }
 
+Status<> check_part(const PartRecordInput& part) {
+  if (auto checked = check_part_texts(part); !checked) return checked;
+  if (auto refusal = out_of_range_field(part)) return fail(std::move(*refusal));
+  return kDone;
+}
+
 Status<> check_import_row(const PartRecordInput& row) {
   if (auto checked = check_part_number(row.part_number); !checked) return checked;
   if (auto refusal = overlong_field(row)) return fail("Part \"" + row.part_number + "\": " + *refusal);
+  if (auto refusal = out_of_range_field(row)) return fail("Part \"" + row.part_number + "\": " + *refusal);
   return kDone;
 }
 
@@ -332,14 +359,15 @@ Result<ImportResult> import_rows(sqlite3* connection, const std::vector<PartReco
   return in_transaction<ImportResult>(connection, "BEGIN IMMEDIATE", [&]() -> Result<ImportResult> {
     auto statement = Statement::prepare(connection, kUpsertPartSql);
     if (!statement) return fail(statement.error());
-    std::uint64_t imported = 0;
+    // A part number given in several rows is one part, written by its last row: it counts once.
+    std::unordered_set<std::string_view> imported;
     for (const auto& row : rows) {
       if (trim(row.part_number).empty()) continue;
       if (auto checked = check_import_row(row); !checked) return fail(checked.error());
       if (auto written = run_upsert(*statement, row); !written) return fail(written.error());
-      ++imported;
+      imported.insert(row.part_number);
     }
-    return make_import_result(imported);
+    return make_import_result(imported.size());
   });
 }
 
@@ -356,7 +384,7 @@ Result<std::size_t> list_parts_json_lines(DbState& state, const std::optional<st
 }
 
 Result<PartRecord> upsert_part(DbState& state, const PartRecordInput& part) {
-  if (auto checked = check_part_texts(part); !checked) return fail(checked.error());
+  if (auto checked = check_part(part); !checked) return fail(checked.error());
   auto connection = state.connect();
   if (!connection) return fail(connection.error());
   if (auto written = write_part(connection->get(), part); !written) return fail(written.error());

@@ -34,10 +34,37 @@ inline constexpr std::size_t kMaxPartNumberLength = kMaxPartCodeLength;
 // start}…" otherwise).
 Status<> check_part_number(std::string_view part_number);
 
-// Whether a part may be written as it stands: its part number (check_part_number), then
-// each further text in column order within its bound ("Description is longer than 4096
-// characters (n)" for the first that is not). db_upsert_part refuses a part by this text.
+// Whether a part's texts may be written as they stand: its part number (check_part_number),
+// then each further text in column order within its bound ("Description is longer than 4096
+// characters (n)" for the first that is not).
 Status<> check_part_texts(const PartRecordInput& part);
+
+// The range a part's number has on any real part, in its field's unit; the interface holds
+// the same ranges (PART_VALUE_RANGES of interface/lib/core/fieldRange.ts, held to these by
+// tests/fixtures/cases/part_value_bounds.json). Wide enough for every real part: a power
+// module's few kilowatts, a tiny package's thousands of K/W, junction limits from the
+// cryogenic to far past any silicon carbide, a part a metre tall.
+struct PartValueRange {
+  std::string_view label;
+  std::string_view unit;
+  std::optional<double> PartRecordInput::*field;
+  double min;
+  double max;
+};
+inline constexpr PartValueRange kPartValueRanges[] = {
+    {"Power", "W", &PartRecordInput::power, 0, 10000},
+    {"Rja", "K/W", &PartRecordInput::rja, 0, 10000},
+    {"Rjb", "K/W", &PartRecordInput::rjb, 0, 10000},
+    {"Rjc", "K/W", &PartRecordInput::rjc, 0, 10000},
+    {"Tj limit", "\u00b0C", &PartRecordInput::tj_limit, -273.15, 1000},
+    {"Tc limit", "\u00b0C", &PartRecordInput::tc_limit, -273.15, 1000},
+    {"Height", "mm", &PartRecordInput::height, 0, 1000},
+};
+
+// Whether a part may be written as it stands: its texts (check_part_texts), then each number
+// given within its range ("Power must be a number from 0 to 10000 W" for the first that is
+// not). db_upsert_part refuses a part by this text.
+Status<> check_part(const PartRecordInput& part);
 // The same check for a row of an import, whose refusal names the row: the part number's
 // own refusal, or "Part "{part number}": " before the field's.
 Status<> check_import_row(const PartRecordInput& row);

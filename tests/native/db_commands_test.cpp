@@ -1,6 +1,8 @@
 // The library commands through the dispatcher's entry point, as the interface calls them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,8 +134,10 @@ TEST_F(DbCommandTest, GetPartsSearchesForTheTextAsTypedAndOrdersByPartNumber) {
 TEST_F(DbCommandTest, GetPartsThroughATransferAnswersTheSameRecordsOnePerLine) {
   add_parts(Json::parse(R"([
     {"partNumber":"b-100","description":"Resistor \"10k\"\n2nd line\ttab \\ end","power":0.1},
-    {"partNumber":"A_200","vendorCode":"VX-1","height":1e300,"rjb":-0.0,"tjLimit":125},
+    {"partNumber":"A_200","vendorCode":"VX-1","height":1,"rjb":-0.0,"tjLimit":125},
     {"partNumber":"Ωmega","description":"\u0001 ä \u001f","materialName":"Typical Plastic Package"}])"));
+  // A library written before numbers were held to their ranges may hold any finite number.
+  run_sql(db_path(), "UPDATE parts SET height = 1e300 WHERE part_number = 'A_200'");
   ByteTransfers transfers;
   {
     CommandContext context{host_};
@@ -257,6 +261,42 @@ TEST_F(DbCommandTest, RefusesAPartTextOverItsBoundAsTheInterfaceDoes) {
   }
 }
 
+// The table the interface's part-form and import tests read too: a part whose numbers are
+// within their ranges is stored as sent; one outside is refused by db_upsert_part naming the
+// field and its range, and by db_import_rows with the row named too, writing none of the
+// import. Values JSON cannot carry (NaN, infinities) are the interface's alone to refuse.
+TEST_F(DbCommandTest, RefusesAPartNumberOutsideItsRangeAsTheInterfaceDoes) {
+  const Json table = testing::read_case_table("part_value_bounds.json");
+  ASSERT_EQ(table["ranges"].size(), std::size(kPartValueRanges));
+  for (std::size_t i = 0; i < std::size(kPartValueRanges); ++i) {
+    const Json& range = table["ranges"][i];
+    EXPECT_EQ(range["label"], kPartValueRanges[i].label);
+    EXPECT_EQ(range["unit"], kPartValueRanges[i].unit);
+    EXPECT_EQ(range["min"].get<double>(), kPartValueRanges[i].min) << range.dump();
+    EXPECT_EQ(range["max"].get<double>(), kPartValueRanges[i].max) << range.dump();
+  }
+  ASSERT_FALSE(table["cases"].empty());
+  std::size_t taken = 0;
+  for (const Json& c : table["cases"]) {
+    const std::string name = c["name"].get<std::string>();
+    const Json& part = c["part"];
+    if (std::any_of(part.begin(), part.end(), [](const Json& value) { return value.is_object(); })) continue;
+    ++taken;
+    const std::size_t stored_before = ok("db_get_parts", Json::object()).size();
+    const Json rows = Json::array({{{"partNumber", "ROW-BEFORE"}}, part});
+    if (c["refusal"].is_null()) {
+      Json record = ok("db_upsert_part", {{"part", part}});
+      for (const auto& [field, value] : part.items()) EXPECT_EQ(record[field], value) << name << ": " << field;
+      EXPECT_EQ(ok("db_import_rows", {{"rows", rows}})["imported"], 2) << name;
+      continue;
+    }
+    EXPECT_EQ(error("db_upsert_part", {{"part", part}}), c["refusal"].get<std::string>()) << name;
+    EXPECT_EQ(error("db_import_rows", {{"rows", rows}}), c["importRefusal"].get<std::string>()) << name;
+    EXPECT_EQ(ok("db_get_parts", Json::object()).size(), stored_before) << name;
+  }
+  EXPECT_GT(taken, 0u);
+}
+
 TEST_F(DbCommandTest, BatchAnswersEachStoredPartOnceInPartNumberOrder) {
   add_parts(Json::parse(R"([{"partNumber":"Z9"},{"partNumber":"A1"},{"partNumber":"M5"}])"));
   EXPECT_EQ(part_numbers(ok("db_batch_get_parts", {{"partNumbers", {"Z9", "missing", "A1", "Z9"}}})),
@@ -285,7 +325,8 @@ TEST_F(DbCommandTest, ImportCountsWrittenRowsSkipsBlankOnesAndKeepsBlanksInside)
   Json result = ok("db_import_rows", {{"rows", Json::parse(R"([
       {"partNumber":"D1","power":1},{"partNumber":"   "},{"partNumber":""},
       {"partNumber":" D2 "},{"partNumber":"D1","power":2}])")}});
-  EXPECT_EQ(to_compact_text(result), R"({"imported":3,"message":"Imported 3 parts"})");
+  // D1 twice is one part, written by its later row.
+  EXPECT_EQ(to_compact_text(result), R"({"imported":2,"message":"Imported 2 parts"})");
   EXPECT_EQ(part_numbers(ok("db_get_parts", Json::object())), (Names{" D2 ", "D1"}));
   EXPECT_EQ(single_text(db_path(), "SELECT power FROM parts WHERE part_number = 'D1'"), "2.0");
   EXPECT_EQ(to_compact_text(ok("db_import_rows", {{"rows", Json::array()}})),
@@ -416,7 +457,12 @@ TEST_F(DbCommandTest, APieceThatDoesNotReadIsRefusedBeforeAnythingIsStaged) {
 
 TEST_F(DbCommandTest, AnImportOfMoreRowsThanItMayHoldIsDroppedWhole) {
   ImportStaging staging(3);
-  auto rows = [](int n) { return std::vector<PartRecordInput>(static_cast<std::size_t>(n), PartRecordInput{"P"}); };
+  int next = 0;
+  auto rows = [&next](int n) {
+    std::vector<PartRecordInput> out;
+    for (int i = 0; i < n; ++i) out.push_back(PartRecordInput{"P" + std::to_string(next++)});
+    return out;
+  };
   ASSERT_TRUE(staging.add(state_, ImportPiece{"big", 0, 3}, rows(2)));
   auto over = staging.add(state_, ImportPiece{"big", 1, 3}, rows(2));
   ASSERT_FALSE(over);
@@ -431,7 +477,8 @@ TEST_F(DbCommandTest, AnImportOfMoreRowsThanItMayHoldIsDroppedWhole) {
 TEST_F(DbCommandTest, ImportsLeftUnfinishedAreDroppedWhenStaleOrCrowdedOut) {
   ImportStaging& staging = state_.import_staging();
   const auto start = ImportStaging::Clock::now();
-  auto row = [] { return std::vector<PartRecordInput>{PartRecordInput{"P"}}; };
+  int next = 0;
+  auto row = [&next] { return std::vector<PartRecordInput>{PartRecordInput{"P" + std::to_string(next++)}}; };
   ASSERT_TRUE(staging.add(state_, ImportPiece{"old", 0, 2}, row(), start));
   ASSERT_TRUE(staging.add(state_, ImportPiece{"fresh", 0, 2}, row(), start + ImportStaging::kStaleAfter));
   // Past its wait, the first is dropped when the next piece of any import arrives.

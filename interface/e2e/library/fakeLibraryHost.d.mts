@@ -5,6 +5,8 @@ export interface FakeLibraryHostState {
   materials: MaterialRecord[];
   files: Map<string, number[]>;
   calls: string[];
+  /** Each log line written, "[level] message". */
+  log: string[];
   saveDialogs: { defaultFileName: string; purpose?: string | null }[];
   savePath: string | null;
   failures: Map<string, string>;

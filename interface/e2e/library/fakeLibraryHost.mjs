@@ -7,7 +7,7 @@
  * Installs the fake on `target` (a window) and answers its state for inspection:
  * `parts` (Map by part number), `materials` (array), `files` (Map path → number[]),
  * `calls` (command names in order), `saveDialogs` (the arguments of each save dialog asked),
- * `savePath` (what the save dialog answers; null cancels)
+ * `savePath` (what the save dialog answers; null cancels), `log` (each log line, "[level] message")
  * and `failures` (command name → error text to answer instead).
  */
 export function installFakeLibraryHost(target, seed = {}) {
@@ -18,6 +18,7 @@ export function installFakeLibraryHost(target, seed = {}) {
     materials: [],
     files: new Map(),
     calls: [],
+    log: [],
     saveDialogs: [],
     savePath: "savePath" in seed ? seed.savePath : "/home/user/Part Library.xlsx",
     failures: new Map(),
@@ -95,13 +96,14 @@ export function installFakeLibraryHost(target, seed = {}) {
         state.staged.delete(piece.importId);
         rows = staged;
       }
-      let imported = 0;
+      // As the host counts them: a part number given in several rows is one part.
+      const imported = new Set();
       for (const row of rows) {
         if (!String(row.partNumber ?? "").trim()) continue;
         upsertPart(row);
-        imported += 1;
+        imported.add(row.partNumber);
       }
-      return { imported, message: `Imported ${imported} parts` };
+      return { imported: imported.size, message: `Imported ${imported.size} parts` };
     },
     db_get_materials: ({ q }) => sortedMaterials().filter((m) => !q || like(m.name, q) || like(m.notes, q)),
     db_upsert_material: ({ material }) => upsertMaterial(material),
@@ -129,7 +131,10 @@ export function installFakeLibraryHost(target, seed = {}) {
       return path;
     },
     fs_open_path: () => null,
-    fs_append_log: () => null,
+    fs_append_log: ({ level, message }) => {
+      state.log.push(`[${level}] ${message}`);
+      return null;
+    },
   };
 
   target.__OSTRAVANE_INTERNALS__ = {

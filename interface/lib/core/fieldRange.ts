@@ -55,3 +55,53 @@ export function unreadFieldsText(fields: ReadonlyArray<readonly [string, string 
     .map(([name, field]) => `${name} ${unreadNumberReason(field, whole)}`)
     .join("; ");
 }
+
+/** A part's number fields as the library keeps them. */
+export type PartValueField = "power" | "rja" | "rjb" | "rjc" | "tjLimit" | "tcLimit" | "height";
+
+/** The range a field's value has on any real part, in the field's unit. */
+export interface PartValueRange {
+  field: PartValueField;
+  /** The field as a refusal names it. */
+  label: string;
+  unit: string;
+  min: number;
+  max: number;
+}
+
+/**
+ * The ranges of a part's numbers in the library (the host's library holds the same, in
+ * src/db/library_store.h; tests/fixtures/cases/part_value_bounds.json holds both to one table
+ * of cases). Wide enough for every real part: a power module's few kilowatts, a tiny
+ * package's thousands of K/W, junction limits from the cryogenic to far past any silicon
+ * carbide, a part a metre tall. A value outside (1e308 W, NaN, -Infinity) is refused: a board
+ * using it would sum to an infinite heat and export it.
+ */
+export const PART_VALUE_RANGES: readonly PartValueRange[] = [
+  { field: "power", label: "Power", unit: "W", min: 0, max: 10_000 },
+  { field: "rja", label: "Rja", unit: "K/W", min: 0, max: 10_000 },
+  { field: "rjb", label: "Rjb", unit: "K/W", min: 0, max: 10_000 },
+  { field: "rjc", label: "Rjc", unit: "K/W", min: 0, max: 10_000 },
+  { field: "tjLimit", label: "Tj limit", unit: "\u00b0C", min: -273.15, max: 1000 },
+  { field: "tcLimit", label: "Tc limit", unit: "\u00b0C", min: -273.15, max: 1000 },
+  { field: "height", label: "Height", unit: "mm", min: 0, max: 1000 },
+];
+
+/** "Power must be a number from 0 to 10000 W": the words of every value refused by its range. */
+export function partValueRefusal(range: PartValueRange): string {
+  return `${range.label} must be a number from ${range.min} to ${range.max} ${range.unit}`;
+}
+
+/**
+ * Why the library refuses a part's numbers: the first field, in column order, whose value is
+ * not a finite number within its range; null when every value given is. An absent value (or
+ * null) is no problem: it stores none.
+ */
+export function partValueProblem(values: Partial<Record<PartValueField, number | null | undefined>>): string | null {
+  for (const range of PART_VALUE_RANGES) {
+    const value = values[range.field];
+    if (value === undefined || value === null) continue;
+    if (!(Number.isFinite(value) && value >= range.min && value <= range.max)) return partValueRefusal(range);
+  }
+  return null;
+}

@@ -23,6 +23,7 @@ export {
   PART_TEXT_BOUNDS,
   characterCount,
   importRowsProblem,
+  partRecordProblem,
   partTextProblem,
 } from "./partTextBounds";
 export type { BoundedPartField, PartTextBound } from "./partTextBounds";

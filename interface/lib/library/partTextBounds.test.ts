@@ -2,7 +2,8 @@ import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
 import type { PartRecordInput } from "../bridge/types";
-import { characterCount, importRowsProblem, PART_TEXT_BOUNDS, partTextProblem } from "./partTextBounds";
+import { PART_VALUE_RANGES } from "../core/fieldRange";
+import { characterCount, importRowsProblem, PART_TEXT_BOUNDS, partRecordProblem, partTextProblem } from "./partTextBounds";
 
 /** A text as the table writes it: a string, n copies of one, or a list of these joined. */
 type CaseText = string | { repeat: string; count: number } | CaseText[];
@@ -69,5 +70,35 @@ describe("characterCount", () => {
     ["\uDE00\uD83D", 2],
   ])("%j holds %i", (text, count) => {
     expect(characterCount(text)).toBe(count);
+  });
+});
+
+// The table of numbers the native library tests read too. A value JSON cannot carry (NaN,
+// the infinities) is written {"notFinite": "NaN"}: only the page can meet one, and refuses it.
+const valueTable = JSON.parse(readFileSync(fixturePath("cases/part_value_bounds.json"), "utf8")) as {
+  ranges: unknown[];
+  cases: { name: string; part: Record<string, string | number | { notFinite: string }>; refusal: string | null; importRefusal?: string }[];
+};
+
+function valuePartOf(part: (typeof valueTable.cases)[number]["part"]): PartRecordInput {
+  return Object.fromEntries(
+    Object.entries(part).map(([field, value]) => [field, typeof value === "object" ? Number(value.notFinite) : value]),
+  ) as unknown as PartRecordInput;
+}
+
+describe("partRecordProblem", () => {
+  it("holds the library's ranges in its order", () => {
+    expect(PART_VALUE_RANGES).toEqual(valueTable.ranges);
+  });
+
+  it.each(valueTable.cases.map((c) => [c.name, c] as const))("%s", (_name, c) => {
+    expect(partRecordProblem(valuePartOf(c.part))).toBe(c.refusal);
+    expect(importRowsProblem([{ partNumber: "ROW-BEFORE", power: 1 }, valuePartOf(c.part)])).toBe(c.importRefusal ?? c.refusal);
+  });
+
+  it("names an over-long text before a number out of range, as the library does", () => {
+    const part = { partNumber: "U1", description: "d".repeat(4097), power: 1e308 };
+    expect(partRecordProblem(part)).toBe("Description is longer than 4096 characters (4097)");
+    expect(importRowsProblem([part])).toBe('Part "U1": Description is longer than 4096 characters (4097)');
   });
 });

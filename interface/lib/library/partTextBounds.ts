@@ -1,5 +1,6 @@
 // The bounds of a part's texts in the library, in characters (Unicode code points), and the
-// words a part over one is refused with. The host's library refuses the same parts in the
+// words a part over one is refused with; with the ranges of its numbers (lib/core/fieldRange),
+// what the library refuses a part or an import row for. The host's library refuses the same parts in the
 // same words (src/db/library_store.h; the table tests/fixtures/cases/part_text_bounds.json
 // holds both sides to it); the page refuses them first, so that no such part is sent: a
 // message of many megabytes holds the host's main loop while it is read, before the
@@ -7,6 +8,7 @@
 
 import type { PartRecordInput } from "../bridge/types";
 import { MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, textBoundRefusal } from "../core/textBounds";
+import { partValueProblem } from "../core/fieldRange";
 
 export { characterCount } from "../core/textBounds";
 
@@ -82,16 +84,29 @@ export function partTextProblem(part: PartRecordInput): string | null {
 }
 
 /**
+ * Why the library refuses this part as sent, as the host says it for a save: a text over its
+ * bound (`partTextProblem`), else a number outside its field's range ("Power must be a number
+ * from 0 to 10000 W", `partValueProblem`), or null. The part dialog's Save and Update Part
+ * Library ask it before anything is sent.
+ */
+export function partRecordProblem(part: PartRecordInput): string | null {
+  return partTextProblem(part) ?? partValueProblem(part);
+}
+
+/**
  * Why the library refuses an import holding these rows, as the host says it: the first row
- * with a text over its bound, named by its part number (`Part "U1": Description is longer
- * than…`; an over-long part number names the row by its start), or null. Rows without a
- * part number are skipped, as the import skips them.
+ * with a text over its bound or a number outside its range, named by its part number
+ * (`Part "U1": Description is longer than…`, `Part "U1": Power must be…`; an over-long part
+ * number names the row by its start), or null. Rows without a part number are skipped, as
+ * the import skips them.
  */
 export function importRowsProblem(rows: readonly PartRecordInput[]): string | null {
   for (const row of rows) {
     if (row.partNumber.trim() === "") continue;
     const overlong = overlongText(row);
     if (overlong) return overlong.field === "partNumber" ? overlong.refusal : `Part "${row.partNumber}": ${overlong.refusal}`;
+    const outOfRange = partValueProblem(row);
+    if (outOfRange) return `Part "${row.partNumber}": ${outOfRange}`;
   }
   return null;
 }

@@ -131,6 +131,36 @@ describe("readPartWorkbook", () => {
     expect(Object.getPrototypeOf(rows[0])).toBe(Object.prototype);
   });
 
+  describe("a formula without a stored result", () => {
+    const header = '<row r="1"><c r="A1" t="inlineStr"><is><t>Part Number</t></is></c><c r="B1" t="inlineStr"><is><t>Power</t></is></c><c r="C1" t="inlineStr"><is><t>Notes</t></is></c></row>';
+    const rowTwo = '<row r="2"><c r="A2" t="inlineStr"><is><t>R1</t></is></c><c r="B2"><v>1</v></c></row>';
+    const refusal = (column: string) =>
+      `Row 3 holds a formula without a stored result in column "${column}": the workbook was written by a program that does not work formulas out. Open it in a spreadsheet program, save it there and import that copy.`;
+    // A cell of a type the quick reader does not know hands the sheet to the general reader.
+    const general = '<c r="D1" t="q"><v>x</v></c>';
+    it.each([
+      ["as the part number", '<c r="A3"><f>CONCATENATE("R",2)</f></c><c r="B3"><v>2</v></c>', refusal("Part Number")],
+      ["as the part number, its result left empty", '<c r="A3"><f>CONCATENATE("R",2)</f><v></v></c>', refusal("Part Number")],
+      ["as a power", '<c r="A3" t="inlineStr"><is><t>R2</t></is></c><c r="B3"><f>A1*2</f></c>', refusal("Power")],
+    ])("refuses the workbook, naming the row and the column, %s", (_where, cells, error) => {
+      for (const extra of ["", general]) {
+        const bytes = withSheetData("A1:C3", header.replace("</row>", `${extra}</row>`) + rowTwo + `<row r="3">${cells}</row>`);
+        expect(readPartWorkbook(bytes), extra === "" ? "quick reader" : "general reader").toEqual({ ok: false, error });
+      }
+    });
+
+    it("reads a formula's stored result, and a formula in a column the import does not read", () => {
+      const cells = '<c r="A3" t="str"><f>CONCATENATE("R",2)</f><v>R2</v></c><c r="B3"><f>B2*2</f><v>2</v></c><c r="C3"><f>A1</f></c>';
+      for (const extra of ["", general]) {
+        const bytes = withSheetData("A1:C3", header.replace("</row>", `${extra}</row>`) + rowTwo + `<row r="3">${cells}</row>`);
+        expect(readOk(bytes)).toEqual([
+          { partNumber: "R1", power: 1 },
+          { partNumber: "R2", power: 2 },
+        ]);
+      }
+    });
+  });
+
   it("answers an empty list for a workbook whose sheet holds nothing", () => {
     expect(readOk(workbookBytes([]))).toEqual([]);
   });

@@ -10,6 +10,7 @@ import {
   PART_WORKBOOK_TITLES,
   PART_WORKBOOK_WIDTHS,
   mapSheetToPartRows,
+  uncomputedFormulaProblem,
   workbookTooLargeText,
 } from "./partWorkbookColumns";
 import type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
@@ -34,8 +35,17 @@ function headerText(cell: CellObject | undefined): string {
   return XLSX.utils.format_cell(cell);
 }
 
+/**
+ * A formula whose result the workbook does not hold: the quick reader's "f" cell, or the
+ * workbook library's cell with a formula and no value.
+ */
+function isUncomputedFormula(cell: CellObject | undefined): boolean {
+  if (!cell) return false;
+  return (cell.t as string) === "f" || (typeof cell.f === "string" && (cell.v === undefined || cell.t === "z"));
+}
+
 function cellValue(cell: CellObject | undefined): CellValue | undefined {
-  if (!cell) return undefined;
+  if (!cell || isUncomputedFormula(cell)) return undefined;
   const value = cell.v;
   if (cell.t === "e" || cell.t === "z") return undefined;
   if (value instanceof Date) return dateSerial(value);
@@ -92,6 +102,7 @@ export function isWorkbookFile(bytes: Uint8Array): boolean {
 
 type DenseRow = (CellObject | undefined)[] | undefined;
 
+
 /**
  * The first sheet's used range as header texts and rows of cell values (an .xlsx through the
  * quick reader, anything else, or an .xlsx it does not understand, through the workbook
@@ -108,7 +119,7 @@ function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: numbe
     if (!source) continue;
     let holdsValue = false;
     for (let c = range.s.c; c < source.length; c += 1) {
-      if (cellValue(source[c]) !== undefined) {
+      if (cellValue(source[c]) !== undefined || isUncomputedFormula(source[c])) {
         valueColumns.add(c);
         holdsValue = true;
       }
@@ -124,6 +135,7 @@ function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: numbe
   const columns = [...valueColumns].sort((a, b) => a - b);
   const headers = columns.map((c) => headerText(data[range.s.r]?.[c]));
   const rows: (CellValue | undefined)[][] = [];
+  const uncomputedFormulas: { sheetRow: number; column: number }[] = [];
   for (let r = range.s.r + 1; r < data.length; r += 1) {
     const source = data[r];
     if (!source) continue;
@@ -131,10 +143,11 @@ function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: numbe
     columns.forEach((c, i) => {
       const value = cellValue(source[c]);
       if (value !== undefined) cells[i] = value;
+      else if (isUncomputedFormula(source[c])) uncomputedFormulas.push({ sheetRow: r + 1, column: i });
     });
     if (cells.length > 0) rows.push(cells);
   }
-  return { headers, rows };
+  return { headers, rows, uncomputedFormulas };
 }
 
 /**
@@ -167,7 +180,10 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
     const workbook = XLSX.read(general, {
       type: "array",
       dense: true,
-      cellFormula: false,
+      // Formulas are read only to tell one without a stored result from an empty cell: in an
+      // .xlsx the library keeps such a cell only as a stub (an .xls stores every result).
+      cellFormula: true,
+      sheetStubs: startsWith(bytes, ZIP_SIGNATURE),
       cellHTML: false,
       cellStyles: false,
       cellDates: false,
@@ -186,7 +202,9 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
 }
 
 function readingOf(table: SheetTable | string): PartWorkbookReading {
-  return typeof table === "string" ? { ok: false, error: table } : { ok: true, rows: mapSheetToPartRows(table) };
+  if (typeof table === "string") return { ok: false, error: table };
+  const formula = uncomputedFormulaProblem(table);
+  return formula ? { ok: false, error: formula } : { ok: true, rows: mapSheetToPartRows(table) };
 }
 
 /** The part rows of a chosen workbook file; a refused file rejects with the reason. */

@@ -106,11 +106,21 @@ describe("mapSheetToPartRows", () => {
   it.each([
     ["an empty text", ""],
     ["blanks", "   "],
-    ["a text that is not a number", "1.5 W"],
-    ["a text of infinity", "Infinity"],
   ])("reads %s under a number header as no value, never as 0", (_name, cell) => {
     const [row] = mapOne(["PN", "Power (W)", "Height"], ["P1", cell, cell]);
     expect(row).toEqual({ partNumber: "P1" });
+  });
+
+  // Kept as read, never dropped without a word: the import's check then refuses the row by
+  // its field (importRowsProblem).
+  it.each([
+    ["a text that is not a number", "1.5 W", Number.NaN],
+    ["NaN", "NaN", Number.NaN],
+    ["a text of infinity", "-Infinity", Number.NEGATIVE_INFINITY],
+    ["a number too large for a double", "1e999", Number.POSITIVE_INFINITY],
+  ])("keeps %s under a number header as the no finite number it reads as", (_name, cell, value) => {
+    const [row] = mapOne(["PN", "Power (W)", "Height"], ["P1", cell, cell]);
+    expect(row).toEqual({ partNumber: "P1", power: value, height: value });
   });
 
   it("reads an empty or blank text cell of a text field as absent", () => {

@@ -25,6 +25,11 @@ export type WorkbookCell = string | number | null;
 export interface SheetTable {
   headers: readonly string[];
   rows: readonly (readonly (CellValue | undefined)[])[];
+  /**
+   * The cells holding a formula whose result the workbook does not hold (its writer worked no
+   * formula out): the sheet's row number (1-based) and the column, by its place in `headers`.
+   */
+  uncomputedFormulas?: readonly { sheetRow: number; column: number }[];
 }
 
 type TextField = "partNumber" | "vendorCode" | "description" | "packageType" | "footprint" | "materialName" | "thermalModelPath";
@@ -150,9 +155,9 @@ function cellText(value: CellValue): string {
   return typeof value === "string" ? value : String(value);
 }
 
-function cellNumber(value: CellValue): number | undefined {
-  const number = typeof value === "number" ? value : typeof value === "boolean" ? (value ? 1 : 0) : readNumberText(value);
-  return Number.isFinite(number) ? number : undefined;
+/** A cell's number; NaN (or an infinity) for a cell whose value reads as no finite number. */
+function cellNumber(value: CellValue): number {
+  return typeof value === "number" ? value : typeof value === "boolean" ? (value ? 1 : 0) : readNumberText(value);
 }
 
 /**
@@ -167,8 +172,22 @@ function candidateColumns(headers: readonly string[]): number[][] {
 }
 
 /**
+ * Why a sheet's rows cannot be imported as they stand: a column the import reads holds a
+ * formula without a stored result, which no reader of ours can work out (the row would be
+ * read without its part number, or without that value, and go missing without a word). Null
+ * when there is none.
+ */
+export function uncomputedFormulaProblem(table: SheetTable): string | null {
+  const read = new Set(candidateColumns(table.headers).flat());
+  const cell = (table.uncomputedFormulas ?? []).find(({ column }) => read.has(column));
+  if (!cell) return null;
+  return `Row ${cell.sheetRow} holds a formula without a stored result in column "${table.headers[cell.column].trim()}": the workbook was written by a program that does not work formulas out. Open it in a spreadsheet program, save it there and import that copy.`;
+}
+
+/**
  * The part rows of a sheet. A field takes its value from the first candidate column whose cell
- * holds one; rows without a part number are dropped. The result is built on fixed keys, so no
+ * holds one (a number field's text read as a typed number, NaN when it reads as none); rows
+ * without a part number are dropped. The result is built on fixed keys, so no
  * header text can become a property name.
  */
 export function mapSheetToPartRows(table: SheetTable): PartRecordInput[] {
@@ -182,10 +201,10 @@ export function mapSheetToPartRows(table: SheetTable): PartRecordInput[] {
       const value = cells[column] as CellValue;
       if (field === "partNumber") row.partNumber = cellText(value).trim();
       else if (kind === "text") row[field as TextField] = cellText(value);
-      else {
-        const number = cellNumber(value);
-        if (number !== undefined) row[field as NumberField] = number;
-      }
+      // A number cell that reads as no finite number ("NaN", "1e999", "abc") keeps that
+      // reading, so that the import's check refuses the row by its field instead of the
+      // value going missing without a word.
+      else row[field as NumberField] = cellNumber(value);
     });
     if (row.partNumber !== "") out.push(row);
   }

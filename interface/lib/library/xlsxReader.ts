@@ -9,9 +9,12 @@
 import { ArchiveLimitError } from "../archive/archiveLimits";
 import { readZipEntries } from "../archive/zipReader";
 
-/** One cell as the import reads it: its value and, for texts, nothing more. */
+/**
+ * One cell as the import reads it: its value and, for texts, nothing more. A formula whose
+ * result the workbook does not hold (its writer worked no formula out) is of type "f".
+ */
 export interface XlsxCell {
-  t: "s" | "n" | "b";
+  t: "s" | "n" | "b" | "f";
   v: string | number | boolean;
   /** The text a spreadsheet program shows for the cell (for headers). */
   w: string;
@@ -142,6 +145,8 @@ function numberText(value: number): string {
 
 const INLINE_STRING = new RegExp(`<${P}is\\b[^>]*>([\\s\\S]*?)</${P}is>`);
 const VALUE = new RegExp(`<${P}v(?:\\s[^>]*)?>([\\s\\S]*?)</${P}v>`);
+const FORMULA = new RegExp(`<${P}f[\\s>/]`);
+const UNCOMPUTED_FORMULA: XlsxCell = { t: "f", v: "", w: "" };
 
 /** The cell a `<c>` element holds, or undefined for one without a value (a formatted empty cell, an error). */
 function cellOf(attributes: string, body: string | undefined, strings: readonly string[]): XlsxCell | undefined | null {
@@ -154,7 +159,10 @@ function cellOf(attributes: string, body: string | undefined, strings: readonly 
     return { t: "s", v: text, w: text };
   }
   const valueMatch = VALUE.exec(body);
-  if (!valueMatch) return undefined;
+  // A formula without a result, or with an empty one, as programs that write formulas without
+  // working them out leave it.
+  if (!valueMatch) return FORMULA.test(body) ? UNCOMPUTED_FORMULA : undefined;
+  if (valueMatch[1].trim() === "" && type !== "str" && FORMULA.test(body)) return UNCOMPUTED_FORMULA;
   const raw = valueMatch[1];
   switch (type) {
     case "s": {

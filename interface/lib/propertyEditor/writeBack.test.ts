@@ -89,7 +89,9 @@ describe("writePartToLibrary", () => {
   it.each([
     ["a description", { description: "d".repeat(4097) }, "Description is longer than 4096 characters (4097)"],
     ["a thermal model path", { thermalModelPath: "/m/".repeat(1366) }, "Thermal model path is longer than 4096 characters (4098)"],
-  ])("refuses %s over the library's bound in its words and asks the library nothing", async (_name, part, refusal) => {
+    ["an Rjb", { rjbKPerW: 1e308 }, "Rjb must be a number from 0 to 10000 K/W"],
+    ["a Tj limit", { tjLimitC: -300 }, "Tj limit must be a number from -273.15 to 1000 \u00b0C"],
+  ])("refuses %s outside the library's bounds in its words and asks the library nothing", async (_name, part, refusal) => {
     const start = project(part);
     const library = fakeLibrary([], start);
     await expect(writePartToLibrary(library.deps, KEY)).rejects.toThrow(refusal);

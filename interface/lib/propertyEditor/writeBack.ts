@@ -8,7 +8,7 @@
 import type { PartRecord, PartRecordInput } from "../bridge/types";
 import type { PartDefinition, ProjectPayload } from "../model/types";
 import { getOwn, keyedValues } from "../model/types";
-import { partTextProblem } from "../library/partTextBounds";
+import { partRecordProblem } from "../library/partTextBounds";
 import { givePartPowerToInstances } from "../matching/matchParts";
 import { createManualPartMatch } from "../matching/partThermal";
 import { replacePart, updatePart, type PartPatch } from "./partEdits";
@@ -98,8 +98,8 @@ export type WriteBackResult = { written: false } | { written: true; partNumber: 
 
 /**
  * Writes the part under `partKey` to the library and takes the stored values back. Rejects
- * when a library command fails, or with the library's refusal of a text over its bound
- * before any is sent; the project is then unchanged.
+ * when a library command fails, or with the library's refusal of a text over its bound or a
+ * number outside its range before any is sent; the project is then unchanged.
  */
 export async function writePartToLibrary(deps: WriteBackDeps, partKey: string | null | undefined): Promise<WriteBackResult> {
   const project = deps.getProject();
@@ -108,8 +108,8 @@ export async function writePartToLibrary(deps: WriteBackDeps, partKey: string | 
   if (!part) return { written: false };
   const power = powerToStore(project, partKey, part);
   // A part the library would refuse is refused here in its words, before anything is sent.
-  const tooLong = partTextProblem(buildPartRecordInput(part, power, undefined));
-  if (tooLong) throw new Error(tooLong);
+  const refused = partRecordProblem(buildPartRecordInput(part, power, undefined));
+  if (refused) throw new Error(refused);
   const rja = storedRja(await deps.batchGetParts([part.partNumber]), part.partNumber);
   const record = await deps.upsertPart(buildPartRecordInput(part, power, rja));
   const now = deps.getProject();

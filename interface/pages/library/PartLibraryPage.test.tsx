@@ -198,6 +198,20 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     expect(host.parts.has("U1")).toBe(false);
   });
 
+  it("refuses a number outside its field's range in the library's words and sends nothing", async () => {
+    renderPage({ parts: [{ partNumber: "A" }] });
+    await shows("Showing 1-1 of 1");
+    await user.click(screen.getByRole("button", { name: "Add New Part" }));
+    await user.type(field("Part Number *"), "U1");
+    await user.type(field("Default Power (W)"), "1e308");
+    const sent = host.calls.length;
+    await clickSave();
+    const box = await screen.findByRole("dialog", { name: "Failed to save component" });
+    expect(within(box).getByText("Power must be a number from 0 to 10000 W")).toBeInTheDocument();
+    expect(host.calls.slice(sent)).toEqual([]);
+    expect(host.parts.has("U1")).toBe(false);
+  });
+
   it("refuses a thermal model over the host's bound by its size, unread, and sends nothing", async () => {
     renderPage({ parts: [{ partNumber: "A" }] });
     await shows("Showing 1-1 of 1");
@@ -235,7 +249,7 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     renderPage({});
     await shows("No parts found.");
     const input = screen.getByLabelText<HTMLInputElement>("Excel workbook");
-    await user.upload(input, workbookFile([[" PN ", "Power (W)"], ["R1", "1.5"], ["   ", 3], ["R2", "n/a"]], name));
+    await user.upload(input, workbookFile([[" PN ", "Power (W)"], ["R1", "1.5"], ["   ", 3], ["R2", ""]], name));
     await acknowledge("Imported 2 parts");
     expect([...host.parts.values()].map(({ partNumber, power }) => ({ partNumber, power }))).toEqual([
       { partNumber: "R1", power: 1.5 },
@@ -271,8 +285,34 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     );
     const box = await screen.findByRole("dialog", { name: "Failed to import Excel" });
     expect(within(box).getByText('Part "R2": Description is longer than 4096 characters (4097)')).toBeInTheDocument();
-    expect(host.calls.slice(sent)).toEqual([]);
+    expect(host.calls.slice(sent)).toEqual(["fs_append_log"]);
     expect([...host.parts.keys()]).toEqual(["A"]);
+  });
+
+  it("refuses a workbook row whose numbers no part can have, naming the row and the field, and sends none of it", async () => {
+    renderPage({ parts: [{ partNumber: "A" }] });
+    await shows("Showing 1-1 of 1");
+    const sent = host.calls.length;
+    await user.upload(
+      screen.getByLabelText("Excel workbook"),
+      workbookFile([["Part Number", "Power", "Rjb", "Rjc", "Tj Limit"], ["R0", "1", "2", "3", "125"], ["R1", "1e308", "NaN", "-Infinity", "1e999"]]),
+    );
+    const box = await screen.findByRole("dialog", { name: "Failed to import Excel" });
+    expect(within(box).getByText('Part "R1": Power must be a number from 0 to 10000 W')).toBeInTheDocument();
+    expect(host.calls.slice(sent)).toEqual(["fs_append_log"]);
+    expect(host.log).toEqual(['[error] Failed to import Excel: parts.xlsx: Part "R1": Power must be a number from 0 to 10000 W']);
+    expect([...host.parts.keys()]).toEqual(["A"]);
+  });
+
+  it("counts a part number given in two rows once, as the library holds it once, with its later row", async () => {
+    renderPage({});
+    await shows("No parts found.");
+    await user.upload(screen.getByLabelText("Excel workbook"), workbookFile([["Part Number", "Power"], ["R1", 1], ["R2", 2], ["R1", 3]]));
+    await acknowledge("Imported 2 parts");
+    expect([...host.parts.values()].map(({ partNumber, power }) => ({ partNumber, power }))).toEqual([
+      { partNumber: "R1", power: 3 },
+      { partNumber: "R2", power: 2 },
+    ]);
   });
 
   it("exports a library that reads back as the same library, its Rja values included", async () => {

@@ -7,6 +7,7 @@ import { AppShell } from "../../components/shell";
 import type { AppMenubarProps } from "../../components/shell";
 import { downloadBlob } from "../../components/shell/download";
 import {
+  appendLog,
   batchGetParts,
   deletePart,
   errorText,
@@ -20,7 +21,7 @@ import {
   writeBase64File,
 } from "../../lib/bridge";
 import type { PartRecord } from "../../lib/bridge";
-import { importRowsProblem, leftOutPartsText, partTextProblem, rowPartNumbers, withStoredRja } from "../../lib/library";
+import { importRowsProblem, leftOutPartsText, partRecordProblem, rowPartNumbers, withStoredRja } from "../../lib/library";
 import { FileSavedActions } from "./FileSavedActions";
 import { LibraryPager } from "./LibraryPager";
 import { DEFAULT_PAGE_SIZE, PAGE_SIZES, clampPage, pageCount, pageSlice, showingText } from "./libraryPaging";
@@ -41,7 +42,7 @@ import { noticeFailure } from "../../components/shell/failureNotice";
 async function downloadModel(path: string) {
   try {
     const bytes = await readBinaryFile(path);
-    downloadBlob(new Blob([bytes as Uint8Array<ArrayBuffer>]), basename(path));
+    await downloadBlob(new Blob([bytes as Uint8Array<ArrayBuffer>]), basename(path));
   } catch (error) {
     console.error("Download error:", error);
     noticeFailure("Failed to download model file", errorText(error));
@@ -107,9 +108,9 @@ export function PartLibraryPage() {
       return;
     }
     // Refused here in the library's words, as it would refuse the part, before anything is sent.
-    const tooLong = partTextProblem(input);
-    if (tooLong) {
-      await notices.notify("Failed to save component", tooLong);
+    const refused = partRecordProblem(input);
+    if (refused) {
+      await notices.notify("Failed to save component", refused);
       return;
     }
     setBusy(true);
@@ -177,7 +178,10 @@ export function PartLibraryPage() {
     } catch (error) {
       setWorking(null);
       console.error("Failed to import Excel", error);
-      await notices.notify("Failed to import Excel", errorText(error));
+      const reason = errorText(error);
+      // The message box is gone once closed: the log keeps why the import failed.
+      appendLog("error", `Failed to import Excel: ${file.name}: ${reason}`).catch((failure: unknown) => console.error("Log line not written:", failure));
+      await notices.notify("Failed to import Excel", reason);
     } finally {
       setWorking(null);
       if (importInput.current) importInput.current.value = "";
