@@ -94,6 +94,11 @@ describe("totalHeatText", () => {
     ["inactive 5 W and active without power", [instance("A", "p", { active: false, powerDissipationW: 5 }), instance("B", "p")], "Total Heat: 0.000 W"],
     ["sum without grouping", [instance("A", "p", { powerDissipationW: 1000 }), instance("B", "p", { powerDissipationW: 234.5 })], "Total Heat: 1234.500 W"],
     ["non-finite power counts 0", [instance("A", "p", { powerDissipationW: Number.NaN }), instance("B", "p", { powerDissipationW: 0.25 })], "Total Heat: 0.250 W"],
+    [
+      "powers that add up past any number",
+      [instance("A", "p", { powerDissipationW: 1e308 }), instance("B", "p", { powerDissipationW: 1e308 })],
+      "Total Heat: too large to add up (check the parts' powers)",
+    ],
     ["missing active flag counts active", [{ ...instance("A", "p", { powerDissipationW: 2 }), active: undefined as unknown as boolean }], "Total Heat: 2.000 W"],
   ])("%s", (_name, instances, expected) => {
     expect(totalHeatText(instances)).toBe(expected);

@@ -61,7 +61,10 @@ export function mappingTexts({ total, mapped, unmapped }: MappingCounts): string
   return [`Mapped ${percent}%`];
 }
 
-/** Sum of the active instances' power; a missing or non-finite power counts as 0. */
+/**
+ * Sum of the active instances' power; a missing or non-finite power counts as 0. Powers so
+ * large that they add up past any number (two of 1e308 W) are said so, never shown as a sum.
+ */
 export function totalHeatText(instances: readonly ComponentInstance[]): string {
   let sum = 0;
   for (const instance of instances) {
@@ -69,7 +72,7 @@ export function totalHeatText(instances: readonly ComponentInstance[]): string {
     const power = instance.powerDissipationW;
     if (typeof power === "number" && Number.isFinite(power)) sum += power;
   }
-  return `Total Heat: ${sum.toFixed(3)} W`;
+  return Number.isFinite(sum) ? `Total Heat: ${sum.toFixed(3)} W` : "Total Heat: too large to add up (check the parts' powers)";
 }
 
 export function formatThickness(thicknessMm: number): string {
