@@ -4,6 +4,7 @@
 // every cell centre in a feature's box whether the feature covers it, feature after feature
 // in file order. Slow and simple on purpose.
 
+import { pointInFlatPolygon } from "../geometry/polygon";
 import type { MapGrid } from "./layerMapGrid";
 
 type Point = [number, number];
@@ -93,14 +94,9 @@ function contourPolygon(steps: ContourStep[]): Point[] {
   return points;
 }
 
-function insideRing(points: Point[], x: number, y: number): boolean {
-  let inside = false;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i, i += 1) {
-    const [ax, ay] = points[i];
-    const [bx, by] = points[j];
-    if (ay > y !== by > y && x < ((bx - ax) * (y - ay)) / (by - ay) + ax) inside = !inside;
-  }
-  return inside;
+/** The one even-odd point test of lib/geometry over a contour's points flattened to x, y values. */
+function insideRing(values: readonly number[], x: number, y: number): boolean {
+  return pointInFlatPolygon(values, x, y);
 }
 
 /** Whether the segment a–b meets the box (a square pen's box about a point lies on the segment). */
@@ -223,13 +219,16 @@ function readFeatures(text: string, userSymbols: Readonly<Record<string, string>
     } else if (t[0] === "OC" && surface) {
       surface.contours.at(-1)?.steps.push({ x: v(1), y: v(2), arc: { cx: v(3), cy: v(4), clockwise: t[5] === "Y" } });
     } else if (t[0] === "SE" && surface) {
-      const contours = surface.contours.map((contour) => ({ hole: contour.hole, points: contourPolygon(contour.steps) }));
+      const contours = surface.contours.map((contour) => {
+        const points = contourPolygon(contour.steps);
+        return { hole: contour.hole, points, values: points.flat() };
+      });
       const all = contours.flatMap((contour) => contour.points);
       drawn.push({
         positive: surface.positive,
         box: [Math.min(...all.map((p) => p[0])), Math.min(...all.map((p) => p[1])), Math.max(...all.map((p) => p[0])), Math.max(...all.map((p) => p[1]))],
         // Islands fill and holes empty, one after another.
-        inside: (px, py) => contours.reduce((inside, contour) => (insideRing(contour.points, px, py) ? !contour.hole : inside), false),
+        inside: (px, py) => contours.reduce((inside, contour) => (insideRing(contour.values, px, py) ? !contour.hole : inside), false),
       });
       surface = null;
     }

@@ -1,13 +1,13 @@
 import { describe, expect, it } from "vitest";
 import type { GeoPoint } from "../model/types";
-import { footprintContains, loopContains, polygonContains } from "./containment";
+import { footprintContains, loopContains } from "./containment";
 import { buildFootprint } from "./footprint";
 import { testPart } from "../model/testProjects";
 
 const p = (x: number, y: number, extra: Partial<GeoPoint> = {}): GeoPoint => ({ x, y, ...extra });
 const L_SHAPE = [p(0, 0), p(4, 0), p(4, 1), p(1, 1), p(1, 4), p(0, 4)];
 
-describe("polygonContains", () => {
+describe("loopContains", () => {
   it.each([
     [0.5, 0.5, true],
     [3, 0.5, true],
@@ -15,11 +15,9 @@ describe("polygonContains", () => {
     [3, 3, false],
     [5, 0.5, false],
   ])("an L shape holds (%d, %d): %s", (x, y, inside) => {
-    expect(polygonContains(L_SHAPE, x, y)).toBe(inside);
+    expect(loopContains(L_SHAPE, x, y)).toBe(inside);
   });
-});
 
-describe("loopContains", () => {
   const circle = [p(10, 10), p(12, 10, { angle: 360 })];
   const arcsOnly = [p(0, 0), p(10, 0, { angle: 180 }), p(0, 0, { angle: 180 })];
   it.each([

@@ -1,5 +1,6 @@
 // Whether a point in part-local coordinates lies inside a footprint.
 import { isArcEndPoint, isFullCirclePoint, loopFullCircle } from "../model/geometry";
+import { pointInPolygon } from "../geometry/polygon";
 import type { GeoPoint } from "../model/types";
 import type { Footprint } from "./footprint";
 import { loopBox } from "./footprint";
@@ -7,17 +8,6 @@ import type { Box } from "./viewState";
 
 export function boxContains(box: Box, x: number, y: number): boolean {
   return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
-}
-
-/** Even-odd ray rule over the loop's vertices (arcs taken as their chords). */
-export function polygonContains(loop: readonly GeoPoint[], x: number, y: number): boolean {
-  let inside = false;
-  for (let i = 0, j = loop.length - 1; i < loop.length; j = i, i += 1) {
-    const a = loop[i];
-    const b = loop[j];
-    if (a.y > y !== b.y > y && x < ((b.x - a.x) * (y - a.y)) / (b.y - a.y) + a.x) inside = !inside;
-  }
-  return inside;
 }
 
 function isAllArcs(loop: readonly GeoPoint[]): boolean {
@@ -29,14 +19,15 @@ function isAllArcs(loop: readonly GeoPoint[]): boolean {
 /**
  * A loop with a full circle holds the points within its radius of its centre; a loop of
  * arcs only (or one starting with a full-circle point) holds the points of its box, since
- * its chords would miss the bulges; any other loop follows the even-odd rule.
+ * its chords would miss the bulges; any other loop follows the even-odd rule over its
+ * vertices (`pointInPolygon`, arcs taken as their chords).
  */
 export function loopContains(loop: readonly GeoPoint[], x: number, y: number): boolean {
   if (loop.length === 0) return false;
   const circle = loopFullCircle(loop);
   if (circle) return Math.hypot(x - circle.cx, y - circle.cy) <= circle.radius;
   if (isFullCirclePoint(loop[0]) || isAllArcs(loop)) return boxContains(loopBox(loop), x, y);
-  return polygonContains(loop, x, y);
+  return pointInPolygon(loop, x, y);
 }
 
 export function footprintContains(footprint: Footprint, x: number, y: number): boolean {
