@@ -1,9 +1,9 @@
 // What the thermal via and thermal pad dialogs decide before they run an export: the
 // preset thicknesses and the preselected library material. Typed numbers are read by the
 // interface's one rule (lib/core/numberText).
-import { shownNumberText, typedNumberProblem, typedNumberValue } from "../../lib/core/numberText";
+import { typedNumberProblem, typedNumberValue } from "../../lib/core/numberText";
 import type { ExportSideFilter } from "../../lib/export";
-import { effectiveBoardThickness, thicknessSourceNote } from "../../lib/model/thickness";
+import { effectiveBoardThickness, thicknessSourceNote, thicknessText } from "../../lib/model/thickness";
 import type { ProjectPayload } from "../../lib/model/types";
 
 export const SIDE_FILTER_LABELS: readonly { value: ExportSideFilter; label: string }[] = [
@@ -20,12 +20,12 @@ export type DialogMaterialKind = "via" | "pad";
  */
 export function boardThicknessText(importedFileName: string | null, project: ProjectPayload | null, userThicknessMm: number | null): string {
   if (!importedFileName) return "";
-  return shownNumberText(effectiveBoardThickness(project, userThicknessMm).mm);
+  return thicknessText(effectiveBoardThickness(project, userThicknessMm).mm);
 }
 
 /** The thermal dialogs' PCB thickness when they open: the board's effective thickness, shown rounded. */
 export function initialThicknessText(project: ProjectPayload | null, userThicknessMm: number | null): string {
-  return shownNumberText(effectiveBoardThickness(project, userThicknessMm).mm);
+  return thicknessText(effectiveBoardThickness(project, userThicknessMm).mm);
 }
 
 /** The note under the pad dialog's PCB thickness: where its preset came from. */

@@ -142,8 +142,7 @@ describe("StatusBar", () => {
     render(<StatusBar />);
     expect(screen.getByRole("status")).toHaveTextContent("W: 100.00");
     expect(screen.getByRole("status")).toHaveTextContent("H: 50.50");
-    expect(screen.getByLabelText("PCB thickness in millimeters")).toHaveValue("1.600");
-    expect((screen.getByLabelText("PCB thickness in millimeters") as HTMLInputElement).value).toBe("1.600");
+    expect(screen.getByLabelText("PCB thickness in millimeters")).toHaveValue("1.6");
   });
 });
 
@@ -155,9 +154,10 @@ describe("the thickness field", () => {
   });
 
   it.each([
-    ["Enter", "2{Enter}", 2, "2.000"],
-    ["blur", "2.5", 2.5, "2.500"],
-    ["a tiny positive value", "0.0004{Enter}", 0.0004, "0.000"],
+    ["Enter", "2{Enter}", 2, "2"],
+    ["blur", "2.5", 2.5, "2.5"],
+    ["a tiny positive value", "0.0004{Enter}", 0.0004, "0.0004"],
+    ["62 mil, as the stackup editor and the dialogs show it", "1.5748{Enter}", 1.5748, "1.5748"],
   ])("commits on %s", async (_name, keys, stored, shown) => {
     const user = userEvent.setup();
     render(<StatusBar />);
@@ -180,7 +180,7 @@ describe("the thickness field", () => {
     if (text) await user.type(field(), text);
     await user.tab();
     expect(setUserThicknessMm).not.toHaveBeenCalled();
-    expect(field().value).toBe("1.600");
+    expect(field().value).toBe("1.6");
   });
 
   // The field hands the text as typed to the one reading of typed numbers, as the dialogs do.
@@ -198,7 +198,7 @@ describe("the thickness field", () => {
     await user.tab();
     expect(toast.error).toHaveBeenCalledWith("Invalid thickness", { description: reason });
     expect(setUserThicknessMm).not.toHaveBeenCalled();
-    expect(field().value).toBe("1.600");
+    expect(field().value).toBe("1.6");
   });
 
   it("reads 0x10 as 16, as every number field does", async () => {
@@ -217,7 +217,7 @@ describe("the thickness field", () => {
     await user.clear(field());
     await user.type(field(), "3{Escape}");
     expect(field()).not.toHaveFocus();
-    expect(field().value).toBe("1.600");
+    expect(field().value).toBe("1.6");
     expect(useWorkspaceStore.getState().userThicknessMm).toBeNull();
     expect(useWorkspaceStore.getState().pcbProject?.board.thicknessMm).toBe(1.6);
   });
@@ -226,7 +226,7 @@ describe("the thickness field", () => {
     const user = userEvent.setup();
     render(<StatusBar />);
     act(() => useWorkspaceStore.getState().setPcbProject(boardProject(0.8)));
-    expect(field().value).toBe("0.800");
+    expect(field().value).toBe("0.8");
     await user.click(field());
     await user.clear(field());
     await user.type(field(), "9");

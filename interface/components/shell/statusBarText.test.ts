@@ -107,8 +107,9 @@ describe("totalHeatText", () => {
 
 describe("formatThickness and parseThickness", () => {
   it.each([
-    [1.6, "1.600"],
-    [0.0004, "0.000"],
+    [1.6, "1.6"],
+    [1.5748, "1.5748"],
+    [0.0004, "0.0004"],
     [0, ""],
   ])("format %d -> %j", (value, text) => {
     expect(formatThickness(value)).toBe(text);

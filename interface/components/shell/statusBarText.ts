@@ -2,7 +2,7 @@
 
 import { basename } from "../../lib/core/basename";
 import { typedNumberValue } from "../../lib/core/numberText";
-import { getOwn, isInstanceActive, keyedKeys, keyedValues } from "../../lib/model";
+import { getOwn, isInstanceActive, keyedKeys, keyedValues, thicknessText } from "../../lib/model";
 import type { ComponentInstance, ProjectPayload } from "../../lib/model";
 import type { SideFilter, ViewerCoords, ViewMode } from "../../lib/model";
 
@@ -75,8 +75,9 @@ export function totalHeatText(instances: readonly ComponentInstance[]): string {
   return Number.isFinite(sum) ? `Total Heat: ${sum.toFixed(3)} W` : "Total Heat: too large to add up (check the parts' powers)";
 }
 
+/** The thickness field's text: the thickness as every place shows it (`thicknessText`), empty for none. */
 export function formatThickness(thicknessMm: number): string {
-  return thicknessMm > 0 ? thicknessMm.toFixed(3) : "";
+  return thicknessMm > 0 ? thicknessText(thicknessMm) : "";
 }
 
 /** A committed thickness text, by the interface's one reading of typed numbers: a number above 0, else null. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { effectiveBoardThickness, thicknessSourceNote } from "./thickness";
+import { effectiveBoardThickness, thicknessSourceNote, thicknessText } from "./thickness";
 import { createEmptyProject, type BoardStackup } from "./types";
 
 describe("effectiveBoardThickness", () => {
@@ -25,5 +25,19 @@ describe("effectiveBoardThickness", () => {
   it("says only a default thickness", () => {
     expect(thicknessSourceNote("default")).toMatch(/default/);
     expect(thicknessSourceNote("board")).toBe("");
+  });
+});
+
+describe("thicknessText", () => {
+  it.each<[number, string]>([
+    [1.5748, "1.5748"],
+    [1.6, "1.6"],
+    [0.035 / 0.0254, "1.377953"],
+    [0.0004, "0.0004"],
+    [2.2859999999999996, "2.286"],
+    [0, "0"],
+    [Number.NaN, ""],
+  ])("shows %d as %j", (value, shown) => {
+    expect(thicknessText(value)).toBe(shown);
   });
 });

@@ -2,6 +2,7 @@
 // gave, else the board's own, else its stackup's total, else the default, each said as such.
 // The store holds three fields for it (`thickness` text, `userThicknessMm`,
 // `board.thicknessMm`); nothing reads them for a thickness but this rule.
+import { shownNumberText } from "../core/numberText";
 import { isPositive } from "./geometry";
 import type { ProjectPayload } from "./types";
 
@@ -34,6 +35,17 @@ export function effectiveBoardThickness(
   const total = stackup?.totalThickness;
   if (isPositive(total) && stackup?.source !== "default") return { mm: total, source: "stackup" };
   return { mm: DEFAULT_BOARD_THICKNESS_MM, source: "default" };
+}
+
+/**
+ * A thickness as every place shows it (the status bar, the dialogs, the stackup editor and
+ * its log line, the import's diagnostics): the interface's one rounding of shown numbers
+ * (`shownNumberText`), so 1.5748 mm reads "1.5748" everywhere and 1.6 mm "1.6". Give it the
+ * value in the unit shown (mm, or mil in the stackup editor). For showing only; anything
+ * that is not a finite number is the empty text.
+ */
+export function thicknessText(value: number): string {
+  return shownNumberText(value);
 }
 
 /** How a thickness's source is said beside its value: only a default needs saying. */

@@ -480,7 +480,7 @@ describe("EditorPage", () => {
     const layer = (id: string, thickness: number) => ({ id, name: id, order: 1, type: "dielectric" as const, thickness });
     project.board = { ...project.board, thicknessMm: 0, stackup: { source: "matrix", totalThickness: 1.2, layers: [layer("core", 0.5), layer("prepreg", 0.7)], warnings: [] } };
     await act(async () => useWorkspaceStore.getState().replaceProject(project, null));
-    expect((screen.getByLabelText("PCB thickness in millimeters") as HTMLInputElement).value).toBe("1.200");
+    expect((screen.getByLabelText("PCB thickness in millimeters") as HTMLInputElement).value).toBe("1.2");
     await choose(user, "Tool", "PCB Stackup Editor...");
     const dialog = await screen.findByRole("dialog");
     expect(within(dialog).getByRole("textbox", { name: "PCB Thickness (mm)" })).toHaveValue("1.2000");
