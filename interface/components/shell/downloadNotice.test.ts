@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
-const bridge = vi.hoisted(() => ({ appendLog: vi.fn(async () => null), openFolder: vi.fn(async (_folder: string): Promise<unknown> => null) }));
+const bridge = vi.hoisted(() => ({ appendLog: vi.fn(async () => null), openFolder: vi.fn<(folder: string) => Promise<unknown>>(async () => null) }));
 vi.mock("../../lib/bridge", async (original) => ({ ...(await original<typeof import("../../lib/bridge")>()), ...bridge }));
 
 const { notifyDownloadStarted, openFolderAction } = await import("./downloadNotice");
