@@ -127,22 +127,28 @@ export function buildIdfDiagnosticsView(pair: ParsedIdfPair, now: Date = diagnos
   };
 }
 
-/** The view before any import. */
-export function buildPlaceholderDiagnosticsView(now: Date = new Date()): DiagnosticsViewData {
-  const generatedAt = now.toISOString();
+/** A view without issues: nothing imported, or an import whose diagnostics are not at hand. */
+function viewWithoutIssues(filename: string, payload: unknown, metadata: DiagnosticsMetadataRow[], status?: string): DiagnosticsViewData {
   return {
     title: "Diagnostics",
-    filename: "diagnostics.json",
-    payload: { generatedAt, message: NO_DIAGNOSTICS_MESSAGE },
+    ...(status === undefined ? {} : { status }),
+    filename,
+    payload,
     warningCount: 0,
     errorCount: 0,
     total: 0,
     issues: [],
-    metadata: [
-      { label: "Generated At", value: generatedAt },
-      { label: "Status", value: "No diagnostics available yet" },
-    ],
+    metadata,
   };
+}
+
+/** The view before any import. */
+export function buildPlaceholderDiagnosticsView(now: Date = new Date()): DiagnosticsViewData {
+  const generatedAt = now.toISOString();
+  return viewWithoutIssues("diagnostics.json", { generatedAt, message: NO_DIAGNOSTICS_MESSAGE }, [
+    { label: "Generated At", value: generatedAt },
+    { label: "Status", value: "No diagnostics available yet" },
+  ]);
 }
 
 /**
@@ -151,20 +157,15 @@ export function buildPlaceholderDiagnosticsView(now: Date = new Date()): Diagnos
  */
 export function buildOpenedProjectDiagnosticsView(projectName: string, now: Date = new Date()): DiagnosticsViewData {
   const message = openedProjectDiagnosticsMessage(projectName);
-  return {
-    title: "Diagnostics",
-    status: message,
-    filename: idfDiagnosticsFileName(projectName),
-    payload: { generatedAt: now.toISOString(), project: projectName, message },
-    warningCount: 0,
-    errorCount: 0,
-    total: 0,
-    issues: [],
-    metadata: [
+  return viewWithoutIssues(
+    idfDiagnosticsFileName(projectName),
+    { generatedAt: now.toISOString(), project: projectName, message },
+    [
       { label: "Project", value: projectName },
       { label: "Status", value: "Opened from its project file: no import diagnostics kept" },
     ],
-  };
+    message,
+  );
 }
 
 /** The dialog's description line; info counts the view's issues of level "info". */
