@@ -11,6 +11,7 @@ import { writeTar } from "../archive/tar";
 import { gzipSync, zipSync } from "fflate";
 import { entriesOf } from "../odb/testEntries";
 import { projectThermalTable, type ProjectThermalTable } from "./common";
+import { kindOfMatrixType } from "../odb/layerKind";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
 import { exportInstance, exportPart, smallExportProject } from "./testProject";
 
@@ -85,7 +86,7 @@ async function entriesOfResult(blob: Blob, name: string) {
 
 describe("keepsThermalLayer", () => {
   const types = new Map([["top", "SIGNAL"], ["smt", "SOLDER_MASK"]]);
-  const product = { layerType: (name: string) => types.get(name.toLowerCase()) };
+  const product = { layerType: (name: string) => types.get(name.toLowerCase()), layerKind: (name: string) => kindOfMatrixType(types.get(name.toLowerCase())) };
   it.each([
     ["TOP", true],
     ["smt", false],

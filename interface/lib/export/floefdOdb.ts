@@ -3,7 +3,7 @@
 // the project's part its designator is matched to, as the attributes rjb and rjc.
 import type { BoardStackup } from "../model/types";
 import { encodeText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
-import { kindOfMatrixType, kindOfStackupType, type LayerKind } from "../odb/layerKind";
+import { kindOfStackupType, type LayerKind } from "../odb/layerKind";
 import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, productFolderOf, type OdbProduct } from "../odb/product";
 import { writeStackupText } from "../odb/stackupText";
 import { outputFileName } from "../core/fileNames";
@@ -41,9 +41,8 @@ const DROPPED_NAME =
 const OUTSIDE_PRODUCT = new Set(["symbols", "fonts", "wizards", "input", "output"]);
 const PRODUCT_FOLDERS = new Set(["matrix", "misc", "steps"]);
 /** A layer that holds component records: TYPE COMPONENT in the matrix, or a comp_ folder the matrix does not list. */
-export function isComponentLayer(name: string, product: Pick<OdbProduct, "layerType">): boolean {
-  const type = product.layerType(name);
-  return type === undefined ? /^comp_/i.test(name) : kindOfMatrixType(type) === "component";
+export function isComponentLayer(name: string, product: Pick<OdbProduct, "layerType" | "layerKind">): boolean {
+  return product.layerType(name) === undefined ? /^comp_/i.test(name) : product.layerKind(name) === "component";
 }
 
 function isStayingKind(kind: LayerKind | undefined): boolean {
@@ -51,10 +50,9 @@ function isStayingKind(kind: LayerKind | undefined): boolean {
 }
 
 /** Whether a layer folder stays in the "thermal-layers" mode. */
-export function keepsThermalLayer(name: string, product: Pick<OdbProduct, "layerType">, stackup: BoardStackup | null | undefined): boolean {
+export function keepsThermalLayer(name: string, product: Pick<OdbProduct, "layerType" | "layerKind">, stackup: BoardStackup | null | undefined): boolean {
   const lower = name.toLowerCase();
-  const type = product.layerType(name);
-  if (type !== undefined) return isStayingKind(kindOfMatrixType(type));
+  if (product.layerType(name) !== undefined) return isStayingKind(product.layerKind(name));
   if (STAYING_NAMES.has(lower)) return true;
   if (DROPPED_NAME.test(lower)) return false;
   return (stackup?.layers ?? []).some((layer) => layer.name.toLowerCase() === lower && isStayingKind(kindOfStackupType(layer.type)));

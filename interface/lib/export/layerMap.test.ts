@@ -10,8 +10,12 @@ import { pt, testProject } from "../model/testProjects";
 import { encodeText } from "../archive/archiveEntry";
 import { writeArchive } from "../archive/archive";
 import { buildOdbProject } from "../odb/odbProject";
-import { previewFromEntries } from "../odb/preview";
+import { parseOdbPreview, previewFromEntries } from "../odb/preview";
 import { entriesOf } from "../odb/testEntries";
+import { buildIdfProject } from "../idf/importProject";
+import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
+import { boardRegion, gridOver } from "./layerMapGrid";
+import { boardCells } from "./layerMask";
 import { exportMaterialMapFromCanonicalProject, layerColour, mapLayersOf, maskFileNames } from "./layerMap";
 import { decodePng, zipEntries } from "./testPng";
 
@@ -48,7 +52,7 @@ describe("mapLayersOf", () => {
   it("gives TOP, INNER1 and BOTTOM without a stackup, and defaults for empty fields", () => {
     expect(mapLayersOf(undefined).map((l) => l.name)).toEqual(["TOP", "INNER1", "BOTTOM"]);
     expect(mapLayersOf([{ id: "x", name: "", order: Number.NaN, type: "" as StackupLayer["type"] }])).toEqual([
-      { name: "L1", side: "UNKNOWN", type: "other", material: "copper", order: 0 },
+      { name: "L1", side: "TOP", type: "other", material: "copper", order: 0 },
     ]);
   });
 
@@ -58,10 +62,45 @@ describe("mapLayersOf", () => {
     ["dielectric", undefined, "FR-4"],
     ["mask", undefined, "Solder Mask"],
     ["paste", undefined, "Solder Paste"],
+    ["rigid_area", undefined, "Rigid Area"],
+    ["stiffener", undefined, "Stiffener"],
     ["dielectric", "Megtron 6", "Megtron 6"],
   ])("gives a %s layer of material %j the material %s", (type, material, expected) => {
     const [mapped] = mapLayersOf([{ id: "1", name: "X", order: 1, type: type as StackupLayer["type"], ...(material ? { material } : {}) }]);
     expect(mapped.material).toBe(expected);
+  });
+});
+
+describe("the map's side column", () => {
+  const sides = (layers: readonly StackupLayer[] | undefined) => mapLayersOf(layers).map((mapped) => [mapped.name, mapped.side]);
+
+  it("gives a KiCad product's masks and pastes the side of the copper they lie on, and its dielectric INNER", async () => {
+    const file = new File([readFileSync(fixturePath("odb/kicad_kitchen_sink.tgz"))], "kicad_kitchen_sink.tgz");
+    expect(sides((await parseOdbPreview(file)).stackup?.layers)).toEqual([
+      ["F.PASTE", "TOP"],
+      ["F.MASK", "TOP"],
+      ["F.CU", "TOP"],
+      ["DIELECTRIC_1", "INNER"],
+      ["B.CU", "BOTTOM"],
+      ["B.MASK", "BOTTOM"],
+      ["B.PASTE", "BOTTOM"],
+    ]);
+  });
+
+  it("gives an IDF board's default stackup TOP, INNER between its outer copper layers, and BOTTOM", () => {
+    const { project } = buildIdfProject({ emnText: readIdfFixture("StickHub_mm.emn"), emnFileName: "StickHub_mm.emn", empText: null });
+    expect(sides(project.board.stackup?.layers).map(([, side]) => side)).toEqual(["TOP", "INNER", "INNER", "INNER", "INNER", "INNER", "BOTTOM"]);
+  });
+
+  it("reads the side from the layer's place, whatever side a stored or edited stackup gives it", () => {
+    // A mask added in the editor above the top copper keeps the editor's INNER as stored.
+    const stored = [
+      layer("Mask", { type: "soldermask", side: "INNER" }),
+      layer("Top", { side: "BOTTOM" }),
+      layer("Core", { type: "dielectric", side: "TOP" }),
+      layer("Bottom", { side: "UNKNOWN" }),
+    ];
+    expect(sides(stored)).toEqual([["Mask", "TOP"], ["Top", "TOP"], ["Core", "INNER"], ["Bottom", "BOTTOM"]]);
   });
 });
 
@@ -109,6 +148,37 @@ describe("exportMaterialMapFromCanonicalProject", () => {
     expect(summary.split("\n").slice(1).every((row) => row.endsWith(",board_approximation"))).toBe(true);
     const png = decodePng(files["inner1_layer.png"]);
     expect([png.width, png.height]).toEqual([320, 80]);
+  });
+
+  it.each([
+    [5, 95],
+    [20, 90],
+    [0, 100],
+  ])("covers the board without an archive as the stackup's copper cover says: %i and %i per cent", async (outer, plane) => {
+    const layers = [layer("Top", { coverPercent: outer }), layer("Core", { type: "dielectric", order: 1 }), layer("Plane", { type: "plane", order: 2, coverPercent: plane }), layer("Bottom", { order: 3 })];
+    const project = smallProject(layers);
+    const files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project })).blob);
+    const region = boardRegion(project.board);
+    const grid = gridOver(region.box);
+    const boardCount = boardCells(grid, region.rings, region.holes).reduce((sum, cell) => sum + cell, 0);
+    const share = boardCount / (grid.columns * grid.rows);
+    const opaque = (name: string) => {
+      const png = decodePng(files[name]);
+      let count = 0;
+      for (let at = 3; at < png.pixels.length; at += 4) if (png.pixels[at] === 255) count += 1;
+      return count;
+    };
+    expect(opaque("top_layer.png")).toBe(Math.round((outer / 100) * boardCount));
+    expect(opaque("plane_layer.png")).toBe(Math.round((plane / 100) * boardCount));
+    // A copper layer whose stackup gives no cover keeps the board's approximate pattern.
+    expect(opaque("bottom_layer.png")).toBeGreaterThan(0);
+    const summary = new TextDecoder().decode(files["layer_map.csv"]).split("\n").slice(1).map((row) => row.split(","));
+    expect(summary.map((row) => [row[0], Number(row[8]), row[9]])).toEqual([
+      ["Top", expect.closeTo((outer / 100) * share, 3), "board_approximation"],
+      ["Core", expect.closeTo(share, 3), "board_approximation"],
+      ["Plane", expect.closeTo((plane / 100) * share, 3), "board_approximation"],
+      ["Bottom", expect.any(Number), "board_approximation"],
+    ]);
   });
 
   it("matches the golden tables for a board with archive features, and the masks show them", async () => {
@@ -187,7 +257,7 @@ describe("exportMaterialMapFromCanonicalProject", () => {
       "cœur_1_layer.png": "52706ffacf75c445",
       "plane_2_layer.png": "fb2697be29d16164",
       "bottom_layer.png": "2f058c4b775954c6",
-      "layer_map.csv": "802638eb49eb722d",
+      "layer_map.csv": "f4906c1b801bafec",
       "layer_map_pixels.csv": "d0d9c77c18f43c06",
       "top_layer.png": "09f4545997e99a6c",
     });

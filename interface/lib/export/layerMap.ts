@@ -8,7 +8,7 @@ import { csvText, formatMapNumber } from "./csvText";
 import { boardRegion, gridOver, type CellMask, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type MapLayer } from "./layerMask";
 import { openLayerFeatures, type OdbLayerFeatures } from "../odb/layerFeatures";
-import { kindOfStackupType, type LayerKind } from "../odb/layerKind";
+import { kindOfStackupType, roleNameOfStackupType, stackSides, type LayerKind } from "../odb/layerKind";
 import { deflateHere, type CellTableDeflater } from "./cellTableDeflate";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
@@ -40,7 +40,7 @@ function textOr(value: unknown, fallback: string): string {
   return typeof value === "string" && value !== "" ? value : fallback;
 }
 
-/** The material a layer without one is taken to be of, by its kind; copper for a kind not named here. */
+/** The material a layer without one is taken to be of, by its role or kind; copper for a kind not named here. */
 const MATERIAL_BY_KIND: Partial<Record<LayerKind, string>> = {
   copper: "copper",
   dielectric: "FR-4",
@@ -51,20 +51,29 @@ const DEFAULT_MATERIAL = "copper";
 
 function defaultMaterial(type: string): string {
   const kind = kindOfStackupType(type);
-  return (kind && MATERIAL_BY_KIND[kind]) ?? DEFAULT_MATERIAL;
+  return roleNameOfStackupType(type) ?? (kind && MATERIAL_BY_KIND[kind]) ?? DEFAULT_MATERIAL;
 }
 
+/**
+ * The map's layers, in stored order. Each side comes from the one rule of the layer kinds and
+ * the layer's place in the stack (`stackSides`), whatever the stored side says, so that maps
+ * of every source agree; a copper layer carries its copper cover, where the stackup gives one.
+ */
 export function mapLayersOf(layers: readonly StackupLayer[] | undefined): MapLayer[] {
   if (!layers || layers.length === 0) return DEFAULT_LAYERS.map((layer) => ({ ...layer }));
+  const sides = stackSides(layers.map((layer) => kindOfStackupType(layer.type)));
   return layers.map((layer, index) => {
     const type = textOr(layer.type, "other");
-    return {
+    const mapLayer: MapLayer = {
       name: textOr(layer.name, `L${index + 1}`),
-      side: textOr(layer.side, "UNKNOWN"),
+      side: sides[index],
       type,
       material: textOr(layer.material, defaultMaterial(type)),
       order: typeof layer.order === "number" && Number.isFinite(layer.order) ? layer.order : index,
     };
+    const cover = layer.coverPercent;
+    if (kindOfStackupType(type) === "copper" && typeof cover === "number" && Number.isFinite(cover)) mapLayer.coverPercent = Math.min(100, Math.max(0, cover));
+    return mapLayer;
   });
 }
 

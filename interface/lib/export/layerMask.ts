@@ -11,6 +11,8 @@ export interface MapLayer {
   type: string;
   material: string;
   order: number;
+  /** The share of the board a copper layer covers, in percent (0 to 100), where the stackup gives it. */
+  coverPercent?: number;
 }
 
 export interface LayerMaskResult {
@@ -84,8 +86,31 @@ function syntheticValue(type: string, x: number, y: number, order: number, grid:
 
 const SYNTHETIC_THRESHOLD = 0.3;
 
-/** A pattern that only approximates a board, for a layer no archive holds; never empty inside the board. */
+/**
+ * The pattern's cells of a layer that gives its cover: the board cells of the highest pattern
+ * values, as many as the cover's share of the board's cells (ties by cell order).
+ */
+function coverCells(grid: MapGrid, board: CellMask, layer: MapLayer, coverPercent: number): CellMask {
+  const cells: number[] = [];
+  for (let index = 0; index < board.length; index += 1) if (board[index]) cells.push(index);
+  const values = new Float64Array(board.length);
+  for (const index of cells) {
+    values[index] = syntheticValue(layer.type, cellCentreX(grid, index % grid.columns), cellCentreY(grid, Math.floor(index / grid.columns)), layer.order, grid);
+  }
+  cells.sort((a, b) => values[b] - values[a] || a - b);
+  const mask = new Uint8Array(board.length);
+  const count = Math.round((coverPercent / 100) * cells.length);
+  for (let n = 0; n < count; n += 1) mask[cells[n]] = 1;
+  return mask;
+}
+
+/**
+ * A pattern that only approximates a board, for a layer no archive holds: a copper layer
+ * whose stackup gives its cover covers that share of the board; any other is never empty
+ * inside the board.
+ */
 function syntheticCells(grid: MapGrid, board: CellMask, layer: MapLayer): CellMask {
+  if (layer.coverPercent !== undefined) return coverCells(grid, board, layer, layer.coverPercent);
   const mask = new Uint8Array(board.length);
   let any = false;
   for (let r = 0; r < grid.rows; r += 1) {

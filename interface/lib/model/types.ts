@@ -66,6 +66,10 @@ export type StackupLayerType =
   | "silkscreen"
   | "drill"
   | "mechanical"
+  | "rigid_area"
+  | "flex_area"
+  | "bend_area"
+  | "stiffener"
   | "other";
 
 export type StackupLayerSide = "TOP" | "INNER" | "BOTTOM" | "UNKNOWN";

@@ -9,7 +9,6 @@ import type { ImportIssue } from "../idf/issues";
 import { standardSymbolShape, symbolUnitOf } from "./featureSymbols";
 import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
-import { kindOfMatrixType } from "./layerKind";
 
 export interface DrillTool {
   num: number;
@@ -73,9 +72,8 @@ export function isDrillLayerName(name: string): boolean {
  * A layer the matrix lists is a drill layer when its type is DRILL, whatever its name (one
  * writer names them drill_plated_...); a layer the matrix does not list is judged by name.
  */
-export function isDrillLayer(name: string, product: Pick<OdbProduct, "layerType">): boolean {
-  const type = product.layerType(name);
-  return type === undefined ? isDrillLayerName(name) : kindOfMatrixType(type) === "drill";
+export function isDrillLayer(name: string, product: Pick<OdbProduct, "layerType" | "layerKind">): boolean {
+  return product.layerType(name) === undefined ? isDrillLayerName(name) : product.layerKind(name) === "drill";
 }
 
 function unitWordName(word: string): "MM" | "MIL" | "INCH" | "OTHER" {

@@ -4,8 +4,13 @@ import {
   isCopperStackupType,
   isKnownMatrixType,
   kindOfMatrixType,
+  kindOfMatrixLayer,
   kindOfStackupType,
   LAYER_KINDS,
+  materialOfMatrixLayer,
+  roleNameOfStackupType,
+  stackSides,
+  stackupTypeOfMatrixLayer,
   stackupTypeOfMatrixType,
   unknownBoardLayerTypes,
   type LayerKind,
@@ -31,6 +36,52 @@ const MATRIX_TYPES: Array<[string, LayerKind, string | undefined]> = [
   ["DOCUMENT", "document", undefined],
 ];
 
+// Rows as the format's rigid-flex products write them: the area and stiffener layers typed MASK.
+const ADD_TYPE_ROLES: Array<[string, string, LayerKind | undefined, string | undefined, string | undefined]> = [
+  ["MASK", "RIGID_AREA", "area", "rigid_area", "Rigid Area"],
+  ["MASK", "FLEX_AREA", "area", "flex_area", "Flex Area"],
+  ["MASK", "bend_area", "area", "bend_area", "Bend Area"],
+  ["MASK", "STIFFENER", "stiffener", "stiffener", "Stiffener"],
+  ["DOCUMENT", "STIFFENER", "stiffener", "stiffener", "Stiffener"],
+  ["MASK", "", "mask", "mask", undefined],
+  ["MASK", "SOLDER_MASK", "mask", "mask", undefined],
+  ["SOLDER_MASK", "", "mask", "mask", undefined],
+  ["MASK", "COVERLAY", "mask", "mask", "Coverlay"],
+  ["SIGNAL", "COVERLAY", "copper", "signal", undefined],
+  ["SILK_SCREEN", "", "silk", undefined, undefined],
+];
+
+describe("kindOfMatrixLayer, stackupTypeOfMatrixLayer, materialOfMatrixLayer", () => {
+  it.each(ADD_TYPE_ROLES)("TYPE=%s ADD_TYPE=%j is %s, stackup type %s, named %s", (type, addType, kind, stackupType, material) => {
+    const row = { type, addType };
+    expect(kindOfMatrixLayer(row)).toBe(kind);
+    expect(stackupTypeOfMatrixLayer(row)).toBe(stackupType);
+    expect(materialOfMatrixLayer(row)).toBe(material);
+    if (stackupType !== undefined) expect(kindOfStackupType(stackupType)).toBe(kind);
+    if (kind === "area" || kind === "stiffener") expect(roleNameOfStackupType(stackupType)).toBe(material);
+  });
+
+  it("reads a row without ADD_TYPE by its TYPE", () => {
+    expect(MATRIX_TYPES.every(([type]) => kindOfMatrixLayer({ type }) === kindOfMatrixType(type) && stackupTypeOfMatrixLayer({ type, addType: null }) === stackupTypeOfMatrixType(type))).toBe(true);
+  });
+});
+
+describe("stackSides", () => {
+  const C = "copper";
+  const D = "dielectric";
+  const M = "mask";
+  it.each<[string, Array<LayerKind | undefined>, string[]]>([
+    ["masks and pastes above and below, an inner plane", ["paste", M, C, D, C, D, C, M, "paste"], ["TOP", "TOP", "TOP", "INNER", "INNER", "INNER", "BOTTOM", "BOTTOM", "BOTTOM"]],
+    ["one copper layer", [M, C, D], ["TOP", "TOP", "BOTTOM"]],
+    ["no copper", [D, D, D], ["TOP", "INNER", "BOTTOM"]],
+    ["one layer", [D], ["TOP"]],
+    ["nothing", [], []],
+    ["a layer of no known kind between", [C, undefined, C], ["TOP", "INNER", "BOTTOM"]],
+  ])("%s", (_name, kinds, sides) => {
+    expect(stackSides(kinds)).toEqual(sides);
+  });
+});
+
 describe("kindOfMatrixType", () => {
   it.each(MATRIX_TYPES)("%s is %s", (type, kind) => {
     expect(kindOfMatrixType(type)).toBe(kind);
@@ -39,8 +90,8 @@ describe("kindOfMatrixType", () => {
     expect(isCopperMatrixType(type)).toBe(kind === "copper");
   });
 
-  it("gives every kind to some TYPE", () => {
-    expect(new Set(MATRIX_TYPES.map(([, kind]) => kind))).toEqual(new Set(LAYER_KINDS));
+  it("gives every kind to some TYPE or ADD_TYPE", () => {
+    expect(new Set([...MATRIX_TYPES.map(([, kind]) => kind), ...ADD_TYPE_ROLES.map(([, , kind]) => kind)])).toEqual(new Set(LAYER_KINDS));
   });
 
   it.each(["", "ASSEMBLY", "COPPER", "SIGNAL_1", "OTHER"])("does not know %j", (type) => {

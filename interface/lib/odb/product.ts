@@ -6,6 +6,7 @@
 // roles the board plan's, and which layers the re-export keeps lib/export/floefdOdb's.
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
+import { kindOfMatrixLayer, type LayerKind } from "./layerKind";
 import { pathEndingPattern, stepOfPath, unitWordFactor, unitsWord } from "./odbText";
 
 /** The unit the format falls back on when misc/info names none. */
@@ -138,6 +139,8 @@ export interface MatrixRow {
   type: string;
   /** CONTEXT, trimmed and upper-cased. */
   context: string;
+  /** ADD_TYPE, trimmed and upper-cased; "" where the row gives none. */
+  addType: string;
   block: ReadonlyMap<string, string>;
 }
 
@@ -159,6 +162,8 @@ export interface OdbProduct {
    * matrix does not list on the board. The first row of a name counts.
    */
   layerType(name: string): string | undefined;
+  /** What a board layer is, by its TYPE and ADD_TYPE (`kindOfMatrixLayer`); undefined where `layerType` is, or for a TYPE the format does not define. */
+  layerKind(name: string): LayerKind | undefined;
   /** The matrix row of a layer (any context), by its name in any case. */
   matrixRow(name: string): MatrixRow | undefined;
   /** The unit of one file of this product. */
@@ -183,6 +188,7 @@ function matrixRowsOf(matrix: ArchiveEntry | undefined): MatrixRow[] {
     name: (block.get("NAME") ?? "").trim(),
     type: (block.get("TYPE") ?? "").trim().toUpperCase(),
     context: (block.get("CONTEXT") ?? "").trim().toUpperCase(),
+    addType: (block.get("ADD_TYPE") ?? "").trim().toUpperCase(),
     block,
   }));
 }
@@ -195,12 +201,12 @@ export function openOdbProduct(entries: readonly ArchiveEntry[]): OdbProduct {
   const matrix = entries.find((entry) => ODB_PATHS.matrix.test(entry.path));
   const matrixRows = matrixRowsOf(matrix);
   const rowsByName = new Map<string, MatrixRow>();
-  const boardTypes = new Map<string, string>();
+  const boardRows = new Map<string, MatrixRow>();
   for (const row of matrixRows) {
     const key = row.name.toLowerCase();
     if (key === "") continue;
     if (!rowsByName.has(key)) rowsByName.set(key, row);
-    if (row.context === "BOARD" && !boardTypes.has(key)) boardTypes.set(key, row.type);
+    if (row.context === "BOARD" && !boardRows.has(key)) boardRows.set(key, row);
   }
   const product: OdbProduct = {
     entries,
@@ -209,7 +215,11 @@ export function openOdbProduct(entries: readonly ArchiveEntry[]): OdbProduct {
     placementFiles: entriesOfStep(allPlacementFiles, mainStep),
     allPlacementFiles,
     matrixRows,
-    layerType: (name) => boardTypes.get(name.trim().toLowerCase()),
+    layerType: (name) => boardRows.get(name.trim().toLowerCase())?.type,
+    layerKind: (name) => {
+      const row = boardRows.get(name.trim().toLowerCase());
+      return row ? kindOfMatrixLayer(row) : undefined;
+    },
     matrixRow: (name) => rowsByName.get(name.trim().toLowerCase()),
     fileUnit: (text) => fileUnitOf(text, units),
   };

@@ -1,17 +1,17 @@
 import { describe, expect, it } from "vitest";
-import { buildOdbStackup, copperWeightThicknessMm, layerSideOf, readStackupTextLine, type StackupIssue } from "./stackup";
+import { buildOdbStackup, copperWeightThicknessMm, readStackupTextLine, type StackupIssue } from "./stackup";
 import { entriesOf } from "./testEntries";
 
 const layer = (row: number | null, name: string | null, type: string, extra = "") =>
   `LAYER {\n${row === null ? "" : `ROW=${row}\n`}CONTEXT=BOARD\nTYPE=${type}\n${name === null ? "" : `NAME=${name}\n`}${extra}}\n`;
 
 describe("buildOdbStackup", () => {
-  it("keeps the physical board layers, sorted, with sides from names and the first/last copper rule", () => {
+  it("keeps the physical board layers, sorted, each with its side by its place among the copper layers", () => {
     const matrix = layer(3, "BOTTOM", "SIGNAL") + layer(1, "TOP", "SIGNAL") + layer(2, "CORE", "DIELECTRIC", "DIELECTRIC_TYPE=FR4\n") + layer(4, "SST", "SILK_SCREEN");
     const stackup = buildOdbStackup(entriesOf({ "job/matrix/matrix": matrix }));
     expect(stackup?.layers.map((l) => [l.order, l.name, l.type, l.side, l.material ?? null])).toEqual([
       [1, "TOP", "signal", "TOP", null],
-      [2, "CORE", "dielectric", "UNKNOWN", "FR4"],
+      [2, "CORE", "dielectric", "INNER", "FR4"],
       [3, "BOTTOM", "signal", "BOTTOM", null],
     ]);
     expect(stackup?.layers[0]).toMatchObject({ id: "1", raw: "ROW=1;TYPE=SIGNAL;NAME=TOP;CONTEXT=BOARD", source: "matrix" });
@@ -19,10 +19,10 @@ describe("buildOdbStackup", () => {
     expect(stackup?.warnings).toEqual(["No usable thickness was found; board thickness will fall back to viewer defaults."]);
   });
 
-  it("names a block without NAME after its order and gives L1 TOP and L4 BOTTOM", () => {
+  it("names a block without NAME after its order, and gives the first copper layer TOP, the last BOTTOM and those between INNER, whatever their names say", () => {
     const matrix = layer(1, "L1", "SIGNAL") + layer(2, "L2", "SIGNAL") + layer(3, null, "SIGNAL") + layer(4, "sig_top", "SIGNAL");
     const sides = buildOdbStackup(entriesOf({ "job/matrix/matrix": matrix }))?.layers.map((l) => [l.name, l.side]);
-    expect(sides).toEqual([["L1", "TOP"], ["L2", "UNKNOWN"], ["L3", "UNKNOWN"], ["sig_top", "BOTTOM"]]);
+    expect(sides).toEqual([["L1", "TOP"], ["L2", "INNER"], ["L3", "INNER"], ["sig_top", "BOTTOM"]]);
   });
 
   it("fills layers from attribute lists in their units, leaving out values not above 0", () => {
@@ -92,7 +92,7 @@ describe("buildOdbStackup: dielectrics written on copper layers", () => {
       }),
     );
     expect(stackup?.layers.map((l) => [l.name, l.order, l.type, l.side, Number(l.thickness?.toFixed(9))])).toEqual([
-      ["TOP_SOLDER", 1, "mask", "UNKNOWN", Number.NaN],
+      ["TOP_SOLDER", 1, "mask", "TOP", Number.NaN],
       ["TOP_LAYER", 2, "signal", "TOP", 0.03556],
       ["DIELECTRIC_1", 2.5, "dielectric", "INNER", 0.32004],
       ["BOTTOM_LAYER", 3, "signal", "BOTTOM", 0.03556],
@@ -150,19 +150,6 @@ describe("buildOdbStackup: values the field rule refuses", () => {
         line: ".layer_thickness = 1e999",
       },
     ]);
-  });
-});
-
-describe("layerSideOf", () => {
-  it.each([
-    ["TOP", "SIGNAL", "TOP"],
-    ["sig_top", "SIGNAL", "UNKNOWN"],
-    ["comp_+_bot", "COMPONENT", "BOTTOM"],
-    ["layer b", "SIGNAL", "BOTTOM"],
-    ["inner2", "SIGNAL", "INNER"],
-    ["mid_1", "PLANE", "INNER"],
-  ])("%s (%s) is %s", (name, type, side) => {
-    expect(layerSideOf(name, type)).toBe(side);
   });
 });
 

@@ -1,12 +1,11 @@
 // The board's layer stackup from an ODB++ product: the physical layers of matrix/matrix,
 // values from a free-form stackup text, and per-layer attribute lists.
 
-import type { BoardStackup, StackupLayer, StackupLayerSide } from "../model/types";
+import type { BoardStackup, StackupLayer } from "../model/types";
 import { DEFAULT_COPPER_THICKNESS_MM } from "../stackup/stackup";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
-import { isCopperStackupType, kindOfStackupType, stackupTypeOfMatrixType } from "./layerKind";
-import { boardSideOfToken } from "../model/sideTokens";
+import { isCopperStackupType, kindOfStackupType, materialOfMatrixLayer, stackSides, stackupTypeOfMatrixLayer } from "./layerKind";
 import { readStackupTextLine, stackupTextReading, type StackupTextEntry, type StackupTextReading } from "./stackupText";
 import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
 
@@ -38,25 +37,12 @@ export function copperWeightThicknessMm(weight: number): number {
   return weight >= MICROMETRE_COPPER_WEIGHT ? weight / 1000 : OUNCE_COPPER_MM * weight;
 }
 
-/**
- * TOP, BOTTOM, INNER or UNKNOWN from the words of a layer's name and type: a word that is a
- * side token (`boardSideOfToken`; a number names the layer's place, never its side), a top
- * word before a bottom one.
- */
-export function layerSideOf(name: string, type: string): StackupLayerSide {
-  const text = `${name} ${type} ${name}`.toLowerCase();
-  const sides = text.split(/[^a-z0-9_]+/).filter((word) => !/^\d+$/.test(word)).map(boardSideOfToken);
-  if (sides.includes("TOP") || text.includes("comp_+_top")) return "TOP";
-  if (sides.includes("BOTTOM") || text.includes("comp_+_bot")) return "BOTTOM";
-  if (text.includes("inner") || text.includes("inl") || text.includes("mid")) return "INNER";
-  return "UNKNOWN";
-}
-
 function matrixLayers(text: string): StackupLayer[] {
   const layers: StackupLayer[] = [];
   for (const block of readMatrixBlocks(text)) {
     const typeWord = (block.get("TYPE") ?? "").toUpperCase();
-    const type = stackupTypeOfMatrixType(typeWord);
+    const role = { type: typeWord, addType: block.get("ADD_TYPE") };
+    const type = stackupTypeOfMatrixLayer(role);
     if ((block.get("CONTEXT") ?? "").toUpperCase() !== "BOARD" || !type) continue;
     const row = block.get("ROW");
     const rowDigits = (row ?? "").replace(/[^0-9.+\-eE]/g, "");
@@ -68,19 +54,18 @@ function matrixLayers(text: string): StackupLayer[] {
       name,
       order,
       type,
-      side: layerSideOf(name, typeWord),
+      side: "UNKNOWN",
       raw: `ROW=${row ?? ""};TYPE=${typeWord};NAME=${name};CONTEXT=${(block.get("CONTEXT") ?? "").toUpperCase()}`,
       source: "matrix",
     };
-    const material = block.get("DIELECTRIC_TYPE");
+    const material = block.get("DIELECTRIC_TYPE") || materialOfMatrixLayer(role);
     if (material) layer.material = material;
     layers.push(layer);
   }
   layers.sort((a, b) => a.order - b.order);
-  const copper = layers.filter((layer) => isCopperStackupType(layer.type));
-  const pool = copper.length > 0 ? copper : layers;
-  if (pool.length > 0 && pool[0].side === "UNKNOWN") pool[0].side = "TOP";
-  if (pool.length > 0 && pool[pool.length - 1].side === "UNKNOWN") pool[pool.length - 1].side = "BOTTOM";
+  // Each layer's side by its place among the copper layers, as every stackup gets it.
+  const sides = stackSides(layers.map((layer) => kindOfStackupType(layer.type)));
+  layers.forEach((layer, index) => (layer.side = sides[index]));
   return layers;
 }
 

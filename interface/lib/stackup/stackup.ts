@@ -3,7 +3,7 @@
 // function returns new values and leaves its inputs alone.
 
 import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType, StackupSource } from "../model/types";
-import { kindOfStackupType } from "../odb/layerKind";
+import { kindOfStackupType, roleNameOfStackupType } from "../odb/layerKind";
 
 import { readTypedNumber } from "../core/numberText";
 import { DEFAULT_BOARD_THICKNESS_MM } from "../model/thickness";
@@ -51,6 +51,10 @@ const LAYER_TYPES: ReadonlySet<string> = new Set<StackupLayerType>([
   "silkscreen",
   "drill",
   "mechanical",
+  "rigid_area",
+  "flex_area",
+  "bend_area",
+  "stiffener",
   "other",
 ]);
 const LAYER_SIDES: ReadonlySet<string> = new Set<StackupLayerSide>(["TOP", "INNER", "BOTTOM", "UNKNOWN"]);
@@ -147,6 +151,9 @@ export function prepareStackupEditorLayers(
 ): StackupLayer[] {
   const source = stackup ?? buildDefaultStackup(hintThicknessMm);
   return source.layers.map((layer, index) => {
+    // A rigid-flex area or a stiffener is no layer of the board's build-up: it keeps its
+    // role and its thickness (none), so that Apply adds nothing of it to the stackup.
+    if (roleNameOfStackupType(layer.type) !== undefined) return { ...layer, order: index + 1, source: "user" };
     const editorClass = stackupEditorClass(layer.type);
     const defaults = STACKUP_CLASS_DEFAULTS[editorClass];
     return {
@@ -286,7 +293,7 @@ export function applyStackupEdits(layers: readonly StackupLayer[], boardThicknes
       ...layer,
       order: index + 1,
       source: "user",
-      material: trimmed || STACKUP_CLASS_DEFAULTS[stackupEditorClass(layer.type)].material,
+      material: trimmed || roleNameOfStackupType(layer.type) || STACKUP_CLASS_DEFAULTS[stackupEditorClass(layer.type)].material,
       coverPercent: Math.min(100, Math.max(0, cover)),
       thickness: Math.max(0, thickness),
     };

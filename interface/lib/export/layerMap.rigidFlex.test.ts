@@ -1,0 +1,89 @@
+// The layer map of a small hand-made rigid-flex product (tests/fixtures/odb/handmade_rigid_flex),
+// whose rigid, flex and bend areas and stiffener are typed MASK with their role in ADD_TYPE,
+// as the format's own rigid-flex sample types them: those layers are drawn as their features
+// and named by their role; only a mask without such a role is a solder mask, drawn as the
+// board less its openings. Each coverage is the area of the features' plain geometry (see the
+// comments of the features files) and, cell for cell, what the tests' own rasteriser draws.
+
+import { fileURLToPath } from "node:url";
+import { beforeAll, describe, expect, it } from "vitest";
+import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
+import { writeArchive } from "../archive/archive";
+import type { ProjectPayload, StackupLayer } from "../model/types";
+import { applyStackupEdits, prepareStackupEditorLayers } from "../stackup/stackup";
+import { buildOdbProject } from "../odb/odbProject";
+import { previewFromEntries } from "../odb/preview";
+import { entriesOfFolder } from "../odb/testEntries";
+import { boardRegion, gridOver } from "./layerMapGrid";
+import { exportMaterialMapFromCanonicalProject, mapLayersOf, maskFileNames } from "./layerMap";
+import { boardCells } from "./layerMask";
+import { testRasterise } from "./testFeatureRaster";
+import { decodePng, zipEntries } from "./testPng";
+
+const entries: ArchiveEntry[] = entriesOfFolder(fileURLToPath(new URL("../../../tests/fixtures/odb/handmade_rigid_flex", import.meta.url)));
+
+const BOARD_MM2 = 40 * 20;
+
+// name, stackup type, material shown, area in mm², drawn as the board less its features
+const LAYERS: Array<[string, string, string, number, boolean]> = [
+  ["RIGID_AREA", "rigid_area", "Rigid Area", 2 * 12 * 20, false],
+  ["FLEX_AREA", "flex_area", "Flex Area", 16 * 20, false],
+  ["BEND_AREA", "bend_area", "Bend Area", 4 * 20, false],
+  ["STIFFENER", "stiffener", "Stiffener", 8.5 * 3.8, false],
+  ["SMT", "mask", "Solder Mask", BOARD_MM2 - 4 * 1.7 * 1.2, true],
+  ["SMB", "mask", "Solder Mask", BOARD_MM2 - 16, true],
+];
+
+describe("the layer map of the hand-made rigid-flex product", () => {
+  let project: ProjectPayload;
+  let files: Record<string, Uint8Array>;
+  let rows: Map<string, string[]>;
+
+  beforeAll(async () => {
+    project = buildOdbProject(previewFromEntries(entries, "raw"), "handmade_rigid_flex.tgz").project;
+    const odbFile = new File([writeArchive(entries, "handmade_rigid_flex.tgz") as BlobPart], "handmade_rigid_flex.tgz");
+    files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project, sourceFileName: odbFile.name, odbFile })).blob);
+    rows = new Map(
+      new TextDecoder()
+        .decode(files["layer_map.csv"])
+        .split("\n")
+        .slice(1)
+        .map((row) => row.split(","))
+        .map((fields) => [fields[0], fields]),
+    );
+  });
+
+  it.each(LAYERS)("draws %s (%s) as %s, covering its features' area", (name, type, material, area) => {
+    const row = rows.get(name) as string[];
+    expect([row[5], row[6], row[9]]).toEqual([material, type, "odb_geometry"]);
+    // Edges falling between cell centres move a row of cells at most.
+    expect(Math.abs(Number(row[8]) - area / BOARD_MM2)).toBeLessThan(0.004);
+  });
+
+  it.each(LAYERS)("draws %s cell for cell as the tests' plain rasteriser does", (name, _type, _material, _area, openings) => {
+    const region = boardRegion(project.board);
+    const grid = gridOver(region.box);
+    const board = boardCells(grid, region.rings, region.holes);
+    const texts = entries.filter((entry) => entry.path.endsWith(`/layers/${name.toLowerCase()}/features`)).map(entryText);
+    const expected = testRasterise(grid, texts, openings, board);
+    const layers = mapLayersOf(project.board.stackup?.layers);
+    const png = decodePng(files[maskFileNames(layers)[layers.findIndex((layer) => layer.name === name)]]);
+    let differing = 0;
+    for (let cell = 0; cell < expected.length; cell += 1) if ((png.pixels[cell * 4 + 3] === 255 ? 1 : 0) !== expected[cell]) differing += 1;
+    expect(differing).toBe(0);
+  });
+
+  it("adds no thickness of the areas and the stiffener to the board's stackup, nor through the stackup editor", () => {
+    const stackup = project.board.stackup;
+    const roles = (layers: readonly StackupLayer[]) => layers.filter((layer) => /area|stiffener/.test(layer.type)).map((layer) => [layer.name, layer.type, layer.material, layer.thickness ?? 0]);
+    const expected = [
+      ["RIGID_AREA", "rigid_area", "Rigid Area", 0],
+      ["FLEX_AREA", "flex_area", "Flex Area", 0],
+      ["BEND_AREA", "bend_area", "Bend Area", 0],
+      ["STIFFENER", "stiffener", "Stiffener", 0],
+    ];
+    expect(roles(stackup?.layers ?? [])).toEqual(expected);
+    const applied = applyStackupEdits(prepareStackupEditorLayers(stackup, undefined), "");
+    expect(roles(applied.stackup.layers)).toEqual(expected);
+  });
+});
