@@ -4,10 +4,7 @@
 // where it lies, or, as the cleaned IDF pair with its one board outline, says which pieces it
 // leaves out. Outputs are read back by our readers and idf2vrml, and checked against the
 // fixture's answers worked out by hand.
-import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync } from "node:fs";
 import { strFromU8, unzipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
@@ -21,6 +18,7 @@ import { exportCleanedEcxmlFromCanonicalProject } from "./ecxml";
 import { exportIdfFromCanonicalProject } from "./idfPair";
 import { exportMaterialMapFromCanonicalProject } from "./layerMap";
 import { withPlannedBoard } from "./stepExport";
+import { HAS_IDF2VRML, runIdf2vrml } from "./testIdf2vrml";
 import { decodePng, zipEntries } from "./testPng";
 
 type Box = [number, number, number, number];
@@ -60,23 +58,14 @@ function signedArea(loop: readonly GeoPoint[]): number {
   return twice / 2;
 }
 
-const hasIdf2vrml = spawnSync("sh", ["-c", "command -v idf2vrml"]).status === 0;
-
 /** The board's points in the model idf2vrml builds of the pair (its first face set), or null without idf2vrml. */
 function idf2vrmlBoardPoints(entries: Record<string, Uint8Array>, emnName: string): { x: number; y: number }[] | null {
-  if (!hasIdf2vrml) return null;
-  const dir = mkdtempSync(join(tmpdir(), "ov-pieces-"));
-  try {
-    for (const [name, bytes] of Object.entries(entries)) writeFileSync(join(dir, name), bytes);
-    const run = spawnSync("idf2vrml", ["-f", emnName, "-k", "-m"], { cwd: dir, encoding: "utf8", timeout: 60_000 });
-    expect(run.status, run.stdout + run.stderr).toBe(0);
-    expect(run.stdout + run.stderr).not.toMatch(/error|failed|invalid|violation/i);
-    const vrml = readFileSync(join(dir, readdirSync(dir).find((name) => name.endsWith(".wrl"))!), "utf8");
-    const board = /point \[([^\]]*)\]/.exec(vrml)![1];
-    return [...board.matchAll(/(-?[\d.]+) (-?[\d.]+) (-?[\d.]+)/g)].map((m) => ({ x: Number(m[1]), y: Number(m[2]) }));
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  if (!HAS_IDF2VRML) return null;
+  const { status, output, vrml } = runIdf2vrml(entries, emnName);
+  expect(status, output).toBe(0);
+  expect(output).not.toMatch(/error|failed|invalid|violation/i);
+  const board = /point \[([^\]]*)\]/.exec(vrml ?? "")![1];
+  return [...board.matchAll(/(-?[\d.]+) (-?[\d.]+) (-?[\d.]+)/g)].map((m) => ({ x: Number(m[1]), y: Number(m[2]) }));
 }
 
 describe("a board of several pieces", () => {

@@ -1,6 +1,4 @@
-import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { strFromU8, unzipSync } from "fflate";
 import { describe, expect, it } from "vitest";
@@ -14,6 +12,7 @@ import { closeIdfLoop, exportIdfFromCanonicalProject, idfBoardOutline, idfPartOu
 import type { IdfPairExportInput } from "./idfPair";
 import { NothingToExportError } from "./common";
 import { exportInstance, exportPart, FIXED_TIME, smallExportProject } from "./testProject";
+import { HAS_IDF2VRML, runIdf2vrml, type Idf2vrmlRun } from "./testIdf2vrml";
 
 const golden = (name: string) => readFileSync(join(import.meta.dirname, "golden", name), "utf8");
 
@@ -274,23 +273,12 @@ describe("the loops of the cleaned pair", () => {
   });
 });
 
-const hasIdf2vrml = spawnSync("sh", ["-c", "command -v idf2vrml"]).status === 0;
-
-/** Writes the pair into a scratch folder and runs idf2vrml over it: its exit status and output. */
-async function readByIdf2vrml(result: { blob: Blob }, emnName: string): Promise<{ status: number | null; output: string; vrml: string | null }> {
-  const dir = mkdtempSync(join(tmpdir(), "ov-idf-"));
-  try {
-    const entries = unzipSync(new Uint8Array(await result.blob.arrayBuffer()));
-    for (const [name, bytes] of Object.entries(entries)) writeFileSync(join(dir, name), bytes);
-    const run = spawnSync("idf2vrml", ["-f", emnName, "-k", "-m"], { cwd: dir, encoding: "utf8", timeout: 60_000 });
-    const vrml = readdirSync(dir).find((name) => name.endsWith(".wrl"));
-    return { status: run.status, output: run.stdout + run.stderr, vrml: vrml ? readFileSync(join(dir, vrml), "utf8") : null };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+/** Runs idf2vrml over the pair: its exit status and output. */
+async function readByIdf2vrml(result: { blob: Blob }, emnName: string): Promise<Idf2vrmlRun> {
+  return runIdf2vrml(unzipSync(new Uint8Array(await result.blob.arrayBuffer())), emnName);
 }
 
-describe.skipIf(!hasIdf2vrml)("exportIdfFromCanonicalProject read by idf2vrml", () => {
+describe.skipIf(!HAS_IDF2VRML)("exportIdfFromCanonicalProject read by idf2vrml", () => {
   it.each([
     ["the small board", smallExportProject],
     ["a clockwise board with a cut-out and a part of two loops", twoLoopProject],
@@ -321,4 +309,4 @@ describe.skipIf(!hasIdf2vrml)("exportIdfFromCanonicalProject read by idf2vrml", 
     expect(vrml).toContain("Transform");
   }, 60_000);
 });
-if (!hasIdf2vrml) console.warn("idf2vrml (Debian package kicad) is not installed: the cleaned IDF pair is not checked by it");
+if (!HAS_IDF2VRML) console.warn("idf2vrml (Debian package kicad) is not installed: the cleaned IDF pair is not checked by it");

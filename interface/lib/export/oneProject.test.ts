@@ -7,9 +7,7 @@
 // arc samples, the placement rule written out), not against the program's helpers. A new
 // export joins this file or fails it.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync } from "node:fs";
 import * as XLSX from "@e965/xlsx";
 import { strFromU8, unzipSync } from "fflate";
 import { describe, expect, it } from "vitest";
@@ -18,7 +16,7 @@ import { entryText, readArchive } from "../archive";
 import { buildIdfProject } from "../idf/importProject";
 import { normalizePcbProject } from "../model/normalize";
 import { effectiveBoardThickness } from "../model/thickness";
-import { selectDrillHoles, selectResolvedComponents } from "../model/store";
+import { selectDrillHoles, selectResolvedComponents } from "../model/selectors";
 import type { ComponentInstance, GeoPoint, PartDefinition, ProjectPayload } from "../model/types";
 import { buildOdbProject } from "../odb/odbProject";
 import { parseOdbPreview } from "../odb/preview";
@@ -37,6 +35,7 @@ import { exportIdfFromCanonicalProject } from "./idfPair";
 import { exportMaterialMapFromCanonicalProject } from "./layerMap";
 import { withPlannedBoard } from "./stepExport";
 import { TIM_MATERIAL, VIA_MATERIAL } from "./testProject";
+import { HAS_IDF2VRML, runIdf2vrml } from "./testIdf2vrml";
 import { datedToday, zipEntryTimes } from "./testZipDates";
 
 type Box = [number, number, number, number];
@@ -259,7 +258,6 @@ function ecxmlBlocks(xml: string, tag: "solid3dBlock" | "printedCircuitBoard"): 
 }
 
 const hasXmllint = spawnSync("sh", ["-c", "command -v xmllint"]).status === 0;
-const hasIdf2vrml = spawnSync("sh", ["-c", "command -v idf2vrml"]).status === 0;
 
 function xmllintAccepts(xml: string): void {
   if (!hasXmllint) return;
@@ -268,16 +266,10 @@ function xmllintAccepts(xml: string): void {
 }
 
 function idf2vrmlAccepts(entries: Record<string, Uint8Array>, emnName: string): void {
-  if (!hasIdf2vrml) return;
-  const dir = mkdtempSync(join(tmpdir(), "ov-one-"));
-  try {
-    for (const [name, bytes] of Object.entries(entries)) writeFileSync(join(dir, name), bytes);
-    const run = spawnSync("idf2vrml", ["-f", emnName, "-k", "-m"], { cwd: dir, encoding: "utf8", timeout: 60_000 });
-    expect(run.status, run.stdout + run.stderr).toBe(0);
-    expect(run.stdout + run.stderr).not.toMatch(/error|failed|invalid|violation/i);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  if (!HAS_IDF2VRML) return;
+  const { status, output } = runIdf2vrml(entries, emnName);
+  expect(status, output).toBe(0);
+  expect(output).not.toMatch(/error|failed|invalid|violation/i);
 }
 
 /** θJB and θJC per part number, as the library file's PROP lines give them. */

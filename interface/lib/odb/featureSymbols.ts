@@ -6,6 +6,7 @@
 // filled), so every symbol covers at least its outer size.
 
 import { isImperialUnitWord } from "../core/unitWords";
+import { sampleArc, type ArcTolerance } from "../geometry/arcs";
 
 export type RingMode = "set" | "clear";
 
@@ -52,10 +53,10 @@ function sizeMm(size: number, unit: SymbolUnit): number {
   return unit === "mil" ? size * MM_PER_MIL : size / MICRONS_PER_MM;
 }
 
-/** Straight pieces a quarter turn of a rounded corner is drawn with. */
-const CORNER_STEPS = 6;
-/** Straight pieces a whole circle drawn as a polygon is made of. */
-const CIRCLE_STEPS = 32;
+/** The symbols' arcs and circles drawn as polygons: within 2 µm. */
+export const SYMBOL_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.002 };
+/** Straight pieces a whole ellipse is drawn with. */
+const ELLIPSE_STEPS = 32;
 
 /** A name pattern: `#` stands for a size, `@` for the digits naming corners. */
 interface NamePattern {
@@ -73,17 +74,15 @@ function pattern(shape: string): NamePattern {
   return { regex: new RegExp(`^${source}$`), captures };
 }
 
-function arcPoints(cx: number, cy: number, radius: number, from: number, to: number, steps: number): number[] {
+/** The arc's points from `from` to `to` (radians), both ends included, in pieces of `SYMBOL_ARC_TOLERANCE`. */
+function arcPoints(cx: number, cy: number, radius: number, from: number, to: number): number[] {
   const points: number[] = [];
-  for (let step = 0; step <= steps; step += 1) {
-    const angle = from + ((to - from) * step) / steps;
-    points.push(cx + radius * Math.cos(angle), cy + radius * Math.sin(angle));
-  }
+  sampleArc({ cx, cy, radius, start: from, sweep: to - from }, SYMBOL_ARC_TOLERANCE, (x, y) => points.push(x, y), { start: true, end: true });
   return points;
 }
 
 function circleRing(radius: number, mode: RingMode = "set"): SymbolRing {
-  const points = arcPoints(0, 0, radius, 0, 2 * Math.PI, CIRCLE_STEPS);
+  const points = arcPoints(0, 0, radius, 0, 2 * Math.PI);
   points.length -= 2;
   return { mode, points };
 }
@@ -120,7 +119,7 @@ function rectangleRing(w: number, h: number, corner: { radius?: number; chamfer?
     const sx = Math.sign(cx);
     const sy = Math.sign(cy);
     if (corner.radius !== undefined) {
-      points.push(...arcPoints(cx - sx * cut, cy - sy * cut, cut, start, start + Math.PI / 2, CORNER_STEPS));
+      points.push(...arcPoints(cx - sx * cut, cy - sy * cut, cut, start, start + Math.PI / 2));
     } else {
       // The cut runs from the corner's incoming side to its outgoing side, counter-clockwise.
       const along: [number, number][] = number % 2 === 1 ? [[cx, cy - sy * cut], [cx - sx * cut, cy]] : [[cx - sx * cut, cy], [cx, cy - sy * cut]];
@@ -134,11 +133,10 @@ function rectangleRing(w: number, h: number, corner: { radius?: number; chamfer?
 function ovalRing(w: number, h: number, mode: RingMode = "set"): SymbolRing {
   const radius = Math.min(w, h) / 2;
   const half = Math.abs(w - h) / 2;
-  const steps = CIRCLE_STEPS / 2;
   const points =
     w >= h
-      ? [...arcPoints(half, 0, radius, -Math.PI / 2, Math.PI / 2, steps), ...arcPoints(-half, 0, radius, Math.PI / 2, (3 * Math.PI) / 2, steps)]
-      : [...arcPoints(0, half, radius, 0, Math.PI, steps), ...arcPoints(0, -half, radius, Math.PI, 2 * Math.PI, steps)];
+      ? [...arcPoints(half, 0, radius, -Math.PI / 2, Math.PI / 2), ...arcPoints(-half, 0, radius, Math.PI / 2, (3 * Math.PI) / 2)]
+      : [...arcPoints(0, half, radius, 0, Math.PI), ...arcPoints(0, -half, radius, Math.PI, 2 * Math.PI)];
   return { mode, points };
 }
 
@@ -146,13 +144,13 @@ function ovalRing(w: number, h: number, mode: RingMode = "set"): SymbolRing {
 function halfOvalRing(w: number, h: number): SymbolRing {
   const radius = Math.min(h / 2, w);
   const centre = w / 2 - radius;
-  return { mode: "set", points: [-w / 2, -h / 2, ...arcPoints(centre, 0, radius, -Math.PI / 2, Math.PI / 2, CORNER_STEPS * 2), -w / 2, h / 2] };
+  return { mode: "set", points: [-w / 2, -h / 2, ...arcPoints(centre, 0, radius, -Math.PI / 2, Math.PI / 2), -w / 2, h / 2] };
 }
 
 function ellipseRing(w: number, h: number): SymbolRing {
   const points: number[] = [];
-  for (let step = 0; step < CIRCLE_STEPS; step += 1) {
-    const angle = (2 * Math.PI * step) / CIRCLE_STEPS;
+  for (let step = 0; step < ELLIPSE_STEPS; step += 1) {
+    const angle = (2 * Math.PI * step) / ELLIPSE_STEPS;
     points.push((w / 2) * Math.cos(angle), (h / 2) * Math.sin(angle));
   }
   return { mode: "set", points };
@@ -212,8 +210,8 @@ const RULES: SymbolRule[] = [
     name: pattern("bfr#"),
     shape: ([d]) =>
       rings(
-        { mode: "set", points: [0, 0, ...arcPoints(0, 0, d / 2, 0, Math.PI / 2, CORNER_STEPS * 2)] },
-        { mode: "set", points: [0, 0, ...arcPoints(0, 0, d / 2, Math.PI, (3 * Math.PI) / 2, CORNER_STEPS * 2)] },
+        { mode: "set", points: [0, 0, ...arcPoints(0, 0, d / 2, 0, Math.PI / 2)] },
+        { mode: "set", points: [0, 0, ...arcPoints(0, 0, d / 2, Math.PI, (3 * Math.PI) / 2)] },
       ),
   },
   { name: pattern("bfs#"), shape: ([s]) => rings({ mode: "set", points: [0, 0, s / 2, 0, s / 2, s / 2, 0, s / 2] }, { mode: "set", points: [0, 0, -s / 2, 0, -s / 2, -s / 2, 0, -s / 2] }) },

@@ -6,6 +6,7 @@
 // hundreds of thousands of records.
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
+import { sampleArc, type ArcTolerance } from "../geometry/arcs";
 import { DrawingTooLargeError, FeatureDrawing, RING_MODE, padPlacement, type AreaRing, type Placement, type RingModeCode } from "./featureDrawing";
 import { standardSymbolShape, symbolExtent, symbolUnitOf, type SymbolShape } from "./featureSymbols";
 import { pathEndingPattern } from "./odbText";
@@ -30,12 +31,8 @@ export interface OdbLayerFeatures {
   drawing(layer: string): LayerDrawing;
 }
 
-/** Largest angle, in degrees, one straight piece of a drawn arc may span. */
-const ARC_STEP_DEGREES = 10;
-/** Smallest angle, in degrees, of one straight piece: a full turn is at most 360 of them, whatever its radius. */
-const MIN_ARC_STEP_DEGREES = 1;
-/** Furthest, in mm, a straight piece of a drawn arc may stray from the arc (far below any map cell, up to radii of 0.3 m). */
-const ARC_TOLERANCE_MM = 0.005;
+/** A drawn arc's straight pieces: within 5 µm of the arc (far below any map cell), none wider than 10 degrees. */
+export const FEATURE_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.005, widestPieceDeg: 10 };
 /** How deep user symbols may place other user symbols; deeper ones (or loops) are not drawn. */
 const MAX_SYMBOL_DEPTH = 4;
 const SYMBOL_FEATURES = pathEndingPattern("symbols/{name}/features");
@@ -124,15 +121,8 @@ function arcPath(x0: number, y0: number, x1: number, y1: number, cx: number, cy:
   if (full) sweep = clockwise ? -2 * Math.PI : 2 * Math.PI;
   else if (clockwise && sweep > 0) sweep -= 2 * Math.PI;
   else if (!clockwise && sweep < 0) sweep += 2 * Math.PI;
-  // A chord spanning angle a strays r·(1 − cos(a/2)) from its arc.
-  const fine = radius > ARC_TOLERANCE_MM ? 2 * Math.acos(1 - ARC_TOLERANCE_MM / radius) : Math.PI;
-  const step = Math.max((MIN_ARC_STEP_DEGREES * Math.PI) / 180, Math.min((ARC_STEP_DEGREES * Math.PI) / 180, fine));
-  const steps = Math.max(1, Math.ceil(Math.abs(sweep) / step));
   const points = [x0, y0];
-  for (let step = 1; step < steps; step += 1) {
-    const angle = start + (sweep * step) / steps;
-    points.push(cx + radius * Math.cos(angle), cy + radius * Math.sin(angle));
-  }
+  sampleArc({ cx, cy, radius, start, sweep }, FEATURE_ARC_TOLERANCE, (x, y) => points.push(x, y));
   points.push(x1, y1);
   return points;
 }
