@@ -12,6 +12,7 @@ import { kindOfStackupType, roleNameOfStackupType, stackSides, type LayerKind } 
 import { deflateHere, type CellTableDeflater } from "./cellTableDeflate";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
+import { parseColourText } from "../geometry/colourText";
 import { zipParts, type ZipPart } from "./zipParts";
 
 export interface MaterialMapInput {
@@ -114,7 +115,7 @@ export function maskFileNames(layers: readonly MapLayer[]): string[] {
 
 function maskImage(grid: MapGrid, mask: CellMask, colour: string): Uint8Array {
   const rgba = new Uint8Array(mask.length * 4);
-  const [r, g, b] = [1, 3, 5].map((at) => Number.parseInt(colour.slice(at, at + 2), 16));
+  const [r, g, b] = parseColourText(colour) ?? [0, 0, 0];
   for (let index = 0, offset = 0; index < mask.length; index += 1, offset += 4) {
     const occupied = mask[index] !== 0;
     rgba[offset] = occupied ? r : 255;

@@ -1,24 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildFootprint } from "./footprint";
 import { testPart } from "../model/testProjects";
-import { MASK_ZOOM_LEVELS_KEPT, MaskStore, blendWords, maskExtent, packRgba, parseCssColor, stampPicture, stampTint, tintTable, tintsOfFills, trimMask, type PixelMask, type ScratchContext } from "./pixelLayer";
-
-describe("parseCssColor", () => {
-  it.each([
-    ["#fbbf24", [251, 191, 36, 255]],
-    ["#000", [0, 0, 0, 255]],
-    ["rgba(66, 133, 244, 1)", [66, 133, 244, 255]],
-    ["rgba(148, 163, 184, 0.9)", [148, 163, 184, 230]],
-    ["rgb(1,2,3)", [1, 2, 3, 255]],
-    ["hsla(220, 90%, 55%, 0.95)", [37, 106, 244, 242]],
-    ["hsla(0, 90%, 55%, 0.95)", [244, 37, 37, 242]],
-    ["hsla(88, 90%, 55%, 0.95)", [147, 244, 37, 242]],
-    ["red", null],
-    ["rgba(1, 2)", null],
-  ])("reads %s", (text, expected) => {
-    expect(parseCssColor(text)).toEqual(expected);
-  });
-});
+import { MASK_ZOOM_LEVELS_KEPT, MaskStore, blendWords, maskExtent, packRgba, stampPicture, stampTint, tintTable, tintsOfFills, trimMask, type PixelMask, type ScratchContext } from "./pixelLayer";
 
 describe("blendWords", () => {
   const red = packRgba(255, 0, 0, 255);

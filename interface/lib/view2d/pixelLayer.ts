@@ -4,6 +4,7 @@
 // turn, side) is rasterised once per zoom by the canvas itself, through the very transform
 // of `itemMatrix`, read back as a coverage mask, and stamped at each component's pixel
 // position with its colour. Holes are stamped the same way, one mask per diameter.
+import { parseColourText, type Rgba } from "../geometry/colourText";
 import type { Footprint } from "./footprint";
 import type { Matrix, Scene, SceneItem, SideFilter } from "./scene";
 import type { Ctx2d } from "./tracePath";
@@ -16,8 +17,7 @@ export interface HolePoint {
   dia: number;
 }
 
-/** RGBA bytes, not premultiplied. */
-export type Rgba = readonly [number, number, number, number];
+export type { Rgba } from "../geometry/colourText";
 
 /** A coverage mask (or an RGBA picture) and where its top-left pixel sits relative to the origin. */
 export interface PixelMask {
@@ -31,57 +31,6 @@ export interface PixelMask {
 
 /** Shapes wider or taller than this on screen go through the canvas instead. */
 export const PIXEL_MASK_MAX_SIDE_PX = 64;
-
-function clampByte(value: number): number {
-  return value < 0 ? 0 : value > 255 ? 255 : Math.round(value);
-}
-
-function hueToRgb(p: number, q: number, t: number): number {
-  let h = t;
-  if (h < 0) h += 1;
-  if (h > 1) h -= 1;
-  if (h < 1 / 6) return p + (q - p) * 6 * h;
-  if (h < 1 / 2) return q;
-  if (h < 2 / 3) return p + (q - p) * (2 / 3 - h) * 6;
-  return p;
-}
-
-/**
- * The colours the view uses, as bytes: "#rgb", "#rrggbb", "rgb()/rgba()" and "hsl()/hsla()"
- * with comma-separated values. Null for anything else.
- */
-export function parseCssColor(text: string): Rgba | null {
-  const value = text.trim().toLowerCase();
-  const hex = /^#([0-9a-f]{3}|[0-9a-f]{6})$/.exec(value);
-  if (hex) {
-    const digits = hex[1].length === 3 ? [...hex[1]].map((digit) => digit + digit).join("") : hex[1];
-    return [parseInt(digits.slice(0, 2), 16), parseInt(digits.slice(2, 4), 16), parseInt(digits.slice(4, 6), 16), 255];
-  }
-  const call = /^(rgba?|hsla?)\(([^)]*)\)$/.exec(value);
-  if (!call) return null;
-  const parts = call[2].split(",").map((part) => part.trim());
-  if (parts.length !== 3 && parts.length !== 4) return null;
-  const alpha = parts.length === 4 ? Number(parts[3]) : 1;
-  if (!Number.isFinite(alpha)) return null;
-  if (call[1].startsWith("rgb")) {
-    const [r, g, b] = parts.slice(0, 3).map(Number);
-    if (![r, g, b].every(Number.isFinite)) return null;
-    return [clampByte(r), clampByte(g), clampByte(b), clampByte(alpha * 255)];
-  }
-  const h = Number(parts[0]);
-  const s = Number(parts[1].replace("%", "")) / 100;
-  const l = Number(parts[2].replace("%", "")) / 100;
-  if (![h, s, l].every(Number.isFinite)) return null;
-  const hue = (((h % 360) + 360) % 360) / 360;
-  const q = l < 0.5 ? l * (1 + s) : l + s - l * s;
-  const p = 2 * l - q;
-  return [
-    clampByte(hueToRgb(p, q, hue + 1 / 3) * 255),
-    clampByte(hueToRgb(p, q, hue) * 255),
-    clampByte(hueToRgb(p, q, hue - 1 / 3) * 255),
-    clampByte(alpha * 255),
-  ];
-}
 
 const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
@@ -518,7 +467,7 @@ export class PixelLayer {
   tint(css: string): Uint32Array | null {
     let table = this.tints.get(css);
     if (table === undefined) {
-      const color = parseCssColor(css);
+      const color = parseColourText(css);
       table = color ? tintTable(color) : null;
       this.tints.set(css, table);
     }

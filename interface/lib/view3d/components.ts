@@ -8,6 +8,7 @@ import {
   resolveComponentPlanarSize,
   usesIdfFootprintPlacement,
 } from "../model/placement";
+import { parseColourText } from "../geometry/colourText";
 import { partBodyShapes, partGeometryLoops } from "../model/partOutline";
 import type { PartDefinition, ResolvedComponent } from "../model/types";
 import { extrudeRegions, type MeshData, type Region, type Triangulate } from "./extrude";
@@ -171,14 +172,14 @@ export function groupBaseMesh(group: Pick<ComponentGroup, "bodies">, triangulate
   return extrudeRegions(group.bodies, outers, holes, 0, 1, triangulate);
 }
 
-/** "#rrggbb" to linear RGB, as the scene library keeps colours. */
+/** A colour text (`parseColourText`: "#rrggbb" and the others) to linear RGB, as the scene library keeps colours; black for a text it cannot read. */
 export function hexToLinear(hex: string): [number, number, number] {
-  const value = Number.parseInt(hex.slice(1), 16);
+  const [r, g, b] = parseColourText(hex) ?? [0, 0, 0];
   const channel = (byte: number) => {
     const c = byte / 255;
     return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
   };
-  return [channel((value >> 16) & 255), channel((value >> 8) & 255), channel(value & 255)];
+  return [channel(r), channel(g), channel(b)];
 }
 
 const TOP_LINEAR = hexToLinear(TOP_COLOR);
