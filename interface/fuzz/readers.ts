@@ -33,12 +33,13 @@ PKG PN U1
 .END_PLACEMENT
 `;
 
+// A file refused with a message (a text over its bound) is the import's answer, not a fault.
 export function idfBoard(text: string): unknown {
-  return buildIdfProject({ emnText: text, emnFileName: "fuzz.emn", empText: null });
+  return failedWithMessage(() => buildIdfProject({ emnText: text, emnFileName: "fuzz.emn", empText: null }));
 }
 
 export function idfLibrary(text: string): unknown {
-  return buildIdfProject({ emnText: SMALL_BOARD, emnFileName: "fuzz.emn", empText: text });
+  return failedWithMessage(() => buildIdfProject({ emnText: SMALL_BOARD, emnFileName: "fuzz.emn", empText: text }));
 }
 
 export function projectFile(text: string): unknown {

@@ -6,6 +6,7 @@ import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus
 import { buildIssueReport, type DiagnosticsReport, type ImportIssue } from "./issues";
 import { unreadFieldsText } from "../core/fieldRange";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "./numbers";
+import { overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
 import { tokenizeLine } from "./tokenize";
 import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
 
@@ -88,6 +89,12 @@ export interface EmnParseResult {
   stats: EmnBoardStats;
   diagnostics?: ImportIssue[];
   diagnosticsReport?: DiagnosticsReport;
+  /**
+   * Why the file is not read: a line, or a code (package, part number, designator, a hole's
+   * texts), over its bound ("Line 41 is longer than 4096 characters (10000017)"). Every other
+   * member is then empty.
+   */
+  refusal?: string;
 }
 
 interface SectionRule {
@@ -167,6 +174,8 @@ export interface EmnSplitResult {
   sectionOwners: EmnSectionOwners;
   sectionBlocks: EmnSectionBlock[];
   issues: ImportIssue[];
+  /** The first line over the bound of any text, said so; the sections are then empty. */
+  refusal?: string;
 }
 
 /** Splits a board file into its sections, reporting misplaced and unknown directives. */
@@ -176,6 +185,8 @@ export function splitEmnSections(text: string): EmnSplitResult {
   const sectionOwners: EmnSectionOwners = {};
   const sectionBlocks: EmnSectionBlock[] = [];
   const issues: ImportIssue[] = [];
+  const refusal = overlongLineRefusal(lines);
+  if (refusal !== null) return { sections, sectionOwners, sectionBlocks, issues, refusal };
   let open: { rule: SectionRule; block: EmnSectionBlock } | null = null;
 
   lines.forEach((raw, index) => {
@@ -497,12 +508,17 @@ export function parseDrilledHoleLine(line: string): BoardHole | null {
   return { dia, x, y, plating, assoc, type, owner };
 }
 
-/** Drilled holes from the `drilledHoles` lines (line numbers within the section). */
-export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { holes: BoardHole[]; issues: ImportIssue[] } {
+/**
+ * Drilled holes from the `drilledHoles` lines (line numbers within the section). A hole whose
+ * association, type or owner is longer than a code refuses the section (`refusal`).
+ */
+export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { holes: BoardHole[]; issues: ImportIssue[]; refusal?: string } {
   const holes: BoardHole[] = [];
   const issues: ImportIssue[] = [];
   const section = "drilledHoles";
+  let refusal: string | null = null;
   lines.forEach((raw, index) => {
+    if (refusal !== null) return;
     const trimmed = raw.trim();
     if (trimmed.length === 0) return;
     const hole = parseDrilledHoleLine(trimmed);
@@ -519,9 +535,17 @@ export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { ho
       }
       return;
     }
+    refusal = overlongCodeRefusal(
+      [
+        ["Association", hole.assoc],
+        ["Type", hole.type],
+        ["Owner", hole.owner],
+      ],
+      `Line ${lineNumber} of the drilled holes`,
+    );
     holes.push(hole);
   });
-  return { holes, issues };
+  return refusal === null ? { holes, issues } : { holes: [], issues: [], refusal };
 }
 
 export interface PlacementLocation {
@@ -608,7 +632,7 @@ function isSkippedPlacementLine(trimmed: string): boolean {
  * quotes optional) followed by its location line. A definition line that does not read is
  * reported and skipped; a definition without location line ends the reading.
  */
-export function parsePlacementSection(lines: readonly string[]): { components: EmnPlacementRecord[]; issues: ImportIssue[] } {
+export function parsePlacementSection(lines: readonly string[]): { components: EmnPlacementRecord[]; issues: ImportIssue[]; refusal?: string } {
   const components: EmnPlacementRecord[] = [];
   const issues: ImportIssue[] = [];
   const definitionLines: number[] = [];
@@ -635,6 +659,15 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
       continue;
     }
     const [packageType, partNumber, refDes] = fields;
+    const overlong = overlongCodeRefusal(
+      [
+        ["Package", packageType],
+        ["Part number", partNumber],
+        ["Reference designator", refDes],
+      ],
+      `Line ${index + 1} of the placements`,
+    );
+    if (overlong !== null) return { components: [], issues: [], refusal: overlong };
     if (partNumber === "Part No") {
       index += 1;
       continue;
@@ -754,15 +787,36 @@ export function calculateBoardStats(outlineLoops: readonly (readonly { x: number
   return { width: maxX - minX, height: maxY - minY, thickness };
 }
 
-/** Reads a whole board file. Never throws on content; problems are in `diagnostics`. */
+/** The answer for a board file that is not read, with the reason. */
+function refusedBoardFile(split: EmnSplitResult, refusal: string): EmnParseResult {
+  return {
+    sections: emptySections(),
+    sectionOwners: {},
+    sectionBlocks: [],
+    header: {},
+    components: [],
+    outlineLoops: [],
+    holes: [],
+    stats: { width: 0, height: 0, thickness: 0 },
+    refusal: split.refusal ?? refusal,
+  };
+}
+
+/**
+ * Reads a whole board file. Never throws on content; problems are in `diagnostics`, and a text
+ * over its bound refuses the file (`refusal`).
+ */
 export function parseEmn(text: string): EmnParseResult {
   const split = splitEmnSections(typeof text === "string" ? text : "");
+  if (split.refusal !== undefined) return refusedBoardFile(split, split.refusal);
   const header = readEmnHeader(split.sections.header);
   // An empty text read nothing that could be in a wrong unit: no header warning for it.
   const headerIssues = /\S/.test(typeof text === "string" ? text : "") ? header.issues : [];
   const outline = parseBoardOutlineSectionDetailed(split.sections.boardOutline);
   const holes = parseDrilledHolesSectionDetailed(split.sections.drilledHoles);
   const placements = parsePlacementSection(split.sections.placementRaw);
+  const refusal = holes.refusal ?? placements.refusal;
+  if (refusal !== undefined) return refusedBoardFile(split, refusal);
   const diagnostics = [...split.issues, ...headerIssues, ...outline.issues, ...holes.issues, ...placements.issues];
   const result: EmnParseResult = {
     sections: split.sections,

@@ -8,6 +8,7 @@ import type { GeoPoint } from "../model/types";
 import { splitTextLines } from "./emn";
 import { buildEmpDiagnosticsReport, type DiagnosticsReport, type ImportIssue } from "./issues";
 import { readLeadingInteger, readLeadingNumber, unreadNumberReason } from "./numbers";
+import { overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
 import { tokenizeLine } from "./tokenize";
 import { idfUnitWarning, readIdfUnitWord } from "./units";
 
@@ -40,6 +41,11 @@ export interface EmpParseResult {
   components: EmpDefinition[];
   diagnostics: ImportIssue[];
   diagnosticsReport: DiagnosticsReport;
+  /**
+   * Why the file is not read: a line, or a definition's package or part number, over its bound
+   * ("Line 12: Part number is longer than 256 characters (300)"). The other members are then empty.
+   */
+  refusal?: string;
 }
 
 /** A library outline point: a `GeoPoint` with its loop number; arcs carry their centre. */
@@ -155,18 +161,28 @@ function closedDefinition(block: OpenBlock, endLine: string): EmpDefinition {
   };
 }
 
+/** The answer for a library file that is not read, with the reason. */
+function refusedLibraryFile(refusal: string): EmpParseResult {
+  return { components: [], diagnostics: [], diagnosticsReport: buildEmpDiagnosticsReport([]), refusal };
+}
+
 /**
  * Reads a whole library file: its ".ELECTRICAL" and ".MECHANICAL" blocks (the same record
- * layout); the header and any other block are skipped. Never throws on content.
+ * layout); the header and any other block are skipped. Never throws on content; a text over
+ * its bound refuses the file (`refusal`).
  */
 export function parseEmpDetailed(text: string): EmpParseResult {
   const lines = splitTextLines(typeof text === "string" ? text : "");
+  const overlongLine = overlongLineRefusal(lines);
+  if (overlongLine !== null) return refusedLibraryFile(overlongLine);
   const components: EmpDefinition[] = [];
   const diagnostics: ImportIssue[] = [];
   let open: OpenBlock | null = null;
   let inPlaceRegion = false;
+  let refusal: string | null = null;
 
   lines.forEach((raw, index) => {
+    if (refusal !== null) return;
     const lineNumber = index + 1;
     const trimmed = raw.trim();
     const openingKind = BLOCK_OPENERS.get(trimmed);
@@ -231,6 +247,13 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       block.unit = reading.unit;
       block.heightMm = reading.heightMm;
       if (reading.issue) diagnostics.push({ ...reading.issue, lineNumber, line: raw });
+      refusal = overlongCodeRefusal(
+        [
+          ["Package", reading.packageType ?? ""],
+          ["Part number", reading.partNumber ?? ""],
+        ],
+        `Line ${lineNumber}`,
+      );
       return;
     }
     if (trimmed.startsWith("PROP")) {
@@ -258,6 +281,7 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       });
     }
   });
+  if (refusal !== null) return refusedLibraryFile(refusal);
 
   if (open) {
     const block: OpenBlock = open;

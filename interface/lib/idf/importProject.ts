@@ -193,11 +193,14 @@ function withEmpEncodingIssue(emp: EmpParseResult, encoding: IdfTextEncoding | u
 
 /**
  * The project of one IDF pair, in millimetres, before matching; the board's default stackup
- * follows the file's thickness.
+ * follows the file's thickness. Throws, with the reason, for a file with a text over its bound.
  */
 export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
   const emn = withEmnEncodingIssue(parseEmn(input.emnText), input.emnEncoding);
+  // A text over its bound refuses the pair before anything is built from it.
+  if (emn.refusal !== undefined) throw new Error(`The board file is not read: ${emn.refusal}.`);
   const emp = input.empText === null ? null : withEmpEncodingIssue(parseEmpDetailed(input.empText), input.empEncoding);
+  if (emp?.refusal !== undefined) throw new Error(`The library file is not read: ${emp.refusal}.`);
   const scale = linearUnitToMmScale(emn.header.unit);
   const project = createEmptyProject();
 

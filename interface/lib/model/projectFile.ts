@@ -466,14 +466,14 @@ function walkDocument(value: unknown, limit: number): "too deep" | string | null
   while (pending.length > 0) {
     const [item, depth] = pending.pop() as [unknown, number];
     if (typeof item === "string") {
-      const length = overlong === null ? overBoundLength(item, MAX_TEXT_CHARACTERS) : null;
+      const length: number | null = overlong === null ? overBoundLength(item, MAX_TEXT_CHARACTERS) : null;
       if (length !== null) overlong = { text: item, length };
       continue;
     }
     if (item === null || typeof item !== "object") continue;
     if (depth + 1 > limit) return "too deep";
     for (const key of Object.keys(item)) {
-      const length = overlong === null && !Array.isArray(item) ? overBoundLength(key, MAX_TEXT_CHARACTERS) : null;
+      const length: number | null = overlong === null && !Array.isArray(item) ? overBoundLength(key, MAX_TEXT_CHARACTERS) : null;
       if (length !== null) overlong = { text: key, length };
       pending.push([(item as Json)[key], depth + 1]);
     }

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { readIdfFixture as fixture } from "../../fixtures.mjs";
-import { INITIAL_WORKSPACE_STATE, selectIdfFiles, useWorkspaceStore } from "../../lib/model";
+import { selectIdfFiles } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/workspaceStore";
 import { testProject } from "../../lib/model/testProjects";
 import { sumLayerThickness } from "../../lib/stackup";
 import { partRecordRow } from "../../lib/matching/testFixtures";
@@ -313,7 +314,7 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     ["an unreadable board file", () => (host.picked = "/gone.emn"), ["error Failed to load EMN file: No such file or directory (os error 2)"]],
     ...[
       ["its header alone", ""],
-      ["its header and 1 MB of NUL bytes", "\0".repeat(1 << 20)],
+      ["its header and 1 MB of NUL bytes", `${"\0".repeat(1000)}\n`.repeat(1000)],
       ["its header and empty outline and placement sections", ".BOARD_OUTLINE MCAD\n1.6\n.END_BOARD_OUTLINE\n.PLACEMENT\n.END_PLACEMENT\n"],
     ].map(([what, rest]): [string, () => void, string[]] => [
       `a board file holding ${what} is no board`,
@@ -338,6 +339,21 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
     expect(h.log.filter((line) => line.includes("Processing complete!"))).toEqual([]);
     // What the notice told is in the log too.
     expect(h.log.filter((line) => line.startsWith("[error] "))).toEqual(toasts.map((toast) => `[error] ${toast.slice("error ".length)}`));
+  });
+
+  it.each([
+    ["a part number of 10 million characters", `"PKG" "${"P".repeat(10_000_000)}" U1\n1 1 0 0 TOP PLACED\n`, "Line 6 is longer than 4096 characters (10000011)"],
+    ["a reference designator over a code's bound", `"PKG" "PN" "${"R".repeat(300)}"\n1 1 0 0 TOP PLACED\n`, "Line 1 of the placements: Reference designator is longer than 256 characters (300)"],
+  ])("refuses a board file holding %s, naming it, and keeps the open project", async (_what, placements, reason) => {
+    const before = testProject();
+    useWorkspaceStore.getState().setPcbProject(before);
+    host.picked = "/b/long.emn";
+    host.files.set("/b/long.emn", `.HEADER\nBOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1\n"board" MM\n.END_HEADER\n.PLACEMENT\n${placements}.END_PLACEMENT\n`);
+    const h = deps();
+    await handleImportIdfClick(h.deps);
+    expect(h.toasts).toEqual([`error IDF import failed: long.emn: Error: The board file is not read: ${reason}.`]);
+    expect(useWorkspaceStore.getState().pcbProject).toBe(before);
+    expect(h.deps.resetProjectLifecycleState).not.toHaveBeenCalled();
   });
 
   it("says in its notice that a board cut in the middle of a section imported with errors", async () => {

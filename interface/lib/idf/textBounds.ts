@@ -1,0 +1,24 @@
+// The bounds of an IDF file's texts: no line longer than the longest text any field may hold,
+// and no code (package, part number, reference designator, a hole's association, type and
+// owner) longer than a code. A file over one is refused, naming where, before a project is
+// built from it: one text of millions of characters would otherwise reach every view.
+
+import { MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, textBoundRefusal } from "../core/textBounds";
+
+/** The refusal of the first line longer than MAX_TEXT_CHARACTERS ("Line 41 is longer than…"), or null. */
+export function overlongLineRefusal(lines: readonly string[], firstLineNumber = 1): string | null {
+  for (let index = 0; index < lines.length; index += 1) {
+    const length = overBoundLength(lines[index], MAX_TEXT_CHARACTERS);
+    if (length !== null) return textBoundRefusal(`Line ${index + firstLineNumber}`, MAX_TEXT_CHARACTERS, length);
+  }
+  return null;
+}
+
+/** The refusal of the first code over MAX_CODE_CHARACTERS among labelled texts, said where it stands; null when all fit. */
+export function overlongCodeRefusal(codes: ReadonlyArray<readonly [label: string, text: string]>, where: string): string | null {
+  for (const [label, text] of codes) {
+    const length = overBoundLength(text, MAX_CODE_CHARACTERS);
+    if (length !== null) return `${where}: ${textBoundRefusal(label, MAX_CODE_CHARACTERS, length)}`;
+  }
+  return null;
+}
