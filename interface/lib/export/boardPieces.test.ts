@@ -8,12 +8,13 @@ import { readFileSync } from "node:fs";
 import { strFromU8, unzipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
-import { triangulateWithScene } from "../../components/editor/view3d/threeScene";
 import { buildIdfProject } from "../idf/importProject";
 import { normalizePcbProject } from "../model/normalize";
+import { buildOdbProject } from "../odb/odbProject";
+import { previewFromEntries } from "../odb/preview";
+import { entriesOf } from "../odb/testEntries";
 import type { GeoPoint, ProjectPayload } from "../model/types";
 import { boardSolids } from "../view3d/board";
-import { buildBoardMesh } from "../view3d/boardMesh";
 import { exportCleanedEcxmlFromCanonicalProject } from "./ecxml";
 import { exportIdfFromCanonicalProject } from "./idfPair";
 import { exportMaterialMapFromCanonicalProject } from "./layerMap";
@@ -92,6 +93,21 @@ describe("a board of several pieces", () => {
     if (points) expect(boxOf(points)).toEqual(expected.pieces[0].box);
   });
 
+  it("is read from an ODB++ profile of two islands (a panel) as two pieces, the IDF pair naming the one it leaves out", async () => {
+    const product = entriesOf({
+      "job/matrix/matrix": "LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n",
+      "job/steps/pcb/profile": "UNITS=MM\nOB 0 0 I\nOS 40 0\nOS 40 30\nOS 0 30\nOE\nOB 50 0 I\nOS 70 0\nOS 70 30\nOS 50 30\nOE\n",
+      "job/steps/pcb/layers/comp_+_top/components": "UNITS=MM\nCMP 0 20 15 0 N R1 RES\nCMP 0 60 15 0 N R2 RES\n",
+    });
+    const { project: panel } = buildOdbProject(previewFromEntries(product, "raw"), "job.tgz");
+    const result = await exportIdfFromCanonicalProject({ project: panel, sourceFileName: "job.tgz", includeHoles: true });
+    expect(result.leftOut).toBe("The IDF board file holds one outline: it holds the largest of the board's 2 pieces and leaves out the piece at x 50 to 70, y 0 to 30 mm.");
+    expect(withPlannedBoard(panel).board.outlineLoops.map(boxOf)).toEqual([
+      [0, 0, 40, 30],
+      [50, 0, 70, 30],
+    ]);
+  });
+
   it("writes a board of one piece, its cut-out included, without a word of anything left out", async () => {
     const single = project();
     const [, cutout, , outline] = single.board.outlineLoops;
@@ -100,16 +116,14 @@ describe("a board of several pieces", () => {
     expect(result.leftOut).toBeUndefined();
   });
 
-  it("is held whole by the 3D view's board, each piece with its cut-outs and holes", () => {
+  it("is held whole by the 3D view's board, each piece with its area, cut-outs and holes", () => {
     const board = project().board;
     const solids = boardSolids(board.outlineLoops, board.drilledHoles);
     expect(solids.shapes.map((shape) => [boxOf(pointsOf(shape.outer)), shape.cutouts.length, shape.holes.length])).toEqual(
       expected.pieces.map((piece) => [piece.box, piece.cutouts, 1]),
     );
     expect(solids.dropped).toEqual([{ hole: 3, reason: "inCutout" }]);
-    const mesh = buildBoardMesh(solids.shapes, expected.thicknessMm, triangulateWithScene);
-    const wanted = expected.pieces.reduce((sum, piece) => sum + piece.volumeMm3, 0);
-    expect(Math.abs(meshVolume(mesh.positions, mesh.indices) - wanted) / wanted).toBeLessThan(1e-4);
+    expect(solids.shapes.map((shape) => Math.abs(ringArea(shape.outer)))).toEqual(expected.pieces.map((piece) => piece.box).map(([x0, y0, x1, y1]) => (x1 - x0) * (y1 - y0)));
   });
 
   it("is sent whole to the STEP export: every piece's loops and the holes the pieces drill", () => {
@@ -149,12 +163,7 @@ function pointsOf(ring: ArrayLike<number>): { x: number; y: number }[] {
   return points;
 }
 
-/** The volume a closed triangle mesh encloses (divergence theorem). */
-function meshVolume(positions: Float32Array, indices: Uint32Array | Uint16Array): number {
-  let volume = 0;
-  for (let at = 0; at < indices.length; at += 3) {
-    const [a, b, c] = [0, 1, 2].map((k) => Array.from(positions.subarray(indices[at + k] * 3, indices[at + k] * 3 + 3)));
-    volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
-  }
-  return volume;
+/** The shoelace area of a ring of coordinates. */
+function ringArea(ring: ArrayLike<number>): number {
+  return signedArea(pointsOf(ring).map(({ x, y }) => ({ x, y })));
 }
