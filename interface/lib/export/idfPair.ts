@@ -9,8 +9,9 @@ import { strToU8, zipSync } from "fflate";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
 import { formatIdfNumber } from "../idf/numbers";
 import { isFullCirclePoint, isPositive, loopFullCircle, pointsCoincide } from "../model/geometry";
-import { loopSegments, planBoard, segmentsBox, PLAN_ARC_TOLERANCE, type PlanBox, type PlanInput } from "../model/boardPlan";
-import { loopSignedArea } from "../geometry/loops";
+import { planBoard, PLAN_ARC_TOLERANCE, type PlanInput } from "../model/boardPlan";
+import { loopSegments, loopSignedArea, segmentsBox } from "../geometry/loops";
+import type { Box } from "../geometry/polygon";
 import { filterPersistedBoardSections } from "../model/normalize";
 import { partHullLoop } from "../model/partOutline";
 import { effectiveBoardThickness } from "../model/thickness";
@@ -113,7 +114,7 @@ export interface IdfBoardOutline {
   /** How many pieces the board has. */
   pieces: number;
   /** The boxes of the pieces the outline cannot hold (the board plan's other shapes, an island in a cut-out included), largest first. */
-  leftOut: PlanBox[];
+  leftOut: Box[];
   /** Indices into the drilled holes of the holes those pieces drill, which go with them. */
   leftOutHoles: Set<number>;
 }
@@ -139,7 +140,7 @@ export function idfBoardOutline(board: PlanInput): IdfBoardOutline {
   };
 }
 
-function boxText(box: PlanBox): string {
+function boxText(box: Box): string {
   const mm = (value: number) => String(Number(value.toFixed(3)));
   return `x ${mm(box.minX)} to ${mm(box.maxX)}, y ${mm(box.minY)} to ${mm(box.maxY)} mm`;
 }
