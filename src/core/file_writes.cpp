@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 
+#include "core/folders.h"
 #include "core/os_error.h"
 #include "core/whole_file.h"
 
@@ -101,14 +102,7 @@ Status<> reserve_room(int fd, std::uint64_t offset, std::uint64_t length) {
   return fail(os_error_text(errno));
 }
 
-Status<> create_parent_folders(const std::string& path) {
-  fs::path parent = fs::path(path).parent_path();
-  if (parent.empty()) return kDone;
-  std::error_code error;
-  fs::create_directories(parent, error);
-  if (error) return fail(os_error_text(error));
-  return kDone;
-}
+Status<> create_parent_folders(const std::string& path) { return create_folders(fs::path(path).parent_path()); }
 
 fs::path journal_folder() {
   std::lock_guard hold(journal_folder_lock());

@@ -1,8 +1,13 @@
 #include "db/db_state.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <utility>
 
+#include "core/folders.h"
 #include "core/os_error.h"
 #include "core/text.h"
 
@@ -167,6 +172,23 @@ Status<> prepare_schema(sqlite3* connection) {
 }
 
 constexpr const char* kHasTableSql = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1";
+constexpr const char* kTableNamesSql =
+    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+
+// The columns each table of the library has had in every release (all but the ones the
+// migrations add): a table of that name without them belongs to another program.
+struct TableMarks {
+  const char* table;
+  std::initializer_list<std::string_view> columns;
+};
+const TableMarks kTableMarks[] = {
+    {"parts",
+     {"id", "part_number", "vendor_code", "description", "power", "rjb", "rjc", "tj_limit", "tc_limit",
+      "package_type", "footprint", "height", "thermal_model_path", "created_at", "updated_at"}},
+    {"materials",
+     {"id", "name", "thermal_conductivity", "density", "specific_heat", "emissivity", "notes", "created_at",
+      "updated_at"}},
+};
 constexpr const char* kHasOldTimSql = "SELECT 1 FROM materials WHERE name = 'TIM (Silicone)'";
 constexpr const char* kReferenceRowSql =
     "SELECT 1 FROM materials WHERE name = ?1 AND thermal_conductivity = ?2 AND "
@@ -196,6 +218,46 @@ Result<bool> reference_is_current(sqlite3* connection, std::size_t seed_index) {
                               statement->bind(8, std::string_view(m.notes))});
   if (!bound) return fail(bound.error());
   return has_row(*statement);
+}
+
+std::string left_unchanged(const std::string& path, const std::string& why) {
+  return "\"" + path + "\" is not a part library of this program (" + why +
+         "), so it was left unchanged; choose another database folder in Tool > Option";
+}
+
+// Whether the database is ours to change, found by reading alone: a new one (no table yet),
+// or one whose tables of our names carry every column they have always had, with at least
+// one of them there. A database of another program is never given our tables or columns.
+Status<> check_library_marks(sqlite3* connection, const std::string& path) {
+  auto names = Statement::prepare(connection, kTableNamesSql);
+  if (!names) return fail(names.error());
+  std::vector<std::string> tables;
+  for (;;) {
+    auto row = names->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    auto name = column_text(*names, 0);
+    tables.push_back(name ? *name : std::string());
+  }
+  if (tables.empty()) return kDone;
+  bool ours = false;
+  for (const auto& marks : kTableMarks) {
+    if (std::find(tables.begin(), tables.end(), marks.table) == tables.end()) continue;
+    ours = true;
+    for (std::string_view column : marks.columns) {
+      auto present = has_column(connection, marks.table, column);
+      if (!present) return fail(present.error());
+      if (!*present)
+        return fail(left_unchanged(path, "its " + std::string(marks.table) + " table has no column " +
+                                             std::string(column)));
+    }
+  }
+  if (!ours) {
+    std::string listed;
+    for (const auto& table : tables) listed += (listed.empty() ? "" : ", ") + table;
+    return fail(left_unchanged(path, "it has no parts or materials table, only " + listed));
+  }
+  return kDone;
 }
 
 // Whether prepare_schema would find nothing to do, found by reading alone: a library
@@ -275,10 +337,11 @@ Result<Connection> open_library_database(const std::string& file_path, BusyBudge
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(file_path, error);
   if (error) return fail(os_error_text(error));
-  if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return fail(os_error_text(error));
-  }
+  if (auto made = create_folders(path.parent_path()); !made) return fail(made.error());
+  // SQLite would open a named pipe or a device and fail later in words of its own.
+  if (struct stat info {}; ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return fail("Cannot open the library \"" + path.string() + "\": it is " +
+                std::string(entry_kind_text(info.st_mode)) + ", not a regular file");
   sqlite3* handle = nullptr;
   int code = sqlite3_open_v2(path.c_str(), &handle, kOpenFlags, nullptr);
   Connection connection(handle);
@@ -294,6 +357,7 @@ Result<Connection> open_library_database(const std::string& file_path, BusyBudge
   // A page cache of this connection (not a setting of the file) big enough that large
   // part-number lookups read a library of some 100k parts from memory once it is warm.
   execute(handle, "PRAGMA cache_size = -32768");
+  if (auto marked = check_library_marks(handle, path.string()); !marked) return fail(marked.error());
   if (auto prepared = prepare_schema_atomically(handle); !prepared) return fail(prepared.error());
   return connection;
 }

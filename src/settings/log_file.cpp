@@ -10,6 +10,7 @@
 
 
 #include "core/atomic_file.h"
+#include "core/folders.h"
 #include "core/os_error.h"
 #include "core/utf8.h"
 #include "settings/project_paths.h"
@@ -140,11 +141,7 @@ Status<> append_line_to_log(const fs::path& file, std::string_view line, std::ui
 Status<> append_log_line_at(std::chrono::system_clock::time_point now, std::string_view level,
                             std::string_view message) {
   const fs::path folder = resolve_database_dir();
-  if (!folder.empty()) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return fail(os_error_text(error));
-  }
+  if (auto made = create_folders(folder); !made) return fail(made.error());
   if (now.time_since_epoch().count() < 0) return fail(std::string(kClockBeforeEpoch));
   return append_line_to_log(folder / kLogFileName, format_log_line(millis_text(now), level, message), kLogRotateBytes);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/atomic_file.h"
+#include "core/folders.h"
 #include "core/os_error.h"
 #include "settings/data_dir.h"
 #include "settings/json_file.h"
@@ -87,9 +88,7 @@ Result<std::string> fs_save_thermal_model(std::string_view file_name, std::strin
   if (name.empty() || name == "." || name == "..")
     return fail("Thermal model file name cannot be empty, \".\" or \"..\"");
   const fs::path folder = resolve_data_dir() / kThermalModelsFolderName;
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return fail(os_error_text(error));
+  if (auto made = create_folders(folder); !made) return fail(made.error());
   fs::path target = folder / name;
   for (unsigned n = 1; is_there(target) && !holds_bytes(target, bytes); ++n) {
     if (n > kMaxNumberedNames) return fail("No free name for the thermal model \"" + name + "\"");

@@ -106,7 +106,7 @@ TEST_F(DbPathChangeTest, AFolderThatCannotBeOpenedChangesNothing) {
 
   CommandReply reply = call("settings_set_db_path", {{"path", home("blocker/lib")}});
   EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.text(), R"x("Not a directory (os error 20)")x");
+  EXPECT_EQ(reply.text(), Json("\"" + home("blocker") + "\" is a file, not a folder").dump());
   EXPECT_EQ(read_file(data("settings.json")), settings_before);
   EXPECT_EQ(*state_->path(), home("first/ostravane.db"));
   Json parts = ok("db_get_parts", Json::object());

@@ -202,7 +202,7 @@ TEST_F(DbTest, AnOpenFailureIsAnsweredAndRetriedByTheNextCommand) {
   fs::create_directories(db_path());
   auto first = list_parts(state_, std::nullopt);
   ASSERT_FALSE(first.ok());
-  EXPECT_EQ(first.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(first.error(), "Cannot open the library \"" + db_path() + "\": it is a folder, not a regular file");
   EXPECT_FALSE(state_.is_open());
 
   fs::remove(db_path());
@@ -211,13 +211,66 @@ TEST_F(DbTest, AnOpenFailureIsAnsweredAndRetriedByTheNextCommand) {
   EXPECT_TRUE(state_.is_open());
 }
 
-TEST(DbOpen, AFolderThatCannotBeCreatedGivesTheSystemText) {
+TEST(DbOpen, AFolderThatCannotBeCreatedNamesWhatStandsInTheWay) {
   testing::TempDir dir;
   testing::write_file(dir / "blocker", "x");
   DbState state(dir / "blocker/lib/ostravane.db");
   auto opened = state.ensure_connection();
   ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(opened.error(), "\"" + dir / "blocker" + "\" is a file, not a folder");
+}
+
+// A library of ours opens and is brought up to date whatever release made it; a database of
+// another program at the library's path is refused and left exactly as it was.
+TEST(DbOpen, OnlyADatabaseWithTheLibrarysMarksIsChanged) {
+  const std::string old_parts =
+      "CREATE TABLE parts (id INTEGER PRIMARY KEY AUTOINCREMENT, part_number TEXT NOT NULL UNIQUE, "
+      "vendor_code TEXT, description TEXT, power REAL, rjb REAL, rjc REAL, tj_limit REAL, tc_limit REAL, "
+      "package_type TEXT, footprint TEXT, height REAL, thermal_model_path TEXT, "
+      "created_at TEXT NOT NULL DEFAULT (datetime('now')), updated_at TEXT NOT NULL DEFAULT (datetime('now')));";
+  const std::string old_materials =
+      "CREATE TABLE materials (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, "
+      "thermal_conductivity REAL NOT NULL, density REAL NOT NULL, specific_heat REAL NOT NULL, "
+      "emissivity REAL NOT NULL, notes TEXT, created_at TEXT NOT NULL DEFAULT (datetime('now')), "
+      "updated_at TEXT NOT NULL DEFAULT (datetime('now')));";
+  struct Case {
+    const char* what;
+    std::string sql;  // empty: an empty file
+    std::string refusal;  // empty: it opens
+  };
+  const std::string tail = "), so it was left unchanged; choose another database folder in Tool > Option";
+  const std::vector<Case> cases = {
+      {"an empty file", "", ""},
+      {"an empty database", "PRAGMA user_version = 0;", ""},
+      {"an older parts table alone", old_parts + "INSERT INTO parts (part_number) VALUES ('OLD-1');", ""},
+      {"an older materials table alone", old_materials, ""},
+      {"our tables beside one of the user's", old_parts + old_materials + "CREATE TABLE notes (text TEXT);", ""},
+      {"another program's tables", "CREATE TABLE inventory (sku TEXT); CREATE TABLE orders (id INTEGER);",
+       "it has no parts or materials table, only inventory, orders"},
+      {"another program's parts table", "CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT, qty INTEGER);",
+       "its parts table has no column part_number"},
+      {"our parts table beside a foreign materials table",
+       old_parts + "CREATE TABLE materials (id INTEGER PRIMARY KEY, name TEXT, supplier TEXT);",
+       "its materials table has no column thermal_conductivity"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    const std::string path = dir / "ostravane.db";
+    if (c.sql.empty()) testing::write_file(path, "");
+    else run_sql(path, c.sql.c_str());
+    const std::string before = c.sql.empty() ? "" : testing::read_file(path);
+    DbState state(path);
+    auto opened = state.ensure_connection();
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(opened.ok()) << c.what << ": " << opened.error();
+      EXPECT_EQ(single_text(path, "SELECT COUNT(1) FROM pragma_table_info('parts') WHERE name = 'material_name'"), "1")
+          << c.what;
+      continue;
+    }
+    ASSERT_FALSE(opened.ok()) << c.what;
+    EXPECT_EQ(opened.error(), "\"" + path + "\" is not a part library of this program (" + c.refusal + tail) << c.what;
+    EXPECT_EQ(testing::read_file(path), before) << c.what;
+  }
 }
 
 TEST(DbOpen, AFileThatIsNotADatabaseIsAnsweredWithTheDatabaseText) {
@@ -276,7 +329,7 @@ TEST_F(DbTest, SetDatabasePathOpensTheNewFileBeforeLettingGoOfTheOld) {
 
   auto refused = state_.set_database_path(blocked + "/ostravane.db");
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(refused.error(), "\"" + blocked + "\" is a file, not a folder");
   EXPECT_EQ(*state_.path(), db_path());
   auto still = list_parts(state_, std::nullopt);
   ASSERT_TRUE(still.ok());

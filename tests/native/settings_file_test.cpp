@@ -207,7 +207,7 @@ TEST_F(SettingsHomeTest, FailedWriteAnswersTheSystemText) {
   testing::write_file(home(".ostravane"), "");
   auto recent = settings_touch_recent_project("/w/a.ovproj");
   ASSERT_FALSE(recent.ok());
-  EXPECT_NE(recent.error().find("(os error "), std::string::npos) << recent.error();
+  EXPECT_EQ(recent.error(), "\"" + home(".ostravane") + "\" is a file, not a folder");
   EXPECT_FALSE(settings_set_active_project_path("/w/a").ok());
 }
 

@@ -148,7 +148,7 @@ TEST_F(SettingsHomeTest, LogFailuresAnswerTheirTexts) {
   ASSERT_TRUE(save_settings(AppSettings{home("blocked/sub"), std::nullopt, {}}).ok());
   auto appended = fs_append_log("info", "a");
   ASSERT_FALSE(appended.ok());
-  EXPECT_NE(appended.error().find("(os error "), std::string::npos);
+  EXPECT_EQ(appended.error(), "\"" + home("blocked") + "\" is a file, not a folder");
 }
 
 TEST(ThermalModelName, KeepsLettersDigitsAndThreeMarks) {

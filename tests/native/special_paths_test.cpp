@@ -21,9 +21,11 @@
 #include "byte_transfers.h"
 #include "core/atomic_file.h"
 #include "core/whole_file.h"
+#include "db/db_state.h"
 #include "file_commands.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
+#include "settings/thermal_models.h"
 #include "settings_home.h"
 #include "temp_dir.h"
 
@@ -191,6 +193,41 @@ TEST_F(SpecialRecordFiles, ASettingsFileThatIsAPipeGivesTheDefaults) {
   const AppSettings settings = load_settings();
   EXPECT_FALSE(settings.database_path);
   EXPECT_TRUE(settings.recent_projects.empty());
+}
+
+// The data folder's entries that are not what they should be are named with what they are:
+// the thermal-model folder, the library file and the folders above them.
+TEST_F(SpecialRecordFiles, ADataPathThatIsNotAFileOrFolderIsNamedWithWhatItIs) {
+  std::filesystem::create_directories(home(".ostravane"));
+  const std::string models = data("thermal-models");
+  auto put = [](const std::string& path, const std::string& kind) {
+    if (kind == "a file") write_file(path, "x");
+    else if (kind == "a folder") std::filesystem::create_directories(path);
+    else ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  };
+  for (const std::string kind : {"a file", "a named pipe (FIFO)"}) {
+    put(models, kind);
+    auto stored = fs_save_thermal_model("model.xml", "bytes");
+    ASSERT_FALSE(stored) << kind;
+    EXPECT_EQ(stored.error(), "\"" + models + "\" is " + kind + ", not a folder");
+    std::filesystem::remove(models);
+  }
+  const std::string library = data("ostravane.db");
+  for (const std::string kind : {"a named pipe (FIFO)", "a folder"}) {
+    put(library, kind);
+    PipeReleaser releaser(library);
+    db::DbState state(library);
+    auto opened = state.ensure_connection();
+    ASSERT_FALSE(opened) << kind;
+    EXPECT_EQ(opened.error(), "Cannot open the library \"" + library + "\": it is " + kind + ", not a regular file");
+    std::filesystem::remove(library);
+  }
+  // A file where a folder above the library should be.
+  write_file(home("blocker"), "x");
+  db::DbState below(home("blocker/lib/ostravane.db"));
+  EXPECT_EQ(below.ensure_connection().error(), "\"" + home("blocker") + "\" is a file, not a folder");
+  EXPECT_EQ(replace_file_atomically(home("blocker/lib/notes.txt"), "x").error(),
+            "\"" + home("blocker") + "\" is a file, not a folder");
 }
 
 }  // namespace
