@@ -1,30 +1,68 @@
-// ESLint for the interface: the recommended JavaScript and TypeScript rules, and the rule
-// that keeps the pure modules of lib/ free of React, three, the store library and the
-// host bridge. Run from interface/: lint/node_modules/.bin/eslint -c lint/eslint.config.mjs
+// ESLint for the interface: the recommended JavaScript and TypeScript rules, and the rules
+// that hold its layout: the pure modules of lib/ import no React, three, store library or
+// host bridge and nothing of the components, pages and app that call them; lib/core imports
+// nothing else of lib/, lib/geometry nothing but lib/core; and the one store module
+// (components/workspaceStore.ts) is the only user of the store library.
+// Run from interface/: lint/node_modules/.bin/eslint -c lint/eslint.config.mjs
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 
-const PURE_MODULE_IMPORTS = {
-  patterns: [
-    { group: ["react", "react/*", "react-dom", "react-dom/*"], message: "lib/ modules are pure: no React." },
-    { group: ["three", "three/*"], message: "lib/ modules are pure: the 3D scene library belongs to the views." },
-    { group: ["zustand", "zustand/*"], message: "Only the store module (lib/model/store.ts) uses the store library." },
-    {
-      group: ["**/bridge", "**/bridge/*"],
-      allowTypeImports: true,
-      message: "lib/ modules are pure: the host bridge is reached by the pages and components.",
-    },
-  ],
+const STORE_LIBRARY = {
+  group: ["zustand", "zustand/*"],
+  message: "Only the store module (components/workspaceStore.ts) uses the store library.",
 };
+const PURE_MODULE_PATTERNS = [
+  { group: ["react", "react/*", "react-dom", "react-dom/*"], message: "lib/ modules are pure: no React." },
+  { group: ["three", "three/*"], message: "lib/ modules are pure: the 3D scene library belongs to the views." },
+  STORE_LIBRARY,
+  {
+    group: ["**/bridge", "**/bridge/*"],
+    allowTypeImports: true,
+    message: "lib/ modules are pure: the host bridge is reached by the pages and components.",
+  },
+];
+// The layout of lib/'s own modules (their tests may read what they check against anywhere).
+const VIEW_PATTERNS = [
+  {
+    // Up out of lib/ (lib/a.ts "../components/…", lib/a/b.ts "../../components/…") into a folder beside it.
+    regex: "^(\\.\\./)+(components|pages|app)(/|$)",
+    message: "lib/ modules are pure: they never import the components, pages and app that call them (the store among them).",
+  },
+];
+// The leaves: lib/core is what every module may use, lib/geometry the one geometry over it.
+const CORE_PATTERNS = [{ group: ["../*"], message: "lib/core is the leaf of lib/: it imports no other folder of lib/." }];
+const GEOMETRY_PATTERNS = [
+  { group: ["../*", "!../core", "!../core/*"], message: "lib/geometry imports nothing of lib/ but lib/core." },
+];
+const TESTS = ["**/*.test.ts", "**/*.test.tsx"];
+const restrict = (patterns) => ({ "@typescript-eslint/no-restricted-imports": ["error", { patterns }] });
 
 export default tseslint.config(
   { ignores: ["node_modules/**", "dist/**", "lint/**", "**/*.mjs", "**/*.js"] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
+  // Outside lib/, only the store module creates a store.
+  {
+    files: ["**/*.{ts,tsx}"],
+    ignores: ["lib/**", "components/workspaceStore.ts"],
+    rules: restrict([STORE_LIBRARY]),
+  },
   {
     files: ["lib/**/*.{ts,tsx}"],
-    ignores: ["lib/bridge/**", "lib/model/store.ts"],
+    ignores: ["lib/bridge/**"],
     // Shared record types of the bridge (PartRecord, LogLevel) may be named: `import type` brings in no code.
-    rules: { "@typescript-eslint/no-restricted-imports": ["error", PURE_MODULE_IMPORTS] },
+    rules: restrict(PURE_MODULE_PATTERNS),
+  },
+  // A later entry replaces the rule of an earlier one, so each repeats the patterns before it.
+  { files: ["lib/**/*.{ts,tsx}"], ignores: ["lib/bridge/**", ...TESTS], rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS]) },
+  {
+    files: ["lib/core/**/*.{ts,tsx}"],
+    ignores: TESTS,
+    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...CORE_PATTERNS]),
+  },
+  {
+    files: ["lib/geometry/**/*.{ts,tsx}"],
+    ignores: TESTS,
+    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...GEOMETRY_PATTERNS]),
   },
 );

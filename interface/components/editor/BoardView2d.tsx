@@ -32,12 +32,12 @@ import {
   selectBoardOutline,
   selectDrillHoles,
   selectResolvedComponents,
-  useWorkspaceStore,
   type BoardOutlinePoint,
   type DrillHolePoint,
   type ResolvedComponent,
   type SideFilter,
 } from "../../lib/model";
+import { useWorkspaceStore } from "../workspaceStore";
 import {
   BUTTON_ZOOM_STEP,
   INITIAL_VIEW,

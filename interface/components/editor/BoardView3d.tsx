@@ -27,11 +27,11 @@ import {
   selectBoardOutline,
   selectDrillHoles,
   selectResolvedComponents,
-  useWorkspaceStore,
   type BoardOutlinePoint,
   type DrillHolePoint,
   type ResolvedComponent,
 } from "../../lib/model";
+import { useWorkspaceStore } from "../workspaceStore";
 import {
   INITIAL_CAMERA,
   MODEL_MEDIA_TYPE,

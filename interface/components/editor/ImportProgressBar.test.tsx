@@ -3,7 +3,7 @@
 import "@testing-library/jest-dom/vitest";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../workspaceStore";
 import { ImportProgressBar } from "./ImportProgressBar";
 
 beforeEach(() => useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] }));

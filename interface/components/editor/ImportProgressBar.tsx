@@ -1,7 +1,7 @@
 // The thin progress bar above the editor while an import or export runs. It reads the store
 // itself, so that each progress step redraws only the bar and not the whole editor page.
 
-import { useWorkspaceStore } from "../../lib/model";
+import { useWorkspaceStore } from "../workspaceStore";
 
 export function ImportProgressBar() {
   const isProcessing = useWorkspaceStore((state) => state.isProcessing);

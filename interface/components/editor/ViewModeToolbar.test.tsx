@@ -3,7 +3,7 @@ import "@testing-library/jest-dom/vitest";
 import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../workspaceStore";
 import { ViewModeToolbar } from "./ViewModeToolbar";
 
 beforeEach(() => useWorkspaceStore.setState({ ...INITIAL_WORKSPACE_STATE, selectedRefDes: [] }));

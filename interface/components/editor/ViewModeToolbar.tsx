@@ -10,7 +10,8 @@
 // - `className`: classes of the toolbar's row.
 import { useEffect, useRef } from "react";
 import type { ReactNode } from "react";
-import { useWorkspaceStore, type SideFilter, type ViewMode } from "../../lib/model";
+import type { SideFilter, ViewMode } from "../../lib/model";
+import { useWorkspaceStore } from "../workspaceStore";
 import { cx } from "../shell/cx";
 import { BoxIcon, GridIcon } from "./viewIcons";
 

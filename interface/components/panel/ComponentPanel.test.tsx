@@ -2,7 +2,8 @@
 import "@testing-library/jest-dom/vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { INITIAL_WORKSPACE_STATE, useWorkspaceStore, type ProjectPayload } from "../../lib/model";
+import type { ProjectPayload } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../workspaceStore";
 import { testInstance, testPart, testProject } from "../../lib/model/testProjects";
 import { useComponentPanel } from "../../pages/editor/useComponentPanel";
 import { ComponentPanel } from "./ComponentPanel";

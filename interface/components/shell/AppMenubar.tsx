@@ -1,7 +1,8 @@
 import * as Menubar from "@radix-ui/react-menubar";
 import { useCallback, useMemo, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
-import { selectIdfFiles, selectOdbSession, useWorkspaceStore } from "../../lib/model";
+import { selectIdfFiles, selectOdbSession } from "../../lib/model";
+import { useWorkspaceStore } from "../workspaceStore";
 import { loadedWhenOpened } from "../dialogs/loadedWhenOpened";
 import { NO_PROJECT_REASON } from "../../lib/export/common";
 import { reportNothingToExport } from "./downloadNotice";

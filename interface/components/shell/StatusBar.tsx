@@ -1,7 +1,8 @@
 import { Fragment, useEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent, ReactNode } from "react";
 import { typedNumberProblem } from "../../lib/core/numberText";
-import { effectiveBoardThickness, keyedValues, selectPcbStats, thicknessSourceNote, useWorkspaceStore } from "../../lib/model";
+import { effectiveBoardThickness, keyedValues, selectPcbStats, thicknessSourceNote } from "../../lib/model";
+import { useWorkspaceStore } from "../workspaceStore";
 import {
   cursorText,
   formatCount,

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { errorText, getParts, onPartLibraryChange } from "../../lib/bridge";
 import { isLibraryBusyText } from "../../lib/library";
-import { useWorkspaceStore } from "../../lib/model";
+import { useWorkspaceStore } from "../workspaceStore";
 
 /** Wait before asking again for the count of a library another program holds locked. */
 export const LIBRARY_COUNT_BUSY_RETRY_MS = 1000;

@@ -6,7 +6,7 @@ import { StrictMode, useMemo } from "react";
 import { createRoot } from "react-dom/client";
 import { ComponentList } from "../../components/panel/ComponentList";
 import { buildComponentListItems } from "../../lib/componentList";
-import { useWorkspaceStore } from "../../lib/model";
+import { useWorkspaceStore } from "../../components/workspaceStore";
 import { projectFromIdf } from "../view2d/idfProject";
 
 function selectList(refDes: string[], primary: string | null) {

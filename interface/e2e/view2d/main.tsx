@@ -7,7 +7,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { BoardView2d } from "../../components/editor/BoardView2d";
 import { ViewModeToolbar } from "../../components/editor/ViewModeToolbar";
-import { useWorkspaceStore } from "../../lib/model";
+import { useWorkspaceStore } from "../../components/workspaceStore";
 import { projectFromIdf } from "./idfProject";
 import { syntheticProject } from "./syntheticProject";
 

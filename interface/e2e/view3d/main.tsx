@@ -8,7 +8,8 @@ import { createRoot } from "react-dom/client";
 import { ViewModeToolbar } from "../../components/editor/ViewModeToolbar";
 import { AppToaster } from "../../components/shell/AppToaster";
 import { StatusBar } from "../../components/shell/StatusBar";
-import { createEmptyProject, setOwn, useWorkspaceStore, type ProjectPayload } from "../../lib/model";
+import { createEmptyProject, setOwn, type ProjectPayload } from "../../lib/model";
+import { useWorkspaceStore } from "../../components/workspaceStore";
 import { projectFromIdf } from "../view2d/idfProject";
 import { syntheticProject } from "../view2d/syntheticProject";
 

@@ -6,7 +6,7 @@
 import type { LogLevel, PartRecord } from "../bridge/types";
 import { errorText } from "../core";
 import { isLibraryBusyText } from "../library/libraryBusy";
-import { keyedKeys, type ProjectPayload, type WorkspaceStore } from "../model";
+import { keyedKeys, type ProjectPayload } from "../model";
 import { readLibraryAnswer, type LibraryAnswer } from "./libraryRecord";
 import { matchFreshProjectToLibrary, matchProjectToLibrary } from "./matchParts";
 import { describeLibrarySyncChanges, hasLibrarySyncChanges, librarySyncChanges, SYNC_CHANGES_TITLE } from "./syncChanges";
@@ -74,10 +74,13 @@ export function librarySyncKey(importedFileName: string, project: ProjectPayload
   return `${importedFileName}|${keyedKeys(project.instances).length}`;
 }
 
-export type LibrarySyncStoreState = Pick<
-  WorkspaceStore,
-  "pcbProject" | "importedFileName" | "setPcbProject" | "setLibraryCount"
->;
+/** What a sync reads and sets of the store (components/workspaceStore.ts). */
+export interface LibrarySyncStoreState {
+  pcbProject: ProjectPayload | null;
+  importedFileName: string | null;
+  setPcbProject: (project: ProjectPayload | null) => void;
+  setLibraryCount: (count: number | null) => void;
+}
 
 /** The toast functions used; sonner's `toast` fits. */
 export interface SyncToasts {

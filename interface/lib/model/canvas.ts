@@ -11,6 +11,12 @@ import { hasOwn, keyedKeys, keyedValues } from "./types";
 export type ViewMode = "2d" | "3d";
 export type SideFilter = "all" | "top" | "bottom";
 
+/** The board point under the pointer in the 2D view, in millimetres. */
+export interface ViewerCoords {
+  x: number;
+  y: number;
+}
+
 /** What the canvas is showing at the moment. */
 export interface CanvasFilter {
   showActiveOnly: boolean;

@@ -6,5 +6,5 @@ export * from "./placement";
 export * from "./canvas";
 export * from "./thickness";
 export * from "./partOutline";
-export * from "./store";
+export * from "./selectors";
 export * from "./projectFile";

@@ -8,13 +8,12 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { readFileSync } from "node:fs";
 import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
 import {
-  INITIAL_WORKSPACE_STATE,
   selectIdfFiles,
   selectLoadedOdbArchive,
   selectOdbSession,
   serializeOvprojDocument,
-  useWorkspaceStore,
 } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/workspaceStore";
 import { testProject } from "../../lib/model/testProjects";
 import type { IdfBuildRequest } from "../../lib/idf/idfBuildWorkerProtocol";
 

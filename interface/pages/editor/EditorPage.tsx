@@ -21,12 +21,12 @@ import {
   selectLoadedOdbArchive,
   selectOdbSession,
   selectSourceStackup,
-  useWorkspaceStore,
   type BoardStackup,
   type CanvasFilter,
   type LoadedOvproj,
   type ProjectPayload,
 } from "../../lib/model";
+import { useWorkspaceStore } from "../../components/workspaceStore";
 import { readRotationPreference, type OdbRotationMode } from "../../lib/odb/rotation";
 import type { OdbDiagnostics } from "../../lib/idf";
 import { formatStackupSavedLog } from "../../lib/stackup";

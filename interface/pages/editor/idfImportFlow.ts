@@ -21,7 +21,8 @@ import {
   type ParsedIdfPair,
 } from "../../lib/idf";
 import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
-import { keyedKeys, type WorkspaceStore } from "../../lib/model";
+import { keyedKeys } from "../../lib/model";
+import { type WorkspaceStore } from "../../components/workspaceStore";
 import { importErrorsNotice, noBoardReason } from "../../lib/model/importOutcome";
 import { lifecycleErrorText } from "./projectLifecycle";
 import { noticeFailure, noticeWarning } from "../../components/shell/failureNotice";

@@ -7,7 +7,8 @@ import type { LogLevel } from "../../lib/bridge/types";
 import type { ImportIssue, OdbDiagnostics } from "../../lib/idf";
 import { errorText } from "../../lib/core";
 import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
-import type { OdbSourceSession, WorkspaceStore } from "../../lib/model";
+import type { OdbSourceSession } from "../../lib/model";
+import type { WorkspaceStore } from "../../components/workspaceStore";
 import type { StageCallback } from "../../lib/archive/archiveEntry";
 import {
   buildOdbDiagnosticsMetadata,

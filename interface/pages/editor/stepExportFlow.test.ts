@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/workspaceStore";
 import { testProject } from "../../lib/model/testProjects";
 import type { CanvasFilter } from "../../lib/model";
 

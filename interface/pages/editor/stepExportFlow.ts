@@ -14,7 +14,8 @@ import {
 } from "../../lib/export/stepExport";
 import { exportNoticeTitle } from "../../lib/export/common";
 import { folderOfPath } from "../../lib/core/basename";
-import type { CanvasFilter, WorkspaceStore } from "../../lib/model";
+import type { CanvasFilter } from "../../lib/model";
+import type { WorkspaceStore } from "../../components/workspaceStore";
 import { pickStepOutputPath, stepFileName } from "../../components/shell/menuActions";
 import { noticeFailure } from "../../components/shell/failureNotice";
 import { openFolderAction } from "../../components/shell/downloadNotice";

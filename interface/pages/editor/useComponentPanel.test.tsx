@@ -2,7 +2,8 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { partRecordRow } from "../../lib/matching/testFixtures";
-import { INITIAL_WORKSPACE_STATE, useWorkspaceStore, type ProjectPayload } from "../../lib/model";
+import type { ProjectPayload } from "../../lib/model";
+import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/workspaceStore";
 import { testInstance, testPart, testProject } from "../../lib/model/testProjects";
 import { useComponentPanel } from "./useComponentPanel";
 

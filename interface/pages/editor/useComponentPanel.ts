@@ -16,10 +16,10 @@ import {
   selectResolvedComponents,
   selectSelectedInstances,
   selectViewComponents,
-  useWorkspaceStore,
   type ProjectPayload,
   type ResolvedComponent,
 } from "../../lib/model";
+import { useWorkspaceStore } from "../../components/workspaceStore";
 import { updatePart, updatePartThermal, writePartToLibrary, type PartPatch, type PartThermalPatch } from "../../lib/propertyEditor";
 import type { ComponentPanelProps } from "../../components/panel/ComponentPanel";
 

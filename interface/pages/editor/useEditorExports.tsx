@@ -10,7 +10,8 @@ import type { AppMenubarProps } from "../../components/shell/AppMenubar";
 import type { AddLog } from "../../components/shell/shellServices";
 import type { ExportSideFilter } from "../../lib/export";
 import { NO_PROJECT_REASON } from "../../lib/export/common";
-import { selectLoadedOdbArchive, useWorkspaceStore } from "../../lib/model";
+import { selectLoadedOdbArchive } from "../../lib/model";
+import { useWorkspaceStore } from "../../components/workspaceStore";
 
 // The thermal dialogs load when first opened.
 const thermalViaDialog = loadedWhenOpened(() =>

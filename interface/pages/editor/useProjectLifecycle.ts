@@ -15,7 +15,8 @@ import {
   writeTextFile,
 } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge/types";
-import { useWorkspaceStore, type LoadedOvproj } from "../../lib/model";
+import type { LoadedOvproj } from "../../lib/model";
+import { useWorkspaceStore } from "../../components/workspaceStore";
 import { createProjectLifecycle, reloadWithoutProject, type HeldProject, type ProjectLifecycle } from "./projectLifecycle";
 
 const HOST = {
