@@ -1,7 +1,14 @@
 #include "download_names.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "core/folders.h"
+#include "core/os_error.h"
 #include "core/text.h"
 
 namespace ov {
@@ -48,6 +55,38 @@ std::string free_download_path(const std::string& folder, std::string_view name,
     if (!taken(candidate)) return candidate;
   }
   return candidate;
+}
+
+std::string download_failure_text(std::string_view place, std::string_view why) {
+  return "The file could not be written to " + std::string(place) + ": " + std::string(why);
+}
+
+std::optional<std::string> folder_write_refusal(const std::string& folder, std::uint64_t bytes) {
+  // The file has no name and goes with its descriptor.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int code = errno;
+    // A file system without unnamed files tells nothing here.
+    if (code == EOPNOTSUPP || code == EISDIR || code == EINVAL) return std::nullopt;
+    return os_error_text(code);
+  }
+  const int code = ::posix_fallocate(fd, 0, static_cast<off_t>(std::max<std::uint64_t>(bytes, 1)));
+  ::close(fd);
+  if (code == 0 || code == EOPNOTSUPP || code == EINVAL) return std::nullopt;
+  return os_error_text(code);
+}
+
+std::optional<std::string> incomplete_download(const std::string& path, std::uint64_t received,
+                                               std::optional<std::uint64_t> declared) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return os_error_text(errno);
+  if (!S_ISREG(info.st_mode)) return "it is " + std::string(entry_kind_text(info.st_mode)) + ", not a regular file";
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t expected = declared.value_or(received);
+  if (size != received || size != expected)
+    return "it holds " + std::to_string(size) + " of the " + std::to_string(std::max(received, expected)) +
+           " bytes";
+  return std::nullopt;
 }
 
 }  // namespace ov

@@ -29,6 +29,10 @@ inline constexpr std::string_view kWindowResizedEvent = "window-resized";
 // path may differ from the suggested name (" (1)" when the name is taken), so the page's
 // notice names the file actually written.
 inline constexpr std::string_view kDownloadDestinationEvent = "download-destination";
+// Once a download of the page has ended: {"suggestedName", "path", "failure"}, the failure
+// null once the file is whole on disk, else why it was not written (the path empty when
+// none was chosen). The page announces a download as done only after this.
+inline constexpr std::string_view kDownloadEndEvent = "download-end";
 inline constexpr std::size_t kBridgeKeyBytes = 32;
 // The most JSON text one message of the page may hold. Larger contents travel as uploads
 // (byte_uploads.h), so that no message holds the main loop while it is read.

@@ -107,6 +107,12 @@ Status<> MainWindow::build() {
   options_.web->watch_download_destinations(web_view(), [this](const std::string& suggested, const std::string& path) {
     emit(kDownloadDestinationEvent, {{"suggestedName", suggested}, {"path", path}});
   });
+  options_.web->watch_download_ends(
+      web_view(), [this](const std::string& suggested, const std::string& path, const std::string& failure) {
+        emit(kDownloadEndEvent, {{"suggestedName", suggested},
+                                 {"path", path},
+                                 {"failure", failure.empty() ? Json(nullptr) : Json(failure)}});
+      });
   connections_.push_back(connect_signal(view, "decide-policy", on_decide_policy, this));
   connections_.push_back(connect_signal(view, "load-changed", on_load_changed, this));
   connections_.push_back(connect_signal(view, "user-message-received", on_user_message, this));

@@ -24,8 +24,14 @@ namespace ov::platform {
 
 struct WebContext::Download {
   GObjectRef<WebKitDownload> download;
+  std::string suggested;
   std::string path;
-  SignalConnection decide_destination, finished, failed;
+  // Why the host turned the download down before it started, when it did.
+  std::string refusal;
+  // The file the download created, so that a failed one removes its own file and no other.
+  std::optional<std::pair<dev_t, ino_t>> created;
+  bool ended = false;
+  SignalConnection decide_destination, created_destination, finished, failed;
 };
 
 namespace {
@@ -128,6 +134,22 @@ Status<> create_folder(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
   }
   return kDone;
+}
+
+// The length the download's response declared, when it declared one.
+std::optional<std::uint64_t> declared_bytes(WebKitDownload* download) {
+  if (WebKitURIResponse* response = webkit_download_get_response(download))
+    if (guint64 length = webkit_uri_response_get_content_length(response); length > 0) return length;
+  return std::nullopt;
+}
+
+std::uint64_t expected_bytes(WebKitDownload* download) {
+  return declared_bytes(download).value_or(webkit_download_get_received_data_length(download));
+}
+
+std::string folder_of(const std::string& path) {
+  GCharPtr folder(g_path_get_dirname(path.c_str()));
+  return folder.get();
 }
 
 }  // namespace
@@ -250,6 +272,7 @@ WebContext::~WebContext() {
   auto running = std::move(downloads_);
   for (auto& [raw, download] : running) {
     download->decide_destination.disconnect();
+    download->created_destination.disconnect();
     download->finished.disconnect();
     download->failed.disconnect();
     webkit_download_cancel(download->download.get());
@@ -261,6 +284,7 @@ void WebContext::on_download_started(WebKitWebContext*, WebKitDownload* download
   auto entry = std::make_unique<Download>();
   entry->download = GObjectRef<WebKitDownload>::retain(download);
   entry->decide_destination = connect_signal(download, "decide-destination", on_decide_destination, self);
+  entry->created_destination = connect_signal(download, "created-destination", on_destination_created, self);
   entry->finished = connect_signal(download, "finished", on_download_ended, self);
   entry->failed = connect_signal(download, "failed", on_download_failed, self);
   owner->downloads_[download] = std::move(entry);
@@ -269,16 +293,22 @@ void WebContext::on_download_started(WebKitWebContext*, WebKitDownload* download
 gboolean WebContext::on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer self) {
   auto* owner = static_cast<WebContext*>(self);
   auto found = owner->downloads_.find(download);
+  if (found == owner->downloads_.end()) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  Download& entry = *found->second;
+  entry.suggested = suggested ? suggested : "";
+  // The cancel is followed by "failed", which tells the page this reason.
+  auto refuse = [&](std::string reason) {
+    g_warning("download %s refused: %s", entry.suggested.c_str(), reason.c_str());
+    entry.refusal = std::move(reason);
+    webkit_download_cancel(download);
+    return TRUE;
+  };
   auto folder = fs_get_downloads_dir(owner->host_);
-  if (!folder || found == owner->downloads_.end()) {
-    webkit_download_cancel(download);
-    return TRUE;
-  }
-  if (auto made = create_folder(*folder); !made) {
-    g_warning("downloads folder %s cannot be created: %s", folder->c_str(), made.error().c_str());
-    webkit_download_cancel(download);
-    return TRUE;
-  }
+  if (!folder) return refuse(download_failure_text("the Downloads folder", folder.error()));
+  if (auto made = create_folder(*folder); !made) return refuse(download_failure_text(*folder, made.error()));
   std::string path = free_download_path(*folder, safe_download_name(suggested ? suggested : ""),
                                         [owner](const std::string& candidate) {
                                           struct stat info{};
@@ -286,12 +316,9 @@ gboolean WebContext::on_decide_destination(WebKitDownload* download, const gchar
                                                  ::lstat(candidate.c_str(), &info) == 0;
                                         });
   GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-  if (!uri) {
-    webkit_download_cancel(download);
-    return TRUE;
-  }
+  if (!uri) return refuse(download_failure_text(path, "the name cannot be given to the web view"));
   owner->reserved_paths_.insert(path);
-  found->second->path = path;
+  entry.path = path;
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri.get());
   if (auto listener = owner->destination_listeners_.find(webkit_download_get_web_view(download));
@@ -304,15 +331,68 @@ void WebContext::watch_download_destinations(WebKitWebView* view, DownloadDestin
   destination_listeners_[view] = std::move(on_destination);
 }
 
-void WebContext::forget_download_destinations(WebKitWebView* view) { destination_listeners_.erase(view); }
+void WebContext::watch_download_ends(WebKitWebView* view, DownloadEnd on_end) { end_listeners_[view] = std::move(on_end); }
 
-void WebContext::on_download_ended(WebKitDownload* download, gpointer self) {
-  static_cast<WebContext*>(self)->forget(download);
+void WebContext::forget_download_destinations(WebKitWebView* view) {
+  destination_listeners_.erase(view);
+  end_listeners_.erase(view);
 }
 
-// "failed" is followed by "finished"; forgetting twice is harmless.
-void WebContext::on_download_failed(WebKitDownload* download, GError*, gpointer self) {
-  static_cast<WebContext*>(self)->forget(download);
+void WebContext::on_destination_created(WebKitDownload* download, const gchar*, gpointer self) {
+  auto* owner = static_cast<WebContext*>(self);
+  auto found = owner->downloads_.find(download);
+  if (found == owner->downloads_.end()) return;
+  struct stat info{};
+  if (::stat(found->second->path.c_str(), &info) == 0) found->second->created = std::pair{info.st_dev, info.st_ino};
+}
+
+// A download that did not fail is judged by its file: only one as long as the bytes
+// received (and as the response declared) is reported written.
+void WebContext::on_download_ended(WebKitDownload* download, gpointer self) {
+  auto* owner = static_cast<WebContext*>(self);
+  if (auto found = owner->downloads_.find(download); found != owner->downloads_.end() && !found->second->ended) {
+    const Download& entry = *found->second;
+    auto problem = incomplete_download(entry.path, webkit_download_get_received_data_length(download),
+                                       declared_bytes(download));
+    if (problem)
+      if (auto why = folder_write_refusal(folder_of(entry.path), expected_bytes(download))) problem = *why;
+    owner->report_end(download, problem ? download_failure_text(entry.path, *problem) : std::string());
+  }
+  owner->forget(download);
+}
+
+// "failed" is followed by "finished"; the end is reported once, and forgetting twice is harmless.
+void WebContext::on_download_failed(WebKitDownload* download, GError* error, gpointer self) {
+  auto* owner = static_cast<WebContext*>(self);
+  if (auto found = owner->downloads_.find(download); found != owner->downloads_.end() && !found->second->ended) {
+    Download& entry = *found->second;
+    std::string failure = entry.refusal;
+    if (failure.empty()) {
+      // The web view's own words for a write that failed are only "Load request cancelled":
+      // the folder is asked why it takes no file of this size.
+      std::optional<std::string> why;
+      if (!entry.path.empty()) why = folder_write_refusal(folder_of(entry.path), expected_bytes(download));
+      if (!why) why = error && error->message ? error->message : "the download failed";
+      failure = download_failure_text(entry.path.empty() ? std::string("the Downloads folder") : entry.path, *why);
+    }
+    // What the download wrote of its file goes, so no partial file passes for the export.
+    struct stat info{};
+    if (entry.created && ::lstat(entry.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        std::pair{info.st_dev, info.st_ino} == *entry.created)
+      ::unlink(entry.path.c_str());
+    g_warning("download %s failed: %s", entry.suggested.c_str(), failure.c_str());
+    owner->report_end(download, failure);
+  }
+  owner->forget(download);
+}
+
+void WebContext::report_end(WebKitDownload* download, const std::string& failure) {
+  auto found = downloads_.find(download);
+  if (found == downloads_.end() || found->second->ended) return;
+  found->second->ended = true;
+  if (auto listener = end_listeners_.find(webkit_download_get_web_view(download));
+      listener != end_listeners_.end() && listener->second)
+    listener->second(found->second->suggested, found->second->path, failure);
 }
 
 void WebContext::forget(WebKitDownload* download) {

@@ -45,6 +45,13 @@ class WebContext {
   // the path chosen for it. One listener per view; `forget_download_destinations` ends it.
   using DownloadDestination = std::function<void(const std::string& suggested, const std::string& path)>;
   void watch_download_destinations(WebKitWebView* view, DownloadDestination on_destination);
+  // `on_end` hears, once for each download `view` starts, how it ended: with an empty
+  // `failure` once its file is whole on disk (as long as the bytes it received), else why
+  // it was not written (the path is empty when no file was chosen). The same listener's
+  // lifetime as the destinations'.
+  using DownloadEnd = std::function<void(const std::string& suggested, const std::string& path,
+                                         const std::string& failure)>;
+  void watch_download_ends(WebKitWebView* view, DownloadEnd on_end);
   void forget_download_destinations(WebKitWebView* view);
 
  private:
@@ -53,7 +60,10 @@ class WebContext {
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer self);
   static void on_download_ended(WebKitDownload* download, gpointer self);
-  static void on_download_failed(WebKitDownload* download, GError*, gpointer self);
+  static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
+  static void on_destination_created(WebKitDownload* download, const gchar* uri, gpointer self);
+  // Tells the view's listener how the download ended, once.
+  void report_end(WebKitDownload* download, const std::string& failure);
   void forget(WebKitDownload* download);
 
   HostServices& host_;
@@ -69,6 +79,7 @@ class WebContext {
   std::set<std::string> reserved_paths_;
   std::map<WebKitDownload*, std::unique_ptr<Download>> downloads_;
   std::map<WebKitWebView*, DownloadDestination> destination_listeners_;
+  std::map<WebKitWebView*, DownloadEnd> end_listeners_;
   SignalConnection download_started_;
   SourceOwner transfer_sweep_;
 };

@@ -551,6 +551,11 @@ int main(int argc, char** argv) {
     check(probe.results["downloadDestinations"] ==
               Json::array({Json{{"suggestedName", "probe.json"}, {"path", downloads + "/probe (1).json"}}}),
           "the page hears where its download went, under the free name", probe.results["downloadDestinations"]);
+  if (probe.done)
+    check(probe.results["downloadEnds"] == Json::array({Json{{"suggestedName", "probe.json"},
+                                                             {"path", downloads + "/probe (1).json"},
+                                                             {"failure", nullptr}}}),
+          "the page hears that its download is whole on disk", probe.results["downloadEnds"]);
   const std::string profile = ov::platform::web_profile_dir(app->configuration.identifier);
   check(file_exists(profile), "the web view profile folder exists", Json(profile));
   if (!probe.stored.empty() && probe.done) std::cout << "storage-before=" << probe.results["storageBefore"].dump() << "\n";

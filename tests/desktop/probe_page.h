@@ -147,6 +147,8 @@ async function run() {
 
   const destinations = [];
   const unlistenDownloads = await host.listen("download-destination", (destination) => destinations.push(destination));
+  const ends = [];
+  const unlistenEnds = await host.listen("download-end", (end) => ends.push(end));
   const blob = new Blob(['{"probe":true}'], { type: "application/json" });
   const link = document.createElement("a");
   link.href = URL.createObjectURL(blob);
@@ -156,7 +158,10 @@ async function run() {
   await ask("download");
   await waitFor(() => destinations.length > 0, 5000);
   results.downloadDestinations = destinations;
+  await waitFor(() => ends.length > 0, 5000);
+  results.downloadEnds = ends;
   await unlistenDownloads();
+  await unlistenEnds();
 
   await waitFor(() => "foreign" in results && "child" in results, 5000);
   results.stillHere = location.href;

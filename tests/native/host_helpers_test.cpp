@@ -2,12 +2,17 @@
 // the application context.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "app_context.h"
 #include "app_icon.h"
 #include "dialog_patterns.h"
 #include "download_names.h"
+#include "small_disk.h"
+#include "temp_dir.h"
 
 namespace ov {
 namespace {
@@ -62,6 +67,48 @@ TEST(FreeDownloadPath, KeepsEveryNameWithin255Bytes) {
   std::string fitted = fit_file_name(wide, ".zip");
   EXPECT_LE(fitted.size(), 255u);
   EXPECT_EQ((fitted.size() - 4) % 3, 0u);
+}
+
+// A finished download is announced only when its file holds every byte it received, and as
+// many as its response declared.
+TEST(IncompleteDownload, IsNamedUnlessTheFileHoldsEveryByte) {
+  testing::TempDir dir;
+  testing::write_file(dir / "a.zip", std::string(447, 'z'));
+  std::filesystem::create_directories(dir / "folder.zip");
+  struct Case {
+    std::string path;
+    std::uint64_t received;
+    std::optional<std::uint64_t> declared;
+    std::optional<std::string> problem;
+  };
+  const std::vector<Case> cases = {
+      {dir / "a.zip", 447, std::nullopt, std::nullopt},
+      {dir / "a.zip", 447, 447, std::nullopt},
+      {dir / "a.zip", 447, 1000, "it holds 447 of the 1000 bytes"},
+      {dir / "a.zip", 500, std::nullopt, "it holds 447 of the 500 bytes"},
+      {dir / "gone.zip", 447, std::nullopt, "No such file or directory (os error 2)"},
+      {dir / "folder.zip", 0, std::nullopt, "it is a folder, not a regular file"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(incomplete_download(c.path, c.received, c.declared), c.problem) << c.path << " " << c.received;
+}
+
+// The web view says of a download it could not write only that it was cancelled; the folder
+// tells why in the system's words.
+TEST(FolderWriteRefusal, GivesTheSystemsReasonAFolderTakesNoFile) {
+  testing::TempDir dir;
+  EXPECT_EQ(folder_write_refusal(dir.path(), 64 * 1024), std::nullopt);
+  auto report = testing::run_in_child(
+      [&] { return testing::mount_small_disk(dir.path(), "64k"); },
+      [&] {
+        testing::fill_disk(dir.path());
+        return folder_write_refusal(dir.path(), 8 * 1024).value_or("room");
+      },
+      std::filesystem::temp_directory_path() / ("ov-full-downloads-" + std::to_string(::getpid())));
+  if (!report) GTEST_SKIP() << "no tmpfs of the test's own can be mounted here";
+  EXPECT_EQ(*report, "No space left on device (os error 28)");
+  EXPECT_EQ(download_failure_text("/home/u/Downloads/a.zip", *report),
+            "The file could not be written to /home/u/Downloads/a.zip: No space left on device (os error 28)");
 }
 
 TEST(CaseInsensitiveGlob, MatchesEveryLetterCase) {

@@ -27,7 +27,7 @@
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { MouseEvent as ReactMouseEvent, PointerEvent as ReactPointerEvent } from "react";
-import { isDesktopHost, pickPngSavePath, writeBinaryFile } from "../../lib/bridge";
+import { errorText, isDesktopHost, pickPngSavePath, writeBinaryFile } from "../../lib/bridge";
 import {
   selectBoardOutline,
   selectDrillHoles,
@@ -79,6 +79,7 @@ import { HeatLegend } from "./HeatLegend";
 import { ZoomControls } from "./ZoomControls";
 import { isViewKeyEvent } from "./viewKeys";
 import { downloadBlob } from "../shell/download";
+import { noticeFailure } from "../shell/failureNotice";
 
 export interface BoardView2dProps {
   resolvedComponents?: readonly ResolvedComponent[];
@@ -477,7 +478,7 @@ export function BoardView2d(props: BoardView2dProps) {
         console.error("Failed to save image via dialog:", error);
       }
     }
-    downloadBlob(png, PREVIEW_FILE_NAME);
+    await downloadBlob(png, PREVIEW_FILE_NAME).catch((error: unknown) => noticeFailure("Image download failed", errorText(error)));
   };
 
   const copyImage = async () => {

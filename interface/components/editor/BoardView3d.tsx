@@ -503,8 +503,10 @@ export function BoardView3d(props: BoardView3dProps) {
       );
       const fileName = format === "STL" ? STL_FILE_NAME : OBJ_FILE_NAME;
       const chunks = format === "STL" ? writeStl(items) : writeObj(items);
-      downloadBlob(new Blob(chunks, { type: MODEL_MEDIA_TYPE }), fileName);
-      void notifyDownloadStarted("3D model export complete", fileName);
+      downloadBlob(new Blob(chunks, { type: MODEL_MEDIA_TYPE }), fileName).then(
+        () => notifyDownloadStarted("3D model export complete", fileName),
+        (error: unknown) => noticeFailure(`${format} export failed`, errorText(error)),
+      );
     } catch (error) {
       console.error(`${format} export failed:`, error);
       noticeFailure(`${format} export failed`, errorText(error));

@@ -27,7 +27,7 @@ export async function runActiveComponentsExcelExport({ project, sourceFileName, 
     }
     const bytes = await exportComponentsExcel(rows);
     const fileName = darFileName(sourceFileName);
-    downloadExportFile(new Blob([bytes as BlobPart], { type: XLSX_MEDIA_TYPE }), fileName);
+    await downloadExportFile(new Blob([bytes as BlobPart], { type: XLSX_MEDIA_TYPE }), fileName);
     addLog(`FloEFD Excel export complete. Exported ${rows.length} active components.`, "success");
     await notifyDownloadStarted(exportNoticeTitle("FloEFD Excel export complete", rows.length), fileName);
   } catch (error) {

@@ -6,7 +6,14 @@ import { encodeText } from "../../lib/archive/archiveEntry";
 const toast = { success: vi.fn(), error: vi.fn(), warning: vi.fn() };
 vi.mock("sonner", () => ({ toast }));
 const downloads: { blob: Blob; fileName: string }[] = [];
-vi.mock("../shell/download", () => ({ downloadBlob: (blob: Blob, fileName: string) => downloads.push({ blob, fileName }) }));
+// The host's words for a download it could not write, when the test sets them.
+const host = { refusal: null as string | null };
+vi.mock("../shell/download", () => ({
+  downloadBlob: async (blob: Blob, fileName: string) => {
+    if (host.refusal) throw host.refusal;
+    downloads.push({ blob, fileName });
+  },
+}));
 const bridge = { batchGetParts: vi.fn(), isDesktopHost: () => false, pathExists: vi.fn(), readBinaryFile: vi.fn(), getDownloadsDirectory: vi.fn(), openFolder: vi.fn() };
 vi.mock("../../lib/bridge", () => bridge);
 
@@ -34,6 +41,7 @@ function harness() {
 
 beforeEach(() => {
   downloads.length = 0;
+  host.refusal = null;
   for (const fn of [toast.success, toast.error, toast.warning, bridge.batchGetParts]) fn.mockReset();
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
@@ -190,5 +198,22 @@ describe("runActiveComponentsExcelExport", () => {
     await runActiveComponentsExcelExport({ project, addLog: h.addLog });
     expect(h.log).toEqual([["Exporting FloEFD DAR Ovirez Excel...", "info"], [line, "error"]]);
     expect(toast.error.mock.calls).toEqual([["Nothing to export", { description: line }]]);
+  });
+});
+
+describe("an export whose file the host could not write", () => {
+  const full = "The file could not be written to /home/u/Downloads/x: No space left on device (os error 28)";
+  it.each([
+    ["ODB++", (h: ReturnType<typeof harness>) => runOdbExport({ project: testProject(), loadedOdbFile: odbFile(), odbStackup: null, ...h })],
+    ["Layer material map", (h: ReturnType<typeof harness>) => runMaterialMapExport({ project: testProject(), importedFileName: "demo.emn", ...h })],
+    ["Excel", (h: ReturnType<typeof harness>) => runActiveComponentsExcelExport({ project: testProject(), sourceFileName: "demo.emn", addLog: h.addLog })],
+  ])("%s says why in the log and a notice, and announces no success", async (kind, run) => {
+    host.refusal = full;
+    const h = harness();
+    await run(h);
+    expect(h.log.filter(([, level]) => level === "success" || level === "error")).toEqual([[`${kind} export error: ${full}`, "error"]]);
+    expect(toast.error).toHaveBeenCalledWith(`${kind} export failed`, { description: full });
+    expect(toast.success).not.toHaveBeenCalled();
+    expect(h.notify).not.toHaveBeenCalled();
   });
 });

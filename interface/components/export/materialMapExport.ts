@@ -40,7 +40,7 @@ export async function runMaterialMapExport(input: MaterialMapExportInput): Promi
       const { featureExportClient } = await import("./featureExportClient");
       const result = await featureExportClient().materialMap({ project, sourceFileName: importedFileName, odbFile });
       for (const warning of result.warnings ?? []) addLog(warning, "warning");
-      downloadExportFile(result.blob, result.filename);
+      await downloadExportFile(result.blob, result.filename);
       setProgress(100);
       return { fileName: result.filename, successLine: `Layer material map exported and downloaded: ${result.filename}` };
     },

@@ -83,7 +83,7 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
       thermalTable: projectThermalTable(project),
     });
     setProgress(70);
-    downloadExportFile(result.blob, result.filename);
+    await downloadExportFile(result.blob, result.filename);
     setProgress(100);
     addLog(`ODB++ exported and downloaded (${result.injectedCount} thermal injections).`, "success");
     if (result.injectedCount === 0) {

@@ -117,6 +117,21 @@ describe("createProjectExportHandlers", () => {
     expect(toast.error).toHaveBeenCalledWith("Cleaned ECXML export failed", { description: text });
   });
 
+  it.each([
+    ["FloTHERM", (h: ReturnType<typeof setup>["handlers"]) => h.handleExportIdf()],
+    ["Cleaned ECXML", (h: ReturnType<typeof setup>["handlers"]) => h.handleExportCleanedEcxml()],
+    ["ECXML", (h: ReturnType<typeof setup>["handlers"]) => h.handleExportEcxml({ material: VIA_MATERIAL })],
+    ["Thermal pad ECXML", (h: ReturnType<typeof setup>["handlers"]) => h.handleExportThermalPadEcxml({ material: TIM_MATERIAL })],
+  ])("the %s export whose file the host could not write says why, and announces no success", async (kind, run) => {
+    const full = "The file could not be written to /home/u/Downloads/x: No space left on device (os error 28)";
+    downloads.downloadBlob.mockRejectedValue(full);
+    const { handlers, calls } = setup(smallExportProject());
+    await run(handlers);
+    expect(calls.filter((line) => line.startsWith("error") || line.startsWith("success"))).toEqual([`error: ${kind} export error: ${full}`]);
+    expect(toast.error).toHaveBeenCalledWith(`${kind} export failed`, { description: full });
+    expect(toast.success).not.toHaveBeenCalled();
+  });
+
   it("passes the thermal via options to the model", async () => {
     const { handlers, calls } = setup(smallExportProject());
     await handlers.handleExportEcxml({ sideFilter: "top", material: VIA_MATERIAL, thicknessMm: 2 });

@@ -65,7 +65,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
         const { exportIdfFromCanonicalProject } = await import("../../lib/export/idfPair");
         const result = await exportIdfFromCanonicalProject({ project, sourceFileName: importedFileName, includeHoles });
         setProgress(80);
-        downloadExportFile(result.blob, result.filename);
+        await downloadExportFile(result.blob, result.filename);
         setProgress(100);
         const count = result.exportedComponentCount ?? 0;
         return {
@@ -91,7 +91,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
       work: async () => {
         const { exportCleanedEcxmlFromCanonicalProject } = await import("../../lib/export/ecxml");
         const result = await exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName: importedFileName });
-        downloadExportFile(result.blob, result.filename);
+        await downloadExportFile(result.blob, result.filename);
         return { fileName: result.filename, successLine: `Cleaned ECXML exported and downloaded: ${result.filename}`, instanceCount: result.exportedComponentCount };
       },
     });
@@ -116,7 +116,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
           material,
           thicknessOverrideMm: thicknessMm,
         });
-        downloadExportFile(result.blob, result.filename);
+        await downloadExportFile(result.blob, result.filename);
         return { fileName: result.filename, successLine: `ECXML exported and downloaded: ${result.filename}`, instanceCount: result.exportedComponentCount };
       },
     });
@@ -147,7 +147,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
           padThicknessMm,
           pcbThicknessOverrideMm: pcbThicknessMm,
         });
-        downloadExportFile(result.blob, result.filename);
+        await downloadExportFile(result.blob, result.filename);
         return { fileName: result.filename, successLine: `Thermal pad ECXML exported and downloaded: ${result.filename}`, instanceCount: result.exportedComponentCount };
       },
     });

@@ -153,7 +153,7 @@ export async function runBuiltinDiagnostics({ idfFiles, odb = null, openedProjec
   }
   try {
     const { payload, filename: fileName } = await reading;
-    downloadText(JSON.stringify(payload, null, 2), "application/json", fileName);
+    await downloadText(JSON.stringify(payload, null, 2), "application/json", fileName);
     addLog(`Diagnostics report exported: ${fileName}`, "success");
     toast.success("Diagnostics exported", { description: fileName });
   } catch (error) {

@@ -47,6 +47,12 @@ export const WINDOW_RESIZED_EVENT = "window-resized";
  */
 export const DOWNLOAD_DESTINATION_EVENT = "download-destination";
 
+/**
+ * The host's event once a download has ended: { suggestedName, path, failure }, failure null
+ * once the file is whole on disk, else the host's words why it was not written.
+ */
+export const DOWNLOAD_END_EVENT = "download-end";
+
 /** True inside the desktop host. Reads the globals on every call, caches nothing. */
 export function isDesktopHost(): boolean {
   if (typeof window === "undefined") return false;

@@ -67,6 +67,17 @@ class InlinePreviewWorker {
 // The document's address is not a file here: the folder comes from the module's own path.
 const files: Record<string, string> = {};
 
+// The host's events by name. The page hears downloads once per run, so the latest listener counts.
+const hostListeners = new Map<string, (payload: unknown) => void>();
+// The host's side of a download: each link the page clicks to download lands whole at once.
+function answerDownloads(event: Event) {
+  const link = event.target;
+  if (!(link instanceof HTMLAnchorElement) || !link.download) return;
+  const path = `/home/u/Downloads/${link.download}`;
+  hostListeners.get("download-destination")?.({ suggestedName: link.download, path });
+  hostListeners.get("download-end")?.({ suggestedName: link.download, path, failure: null });
+}
+
 beforeAll(() => {
   globalThis.ResizeObserver ??= class {
     observe() {}
@@ -78,6 +89,7 @@ beforeAll(() => {
   Element.prototype.scrollIntoView ??= () => {};
   URL.createObjectURL ??= () => "blob:test";
   URL.revokeObjectURL ??= () => {};
+  document.addEventListener("click", answerDownloads, true);
 });
 
 /** A desktop host over in-memory files, an empty part library and a log. */
@@ -125,7 +137,11 @@ function installHost(library: Record<string, unknown>[] = []) {
         return [];
     }
   });
-  vi.stubGlobal("__OSTRAVANE_INTERNALS__", { invoke, windowLabel: "main", listen: vi.fn(async () => async () => {}) });
+  const listen = vi.fn(async (event: string, handler: (payload: unknown) => void) => {
+    hostListeners.set(event, handler);
+    return async () => {};
+  });
+  vi.stubGlobal("__OSTRAVANE_INTERNALS__", { invoke, windowLabel: "main", listen });
   return { invoke, log, library, activeProjectPath: () => activeProjectPath };
 }
 

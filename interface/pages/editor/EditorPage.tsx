@@ -275,7 +275,7 @@ export function EditorPage() {
   const handleExportDiagnostics = useCallback(
     async (view: DiagnosticsViewData) => {
       try {
-        downloadText(JSON.stringify(view.payload, null, 2), "application/json", view.filename);
+        await downloadText(JSON.stringify(view.payload, null, 2), "application/json", view.filename);
         await notifyDownloadStarted("JSON export complete", view.filename);
         addLog(`Diagnostics report exported: ${view.filename}`, "success");
       } catch (error) {
