@@ -1,6 +1,6 @@
 // The ODB++ preview reader: one product archive becomes placements, board outline, drill
 // holes, thickness and stackup, with the issues found on the way. It never fails on the
-// product's content; only an unreadable archive fails.
+// product's content; only an unreadable archive, or one holding a text over its bound, fails.
 
 import type { ImportIssue, OdbDiagnostics } from "../idf/issues";
 import type { BoardHole, BoardOutlinePoint, BoardSection, BoardStackup } from "../model/types";
@@ -19,6 +19,7 @@ import { packageViewText, placeByToeprints, toeprintIssues } from "./toeprints";
 import { decideRotationMode, type EffectiveRotationMode, type OdbRotationMode, type RotationDecision } from "./rotation";
 import { buildOdbStackup, type StackupIssue } from "./stackup";
 import { extractThicknessFromEntries } from "./thickness";
+import { previewTextProblem, withShownIssueTexts } from "./previewTextBounds";
 
 export type DetectedUnit = "INCH" | "MM" | "UNKNOWN";
 
@@ -131,7 +132,7 @@ class IssueList {
       total: this.issues.length,
       warningCount: this.issues.filter((issue) => issue.level === "warning").length,
       errorCount: this.issues.filter((issue) => issue.level === "error").length,
-      issues: this.issues,
+      issues: this.issues.map(withShownIssueTexts),
     };
   }
 }
@@ -277,7 +278,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   };
   if (mainStep !== undefined) debug.sourceStep = mainStep;
   if (sourceApp !== undefined) debug.sourceApp = sourceApp;
-  return {
+  const preview: OdbPreviewResult = {
     components,
     boardOutline: outline.outlineLoops,
     boardSections: [],
@@ -287,4 +288,8 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
     count: components.length,
     debug,
   };
+  // A text over its bound refuses the archive before the page builds anything from it.
+  const overlong = previewTextProblem(preview);
+  if (overlong !== null) throw new Error(`The archive is not read: ${overlong}.`);
+  return preview;
 }
