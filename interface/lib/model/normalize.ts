@@ -4,6 +4,7 @@
 // only the levels that do (spread copies keep key order, so compact JSON stays comparable).
 import { mmPerUnit } from "../core/unitWords";
 import { isArcEndPoint, isFullCirclePoint, isPositive, pointsCoincide } from "./geometry";
+import { emptyBox, extendBox, isEmptyBox } from "../geometry/polygon";
 import { resolveComponentPlanarSize } from "./placement";
 import type {
   BoardOutlinePoint,
@@ -60,22 +61,13 @@ export function filterPersistedBoardSections(sections: BoardSection[] | null | u
 
 /** Bounding box of the loops' finite points (arc bulges not considered); 0 × 0 when none. */
 export function outlineBoundingSize(loops: readonly (readonly GeoPoint[])[]): BoardStats {
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
+  const box = emptyBox();
   for (const loop of loops) {
     if (!Array.isArray(loop)) continue;
-    for (const point of loop) {
-      if (!point || !Number.isFinite(point.x) || !Number.isFinite(point.y)) continue;
-      minX = Math.min(minX, point.x);
-      maxX = Math.max(maxX, point.x);
-      minY = Math.min(minY, point.y);
-      maxY = Math.max(maxY, point.y);
-    }
+    for (const point of loop) if (point) extendBox(box, point.x, point.y);
   }
-  if (minX > maxX) return { width: 0, height: 0 };
-  return { width: maxX - minX, height: maxY - minY };
+  if (isEmptyBox(box)) return { width: 0, height: 0 };
+  return { width: box.maxX - box.minX, height: box.maxY - box.minY };
 }
 
 function normalizeStats(stats: BoardStats | undefined, loops: BoardOutlinePoint[][]): BoardStats {

@@ -6,7 +6,7 @@ import type { BoardOutlinePoint, GeoPoint } from "../model/types";
 import { betterByScore, betterPartNumber, type OdbComponentRecord, type OdbSide } from "./components";
 import { readContours, type Contour } from "./contours";
 import { loopSegments, sampleSegments } from "../model/boardPlan";
-import { pointInFlatPolygon, shoelaceArea } from "../geometry/polygon";
+import { boxOfPoints, pointInFlatPolygon, shoelaceArea } from "../geometry/polygon";
 import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { pointInPolygon, polygonArea } from "./outline";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
@@ -254,19 +254,7 @@ export interface StepShapes {
   fabrication?: { TOP?: Polygon[]; BOTTOM?: Polygon[] };
 }
 
-function boxOf(points: readonly { x: number; y: number }[]) {
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  for (const p of points) {
-    minX = Math.min(minX, p.x);
-    maxX = Math.max(maxX, p.x);
-    minY = Math.min(minY, p.y);
-    maxY = Math.max(maxY, p.y);
-  }
-  return { minX, minY, maxX, maxY };
-}
+const boxOf = (points: readonly { x: number; y: number }[]) => boxOfPoints(points);
 
 function fabricationOutlineOf(record: OdbComponentRecord, polygons: readonly Polygon[]): Polygon | undefined {
   let best: { polygon: Polygon; area: number } | undefined;

@@ -1,6 +1,7 @@
 // The 2D view's camera: the world point at the canvas centre and the zoom in screen pixels
 // per millimetre. The world's y axis points up, the screen's down. Every change of the view
 // goes through `clampView`, so the zoom never leaves its limits whatever the input.
+import { emptyBox, extendBox, isEmptyBox, type Box } from "../geometry/polygon";
 
 export interface ViewState {
   /** World x (mm) at the canvas centre. */
@@ -22,12 +23,7 @@ export interface Point2 {
 }
 
 /** An axis-aligned box; empty boxes have min > max. */
-export interface Box {
-  minX: number;
-  minY: number;
-  maxX: number;
-  maxY: number;
-}
+export type { Box } from "../geometry/polygon";
 
 export const MIN_ZOOM = 0.02;
 export const MAX_ZOOM = 200;
@@ -44,22 +40,7 @@ export const FOCUS_SCREEN_SHARE = 0.3;
 export const FOCUS_MIN_ZOOM = 5;
 export const FOCUS_MAX_ZOOM = 100;
 
-export function emptyBox(): Box {
-  return { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
-}
-
-export function isEmptyBox(box: Box): boolean {
-  return !(box.minX <= box.maxX && box.minY <= box.maxY);
-}
-
-/** Widens `box` to hold (x, y). Mutates `box`; non-finite points are skipped. */
-export function extendBox(box: Box, x: number, y: number): void {
-  if (!Number.isFinite(x) || !Number.isFinite(y)) return;
-  if (x < box.minX) box.minX = x;
-  if (x > box.maxX) box.maxX = x;
-  if (y < box.minY) box.minY = y;
-  if (y > box.maxY) box.maxY = y;
-}
+export { emptyBox, extendBox, isEmptyBox } from "../geometry/polygon";
 
 /** Holds the zoom within its limits; a view with a non-finite value falls back to the initial one for it. */
 export function clampView(view: ViewState): ViewState {

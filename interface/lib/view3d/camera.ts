@@ -1,6 +1,7 @@
 // Where the 3D view's orthographic camera stands: the board's frame (thickness, centre,
 // size, viewing distance), the axis views, the front view of one component, the reset
 // view over the whole model, and the depth range that holds the scene whatever its size.
+import { emptyBox, extendBox, isEmptyBox, type Box } from "../geometry/polygon";
 import { isPositive } from "../model/geometry";
 import { effectiveBoardThickness } from "../model/thickness";
 import { resolveComponent3dPlacement } from "../model/placement";
@@ -41,25 +42,15 @@ export const INITIAL_CAMERA: Readonly<CameraPose> = Object.freeze({
 /** The depth range never gets narrower than this (mm either side of the camera). */
 export const MIN_DEPTH_REACH_MM = 1000;
 
-interface PlanBox {
-  minX: number;
-  minY: number;
-  maxX: number;
-  maxY: number;
+interface PlanBox extends Box {
   empty: boolean;
 }
 
+/** The box of the points whose coordinates are finite numbers. */
 function boxOf(points: Iterable<{ x: unknown; y: unknown }>): PlanBox {
-  const box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity, empty: true };
-  for (const { x, y } of points) {
-    if (typeof x !== "number" || typeof y !== "number" || !Number.isFinite(x) || !Number.isFinite(y)) continue;
-    box.minX = Math.min(box.minX, x);
-    box.maxX = Math.max(box.maxX, x);
-    box.minY = Math.min(box.minY, y);
-    box.maxY = Math.max(box.maxY, y);
-    box.empty = false;
-  }
-  return box;
+  const box = emptyBox();
+  for (const { x, y } of points) if (typeof x === "number" && typeof y === "number") extendBox(box, x, y);
+  return { ...box, empty: isEmptyBox(box) };
 }
 
 function* outlinePoints(outline: readonly (readonly GeoPoint[])[]) {
