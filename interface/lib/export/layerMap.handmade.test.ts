@@ -6,16 +6,12 @@
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { writeArchive } from "../archive/archive";
 import type { ProjectPayload } from "../model/types";
-import { buildOdbProject } from "../odb/odbProject";
-import { previewFromEntries } from "../odb/preview";
 import { entriesOfFolder } from "../odb/testEntries";
 import { boardRegion, gridOver } from "./layerMapGrid";
-import { exportMaterialMapFromCanonicalProject, mapLayersOf, maskFileNames } from "./layerMap";
 import { boardCells } from "./layerMask";
 import { testRasterise } from "./testFeatureRaster";
-import { decodePng, zipEntries } from "./testPng";
+import { productLayerMap, type ProductMap } from "./testProductMap";
 
 const entries: ArchiveEntry[] = entriesOfFolder(fileURLToPath(new URL("../../../tests/fixtures/odb/handmade_inch", import.meta.url)));
 
@@ -40,26 +36,12 @@ const AREA: Record<string, number> = {
 
 describe("the layer map of the hand-made inch product", () => {
   let project: ProjectPayload;
-  let files: Record<string, Uint8Array>;
   let rows: Map<string, string[]>;
   /** The mask of a layer by its name ("top_layer.png" is the first layer's copy; TOP has a name of its own). */
-  const maskOf = (name: string) => {
-    const layers = mapLayersOf(project.board.stackup?.layers);
-    return decodePng(files[maskFileNames(layers)[layers.findIndex((layer) => layer.name === name)]]);
-  };
+  let maskOf: ProductMap["maskOf"];
 
   beforeAll(async () => {
-    project = buildOdbProject(previewFromEntries(entries, "raw"), "handmade_inch.tgz").project;
-    const odbFile = new File([writeArchive(entries, "handmade_inch.tgz") as BlobPart], "handmade_inch.tgz");
-    files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project, sourceFileName: odbFile.name, odbFile })).blob);
-    rows = new Map(
-      new TextDecoder()
-        .decode(files["layer_map.csv"])
-        .split("\n")
-        .slice(1)
-        .map((row) => row.split(","))
-        .map((fields) => [fields[0], fields]),
-    );
+    ({ project, rows, maskOf } = await productLayerMap(entries, "handmade_inch.tgz"));
   });
 
   it("reads the board in inches, and its stackup with the MIXED layer as copper", () => {

@@ -8,17 +8,13 @@
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { writeArchive } from "../archive/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { applyStackupEdits, prepareStackupEditorLayers } from "../stackup/stackup";
-import { buildOdbProject } from "../odb/odbProject";
-import { previewFromEntries } from "../odb/preview";
 import { entriesOfFolder } from "../odb/testEntries";
 import { boardRegion, gridOver } from "./layerMapGrid";
-import { exportMaterialMapFromCanonicalProject, mapLayersOf, maskFileNames } from "./layerMap";
 import { boardCells } from "./layerMask";
 import { testRasterise } from "./testFeatureRaster";
-import { decodePng, zipEntries } from "./testPng";
+import { productLayerMap, type ProductMap } from "./testProductMap";
 
 const entries: ArchiveEntry[] = entriesOfFolder(fileURLToPath(new URL("../../../tests/fixtures/odb/handmade_rigid_flex", import.meta.url)));
 
@@ -36,21 +32,11 @@ const LAYERS: Array<[string, string, string, number, boolean]> = [
 
 describe("the layer map of the hand-made rigid-flex product", () => {
   let project: ProjectPayload;
-  let files: Record<string, Uint8Array>;
   let rows: Map<string, string[]>;
+  let maskOf: ProductMap["maskOf"];
 
   beforeAll(async () => {
-    project = buildOdbProject(previewFromEntries(entries, "raw"), "handmade_rigid_flex.tgz").project;
-    const odbFile = new File([writeArchive(entries, "handmade_rigid_flex.tgz") as BlobPart], "handmade_rigid_flex.tgz");
-    files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project, sourceFileName: odbFile.name, odbFile })).blob);
-    rows = new Map(
-      new TextDecoder()
-        .decode(files["layer_map.csv"])
-        .split("\n")
-        .slice(1)
-        .map((row) => row.split(","))
-        .map((fields) => [fields[0], fields]),
-    );
+    ({ project, rows, maskOf } = await productLayerMap(entries, "handmade_rigid_flex.tgz"));
   });
 
   it.each(LAYERS)("draws %s (%s) as %s, covering its features' area", (name, type, material, area) => {
@@ -66,8 +52,7 @@ describe("the layer map of the hand-made rigid-flex product", () => {
     const board = boardCells(grid, region.rings, region.holes);
     const texts = entries.filter((entry) => entry.path.endsWith(`/layers/${name.toLowerCase()}/features`)).map(entryText);
     const expected = testRasterise(grid, texts, openings, board);
-    const layers = mapLayersOf(project.board.stackup?.layers);
-    const png = decodePng(files[maskFileNames(layers)[layers.findIndex((layer) => layer.name === name)]]);
+    const png = maskOf(name);
     let differing = 0;
     for (let cell = 0; cell < expected.length; cell += 1) if ((png.pixels[cell * 4 + 3] === 255 ? 1 : 0) !== expected[cell]) differing += 1;
     expect(differing).toBe(0);
