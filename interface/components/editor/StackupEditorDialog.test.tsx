@@ -42,7 +42,7 @@ describe("StackupEditorDialog", () => {
     const user = userEvent.setup();
     render(<Harness onSave={onSave} />);
     expect(screen.getAllByRole("row")).toHaveLength(8);
-    expect(thickness(4).value).toBe("1.0600");
+    expect(thickness(4).value).toBe("1.06");
     await user.click(screen.getByRole("button", { name: "Apply" }));
     const [stackup, board] = onSave.mock.calls[0] as [BoardStackup, number];
     expect(stackup.source).toBe("user");
@@ -58,11 +58,11 @@ describe("StackupEditorDialog", () => {
     render(<Harness onSave={onSave} />);
     await user.selectOptions(screen.getByLabelText("Layer Thickness Unit"), "mil");
     expect(screen.getByRole("columnheader", { name: "Thickness (mil)" })).toBeInTheDocument();
-    expect(thickness(1).value).toBe("1.3780");
+    expect(thickness(1).value).toBe("1.377953");
     await user.clear(thickness(1));
     await user.type(thickness(1), "2");
     await user.tab();
-    expect(thickness(1).value).toBe("2.0000");
+    expect(thickness(1).value).toBe("2");
     await user.click(screen.getByRole("button", { name: "Apply" }));
     expect((onSave.mock.calls[0][0] as BoardStackup).layers[0].thickness).toBeCloseTo(0.0508, 12);
     await user.click(screen.getByRole("button", { name: "reopen" }));
@@ -106,7 +106,7 @@ describe("StackupEditorDialog", () => {
     expect(thickness(4).title).toMatch(/write decimals with a point/);
     await user.tab();
     // Each keystroke that reads is taken; "1," and on are not.
-    expect(thickness(4).value).toBe("1.0000");
+    expect(thickness(4).value).toBe("1");
     await user.clear(screen.getByRole("textbox", { name: "PCB Thickness (mm)" }));
     await user.type(screen.getByRole("textbox", { name: "PCB Thickness (mm)" }), "1,6");
     await user.click(screen.getByRole("button", { name: "Apply" }));

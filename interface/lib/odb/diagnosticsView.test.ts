@@ -74,7 +74,7 @@ describe("buildOdbDiagnosticsView", () => {
       "Bottom Packages": "drawn as seen from the bottom, placed turned clockwise without a mirror (toeprints of the bottom-side components: 3 fit only this, 1 either way)",
       "Source App": "-",
       "Board Size": "30.000 x 20.000 mm",
-      "Board Thickness": "1.600 mm",
+      "Board Thickness": "1.6 mm",
       "Height Coverage (Parts)": "direct 3, library/derived 0, missing 1",
       "Height Coverage (Instances)": "direct 4, library/derived 0, missing 1",
     });

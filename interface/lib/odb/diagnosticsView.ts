@@ -4,6 +4,7 @@ import { outputFileName } from "../core/fileNames";
 import type { DiagnosticsMetadataRow, DiagnosticsViewData } from "../idf/diagnosticsView";
 import type { OdbDiagnostics } from "../idf/issues";
 import type { OdbDiagnosticsMetadata } from "./odbProject";
+import { thicknessText } from "../model/thickness";
 
 export const ODB_DIAGNOSTICS_SCHEMA_VERSION = "1.1";
 export const DEFAULT_ODB_ARCHIVE_NAME = "odb_import.zip";
@@ -107,7 +108,7 @@ function metadataRows(payload: OdbDiagnosticsPayload, locale: string | undefined
   if (odb.boardWidth !== undefined && odb.boardHeight !== undefined) {
     rows.push({ label: "Board Size", value: `${odb.boardWidth.toFixed(3)} x ${odb.boardHeight.toFixed(3)} mm` });
   }
-  rows.push({ label: "Board Thickness", value: odb.boardThickness === undefined ? "-" : `${odb.boardThickness.toFixed(3)} mm` });
+  rows.push({ label: "Board Thickness", value: odb.boardThickness === undefined ? "-" : `${thicknessText(odb.boardThickness)} mm` });
   const coverage = (direct?: number, derived?: number, missing?: number) =>
     direct === undefined || derived === undefined || missing === undefined ? undefined : `direct ${direct}, library/derived ${derived}, missing ${missing}`;
   const parts = coverage(odb.heightDirectPartCount, odb.heightLibraryOrDerivedPartCount, odb.heightMissingPartCount);

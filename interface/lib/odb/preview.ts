@@ -19,6 +19,7 @@ import { packageViewText, placeByToeprints, toeprintIssues } from "./toeprints";
 import { decideRotationMode, type EffectiveRotationMode, type OdbRotationMode, type RotationDecision } from "./rotation";
 import { buildOdbStackup, type StackupIssue } from "./stackup";
 import { extractThicknessFromEntries } from "./thickness";
+import { thicknessText } from "../model/thickness";
 import { previewTextProblem, withShownIssueTexts } from "./previewTextBounds";
 
 export type DetectedUnit = "INCH" | "MM" | "UNKNOWN";
@@ -92,7 +93,6 @@ export function unknownLayerTypeMessage(row: Pick<MatrixRow, "name" | "type">): 
 const MAX_MATCHED_PATHS = 20;
 /** How far the stackup's total may stray from the product's own thickness before the diagnostics say so. */
 const STACKUP_TOLERANCE = 0.1;
-const mmText = (mm: number) => String(Number(mm.toFixed(3)));
 const count = (n: number) => n.toLocaleString();
 
 const EDA_DATA = ODB_PATHS.edaData;
@@ -201,7 +201,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   for (const issue of stackupIssues) issues.add({ level: "warning", ...issue });
   for (const row of unknownBoardLayerTypes(product.matrixRows)) issues.add({ level: "warning", code: "LAYER_TYPE_UNKNOWN", message: unknownLayerTypeMessage(row) });
   if (stackup) {
-    const total = stackup.totalThickness === undefined ? "unknown" : stackup.totalThickness.toFixed(3);
+    const total = stackup.totalThickness === undefined ? "unknown" : thicknessText(stackup.totalThickness);
     report("stackup-parsed", `Parsed PCB stackup (${count(stackup.layers.length)} layers, thickness ${total} mm).`, 60);
   } else {
     issues.raise("STACKUP_MISSING");
@@ -233,7 +233,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
     issues.add({
       level: "warning",
       code: "STACKUP_THICKNESS_MISMATCH",
-      message: `The stackup's layers add up to ${mmText(stackupTotal)} mm, but the product gives a board thickness of ${mmText(explicitThickness)} mm.`,
+      message: `The stackup's layers add up to ${thicknessText(stackupTotal)} mm, but the product gives a board thickness of ${thicknessText(explicitThickness)} mm.`,
     });
   }
 

@@ -219,7 +219,7 @@ describe("copperWeightThicknessMm", () => {
     ]);
     expect(issues).toEqual([
       { code: "COPPER_WEIGHT_IMPLAUSIBLE", message: "Layer TOP_LAYER: .copper_weight = 13780 is no plausible copper thickness (13.78 mm); the layer takes the default 0.035 mm." },
-      { code: "COPPER_WEIGHT_IMPLAUSIBLE", message: "Layer BOTTOM_LAYER: .copper_weight = 0.01 is no plausible copper thickness (0.0003 mm); the layer takes the default 0.035 mm." },
+      { code: "COPPER_WEIGHT_IMPLAUSIBLE", message: "Layer BOTTOM_LAYER: .copper_weight = 0.01 is no plausible copper thickness (0.000343 mm); the layer takes the default 0.035 mm." },
     ]);
   });
 });

@@ -3,6 +3,7 @@
 
 import type { BoardStackup, StackupLayer } from "../model/types";
 import { DEFAULT_COPPER_THICKNESS_MM } from "../stackup/stackup";
+import { thicknessText } from "../model/thickness";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import { isCopperStackupType, kindOfStackupType, materialOfMatrixLayer, stackSides, stackupTypeOfMatrixLayer } from "./layerKind";
@@ -146,7 +147,7 @@ function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits,
     if (!isPlausibleCopperMm(copperMm)) {
       issues.push({
         code: "COPPER_WEIGHT_IMPLAUSIBLE",
-        message: `Layer ${layer.name}: .copper_weight = ${weight} is no plausible copper thickness (${Number(copperMm.toFixed(4))} mm); the layer takes the default ${DEFAULT_COPPER_THICKNESS_MM} mm.`,
+        message: `Layer ${layer.name}: .copper_weight = ${weight} is no plausible copper thickness (${thicknessText(copperMm)} mm); the layer takes the default ${DEFAULT_COPPER_THICKNESS_MM} mm.`,
       });
       copperMm = DEFAULT_COPPER_THICKNESS_MM;
     }

@@ -227,9 +227,11 @@ describe("readStackupNumber", () => {
 
 describe("formatStackupThickness", () => {
   it.each([
-    [0.035, "mm", "0.0350"],
-    [0.035, "mil", "1.3780"],
-    [Number.NaN, "mm", "0.0000"],
+    [0.035, "mm", "0.035"],
+    [0.035, "mil", "1.377953"],
+    [1.5748, "mm", "1.5748"],
+    [1.5748, "mil", "62"],
+    [Number.NaN, "mm", "0"],
   ] as const)("shows %d mm in %s as %s", (mm, unit, shown) => {
     expect(formatStackupThickness(mm, unit)).toBe(shown);
   });
@@ -295,8 +297,9 @@ describe("applyStackupEdits", () => {
 
 describe("formatStackupSavedLog", () => {
   it.each([
-    [7, 1.6, 1.6, "[Stackup] Manual stackup saved (7 layers, PCB=1.6000 mm, Calc=1.6000 mm)."],
-    [1, 2, undefined, "[Stackup] Manual stackup saved (1 layers, PCB=2.0000 mm, Calc=- mm)."],
+    [7, 1.6, 1.6, "[Stackup] Manual stackup saved (7 layers, PCB=1.6 mm, Calc=1.6 mm)."],
+    [1, 2, undefined, "[Stackup] Manual stackup saved (1 layers, PCB=2 mm, Calc=- mm)."],
+    [3, 1.5748, 1.5748, "[Stackup] Manual stackup saved (3 layers, PCB=1.5748 mm, Calc=1.5748 mm)."],
   ])("writes %d layers, %d and %j", (count, board, total, expected) => {
     expect(formatStackupSavedLog(count, board, total)).toBe(expected);
   });

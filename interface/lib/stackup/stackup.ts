@@ -6,7 +6,7 @@ import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType, St
 import { kindOfStackupType, roleNameOfStackupType } from "../odb/layerKind";
 
 import { readTypedNumber } from "../core/numberText";
-import { DEFAULT_BOARD_THICKNESS_MM } from "../model/thickness";
+import { DEFAULT_BOARD_THICKNESS_MM, thicknessText } from "../model/thickness";
 
 export { DEFAULT_BOARD_THICKNESS_MM };
 /** Copper layer thickness of the default stackup, in millimetres. */
@@ -252,10 +252,10 @@ export function readStackupNumber(text: string | number | null | undefined): num
   return read.kind === "number" ? read.value : Number.NaN;
 }
 
-/** A thickness held in mm as the editor shows it: mm or mil, 4 decimals. */
+/** A thickness held in mm as the editor shows it, in mm or mil by the one rule of shown thicknesses (`thicknessText`); none is 0. */
 export function formatStackupThickness(thicknessMm: number | null | undefined, unit: StackupThicknessUnit): string {
   const mm = typeof thicknessMm === "number" && Number.isFinite(thicknessMm) ? thicknessMm : 0;
-  return (unit === "mil" ? mm / MM_PER_MIL : mm).toFixed(4);
+  return thicknessText(unit === "mil" ? mm / MM_PER_MIL : mm);
 }
 
 /** A typed thickness in the shown unit, back to millimetres (NaN for a refused text). */
@@ -308,8 +308,8 @@ export function applyStackupEdits(layers: readonly StackupLayer[], boardThicknes
 
 /** The log line after the editor's Apply; p and the total with 4 decimals. */
 export function formatStackupSavedLog(layerCount: number, boardThicknessMm: number, totalThicknessMm: number | null | undefined): string {
-  const total = typeof totalThicknessMm === "number" && Number.isFinite(totalThicknessMm) ? totalThicknessMm.toFixed(4) : "-";
-  return `[Stackup] Manual stackup saved (${layerCount} layers, PCB=${boardThicknessMm.toFixed(4)} mm, Calc=${total} mm).`;
+  const total = typeof totalThicknessMm === "number" && Number.isFinite(totalThicknessMm) ? thicknessText(totalThicknessMm) : "-";
+  return `[Stackup] Manual stackup saved (${layerCount} layers, PCB=${thicknessText(boardThicknessMm)} mm, Calc=${total} mm).`;
 }
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {

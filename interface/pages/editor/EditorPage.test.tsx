@@ -481,7 +481,7 @@ describe("EditorPage", () => {
     const board = useWorkspaceStore.getState().pcbProject?.board;
     expect(board?.stackup?.source).toBe("user");
     expect(board?.thicknessMm).toBeCloseTo(1.6, 9);
-    await waitFor(() => expect(host.log).toContain("[success] [Stackup] Manual stackup saved (7 layers, PCB=1.6000 mm, Calc=1.6000 mm)."));
+    await waitFor(() => expect(host.log).toContain("[success] [Stackup] Manual stackup saved (7 layers, PCB=1.6 mm, Calc=1.6 mm)."));
   });
 
   it("opens the stackup editor on the thickness the status bar shows, not on an earlier board's", async () => {
@@ -498,7 +498,7 @@ describe("EditorPage", () => {
     expect((screen.getByLabelText("PCB thickness in millimeters") as HTMLInputElement).value).toBe("1.2");
     await choose(user, "Tool", "PCB Stackup Editor...");
     const dialog = await screen.findByRole("dialog");
-    expect(within(dialog).getByRole("textbox", { name: "PCB Thickness (mm)" })).toHaveValue("1.2000");
+    expect(within(dialog).getByRole("textbox", { name: "PCB Thickness (mm)" })).toHaveValue("1.2");
   });
 
   describe("coming back to the editor from another page", () => {
