@@ -8,6 +8,7 @@
 
 #include "core/whole_file.h"
 #include "page_bridge.h"
+#include "settings/log_file.h"
 
 namespace ov::platform {
 
@@ -112,7 +113,8 @@ void PageFileChooser::answer(gint response) {
   }
   filenames.push_back(nullptr);
   if (refused) {
-    // The page gets nothing, as after a cancel, and the user learns why.
+    // The page gets nothing, as after a cancel, and the user learns why, in the log too.
+    (void)fs_append_log("error", std::string("[File] ") + kRefusalTitle + ": " + *refused);
     hand_to_page({});
     webkit_file_chooser_request_cancel(request);
     g_slist_free_full(chosen, g_free);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Files that are no files, in the real program under Xvfb: a named pipe or a device picked in
-# the web view's file chooser (File > "Import ODB++...") is refused with a notice naming it,
-# and the page goes on; Save Project As onto an existing named pipe is refused at once with
+# the web view's file chooser (File > "Import ODB++...") is refused with a notice naming it
+# and a log line, and the page goes on; Save Project As onto an existing named pipe is refused at once with
 # the pipe named, and the window keeps answering (menus, close). Nothing waits for a reader
 # or writer of the pipe. Screenshots go to the test artefacts.
 set -uo pipefail
@@ -41,6 +41,8 @@ for picked in "$work/boards/pipe.tgz" /dev/zero; do
   xdotool key Return
   wait_for 10 notice_gone || fail "the notice did not close"
   log_has "Loading ODB++ archive: $(basename "$picked")" && fail "the page was handed $picked"
+  log_has "[error] [File] Not a file to open: Cannot read \"$picked\": it is a" ||
+    fail "the refusal of $picked wrote no log line"
   page_answers "refusing $picked"
   echo "ok    the page goes on after the refusal of $picked"
 done
