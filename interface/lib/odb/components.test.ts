@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ImportIssue } from "../idf/issues";
-import { partNumberScore, readCmpRecordNames, readComponentFile, readLocationLine, sideHintOfPath } from "./components";
+import { partNumberScore, readCmpRecordNames, readComponentFile, sideHintOfPath } from "./components";
 import { openOdbProduct, productUnits } from "./product";
 import { entriesOf } from "./testEntries";
 
@@ -149,7 +149,7 @@ describe("readComponentFile: values the field rule refuses", () => {
   });
 });
 
-describe("readLocationLine", () => {
+describe("the location line after a CMP header", () => {
   it.each([
     ["10 20 0", { x: 10, y: 20, rotation: 0, side: "TOP" }],
     ["10 20 1", { x: 10, y: 20, rotation: 0, side: "BOTTOM" }],
@@ -158,7 +158,10 @@ describe("readLocationLine", () => {
     ["a b c", undefined],
     ["1 2", undefined],
   ])("reads %j", (line, expected) => {
-    expect(readLocationLine(line, "raw")).toEqual(expected);
+    // Four lines of words after the header, so no later line completes it.
+    const records = read(file("CMP REFDES=U9 PKG=QFN32", line, "x", "y", "z", "w"));
+    if (expected === undefined) expect(records).toEqual([]);
+    else expect(records.map(({ x, y, rotation, side }) => ({ x, y, rotation, side }))).toEqual([expected]);
   });
 });
 

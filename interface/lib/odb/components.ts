@@ -166,14 +166,6 @@ function readLocationSlots(line: string): LocationReading | undefined {
   return undefined;
 }
 
-/** A location line after a CMP header: x, y, rotation and side in any of the usual orders. */
-export function readLocationLine(line: string, mode: EffectiveRotationMode): Location | undefined {
-  const reading = readLocationSlots(line);
-  if (!reading || !Number.isFinite(reading.x.value) || !Number.isFinite(reading.y.value)) return undefined;
-  const rotation = reading.rotation?.value ?? 0;
-  return { x: reading.x.value, y: reading.y.value, rotation: applyRotationMode(Number.isFinite(rotation) ? rotation : 0, mode), side: reading.side };
-}
-
 const patternCache = new Map<string, RegExp>();
 function cached(source: string): RegExp {
   let pattern = patternCache.get(source);

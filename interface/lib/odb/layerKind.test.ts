@@ -6,7 +6,6 @@ import {
   kindOfMatrixType,
   kindOfMatrixLayer,
   kindOfStackupType,
-  LAYER_KINDS,
   materialOfMatrixLayer,
   roleNameOfStackupType,
   stackSides,
@@ -91,7 +90,9 @@ describe("kindOfMatrixType", () => {
   });
 
   it("gives every kind to some TYPE or ADD_TYPE", () => {
-    expect(new Set([...MATRIX_TYPES.map(([, kind]) => kind), ...ADD_TYPE_ROLES.map(([, , kind]) => kind)])).toEqual(new Set(LAYER_KINDS));
+    // Keyed by the kinds, so the list cannot leave one out.
+    const everyKind: Record<LayerKind, true> = { copper: true, dielectric: true, mask: true, paste: true, silk: true, drill: true, rout: true, component: true, document: true, area: true, stiffener: true };
+    expect(new Set([...MATRIX_TYPES.map(([, kind]) => kind), ...ADD_TYPE_ROLES.map(([, , kind]) => kind)])).toEqual(new Set(Object.keys(everyKind)));
   });
 
   it.each(["", "ASSEMBLY", "COPPER", "SIGNAL_1", "OTHER"])("does not know %j", (type) => {

@@ -9,8 +9,6 @@ import type { StackupLayerSide, StackupLayerType } from "../model/types";
 /** `area`: a rigid, flex or bend area of a rigid-flex board; `stiffener`: a stiffener piece. Both are drawn as their features. */
 export type LayerKind = "copper" | "dielectric" | "mask" | "paste" | "silk" | "drill" | "rout" | "component" | "document" | "area" | "stiffener";
 
-export const LAYER_KINDS: readonly LayerKind[] = ["copper", "dielectric", "mask", "paste", "silk", "drill", "rout", "component", "document", "area", "stiffener"];
-
 /**
  * The matrix TYPE words of the format, with the copper words some writers use instead of
  * POWER_GROUND (PLANE, POWER, GROUND). MIXED is a plane that also carries signals.
