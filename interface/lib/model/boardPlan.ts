@@ -75,9 +75,6 @@ export const PLAN_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.02, fewestPiec
 export function sampleSegments(segments: readonly LoopSegment[], tolerance: ArcTolerance = PLAN_ARC_TOLERANCE): number[] {
   return sampleWith(segments, tolerance);
 }
-
-/** Whether the point lies inside the samples: the one point test (`pointInFlatPolygon`). */
-export const samplesContain = pointInFlatPolygon;
 /** The widest piece (degrees) a drawing of the board's curved edges takes (the 3D board holds to it). */
 export const DRAWN_EDGE_WIDEST_PIECE_DEG = 15;
 /**
@@ -151,7 +148,7 @@ function nestLoops(outline: readonly (readonly GeoPoint[] | null | undefined)[])
     let best = -1;
     kept.forEach((other, otherIndex) => {
       if (other === entry || !(other.area > entry.area) || !boxHolds(other.box, x, y)) return;
-      if (!samplesContain(other.samples, x, y)) return;
+      if (!pointInFlatPolygon(other.samples, x, y)) return;
       if (best < 0 || other.area < kept[best].area) best = otherIndex;
     });
     entry.parent = best;
@@ -201,7 +198,7 @@ class HoleGrid {
 
 /** Why a hole whose centre lies in the shape of these loops (outer first) cannot be drilled there, or null. */
 function holeConflict(loops: readonly PlannedLoop[], grid: HoleGrid, x: number, y: number, radius: number): HoleDropReason | null {
-  if (loops.slice(1).some((cutout) => samplesContain(cutout.samples, x, y))) return "inCutout";
+  if (loops.slice(1).some((cutout) => pointInFlatPolygon(cutout.samples, x, y))) return "inCutout";
   if (loops.some((loop) => distanceToSegments(loop.segments, x, y) <= radius + HOLE_EDGE_MARGIN_MM)) return "crossesEdge";
   return grid.conflict(x, y, radius);
 }
@@ -270,7 +267,7 @@ export function planBoard(board: PlanInput): BoardPlan {
     let owner: (typeof ordered)[number] | null = null;
     for (const shape of ordered) {
       const outer = shape.loops[0];
-      if (!boxHolds(outer.box, x, y) || !samplesContain(outer.samples, x, y)) continue;
+      if (!boxHolds(outer.box, x, y) || !pointInFlatPolygon(outer.samples, x, y)) continue;
       if (!owner || shape.area < owner.area) owner = shape;
     }
     const reason = owner ? holeConflict(owner.loops, grid, x, y, radius) : "outside";
