@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -47,33 +48,121 @@ Result<std::string_view> keep_aside(const std::string& path, const std::string& 
 
 }  // namespace
 
-Result<Json> parse_json_object_text(std::string_view text) {
+namespace {
+
+// The DOM reader of the JSON library, watched on the way: a key twice in one object is
+// noted, and the elements of one bounded list past its bound are read over without being
+// kept. (The library's own reader with a callback looks through a list's elements again
+// at the end of each one, which for a list of 300,000 entries took half a minute.)
+class StrictReader {
+ public:
+  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+
+  StrictReader(Json& root, const ListBound* bound) : dom_(root), bound_(bound) {}
+
+  // A scalar that is not kept is read over.
+  bool null() { return !keeps_value() || dom_.null(); }
+  bool boolean(bool value) { return !keeps_value() || dom_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return !keeps_value() || dom_.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return !keeps_value() || dom_.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const std::string& text) {
+    return !keeps_value() || dom_.number_float(value, text);
+  }
+  bool string(std::string& value) { return !keeps_value() || dom_.string(value); }
+  bool binary(Json::binary_t& value) { return !keeps_value() || dom_.binary(value); }
+
+  bool start_object(std::size_t length) {
+    if (!open()) return true;
+    keys_.emplace_back();
+    return dom_.start_object(length);
+  }
+  bool key(std::string& name) {
+    if (skipping_ > 0) return true;
+    if (!keys_.back().insert(name).second && !duplicate_) duplicate_ = name;
+    if (depth_ == 1) top_key_ = name;
+    return dom_.key(name);
+  }
+  bool end_object() {
+    if (!close()) return true;
+    keys_.pop_back();
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t length) {
+    if (!open()) return true;
+    if (depth_ == 2 && bound_ && top_key_ == bound_->member) in_bounded_ = true;
+    return dom_.start_array(length);
+  }
+  bool end_array() {
+    if (!close()) return true;
+    if (depth_ == 1) in_bounded_ = false;
+    return dom_.end_array();
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return dom_.parse_error(position, token, error);
+  }
+
+  const std::optional<std::string>& duplicate() const { return duplicate_; }
+  std::size_t dropped() const { return dropped_; }
+
+ private:
+  // Whether a value that starts here is kept: false inside a dropped element, and for an
+  // element of the bounded list past its bound (which starts the dropping).
+  bool keeps_value() {
+    if (skipping_ > 0) return false;
+    if (!in_bounded_ || depth_ != 2) return true;
+    if (++elements_ <= bound_->most) return true;
+    ++dropped_;
+    return false;
+  }
+  // A list or object that starts: true when it is kept.
+  bool open() {
+    if (skipping_ > 0 || !keeps_value()) {
+      ++skipping_;
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+  // A list or object that ends: true when it was kept.
+  bool close() {
+    if (skipping_ > 0) {
+      --skipping_;
+      return false;
+    }
+    --depth_;
+    return true;
+  }
+
+  Dom dom_;
+  const ListBound* bound_;
+  std::vector<std::set<std::string>> keys_;  // of each object open, outermost first
+  std::optional<std::string> duplicate_;
+  int depth_ = 0;                            // lists and objects open and kept
+  std::string top_key_;                      // the last key of the outermost object
+  bool in_bounded_ = false;
+  std::size_t elements_ = 0;
+  std::size_t dropped_ = 0;
+  int skipping_ = 0;                         // containers open inside a dropped element
+};
+
+}  // namespace
+
+Result<Json> parse_json_object_text(std::string_view text, const ListBound* bound, std::size_t* dropped) {
   if (!is_valid_utf8(text)) return fail("the file is not valid UTF-8");
   // The JSON reader would skip a byte-order mark silently; the format has none.
   if (text.starts_with(kByteOrderMark)) return fail("the file starts with a byte-order mark");
-  std::vector<std::set<std::string>> keys_per_object;
-  std::optional<std::string> duplicate;
-  auto watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start: keys_per_object.emplace_back(); break;
-      case Json::parse_event_t::object_end: if (!keys_per_object.empty()) keys_per_object.pop_back(); break;
-      case Json::parse_event_t::key:
-        if (!keys_per_object.empty() && !keys_per_object.back().insert(parsed.get<std::string>()).second &&
-            !duplicate)
-          duplicate = parsed.get<std::string>();
-        break;
-      default: break;
-    }
-    return true;
-  };
   Json value;
+  StrictReader reader(value, bound);
   try {
-    value = Json::parse(text.begin(), text.end(), watch_keys);
+    Json::sax_parse(text.begin(), text.end(), &reader);
   } catch (const Json::exception& error) {
     return fail(error.what());
   }
-  if (duplicate) return fail("duplicate field `" + *duplicate + "`");
+  if (reader.duplicate()) return fail("duplicate field `" + *reader.duplicate() + "`");
   if (!value.is_object()) return fail("the file does not hold one JSON object");
+  if (dropped) *dropped = reader.dropped();
   return value;
 }
 

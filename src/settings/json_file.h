@@ -4,6 +4,7 @@
 // copy of an unreadable file kept aside before it is replaced.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,8 +15,19 @@
 
 namespace ov {
 
-// The file's one JSON object, or an error text when it does not read.
-Result<Json> parse_json_object_text(std::string_view text);
+// A list of the file's outermost object read only up to a bound: its first `most`
+// elements are kept, the ones after them read over (neither kept nor checked), so that a
+// file grown without bound costs the reading of its text and no more.
+struct ListBound {
+  std::string_view member;
+  std::size_t most;
+};
+
+// The file's one JSON object, or an error text when it does not read. With `bound`, the
+// list under that member keeps its first elements only, and `dropped` (when given) counts
+// the others.
+Result<Json> parse_json_object_text(std::string_view text, const ListBound* bound = nullptr,
+                                    std::size_t* dropped = nullptr);
 
 // Two-space indentation, one member or element per line, UTF-8, no final line feed.
 std::string pretty_json_text(const Json& value);

@@ -61,8 +61,9 @@ std::string format_settings(const AppSettings& settings) {
   return pretty_json_text(json);
 }
 
-Result<AppSettings> parse_settings(std::string_view text) {
-  auto json = parse_json_object_text(text);
+Result<AppSettings> parse_settings(std::string_view text, std::size_t* dropped) {
+  const ListBound bound{"recent_projects", kMaxRecentProjects};
+  auto json = parse_json_object_text(text, &bound, dropped);
   if (!json) return fail(json.error());
   AppSettings settings;
   auto database_path = optional_text_member(*json, "database_path");
@@ -81,11 +82,11 @@ Result<AppSettings> parse_settings(std::string_view text) {
 
 std::filesystem::path settings_file_path() { return resolve_data_dir() / kSettingsFileName; }
 
-AppSettings load_settings() {
+AppSettings load_settings(std::size_t* dropped) {
   ReadState state = ReadState::missing;
   auto text = read_file_text(settings_file_path().string(), state);
   if (!text) return {};
-  auto settings = parse_settings(*text);
+  auto settings = parse_settings(*text, dropped);
   return settings ? std::move(*settings) : AppSettings{};
 }
 

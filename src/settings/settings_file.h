@@ -37,13 +37,15 @@ inline void to_json(Json& json, const RecentProjectEntry& entry) { json = recent
 
 // The file's text: the three keys in order, absent values as null.
 std::string format_settings(const AppSettings& settings);
-// Strict reading; an error text when the text is not a settings record.
-Result<AppSettings> parse_settings(std::string_view text);
+// Strict reading; an error text when the text is not a settings record. The recent list
+// keeps its first kMaxRecentProjects entries (the file lists the most recent first); the
+// others are read over, and `dropped` (when given) counts them.
+Result<AppSettings> parse_settings(std::string_view text, std::size_t* dropped = nullptr);
 
 std::filesystem::path settings_file_path();
 
 // The defaults when the file is missing or does not read.
-AppSettings load_settings();
+AppSettings load_settings(std::size_t* dropped = nullptr);
 Status<> save_settings(const AppSettings& settings);
 
 // The database folder in use: the setting when present and not empty, else the data folder.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/data_dir.h"
+#include "settings/log_file.h"
 #include "settings/project_paths.h"
 #include "settings/record_lock.h"
 
@@ -15,9 +16,11 @@ bool is_gone(const std::string& path) { return project_path_presence(path) == Pa
 
 Result<PrunedState> load_and_prune() {
   RecordLock lock{RecordLock::IfFolderExists{}};
-  PrunedState state{load_settings(), load_workspace()};
-  const std::size_t recent_before = state.settings.recent_projects.size();
-  const std::size_t workspace_before = state.workspace.size();
+  // Entries read over past the bounds go from the files too, so the next reads are short.
+  std::size_t recent_dropped = 0, workspace_dropped = 0;
+  PrunedState state{load_settings(&recent_dropped), load_workspace(&workspace_dropped)};
+  const std::size_t recent_before = state.settings.recent_projects.size() + recent_dropped;
+  const std::size_t workspace_before = state.workspace.size() + workspace_dropped;
   std::erase_if(state.settings.recent_projects, [](const auto& entry) { return is_gone(entry.path); });
   std::erase_if(state.workspace, [](const auto& entry) { return is_gone(entry.path); });
   bool active_cleared = false;
@@ -31,6 +34,12 @@ Result<PrunedState> load_and_prune() {
   if (state.workspace.size() != workspace_before) {
     if (auto written = save_workspace(state.workspace); !written) return fail(written.error());
   }
+  if (workspace_dropped > 0)
+    (void)fs_append_log("warning", "[Workspace] " + std::string(kWorkspaceFileName) + " listed " +
+                                       std::to_string(workspace_before) + " projects; the first " +
+                                       std::to_string(kMaxWorkspaceProjectsRead) +
+                                       " (the newest) are kept and the other " + std::to_string(workspace_dropped) +
+                                       " were dropped from it");
   return state;
 }
 

@@ -114,8 +114,9 @@ std::string format_workspace(const std::vector<WorkspaceProjectEntry>& entries) 
   return pretty_json_text(json);
 }
 
-Result<std::vector<WorkspaceProjectEntry>> parse_workspace(std::string_view text) {
-  auto json = parse_json_object_text(text);
+Result<std::vector<WorkspaceProjectEntry>> parse_workspace(std::string_view text, std::size_t* dropped) {
+  const ListBound bound{"projects", kMaxWorkspaceProjectsRead};
+  auto json = parse_json_object_text(text, &bound, dropped);
   if (!json) return fail(json.error());
   auto projects = json->find("projects");
   if (projects == json->end()) return std::vector<WorkspaceProjectEntry>{};
@@ -124,11 +125,11 @@ Result<std::vector<WorkspaceProjectEntry>> parse_workspace(std::string_view text
 
 std::filesystem::path workspace_file_path() { return resolve_data_dir() / kWorkspaceFileName; }
 
-std::vector<WorkspaceProjectEntry> load_workspace() {
+std::vector<WorkspaceProjectEntry> load_workspace(std::size_t* dropped) {
   ReadState state = ReadState::missing;
   auto text = read_file_text(workspace_file_path().string(), state);
   if (!text) return {};
-  auto entries = parse_workspace(*text);
+  auto entries = parse_workspace(*text, dropped);
   return entries ? std::move(*entries) : std::vector<WorkspaceProjectEntry>{};
 }
 

@@ -15,6 +15,12 @@
 namespace ov {
 
 inline constexpr std::size_t kMaxWorkspaceProjects = 200;
+// The most entries a read of the index keeps: the first ones in the file, which are the
+// newest as the program writes it (each touch sorts it, newest first, and keeps 200; the
+// metadata updates add entries without a time at its end). Five times what a touch keeps,
+// so every real user's projects stay; the rest of a file grown past it is read over and
+// goes at the next write.
+inline constexpr std::size_t kMaxWorkspaceProjectsRead = 1000;
 
 struct WorkspaceProjectEntry {
   std::string path;
@@ -38,11 +44,12 @@ Json workspace_entries_json(const std::vector<WorkspaceProjectEntry>& entries);
 inline void to_json(Json& json, const WorkspaceProjectEntry& entry) { json = workspace_entry_json(entry); }
 
 std::string format_workspace(const std::vector<WorkspaceProjectEntry>& entries);
-Result<std::vector<WorkspaceProjectEntry>> parse_workspace(std::string_view text);
+// The first kMaxWorkspaceProjectsRead entries; `dropped` (when given) counts the others.
+Result<std::vector<WorkspaceProjectEntry>> parse_workspace(std::string_view text, std::size_t* dropped = nullptr);
 
 std::filesystem::path workspace_file_path();
 // Empty when the file is missing or does not read.
-std::vector<WorkspaceProjectEntry> load_workspace();
+std::vector<WorkspaceProjectEntry> load_workspace(std::size_t* dropped = nullptr);
 Status<> save_workspace(const std::vector<WorkspaceProjectEntry>& entries);
 
 // The sort key: the last save, else the last open, read as an unsigned decimal number

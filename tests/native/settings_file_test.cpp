@@ -66,6 +66,15 @@ void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.label; }
 
 class SettingsReadTest : public ::testing::TestWithParam<ReadCase> {};
 
+// A settings text whose recent list holds `count` good entries, then `after` (more entries),
+// then `tail` (more members of the object).
+std::string recent_list(int count, const std::string& after = "", const std::string& tail = "") {
+  std::string list;
+  for (int i = 0; i < count; ++i)
+    list += (i ? "," : "") + std::string("{\"path\":\"/p") + std::to_string(i) + "\",\"name\":\"n\",\"lastOpenedAt\":\"1\"}";
+  return "{\"recent_projects\":[" + list + after + "]" + tail + "}";
+}
+
 TEST_P(SettingsReadTest, ReadsOnlyWellFormedRecords) {
   const auto& c = GetParam();
   EXPECT_EQ(parse_settings(c.text).ok(), c.reads) << c.text;
@@ -93,8 +102,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"time stamp a number", "{\"recent_projects\":[{\"path\":\"a\",\"name\":\"n\",\"lastOpenedAt\":1}]}", false},
         ReadCase{"entry lacks its time", "{\"recent_projects\":[{\"path\":\"a\",\"name\":\"n\"}]}", false},
         ReadCase{"entry not an object", "{\"recent_projects\":[\"a\"]}", false},
-        ReadCase{"truncated", "{\"database_path\": nu", false}),
+        ReadCase{"truncated", "{\"database_path\": nu", false},
+        ReadCase{"an entry past the twentieth is read over, whatever it holds", recent_list(20, ",{\"path\":1},[]"), true},
+        ReadCase{"a broken entry within the twenty still refuses", recent_list(19, ",{\"path\":1}"), false},
+        ReadCase{"a key twice after the long list still refuses",
+                 recent_list(25, "", ",\"database_path\":null,\"database_path\":null"), false},
+        ReadCase{"text that is no JSON past the bound still refuses", recent_list(25, ",{\"path\":}"), false}),
     ov::testing::CaseName());
+
+TEST(SettingsRead, KeepsTheFirstTwentyRecentProjectsAndCountsTheOthers) {
+  std::size_t dropped = 0;
+  auto read = parse_settings(recent_list(300), &dropped);
+  ASSERT_TRUE(read.ok()) << read.error();
+  ASSERT_EQ(read->recent_projects.size(), kMaxRecentProjects);
+  EXPECT_EQ(read->recent_projects.front().path, "/p0");
+  EXPECT_EQ(read->recent_projects.back().path, "/p19");
+  EXPECT_EQ(dropped, 280u);
+}
 
 TEST_F(SettingsHomeTest, MissingOrBrokenFileGivesTheDefaultsAndWritesNothing) {
   EXPECT_EQ(load_settings(), AppSettings{});

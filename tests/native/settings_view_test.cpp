@@ -97,6 +97,36 @@ TEST_F(SettingsViewTest, WritesOnlyWhatChanged) {
   EXPECT_EQ(fs::last_write_time(data("workspace.projects.json")), workspace_time);
 }
 
+// Lists grown past their bounds cost one reading: the first entries are kept and the files
+// are written back with them alone, the dropped projects named in the log.
+TEST_F(SettingsViewTest, ListsPastTheirBoundsAreCutToTheirFirstEntriesOnDisk) {
+  AppSettings settings;
+  for (int n = 0; n < 25; ++n)
+    settings.recent_projects.push_back({make_project("r/" + std::to_string(n) + ".ovproj"), "n", std::to_string(100 - n)});
+  ASSERT_TRUE(save_settings(settings).ok());
+  std::vector<WorkspaceProjectEntry> workspace;
+  for (std::size_t n = 0; n < kMaxWorkspaceProjectsRead + 5; ++n)
+    workspace.push_back(entry(make_project("w/" + std::to_string(n) + ".ovproj")));
+  ASSERT_TRUE(save_workspace(workspace).ok());
+
+  auto pruned = load_and_prune();
+  ASSERT_TRUE(pruned.ok()) << pruned.error();
+  ASSERT_EQ(pruned->settings.recent_projects.size(), kMaxRecentProjects);
+  EXPECT_EQ(pruned->settings.recent_projects.back().path, settings.recent_projects[kMaxRecentProjects - 1].path);
+  ASSERT_EQ(pruned->workspace.size(), kMaxWorkspaceProjectsRead);
+  EXPECT_EQ(pruned->workspace.back().path, workspace[kMaxWorkspaceProjectsRead - 1].path);
+  std::size_t recent_dropped = 1, workspace_dropped = 1;
+  EXPECT_EQ(load_settings(&recent_dropped), pruned->settings);
+  EXPECT_EQ(load_workspace(&workspace_dropped), pruned->workspace);
+  EXPECT_EQ(recent_dropped, 0u);
+  EXPECT_EQ(workspace_dropped, 0u);
+  EXPECT_NE(read_file(data("ostravane.log"))
+                .find("[warning] [Workspace] workspace.projects.json listed 1005 projects; the first 1000 (the newest) "
+                      "are kept and the other 5 were dropped from it\n"),
+            std::string::npos)
+      << read_file(data("ostravane.log"));
+}
+
 TEST_F(SettingsViewTest, FailedCleanUpAnswersTheStoredLists) {
   const std::string gone = make_project("w/gone.ovproj");
   ASSERT_TRUE(touch_recent_project(gone).ok());

@@ -84,6 +84,19 @@ TEST(WorkspaceFormat, ReadingRules) {
   }
 }
 
+TEST(WorkspaceFormat, ReadingKeepsTheFirstThousandEntries) {
+  std::string list;
+  for (int n = 0; n < 1200; ++n) list += (n ? "," : "") + std::string(R"({"path":"/w/p)") + std::to_string(n) + R"(","name":"n"})";
+  // Past the bound an entry is read over, whatever it holds; before it, a broken one refuses the file.
+  std::size_t dropped = 0;
+  auto read = parse_workspace(R"({"projects":[)" + list + R"(,{"path":5}]})", &dropped);
+  ASSERT_TRUE(read.ok()) << read.error();
+  ASSERT_EQ(read->size(), kMaxWorkspaceProjectsRead);
+  EXPECT_EQ(read->back().path, "/w/p999");
+  EXPECT_EQ(dropped, 201u);
+  EXPECT_FALSE(parse_workspace(R"({"projects":[{"path":5},)" + list + "]}").ok());
+}
+
 TEST(WorkspaceOrder, SortKey) {
   struct Case {
     std::optional<std::string> opened, saved;
