@@ -1,7 +1,8 @@
 // Archive and workbook bombs: a 2 MB gzip tar holding 2 GiB and a 1.5 MB workbook holding one
 // 1.5 GiB part, each once as it declares itself and once declaring far less than it holds. The
 // readers must refuse each within a few hundred MB of memory: by the declared size before any
-// inflating, or by counting while inflating. Prints the time to the refusal, the growth of the
+// inflating, or by counting while inflating (a gzip stream of one member against what it
+// declares, anything else against the bound). Prints the time to the refusal, the growth of the
 // process's peak memory and the refusal, with the machine reference.
 // Run with `npm run bench:archive-bombs` (making the bombs takes a minute).
 
@@ -141,15 +142,15 @@ const readXlsx = (bytes: Uint8Array) => () => {
 };
 
 describe("archive and workbook bombs", () => {
-  // Those refused by what they declare first: the peak only grows, and the one that inflates to
-  // the bound comes last.
+  // Those refused by what they declare first: the peak only grows, and the ones that inflate
+  // come last.
   const once = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
   bench("gzip tar of 2 GiB", () => measure("gzip tar of 2 GiB, declared", tgz, readTgz(tgz)), once);
   bench("workbook part of 1.5 GiB", () => measure("workbook part of 1.5 GiB, declared", xlsx, readXlsx(xlsx)), once);
   bench("workbook part declaring less than its 1.5 GiB", () =>
     measure("workbook part of 1.5 GiB declaring 1000 bytes", xlsxLying, readXlsx(xlsxLying)), once);
   bench("gzip tar declaring less than its 2 GiB", () =>
-    measure("gzip tar of 2 GiB declaring 1000 bytes (inflated to the 1 GiB bound)", tgzLying, readTgz(tgzLying)), once);
+    measure("gzip tar of 2 GiB declaring 1000 bytes", tgzLying, readTgz(tgzLying)), once);
 });
 
 afterAll(() => {

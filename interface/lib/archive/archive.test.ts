@@ -84,8 +84,8 @@ describe("readArchive", () => {
     const first = writeTar([{ path: "job/a", data: new Uint8Array(70_000).map((_, i) => (i * 7) % 251) }]);
     const second = writeTar([{ path: "job/b", data: encodeText("second member") }]);
     /** The gzip of `tar` with its trailer's size field (the last four bytes) set to `size`. */
-    const withSize = (tar: Uint8Array, size: number) => {
-      const gz = gzipSync(tar);
+    const withSize = (tar: Uint8Array, size: number) => sizeNamed(gzipSync(tar), size);
+    const sizeNamed = (gz: Uint8Array, size: number) => {
       new DataView(gz.buffer).setUint32(gz.length - 4, size, true);
       return gz;
     };
@@ -93,8 +93,8 @@ describe("readArchive", () => {
     const twoMembers = () => new Uint8Array([...gzipSync(first.subarray(0, first.length - 1024)), ...gzipSync(second)]);
 
     it.each([
-      ["a trailer that names too few bytes", () => withSize(first, 1000), ["job/a"]],
       ["a trailer that names too many bytes", () => withSize(first, first.length + 512), ["job/a"]],
+      ["a second member's trailer that names too few bytes", () => sizeNamed(twoMembers(), 20), ["job/a", "job/b"]],
       ["a stream of two members", twoMembers, ["job/a", "job/b"]],
     ])("reads every byte of %s", async (_name, make, paths) => {
       const entries = await readArchive(fileOf(make(), "job.tgz"));
@@ -105,6 +105,12 @@ describe("readArchive", () => {
     it("refuses a bomb whose trailer names a small size, as it refuses any bomb", async () => {
       const bomb = withSize(writeTar([{ path: "bomb.bin", data: new Uint8Array(8 * 1024 * 1024) }]), 1000);
       await expect(readArchive(fileOf(bomb, "bomb.tgz"), { limits: { maxTotalBytes: 1024 * 1024 } })).rejects.toThrow(/Archive is too large/);
+    });
+
+    it("refuses a stream of one member as soon as it inflates past what its trailer names, well within the cap", async () => {
+      await expect(readArchive(fileOf(withSize(first, 1000), "job.tgz"))).rejects.toThrow(
+        "Archive is too large or damaged: its gzip stream declares 1,000 bytes and holds more.",
+      );
     });
   });
 

@@ -3,7 +3,7 @@
 
 import { Gunzip, Unzlib, Zip, ZipPassThrough, gzipSync, inflateSync } from "fflate";
 import { normaliseEntries, requireWritableEntryPath, type ArchiveEntry, type StageCallback } from "./archiveEntry";
-import { ArchiveLimitError, ByteBudget, declaredTooLargeMessage, resolveArchiveLimits, type ArchiveLimits } from "./archiveLimits";
+import { ArchiveLimitError, ByteBudget, declaredTooLargeMessage, holdsMoreThanDeclaredMessage, resolveArchiveLimits, type ArchiveLimits } from "./archiveLimits";
 import { scanTar, writeTar } from "./tar";
 import { readZipEntries } from "./zipReader";
 import { concatBytes } from "../core/bytes";
@@ -21,7 +21,9 @@ export interface ReadArchiveOptions {
 
 export type ArchiveKind = "zip" | "tgz";
 
-const PUSH_CHUNK = 64 * 1024;
+// Compressed bytes per push: DEFLATE gives at most about 1032 bytes a byte, so a piece of a bomb
+// is at most 4 MB before its output is counted.
+const PUSH_CHUNK = 4 * 1024;
 const GZIP_HEADER_BYTES = 10;
 
 /** The kind an archive name stands for, by its ending in any letter case; null for others. */
@@ -92,7 +94,8 @@ function gunzipWhole(bytes: Uint8Array, limits: ArchiveLimits): Uint8Array | nul
  * Gzip (any number of members) or zlib by the stream's own header, held to the cap twice: a gzip
  * stream whose trailer declares more is refused before anything is inflated (the trailer gives
  * the last member's size modulo 2^32, never more than the stream holds), and whatever is
- * inflated is counted against the cap, so a stream that declares less than it holds stops there.
+ * inflated is counted against the cap, so a stream that declares less than it holds stops there;
+ * a stream of one member stops as soon as it passes what it declares.
  */
 export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uint8Array {
   // Anything without a zlib header goes to gunzip, whose header check names the fault.
@@ -102,15 +105,33 @@ export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uin
   const declared = zlib ? 0 : readUint32LE(bytes, bytes.length - 4);
   if (declared > limits.maxTotalBytes) throw new ArchiveLimitError("bytes", declaredTooLargeMessage(declared, limits));
   const whole = zlib ? null : gunzipWhole(bytes, limits);
-  return whole ?? decompressStreamed(bytes, limits, zlib);
+  return whole ?? decompressStreamed(bytes, limits, zlib, zlib || !isOneGzipMember(bytes) ? null : declared);
 }
 
-/** The stream a piece at a time, each piece's output counted against the cap as it comes. */
-function decompressStreamed(bytes: Uint8Array, limits: ArchiveLimits, zlib: boolean): Uint8Array {
+/**
+ * Whether the gzip stream can only be one member: every member starts with the bytes 1F 8B 08,
+ * and none follows the first header. Then the trailer's size is what the whole stream inflates
+ * to (modulo 2^32, beyond the cap anyway), and output past it shows a bomb or damage at once.
+ */
+function isOneGzipMember(bytes: Uint8Array): boolean {
+  const start = gzipBodyStart(bytes);
+  if (start < 0) return false;
+  for (let at = bytes.indexOf(0x1f, start); at >= 0; at = bytes.indexOf(0x1f, at + 1)) {
+    if (bytes[at + 1] === 0x8b && bytes[at + 2] === 8) return false;
+  }
+  return true;
+}
+
+/**
+ * The stream a piece at a time, each piece's output counted against the cap as it comes, and
+ * against `declared` where that is all the stream can hold.
+ */
+function decompressStreamed(bytes: Uint8Array, limits: ArchiveLimits, zlib: boolean, declared: number | null): Uint8Array {
   const budget = new ByteBudget(limits);
   const chunks: Uint8Array[] = [];
   const collect = (chunk: Uint8Array) => {
     budget.take(chunk.length);
+    if (declared !== null && budget.total > declared) throw new ArchiveLimitError("bytes", holdsMoreThanDeclaredMessage(declared));
     chunks.push(chunk);
   };
   const stream = zlib ? new Unzlib(collect) : new Gunzip(collect);

@@ -38,6 +38,11 @@ export function declaredTooLargeMessage(declared: number, limits: ArchiveLimits)
   return `Archive is too large or damaged: its gzip stream declares ${declared.toLocaleString()} bytes, more than the ${limits.maxTotalBytes.toLocaleString()} that can be read.`;
 }
 
+/** A gzip stream of one member that inflates to more than its trailer declares. */
+export function holdsMoreThanDeclaredMessage(declared: number): string {
+  return `Archive is too large or damaged: its gzip stream declares ${declared.toLocaleString()} bytes and holds more.`;
+}
+
 export function tooManyEntriesMessage(limits: ArchiveLimits): string {
   return `Archive has too many entries: more than ${limits.maxEntries.toLocaleString()}.`;
 }
