@@ -38,40 +38,66 @@ std::string escaped_code_point(unsigned code) {
   return text;
 }
 
+// The bytes of the character that starts at `at`: a whole UTF-8 sequence, or one byte that
+// starts none.
+std::size_t character_length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length == 1 || at + length > text.size()) return 1;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
+  return length;
+}
+
 // One message, one line, read back unambiguously and harmless on a terminal: the backslash
 // that starts an escape is escaped itself, and so is every control character (C0, DEL and
 // C1, ESC and tab included) and every character that a reader may take as a line end.
-void append_escaped(std::string& out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const std::string_view rest = text.substr(i);
-    if (byte == '\\') out += "\\\\";
-    else if (byte < 0x20) out += escaped_control(text[i]);
-    else if (byte == 0x7f) out += escaped_code_point(byte);
-    else if (byte == 0xC2 && rest.size() > 1 && static_cast<unsigned char>(rest[1]) >= 0x80 &&
-             static_cast<unsigned char>(rest[1]) <= 0x9f)
-      out += escaped_code_point(static_cast<unsigned char>(rest[1])), i += 1;
-    else if (rest.starts_with("\xE2\x80\xA8")) out += "\\u2028", i += 2;
-    else if (rest.starts_with("\xE2\x80\xA9")) out += "\\u2029", i += 2;
-    else out += text[i];
-  }
+// `piece` gets the written form of the character at `at`; answers how many bytes it took.
+std::size_t escape_one(std::string_view text, std::size_t at, std::string& piece) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  const std::string_view rest = text.substr(at);
+  auto give = [&piece](std::string written, std::size_t taken) {
+    piece = std::move(written);
+    return taken;
+  };
+  if (byte == '\\') return give("\\\\", 1);
+  if (byte < 0x20) return give(escaped_control(text[at]), 1);
+  if (byte == 0x7f) return give(escaped_code_point(byte), 1);
+  if (byte == 0xC2 && rest.size() > 1 && static_cast<unsigned char>(rest[1]) >= 0x80 &&
+      static_cast<unsigned char>(rest[1]) <= 0x9f)
+    return give(escaped_code_point(static_cast<unsigned char>(rest[1])), 2);
+  if (rest.starts_with("\xE2\x80\xA8")) return give("\\u2028", 3);
+  if (rest.starts_with("\xE2\x80\xA9")) return give("\\u2029", 3);
+  const std::size_t length = character_length(text, at);
+  return give(std::string(rest.substr(0, length)), length);
 }
 
-// The kept start of a text cut at `max_bytes`, and the note of its full length.
+// The written form of a text, at most `max_bytes` of it (escapes counted as written, so a
+// message of control characters is cut as soon as one of plain text); a text cut short
+// keeps its start up to a character and ends with the note of its full length.
 void append_cut(std::string& out, std::string_view text, std::size_t max_bytes) {
-  if (text.size() <= max_bytes) {
-    append_escaped(out, text);
-    return;
+  std::string piece;
+  std::size_t written = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t used = escape_one(text, at, piece);
+    if (written + piece.size() > max_bytes) {
+      out += "\u2026 [cut: " + std::to_string(text.size()) + " bytes in all]";
+      return;
+    }
+    out += piece;
+    written += piece.size();
+    at += used;
   }
-  append_escaped(out, utf8_prefix(text, max_bytes));
-  out += "\u2026 [cut: " + std::to_string(text.size()) + " bytes in all]";
 }
 
 // Opens the log for appending when it is a regular file (or absent), without waiting on a
 // named pipe; the descriptor is blocking again when returned.
 Result<int> open_log(const fs::path& file) {
   if (auto refused = write_target_refusal(file.string())) return fail(std::move(*refused));
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  // Read too, for its last byte (ends_a_line); a log the program may only write is written all the same.
+  constexpr int kFlags = O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(file.c_str(), O_RDWR | kFlags, 0666);
+  if (fd < 0 && errno == EACCES) fd = ::open(file.c_str(), O_WRONLY | kFlags, 0666);
   if (fd < 0) return fail(os_error_text(errno));
   struct stat info{};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -87,6 +113,14 @@ Result<int> open_log(const fs::path& file) {
 std::uint64_t size_of(int fd) {
   struct stat info{};
   return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Whether the log of `size` bytes ends a line; one the program wrote always does, so one
+// that does not holds a line a kill or a crash cut short.
+bool ends_a_line(int fd, std::uint64_t size) {
+  if (size == 0) return true;
+  char last = '\n';
+  return ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) != 1 || last == '\n';
 }
 
 }  // namespace
@@ -117,11 +151,15 @@ Status<> append_line_to_log(const fs::path& file, std::string_view line, std::ui
     fd = *opened;
     size = size_of(fd);
   }
-  if (auto reserved = reserve_room(fd, size, line.size()); !reserved) {
+  // The next line starts on a line of its own, not at the end of a cut one.
+  std::string ended;
+  if (!ends_a_line(fd, size)) ended = "\n" + std::string(line);
+  const std::string_view whole = ended.empty() ? line : std::string_view(ended);
+  if (auto reserved = reserve_room(fd, size, whole.size()); !reserved) {
     ::close(fd);
     return fail(reserved.error());
   }
-  std::string_view rest = line;
+  std::string_view rest = whole;
   while (!rest.empty()) {
     ssize_t written = ::write(fd, rest.data(), rest.size());
     if (written < 0 && errno == EINTR) continue;

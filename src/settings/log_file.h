@@ -24,13 +24,15 @@ inline constexpr std::string_view kPreviousLogSuffix = ".1";
 // "[{millis}] [{level}] {message}" and a line feed. Control characters inside level or
 // message are escaped as the settings file escapes them ("\r", "\n", "\t", "\u001b"), so a
 // message (imported text, a file name) is always exactly one line, cannot pass for further
-// log lines and cannot steer a terminal that shows the log. A message longer than
-// kMaxLogMessageBytes ends "… [cut: {n} bytes in all]".
+// log lines and cannot steer a terminal that shows the log. A message whose written form
+// (its escapes included) is longer than kMaxLogMessageBytes is cut there and ends "… [cut:
+// {n} bytes in all]", n its own length.
 std::string format_log_line(std::string_view millis, std::string_view level, std::string_view message);
 
 // Appends one line stamped with `now`; a clock before the epoch writes nothing and fails.
 // The line is written whole or not at all: the room for it is reserved first, and a write
-// that fails all the same is taken back, so the next line never joins a partial one.
+// that fails all the same is taken back. A log that does not end in a line break (its last
+// line cut by a kill or a crash) gets one first, so the next line never joins a partial one.
 Status<> append_log_line_at(std::chrono::system_clock::time_point now, std::string_view level,
                             std::string_view message);
 

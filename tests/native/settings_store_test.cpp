@@ -52,6 +52,11 @@ TEST(LogLine, CutsALongMessageAtACharacter) {
   // A three-byte character across the bound is left out whole.
   const std::string across = std::string(kMaxLogMessageBytes - 1, 'a') + "\xE7\x83\xAD" + "tail";
   const std::string long_level(kMaxLogLevelBytes + 1, 'l');
+  // The bound holds what is written: escapes count as the six or two bytes they take.
+  const std::string escapes(kMaxLogMessageBytes, '\x1b');
+  std::string escaped;
+  while (escaped.size() + 6 <= kMaxLogMessageBytes) escaped += "\\u001b";
+  const std::string line_feed_across = std::string(kMaxLogMessageBytes - 1, 'a') + "\n";
   for (const Case& c : {
            Case{"at the bound", "info", at_bound, "[17] [info] " + at_bound + "\n"},
            Case{"one over", "info", at_bound + "b",
@@ -59,14 +64,19 @@ TEST(LogLine, CutsALongMessageAtACharacter) {
            Case{"a character across the bound", "info", across,
                 "[17] [info] " + std::string(kMaxLogMessageBytes - 1, 'a') + note +
                     std::to_string(across.size()) + " bytes in all]\n"},
+           Case{"a message of control characters", "info", escapes,
+                "[17] [info] " + escaped + note + std::to_string(escapes.size()) + " bytes in all]\n"},
+           Case{"an escape across the bound", "info", line_feed_across,
+                "[17] [info] " + std::string(kMaxLogMessageBytes - 1, 'a') + note +
+                    std::to_string(line_feed_across.size()) + " bytes in all]\n"},
            Case{"a long level", long_level, "m",
                 "[17] [" + std::string(kMaxLogLevelBytes, 'l') + note + std::to_string(long_level.size()) +
                     " bytes in all]] m\n"},
        }) {
     EXPECT_EQ(format_log_line("17", c.level, c.message), c.line) << c.label;
   }
-  // Fifty megabytes make one line of about the bound.
-  EXPECT_LT(format_log_line("17", "info", std::string(50 << 20, '\n')).size(), 7 * kMaxLogMessageBytes);
+  // Fifty megabytes of line feeds make one line no longer than the bound and its note.
+  EXPECT_LT(format_log_line("17", "info", std::string(50 << 20, '\n')).size(), kMaxLogMessageBytes + 64);
 }
 
 TEST(LogFile, RotatesAtItsSizeKeepingOnePreviousFile) {
@@ -85,6 +95,24 @@ TEST(LogFile, RotatesAtItsSizeKeepingOnePreviousFile) {
   ASSERT_TRUE(append_line_to_log(log, big + "\n", rotate_at));
   EXPECT_EQ(read_file(log.string()), big + "\n");
   EXPECT_EQ(read_file(log.string() + ".1"), line_end);
+}
+
+// A last line that a kill cut short (the log ends without a line break) is ended before the
+// next line, which starts on a line of its own; a log that ends a line, or an empty one,
+// gets no blank line.
+TEST(LogFile, TheLineAfterACutOneStartsOnALineOfItsOwn) {
+  testing::TempDir dir;
+  const fs::path log = dir.path() / "ostravane.log";
+  const std::string cut = "[1] [info] before\n[2] [info] " + std::string(12 * 1024, 'q');
+  testing::write_file(log.string(), cut);
+  ASSERT_TRUE(append_line_to_log(log, "[3] [info] after\n", kLogRotateBytes));
+  ASSERT_TRUE(append_line_to_log(log, "[4] [info] next\n", kLogRotateBytes));
+  const std::string seen = read_file(log.string());
+  EXPECT_EQ(seen.substr(0, cut.size()), cut);
+  EXPECT_EQ(seen.substr(cut.size()), "\n[3] [info] after\n[4] [info] next\n");
+  testing::write_file(log.string(), "");
+  ASSERT_TRUE(append_line_to_log(log, "[5] [info] first\n", kLogRotateBytes));
+  EXPECT_EQ(read_file(log.string()), "[5] [info] first\n");
 }
 
 // On a full disk a line is refused whole: no part of it is left for the next line to join.
