@@ -129,6 +129,31 @@ describe("StatusBar", () => {
     expect(invoke).toHaveBeenCalledTimes(3);
   });
 
+  it.each([
+    ["a damaged file", "file is not a database"],
+    [
+      "another program's database",
+      '"/home/u/.ostravane/ostravane.db" is not a part library of this program (it has no parts or materials table, only orders), so it was left unchanged; choose another database folder in Tool > Option',
+    ],
+  ])("says in the bar why a library that cannot be read (%s) is not counted, until it answers", async (_case, reason) => {
+    let broken = true;
+    fakeHost(async (...call: unknown[]) => {
+      if (call[0] !== "db_get_parts") return null;
+      if (broken) throw reason;
+      return [];
+    });
+    useWorkspaceStore.setState({ libraryCount: 4 });
+    render(<StatusBar />);
+    const said = await screen.findByTestId("status-library-failure");
+    expect(said).toHaveTextContent(`The library could not be read: ${reason}`);
+    expect(said).toHaveAttribute("title", `The library could not be read: ${reason}`);
+    expect(screen.getByRole("status")).not.toHaveTextContent("Library: 4 parts");
+    broken = false;
+    await act(async () => void (await upsertPart({ partNumber: "A" })));
+    await waitFor(() => expect(screen.getByRole("status")).toHaveTextContent("Library empty"));
+    expect(screen.queryByTestId("status-library-failure")).toBeNull();
+  });
+
   it("says the library is busy at a start that has no count yet, instead of saying nothing", async () => {
     fakeHost(async () => {
       throw "database is locked";

@@ -8,6 +8,7 @@ import {
   formatCount,
   formatThickness,
   LIBRARY_BUSY_TEXT,
+  libraryFailureText,
   libraryText,
   mappingCounts,
   mappingTexts,
@@ -40,6 +41,16 @@ function FieldRow({ fields, shrinkFirst = false }: { fields: (ReactNode | null)[
         </Fragment>
       ))}
     </div>
+  );
+}
+
+/** A library that cannot be read: said in the bar, cut when long, whole on hover. */
+function LibraryFailure({ reason }: { reason: string }) {
+  const text = libraryFailureText(reason);
+  return (
+    <span title={text} data-testid="status-library-failure" className="inline-block max-w-[32rem] truncate align-bottom text-destructive">
+      {text}
+    </span>
   );
 }
 
@@ -124,7 +135,7 @@ export function StatusBar() {
   const userThicknessMm = useWorkspaceStore((state) => state.userThicknessMm);
   const setUserThicknessMm = useWorkspaceStore((state) => state.setUserThicknessMm);
 
-  const libraryBusy = useLibraryCount();
+  const library = useLibraryCount();
 
   const derived = useMemo(() => {
     const instances = pcbProject ? keyedValues(pcbProject.instances) : [];
@@ -175,7 +186,8 @@ export function StatusBar() {
           side,
           cursorText(viewMode, viewerCoords),
           libraryText(libraryCount),
-          libraryBusy ? LIBRARY_BUSY_TEXT : null,
+          library.busy ? LIBRARY_BUSY_TEXT : null,
+          library.failure ? <LibraryFailure reason={library.failure} /> : null,
         ]}
       />
     </footer>

@@ -101,6 +101,11 @@ export function cursorText(viewMode: ViewMode, coords: ViewerCoords | null): str
 /** What the status bar says while another program holds the library locked, as the library page says it. */
 export const LIBRARY_BUSY_TEXT = "The library is busy…";
 
+/** What the status bar says of a library that cannot be read, as the library page says it. */
+export function libraryFailureText(reason: string): string {
+  return `The library could not be read: ${reason}`;
+}
+
 export function libraryText(libraryCount: number | null): string | null {
   if (libraryCount == null) return null;
   return libraryCount > 0 ? `Library: ${formatCount(libraryCount)} parts` : "Library empty";

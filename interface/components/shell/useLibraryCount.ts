@@ -1,20 +1,29 @@
 import { useEffect, useState } from "react";
-import { errorText, getParts, onPartLibraryChange } from "../../lib/bridge";
+import { errorText, getParts, isDesktopHost, onPartLibraryChange } from "../../lib/bridge";
 import { isLibraryBusyText } from "../../lib/library";
 import { useWorkspaceStore } from "../workspaceStore";
 
 /** Wait before asking again for the count of a library another program holds locked. */
 export const LIBRARY_COUNT_BUSY_RETRY_MS = 1000;
 
+/** What the latest answer said beside the count: the library busy, or why it could not be read. */
+export interface LibraryCountState {
+  busy: boolean;
+  /** The host's words when the library could not be read (a damaged file, another program's database). */
+  failure: string | null;
+}
+
 /**
  * Keeps the store's library count: asked once when mounted and again after every change of
  * the library this page makes. Only the latest answer counts; a library that cannot be read
  * hides the count, one that is busy keeps the last count and is asked again until it answers.
- * Answers whether the latest answer found the library busy, so the page can say so.
+ * Answers whether the latest answer found the library busy or unreadable (and why, in the
+ * desktop host), so the page can say so.
  */
-export function useLibraryCount(): boolean {
+export function useLibraryCount(): LibraryCountState {
   const setLibraryCount = useWorkspaceStore((state) => state.setLibraryCount);
   const [busy, setBusy] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
 
   useEffect(() => {
     let cancelled = false;
@@ -28,12 +37,16 @@ export function useLibraryCount(): boolean {
         (parts) => {
           if (cancelled || ticket !== latest) return;
           setBusy(false);
+          setFailure(null);
           setLibraryCount(parts.length);
         },
         (error: unknown) => {
           if (cancelled || ticket !== latest) return;
-          const isBusy = isLibraryBusyText(errorText(error));
+          const text = errorText(error);
+          const isBusy = isLibraryBusyText(text);
           setBusy(isBusy);
+          // Outside the desktop host there is no library to speak of.
+          setFailure(isBusy || !isDesktopHost() ? null : text);
           if (isBusy) retry = setTimeout(ask, LIBRARY_COUNT_BUSY_RETRY_MS);
           else setLibraryCount(null);
         },
@@ -47,5 +60,5 @@ export function useLibraryCount(): boolean {
       if (retry !== null) clearTimeout(retry);
     };
   }, [setLibraryCount]);
-  return busy;
+  return { busy, failure };
 }
