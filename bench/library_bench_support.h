@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/json.h"
-#include "host_services.h"
+#include "host/host_services.h"
 
 namespace ov::db::bench_support {
 

@@ -21,7 +21,7 @@
 #include "db/db_state.h"
 #include "db/library_store.h"
 #include "dispatcher.h"
-#include "host_services.h"
+#include "host/host_services.h"
 #include "library_bench_support.h"
 #include "update/strict_base64.h"
 

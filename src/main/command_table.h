@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "core/command_args.h"
-#include "host_services.h"
+#include "host/host_services.h"
+#include "host/page_protocol.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -44,12 +45,6 @@ struct CommandContext {
   // Where the page's large contents wait for the command that names them; without it
   // every upload argument is refused.
   ByteUploads* uploads = nullptr;
-};
-
-struct CommandReply {
-  bool ok = true;
-  Json value;
-  std::string text() const { return to_compact_text(value); }
 };
 
 // One row of a command table: the program's commands take a CommandContext, the shell's

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "command_table.h"
-#include "host_services.h"
+#include "host/host_services.h"
 
 namespace ov {
 

@@ -9,7 +9,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
-#include "host_services.h"
+#include "host/host_services.h"
 
 namespace ov {
 

@@ -1,6 +1,5 @@
 #include "page_bridge.h"
 
-#include <cstdio>
 #include <variant>
 
 #include "core/command_args.h"
@@ -15,23 +14,6 @@ namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-bool is_scheme_char(char c, bool first) {
-  bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (first) return alpha;
-  return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-// The scheme of an absolute address in lower case, or empty.
-std::string scheme_of(std::string_view address) {
-  auto colon = address.find(':');
-  if (colon == std::string_view::npos || colon == 0) return {};
-  for (std::size_t i = 0; i < colon; ++i)
-    if (!is_scheme_char(address[i], i == 0)) return {};
-  return to_ascii_lower(address.substr(0, colon));
-}
-
-bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
 
 CommandReply refusal(std::string text) { return {false, Json(std::move(text))}; }
 
@@ -116,97 +98,6 @@ CommandReply answer_builtin(std::string_view name, const Json& args, BridgeSessi
 }
 
 }  // namespace
-
-std::string too_deep_arguments_text() {
-  return "The command's arguments are nested deeper than " + std::to_string(kMaxArgumentDepth) + " levels";
-}
-
-namespace {
-
-// The JSON reader's own building of values, stopped at the first list or object past the
-// bound: a hundred thousand levels are refused after reading 65 of them.
-class BoundedMessageReader {
- public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
-  BoundedMessageReader(Json& out, int max_levels) : build_(out, false), max_levels_(max_levels) {}
-
-  bool null() { return build_.null(); }
-  bool boolean(bool value) { return build_.boolean(value); }
-  bool number_integer(number_integer_t value) { return build_.number_integer(value); }
-  bool number_unsigned(number_unsigned_t value) { return build_.number_unsigned(value); }
-  bool number_float(number_float_t value, const string_t& text) { return build_.number_float(value, text); }
-  bool string(string_t& value) { return build_.string(value); }
-  bool binary(binary_t& value) { return build_.binary(value); }
-  bool key(string_t& value) { return build_.key(value); }
-  bool start_object(std::size_t size) { return deeper() && build_.start_object(size); }
-  bool end_object() {
-    --levels_;
-    return build_.end_object();
-  }
-  bool start_array(std::size_t size) { return deeper() && build_.start_array(size); }
-  bool end_array() {
-    --levels_;
-    return build_.end_array();
-  }
-  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
-    return build_.parse_error(position, token, error);
-  }
-
-  bool too_deep() const { return too_deep_; }
-
- private:
-  bool deeper() {
-    if (++levels_ <= max_levels_) return true;
-    too_deep_ = true;
-    return false;
-  }
-
-  nlohmann::detail::json_sax_dom_parser<Json> build_;
-  int max_levels_;
-  int levels_ = 0;
-  bool too_deep_ = false;
-};
-
-}  // namespace
-
-Result<Json, JsonReadFault> read_json_nested_at_most(std::string_view text, int max_levels) {
-  Json value;
-  BoundedMessageReader reader(value, max_levels);
-  if (Json::sax_parse(text, &reader)) return value;
-  return Fail<JsonReadFault>{reader.too_deep() ? JsonReadFault::kTooDeep : JsonReadFault::kNotJson};
-}
-
-Result<Json> read_page_message(std::string_view text) {
-  // The message itself is one level above its arguments.
-  auto message = read_json_nested_at_most(text, kMaxArgumentDepth + 1);
-  if (message) return std::move(*message);
-  if (message.error() == JsonReadFault::kTooDeep) return fail(too_deep_arguments_text());
-  return fail(std::string("invalid bridge message: the message is not JSON"));
-}
-
-std::optional<std::string> origin_of(std::string_view address) {
-  std::string scheme = scheme_of(address);
-  if (scheme.empty()) return std::nullopt;
-  std::string_view rest = address.substr(scheme.size() + 1);
-  if (!starts_with(rest, "//")) return std::nullopt;
-  rest.remove_prefix(2);
-  auto end = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, end);
-  // Credentials are not part of the origin.
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  if (authority.empty()) return std::nullopt;
-  return scheme + "://" + to_ascii_lower(authority);
-}
-
-bool is_own_origin(std::string_view address) {
-  auto origin = origin_of(address);
-  return origin && *origin == kOwnOrigin;
-}
 
 Result<std::string> make_bridge_key() { return random_hex(kBridgeKeyBytes, "the bridge key"); }
 
@@ -401,16 +292,6 @@ std::variant<PageCall, CommandReply> read_page_call(const Json& message, std::st
 
 }  // namespace
 
-std::optional<CommandReply> refuse_oversized_message(std::string_view command, std::size_t bytes) {
-  if (bytes <= kMaxPageMessageBytes) return std::nullopt;
-  constexpr double kMebibyte = 1024.0 * 1024.0;
-  char size[32];
-  std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(bytes) / kMebibyte);
-  std::string what = command.empty() ? std::string("A message to the host") : "The message of `" + std::string(command) + "`";
-  return refusal(what + " holds " + size + " of arguments; a message carries at most " +
-                 std::to_string(kMaxPageMessageBytes >> 20) + " MB (large contents go to the host as uploads)");
-}
-
 CommandReply answer_page_message(const Json& message, std::string_view page_address, BridgeSession& session,
                                  WindowOperations& window, CommandContext& context) {
   auto call = read_page_call(message, page_address, session);
@@ -440,23 +321,5 @@ void answer_page_message_later(const Json& message, std::string_view page_addres
   if (!shared_key.empty()) return worker->submit_shared(std::move(shared_key), std::move(work), std::move(reply));
   worker->submit(std::move(work), std::move(reply));
 }
-
-NavigationVerdict navigation_verdict(std::string_view address, NavigationCause cause) {
-  if (is_own_origin(address)) return NavigationVerdict::kAllow;
-  std::string scheme = scheme_of(address);
-  if (is_web_scheme(scheme))
-    return cause == NavigationCause::kUsersLinkClick ? NavigationVerdict::kOpenInBrowser : NavigationVerdict::kBlock;
-  if (address == "about:blank" || address == "about:srcdoc" || scheme == "data" || scheme == "blob")
-    return NavigationVerdict::kAllow;
-  return NavigationVerdict::kBlock;
-}
-
-NavigationVerdict new_window_verdict(std::string_view address, NavigationCause cause) {
-  if (cause == NavigationCause::kUsersLinkClick && is_web_scheme(scheme_of(address)))
-    return NavigationVerdict::kOpenInBrowser;
-  return NavigationVerdict::kBlock;
-}
-
-bool main_frame_document_allowed(std::string_view address) { return is_own_origin(address); }
 
 }  // namespace ov

@@ -1,4 +1,4 @@
-// The program in two parts: a small launcher (app_main.cpp) that needs no window library,
+// The program in two parts: a small launcher (src/app/app_main.cpp) that needs no window library,
 // so that a second start hands over to the running program and ends before any of them
 // would load; and the window's module (ostravane-program.so: GTK, WebKit, the command
 // table), which the launcher loads and runs once it knows it is the first start.

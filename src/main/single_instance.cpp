@@ -119,7 +119,7 @@ SingleInstance::~SingleInstance() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-std::unique_ptr<InstanceRequest> SingleInstance::accept_request() const {
+std::unique_ptr<WindowRequest> SingleInstance::accept_request() const {
   if (listen_fd_ < 0) return nullptr;
   int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return nullptr;

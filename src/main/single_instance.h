@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "host/window_host.h"
 
 namespace ov {
 
@@ -18,19 +19,18 @@ inline constexpr std::string_view kInstanceSocketName = "instance.sock";
 
 // One connection of a later start, read as its bytes arrive and never waited for, so an
 // idle connection holds nothing. Closed when destroyed.
-class InstanceRequest {
+class InstanceRequest final : public WindowRequest {
  public:
-  enum class State { kWaiting, kPresent, kRefused };
   InstanceRequest(int fd, bool same_user) : fd_(fd), same_user_(same_user) {}
   InstanceRequest(const InstanceRequest&) = delete;
   InstanceRequest& operator=(const InstanceRequest&) = delete;
-  ~InstanceRequest();
+  ~InstanceRequest() override;
 
   // Readable when more bytes (or the end) arrived.
-  int fd() const { return fd_; }
+  int fd() const override { return fd_; }
   // Takes what has arrived, without waiting: kPresent once the whole request from this
   // user is in, kRefused for anything else, kWaiting while it may still come.
-  State read_available();
+  State read_available() override;
 
  private:
   int fd_;
@@ -38,7 +38,7 @@ class InstanceRequest {
   std::string received_;
 };
 
-class SingleInstance {
+class SingleInstance final : public WindowRequests {
  public:
   enum class Role { kFirst, kAnotherIsRunning };
 
@@ -50,7 +50,7 @@ class SingleInstance {
   SingleInstance& operator=(SingleInstance&&) = delete;
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
-  ~SingleInstance();
+  ~SingleInstance() override;
 
   Role role() const { return role_; }
 
@@ -67,9 +67,9 @@ class SingleInstance {
 
   // The listening socket of the first start (-1 when none could be made); readable when
   // a later start asks for the window.
-  int request_fd() const { return listen_fd_; }
+  int request_fd() const override { return listen_fd_; }
   // Takes one waiting connection without waiting; null when none is there.
-  std::unique_ptr<InstanceRequest> accept_request() const;
+  std::unique_ptr<WindowRequest> accept_request() const override;
 
  private:
   SingleInstance(Role role, int lock_fd, int listen_fd, std::filesystem::path socket_path);

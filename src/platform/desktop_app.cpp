@@ -22,19 +22,18 @@ constexpr std::size_t kMaxPendingRequests = 16;
 struct Run;
 struct PendingRequest {
   Run* run = nullptr;
-  std::unique_ptr<InstanceRequest> request;
+  std::unique_ptr<WindowRequest> request;
   SourceOwner readable;
   SourceOwner expiry;
 };
 
 struct Run {
-  const AppContext* app;
-  CommandContext* commands;
+  const WindowSetup* window_setup;
   std::unique_ptr<WebContext> web;
   std::unique_ptr<MainWindow> window;
   std::optional<DesktopError> failure;
   SourceOwner setup;
-  const SingleInstance* instance = nullptr;
+  const WindowRequests* instance = nullptr;
   SourceOwner requests;
   std::list<PendingRequest> pending;
 };
@@ -45,13 +44,13 @@ void forget(PendingRequest* pending) {
 }
 
 // Reads what a connection has sent so far; false once it is done with (answered or refused).
-bool read_request(Run* run, InstanceRequest& request) {
+bool read_request(Run* run, WindowRequest& request) {
   switch (request.read_available()) {
-    case InstanceRequest::State::kWaiting: return true;
-    case InstanceRequest::State::kPresent:
+    case WindowRequest::State::kWaiting: return true;
+    case WindowRequest::State::kPresent:
       if (run->window) gtk_window_present(run->window->window());
       return false;
-    case InstanceRequest::State::kRefused: return false;
+    case WindowRequest::State::kRefused: return false;
   }
   return false;
 }
@@ -93,8 +92,8 @@ gboolean on_present_request(gint, GIOCondition, gpointer data) {
 gboolean setup_main_window(gpointer data) {
   auto* run = static_cast<Run*>(data);
   run->setup.ran();
-  auto web = WebContext::create(run->app->configuration.identifier, *run->app->assets, run->commands->host,
-                               run->commands->transfers, run->commands->uploads);
+  const WindowSetup& setup = *run->window_setup;
+  auto web = WebContext::create(setup.identifier, *setup.files, *setup.downloads);
   if (!web) {
     run->failure = DesktopError{DesktopFailure::kWindow, web.error()};
     gtk_main_quit();
@@ -102,8 +101,7 @@ gboolean setup_main_window(gpointer data) {
   }
   run->web = std::move(*web);
   MainWindow::Options options;
-  options.app = run->app;
-  options.commands = run->commands;
+  options.setup = run->window_setup;
   options.web = run->web.get();
   options.on_closed = [] { gtk_main_quit(); };
   auto window = MainWindow::create(std::move(options));
@@ -120,15 +118,15 @@ gboolean setup_main_window(gpointer data) {
 
 std::unique_ptr<HostServices> make_desktop_services() { return std::make_unique<DesktopServices>(); }
 
-Status<DesktopError> run_desktop(const AppContext& app, CommandContext& commands, const SingleInstance* instance) {
-  if (!app.assets) return Fail<DesktopError>{{DesktopFailure::kToolkit, "the context has no interface files"}};
-  const std::string identifier(app.configuration.identifier);
+Status<DesktopError> run_desktop(const WindowSetup& setup, const WindowRequests* instance) {
+  if (!setup.files || !setup.downloads || !setup.page || !setup.host)
+    return Fail<DesktopError>{{DesktopFailure::kToolkit, "the context has no interface files"}};
   // The window's class, so the desktop entry and the running window belong together.
-  g_set_prgname(identifier.c_str());
-  g_set_application_name(std::string(app.configuration.product_name).c_str());
+  g_set_prgname(setup.identifier.c_str());
+  g_set_application_name(setup.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return Fail<DesktopError>{{DesktopFailure::kToolkit, "cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"}};
-  Run run{&app, &commands, nullptr, nullptr, std::nullopt, {}, instance, {}, {}};
+  Run run{&setup, nullptr, nullptr, std::nullopt, {}, instance, {}, {}};
   run.setup.set(g_idle_add(setup_main_window, &run));
   if (instance && instance->request_fd() >= 0)
     run.requests.set(g_unix_fd_add(instance->request_fd(), G_IO_IN, on_present_request, &run));

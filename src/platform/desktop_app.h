@@ -5,11 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app_context.h"
-#include "command_table.h"
-#include "host_services.h"
-#include "single_instance.h"
 #include "core/result.h"
+#include "host/host_services.h"
+#include "host/window_host.h"
 
 namespace ov::platform {
 
@@ -24,9 +22,8 @@ struct DesktopError {
 
 // Starts the toolkit, creates the window "main" showing "/" once the event loop runs,
 // and returns when the window has closed. Fails when there is no display or when the
-// window cannot be created. With `instance`, a later start's request brings the window
-// forward.
-Status<DesktopError> run_desktop(const AppContext& app, CommandContext& commands,
-                                 const SingleInstance* instance = nullptr);
+// window cannot be created. With `requests`, a later start's request brings the window
+// forward. `setup`'s program side must outlive the run.
+Status<DesktopError> run_desktop(const WindowSetup& setup, const WindowRequests* requests = nullptr);
 
 }  // namespace ov::platform

@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
-#include "dialog_patterns.h"
+#include "host/dialog_patterns.h"
 #include "gobject_owner.h"
 #include "core/text.h"
 #include "core/utf8.h"

@@ -2,7 +2,7 @@
 // handlers and GLib's user folders.
 #pragma once
 
-#include "host_services.h"
+#include "host/host_services.h"
 
 namespace ov::platform {
 

@@ -1,8 +1,6 @@
 #define G_LOG_DOMAIN "Ostravane"
 #include "main_window.h"
 
-#include "app_icon.h"
-
 #include <cstring>
 
 namespace ov::platform {
@@ -33,10 +31,11 @@ std::string command_name_of(JSCValue* message) {
   return text ? text.get() : "";
 }
 
-void set_window_icons(GtkWindow* window) {
+void set_window_icons(GtkWindow* window, const std::function<std::vector<std::uint8_t>(int size)>& render) {
+  if (!render) return;
   GList* icons = nullptr;
-  for (int size : {16, 24, kWindowIconSize, 48, 64, 128, 256}) {
-    auto* pixels = new std::vector<std::uint8_t>(render_app_icon(size));
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    auto* pixels = new std::vector<std::uint8_t>(render(size));
     GdkPixbuf* icon = gdk_pixbuf_new_from_data(
         pixels->data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4,
         [](guchar*, gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
@@ -55,9 +54,8 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(Options options) {
 }
 
 Status<> MainWindow::build() {
-  if (!options_.app || !options_.commands || !options_.web) return fail("the main window needs its context");
-  session_.key = options_.app->bridge_key;
-  session_.grants = options_.app->grants;
+  const WindowSetup* setup = options_.setup;
+  if (!setup || !setup->page || !setup->host || !options_.web) return fail("the main window needs its context");
 
   content_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string handler(kMessageHandlerName);
@@ -66,7 +64,7 @@ Status<> MainWindow::build() {
     return fail("the page bridge's message handler cannot be registered");
   const std::string allowed = std::string(kOwnOrigin) + "/*";
   const char* allow_list[] = {allowed.c_str(), nullptr};
-  std::string source = bridge_script(session_.key);
+  std::string source = setup->page->document_script();
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content_.get(), script);
@@ -78,14 +76,14 @@ Status<> MainWindow::build() {
   GtkWindow* window = GTK_WINDOW(window_.get());
   gtk_widget_set_name(window_.get(), std::string(kMainWindowLabel).c_str());
   gtk_window_set_role(window, std::string(kMainWindowLabel).c_str());
-  gtk_window_set_title(window, std::string(options_.app->configuration.product_name).c_str());
+  gtk_window_set_title(window, setup->product_name.c_str());
   gtk_window_set_decorated(window, FALSE);
   gtk_window_set_default_size(window, kMainWindowWidth, kMainWindowHeight);
   GdkGeometry hints{};
   hints.min_width = kMainWindowMinWidth;
   hints.min_height = kMainWindowMinHeight;
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  set_window_icons(window);
+  set_window_icons(window, setup->icon);
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options_.web->get(),
                                             "user-content-manager", content_.get(), nullptr));
@@ -103,7 +101,7 @@ Status<> MainWindow::build() {
                     GDK_WINDOW_EDGE_SOUTH_EAST})
     add_resize_edge(GTK_OVERLAY(overlay), edge);
 
-  file_chooser_ = std::make_unique<PageFileChooser>(web_view());
+  file_chooser_ = std::make_unique<PageFileChooser>(web_view(), *setup->page);
   options_.web->watch_download_destinations(web_view(), [this](const std::string& suggested, const std::string& path) {
     emit(kDownloadDestinationEvent, {{"suggestedName", suggested}, {"path", path}});
   });
@@ -154,9 +152,10 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::emit(std::string_view event, const Json& payload) {
-  if (destroyed_ || !session_.subscriptions.has_listener(event)) return;
-  std::string script = host_event_script(event, payload);
-  webkit_web_view_evaluate_javascript(web_view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (destroyed_) return;
+  std::optional<std::string> script = options_.setup->page->event_script(event, payload);
+  if (!script) return;
+  webkit_web_view_evaluate_javascript(web_view(), script->c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void MainWindow::minimize() { gtk_window_iconify(window()); }
@@ -189,7 +188,7 @@ void MainWindow::start_dragging() {
 bool MainWindow::is_maximized() { return gtk_window_is_maximized(window()); }
 
 void MainWindow::open_in_browser(const std::string& address) {
-  if (auto opened = options_.commands->host.open_with_default_handler(address); !opened)
+  if (auto opened = options_.setup->host->open_with_default_handler(address); !opened)
     g_warning("cannot open %s in the browser: %s", address.c_str(), opened.error().c_str());
 }
 
@@ -230,7 +229,7 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* mess
     reply_with(name)(CommandReply{false, Json(parsed.error())});
     return TRUE;
   }
-  answer_page_message_later(*parsed, uri ? uri : "", self->session_, *self, *self->options_.commands, reply_with(name));
+  self->options_.setup->page->answer(*parsed, uri ? uri : "", *self, reply_with(name));
   return TRUE;
 }
 
@@ -280,7 +279,7 @@ gboolean MainWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* mes
 }
 
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(data)->session_.subscriptions.clear();
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(data)->options_.setup->page->document_committed();
   // The start-up benchmark reads when the page's document and its scripts were in.
   if (event == WEBKIT_LOAD_FINISHED) g_debug("page loaded");
 }

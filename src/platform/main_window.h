@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app_context.h"
-#include "command_table.h"
-#include "gobject_owner.h"
-#include "page_bridge.h"
-#include "page_file_chooser.h"
 #include "core/result.h"
+#include "gobject_owner.h"
+#include "host/window_host.h"
+#include "page_file_chooser.h"
 #include "web_context.h"
 
 namespace ov::platform {
@@ -31,8 +29,8 @@ inline constexpr int kResizeCorner = 12;
 class MainWindow final : public WindowOperations {
  public:
   struct Options {
-    const AppContext* app = nullptr;
-    CommandContext* commands = nullptr;
+    // Its names, icon, host services and the program's side of its page (host/window_host.h).
+    const WindowSetup* setup = nullptr;
     WebContext* web = nullptr;
     std::string address{kStartAddress};
     // Runs once when the window is gone (closed by the page, the user or the system).
@@ -82,7 +80,6 @@ class MainWindow final : public WindowOperations {
   };
 
   Options options_;
-  BridgeSession session_;
   Press last_press_;
   int last_width_ = -1, last_height_ = -1;
   bool destroyed_ = false;

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "core/whole_file.h"
-#include "page_bridge.h"
-#include "settings/log_file.h"
 
 namespace ov::platform {
 
@@ -43,7 +41,7 @@ std::optional<std::string> refusal_of(const char* filename) {
 
 }  // namespace
 
-PageFileChooser::PageFileChooser(WebKitWebView* view) : view_(view) {
+PageFileChooser::PageFileChooser(WebKitWebView* view, PageHost& page) : view_(view), page_(page) {
   run_file_chooser_ = connect_signal(view, "run-file-chooser", on_run_file_chooser, this);
 }
 
@@ -114,7 +112,7 @@ void PageFileChooser::answer(gint response) {
   filenames.push_back(nullptr);
   if (refused) {
     // The page gets nothing, as after a cancel, and the user learns why, in the log too.
-    (void)fs_append_log("error", std::string("[File] ") + kRefusalTitle + ": " + *refused);
+    page_.log("error", std::string("[File] ") + kRefusalTitle + ": " + *refused);
     hand_to_page({});
     webkit_file_chooser_request_cancel(request);
     g_slist_free_full(chosen, g_free);
@@ -135,7 +133,7 @@ void PageFileChooser::answer(gint response) {
 void PageFileChooser::hand_to_page(const std::vector<PickedFile>& picks) {
   const char* uri = webkit_web_view_get_uri(view_);
   if (!uri || !is_own_origin(uri)) return;
-  std::string script = picked_files_script(picks);
+  std::string script = page_.picked_files_script(picks);
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

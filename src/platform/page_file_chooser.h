@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gobject_owner.h"
-#include "page_bridge.h"
+#include "host/window_host.h"
 
 namespace ov::platform {
 
@@ -21,7 +21,8 @@ class PageFileChooser {
   // The title of the notice that refuses a pick.
   static constexpr const char* kRefusalTitle = "Not a file to open";
 
-  explicit PageFileChooser(WebKitWebView* view);
+  // `page` (which writes the picked paths into the page and the log) must outlive it.
+  PageFileChooser(WebKitWebView* view, PageHost& page);
   PageFileChooser(const PageFileChooser&) = delete;
   PageFileChooser& operator=(const PageFileChooser&) = delete;
   // An open chooser is closed and its request cancelled.
@@ -37,6 +38,7 @@ class PageFileChooser {
   void show_refusal(const std::string& text);
 
   WebKitWebView* view_;
+  PageHost& page_;
   std::unique_ptr<Open> open_;
   GObjectRef<GtkWidget> refusal_;
   SignalConnection refusal_response_;

@@ -12,12 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "assets/asset_lookup.h"
-#include "core/atomic_file.h"
-#include "download_names.h"
-#include "file_commands.h"
+#include "core/folders.h"
 #include "core/os_error.h"
-#include "page_bridge.h"
 #include "transfer_message.h"
 
 namespace ov::platform {
@@ -35,11 +31,6 @@ struct WebContext::Download {
 };
 
 namespace {
-
-struct SchemeData {
-  const AssetTable* assets;
-  ByteTransfers* transfers;
-};
 
 // Every response of the scheme: the body is handed over without a copy.
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type, std::string body,
@@ -65,24 +56,12 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
 }
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* scheme = static_cast<const SchemeData*>(data);
   const char* raw_uri = webkit_uri_scheme_request_get_uri(request);
-  const std::string uri = raw_uri ? raw_uri : "";
-  if (auto token = transfer_token_of_address(uri)) {
-    // A transfer address never falls through to the interface's files.
-    std::optional<std::string> bytes;
-    if (scheme->transfers && !token->empty()) bytes = scheme->transfers->take(*token);
-    if (bytes)
-      finish_request(request, 200, "application/octet-stream", std::move(*bytes), true);
-    else
-      finish_request(request, 404, "text/plain; charset=utf-8", "This transfer is unknown, used or lapsed.", true);
-    return;
-  }
-  AssetResponse asset = serve_asset(*scheme->assets, uri, kOwnOrigin);
-  finish_request(request, asset.status, asset.content_type, std::move(asset.body), false);
+  SchemeReply reply = static_cast<PageFiles*>(data)->serve(raw_uri ? raw_uri : "");
+  finish_request(request, reply.status, reply.content_type, std::move(reply.body), reply.no_store);
 }
 
-constexpr const char* kTransferGone = "This transfer is unknown, used or lapsed.";
+const std::string kTransferGone(kTransferGoneText);
 
 // The bytes in an anonymous memory file sealed against any change, so nothing can alter
 // or shrink it while the web process extension copies it into the page's ArrayBuffer.
@@ -127,15 +106,6 @@ std::string web_extensions_dir() {
 #endif
 }
 
-Status<> create_folder(const std::string& path) {
-  if (auto made = create_parent_folders(path + "/."); !made) return made;
-  struct stat info{};
-  if (::stat(path.c_str(), &info) != 0) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
-  }
-  return kDone;
-}
-
 // The length the download's response declared, when it declared one.
 std::optional<std::uint64_t> declared_bytes(WebKitDownload* download) {
   if (WebKitURIResponse* response = webkit_download_get_response(download))
@@ -147,11 +117,6 @@ std::uint64_t expected_bytes(WebKitDownload* download) {
   return declared_bytes(download).value_or(webkit_download_get_received_data_length(download));
 }
 
-std::string folder_of(const std::string& path) {
-  GCharPtr folder(g_path_get_dirname(path.c_str()));
-  return folder.get();
-}
-
 }  // namespace
 
 std::string web_profile_dir(std::string_view identifier) {
@@ -159,12 +124,11 @@ std::string web_profile_dir(std::string_view identifier) {
   return path.get();
 }
 
-Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifier, const AssetTable& assets,
-                                                       HostServices& host, ByteTransfers* transfers,
-                                                       ByteUploads* uploads) {
-  std::unique_ptr<WebContext> self(new WebContext(host));
+Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifier, PageFiles& files,
+                                                       DownloadRules& downloads) {
+  std::unique_ptr<WebContext> self(new WebContext(files, downloads));
   self->profile_dir_ = web_profile_dir(identifier);
-  if (auto made = create_folder(self->profile_dir_); !made)
+  if (auto made = create_folders(self->profile_dir_); !made)
     return fail("unable to create the web view profile folder " + self->profile_dir_ + ": " + made.error());
   GCharPtr cache(g_build_filename(g_get_user_cache_dir(), std::string(identifier).c_str(), nullptr));
   self->data_manager_ = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
@@ -174,16 +138,14 @@ Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifi
   if (!self->context_) return fail("unable to create the web view's context");
 
   WebKitWebContext* context = self->context_.get();
-  self->transfers_ = transfers;
-  self->uploads_ = uploads;
+  const bool transfers = files.offers_transfers(), uploads = files.offers_uploads();
   if (std::string extensions = web_extensions_dir(); (transfers || uploads) && !extensions.empty()) {
     webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(context,
                                                                    g_variant_new_string(std::string(kOwnOrigin).c_str()));
   }
   const std::string scheme(kOwnScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, new SchemeData{&assets, transfers},
-                                         [](gpointer data) { delete static_cast<SchemeData*>(data); });
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, &files, nullptr);
   // Secure (a secure context, like https) and CORS-enabled, so the page may fetch its own
   // files in cross-origin mode (module scripts, fonts). Not "local": a local scheme's
   // pages may not load their own blob: addresses, which every download of the page uses.
@@ -197,16 +159,14 @@ Result<std::unique_ptr<WebContext>> WebContext::create(std::string_view identifi
     self->transfer_sweep_.set(g_timeout_add_seconds(
         5,
         [](gpointer held) -> gboolean {
-          auto* owner = static_cast<WebContext*>(held);
-          if (owner->transfers_) owner->transfers_->drop_lapsed();
-          if (owner->uploads_) owner->uploads_->drop_lapsed();
+          static_cast<WebContext*>(held)->files_.drop_lapsed();
           return G_SOURCE_CONTINUE;
         },
         self.get()));
   return self;
 }
 
-WebContext::WebContext(HostServices& host) : host_(host) {}
+WebContext::WebContext(PageFiles& files, DownloadRules& downloads) : files_(files), downloads_rules_(downloads) {}
 
 bool WebContext::answer_transfer_message(WebKitWebView* view, WebKitUserMessage* message) {
   const char* name = webkit_user_message_get_name(message);
@@ -223,7 +183,7 @@ bool WebContext::answer_give(WebKitWebView* view, WebKitUserMessage* message) {
   };
   GVariant* params = webkit_user_message_get_parameters(message);
   const char* page = webkit_web_view_get_uri(view);
-  if (!uploads_ || !page || !is_own_origin(page)) return reply("", "Uploads are only for the host's own page.");
+  if (!files_.offers_uploads() || !page || !is_own_origin(page)) return reply("", "Uploads are only for the host's own page.");
   GUnixFDList* files = webkit_user_message_get_fd_list(message);
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(t)")) || !files ||
       g_unix_fd_list_get_length(files) != 1)
@@ -236,7 +196,7 @@ bool WebContext::answer_give(WebKitWebView* view, WebKitUserMessage* message) {
   if (fd < 0) return reply("", std::string("The upload's file cannot be taken: ") + (error ? error->message : "unknown error"));
   // Checking the file and keeping it cost the same for 1 byte and for 1 GiB: the bytes are
   // read only by the command that names the token, on the disk worker.
-  auto token = uploads_->hold(fd, length);
+  auto token = files_.hold_upload(fd, length);
   if (!token) return reply("", token.error());
   g_debug("page gave %" G_GUINT64_FORMAT " bytes", length);
   return reply(*token, "");
@@ -245,11 +205,12 @@ bool WebContext::answer_give(WebKitWebView* view, WebKitUserMessage* message) {
 bool WebContext::answer_take(WebKitWebView* view, WebKitUserMessage* message) {
   GVariant* params = webkit_user_message_get_parameters(message);
   const char* page = webkit_web_view_get_uri(view);
-  if (!transfers_ || !page || !is_own_origin(page) || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) {
+  if (!files_.offers_transfers() || !page || !is_own_origin(page) || !params ||
+      !g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) {
     webkit_user_message_send_reply(message, transfer_refusal(kTransferGone));
     return true;
   }
-  std::optional<std::string> bytes = transfers_->take(g_variant_get_string(params, nullptr));
+  std::optional<std::string> bytes = files_.take_transfer(g_variant_get_string(params, nullptr));
   if (!bytes) {
     webkit_user_message_send_reply(message, transfer_refusal(kTransferGone));
     return true;
@@ -306,17 +267,14 @@ gboolean WebContext::on_decide_destination(WebKitDownload* download, const gchar
     webkit_download_cancel(download);
     return TRUE;
   };
-  auto folder = fs_get_downloads_dir(owner->host_);
-  if (!folder) return refuse(download_failure_text("the Downloads folder", folder.error()));
-  if (auto made = create_folder(*folder); !made) return refuse(download_failure_text(*folder, made.error()));
-  std::string path = free_download_path(*folder, safe_download_name(suggested ? suggested : ""),
-                                        [owner](const std::string& candidate) {
-                                          struct stat info{};
-                                          return owner->reserved_paths_.count(candidate) > 0 ||
-                                                 ::lstat(candidate.c_str(), &info) == 0;
-                                        });
+  auto chosen = owner->downloads_rules_.choose_path(suggested ? suggested : "", [owner](const std::string& candidate) {
+    struct stat info{};
+    return owner->reserved_paths_.count(candidate) > 0 || ::lstat(candidate.c_str(), &info) == 0;
+  });
+  if (!chosen) return refuse(chosen.error());
+  std::string path = std::move(*chosen);
   GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-  if (!uri) return refuse(download_failure_text(path, "the name cannot be given to the web view"));
+  if (!uri) return refuse(owner->downloads_rules_.failure_text(path, "the name cannot be given to the web view"));
   owner->reserved_paths_.insert(path);
   entry.path = path;
   webkit_download_set_allow_overwrite(download, FALSE);
@@ -352,11 +310,9 @@ void WebContext::on_download_ended(WebKitDownload* download, gpointer self) {
   auto* owner = static_cast<WebContext*>(self);
   if (auto found = owner->downloads_.find(download); found != owner->downloads_.end() && !found->second->ended) {
     const Download& entry = *found->second;
-    auto problem = incomplete_download(entry.path, webkit_download_get_received_data_length(download),
-                                       declared_bytes(download));
-    if (problem)
-      if (auto why = folder_write_refusal(folder_of(entry.path), expected_bytes(download))) problem = *why;
-    owner->report_end(download, problem ? download_failure_text(entry.path, *problem) : std::string());
+    auto failure = owner->downloads_rules_.finished_failure(
+        entry.path, webkit_download_get_received_data_length(download), declared_bytes(download), expected_bytes(download));
+    owner->report_end(download, failure.value_or(std::string()));
   }
   owner->forget(download);
 }
@@ -368,12 +324,9 @@ void WebContext::on_download_failed(WebKitDownload* download, GError* error, gpo
     Download& entry = *found->second;
     std::string failure = entry.refusal;
     if (failure.empty()) {
-      // The web view's own words for a write that failed are only "Load request cancelled":
-      // the folder is asked why it takes no file of this size.
-      std::optional<std::string> why;
-      if (!entry.path.empty()) why = folder_write_refusal(folder_of(entry.path), expected_bytes(download));
-      if (!why) why = error && error->message ? error->message : "the download failed";
-      failure = download_failure_text(entry.path.empty() ? std::string("the Downloads folder") : entry.path, *why);
+      std::optional<std::string> web_error;
+      if (error && error->message) web_error = error->message;
+      failure = owner->downloads_rules_.failed_text(entry.path, expected_bytes(download), web_error);
     }
     // What the download wrote of its file goes, so no partial file passes for the export.
     struct stat info{};

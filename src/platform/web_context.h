@@ -13,12 +13,9 @@
 #include <set>
 #include <string>
 
-#include "assets/asset_table.h"
-#include "byte_transfers.h"
-#include "byte_uploads.h"
-#include "gobject_owner.h"
-#include "host_services.h"
 #include "core/result.h"
+#include "gobject_owner.h"
+#include "host/window_host.h"
 
 namespace ov::platform {
 
@@ -27,10 +24,9 @@ std::string web_profile_dir(std::string_view identifier);
 
 class WebContext {
  public:
-  // `assets`, `host`, `transfers` and `uploads` (when given) must outlive the context.
-  static Result<std::unique_ptr<WebContext>> create(std::string_view identifier, const AssetTable& assets,
-                                                    HostServices& host, ByteTransfers* transfers = nullptr,
-                                                    ByteUploads* uploads = nullptr);
+  // `files` and `downloads` must outlive the context.
+  static Result<std::unique_ptr<WebContext>> create(std::string_view identifier, PageFiles& files,
+                                                    DownloadRules& downloads);
   WebContext(const WebContext&) = delete;
   WebContext& operator=(const WebContext&) = delete;
   ~WebContext();
@@ -56,7 +52,7 @@ class WebContext {
 
  private:
   struct Download;
-  explicit WebContext(HostServices& host);
+  WebContext(PageFiles& files, DownloadRules& downloads);
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer self);
   static void on_download_ended(WebKitDownload* download, gpointer self);
@@ -66,12 +62,11 @@ class WebContext {
   void report_end(WebKitDownload* download, const std::string& failure);
   void forget(WebKitDownload* download);
 
-  HostServices& host_;
+  PageFiles& files_;
+  DownloadRules& downloads_rules_;
   bool answer_take(WebKitWebView* view, WebKitUserMessage* message);
   bool answer_give(WebKitWebView* view, WebKitUserMessage* message);
 
-  ByteTransfers* transfers_ = nullptr;
-  ByteUploads* uploads_ = nullptr;
   std::string profile_dir_;
   GObjectRef<WebKitWebsiteDataManager> data_manager_;
   GObjectRef<WebKitWebContext> context_;

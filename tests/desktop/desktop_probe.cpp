@@ -30,6 +30,7 @@
 #include "desktop_services.h"
 #include "main_window.h"
 #include "probe_page.h"
+#include "program_window.h"
 #include "web_context.h"
 
 namespace {
@@ -489,7 +490,9 @@ int main(int argc, char** argv) {
   // As in the program: the long commands (the binary read among them) run on the worker.
   ov::CommandWorker worker(services);
   commands.worker = &worker;
-  auto web = ov::platform::WebContext::create(app->configuration.identifier, assets, services, &transfers, &uploads);
+  ov::ProgramWindow program(*app, commands);
+  const ov::WindowSetup setup = program.setup();
+  auto web = ov::platform::WebContext::create(setup.identifier, program, program);
   if (!web) {
     std::cerr << web.error() << "\n";
     return 2;
@@ -505,8 +508,7 @@ int main(int argc, char** argv) {
   GCharPtr fragment(g_uri_escape_string(params.dump().c_str(), nullptr, FALSE));
   bool closed = false;
   MainWindow::Options options;
-  options.app = &*app;
-  options.commands = &commands;
+  options.setup = &setup;
   options.web = web->get();
   options.address = std::string(ov::kStartAddress) + "#" + fragment.get();
   options.on_closed = [&closed] {

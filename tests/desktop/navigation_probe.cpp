@@ -24,6 +24,7 @@
 #include "app_context.h"
 #include "desktop_services.h"
 #include "main_window.h"
+#include "program_window.h"
 #include "web_context.h"
 
 namespace {
@@ -177,7 +178,9 @@ int main(int argc, char** argv) {
   }
   ov::platform::DesktopServices services;
   ov::CommandContext commands{services};
-  auto web = ov::platform::WebContext::create(app->configuration.identifier, assets, services, nullptr);
+  ov::ProgramWindow program(*app, commands);
+  const ov::WindowSetup setup = program.setup();
+  auto web = ov::platform::WebContext::create(setup.identifier, program, program);
   if (!web) {
     std::cerr << web.error() << "\n";
     return 2;
@@ -185,8 +188,7 @@ int main(int argc, char** argv) {
   Probe probe;
   probe.connection_log = argv[2];
   MainWindow::Options options;
-  options.app = &*app;
-  options.commands = &commands;
+  options.setup = &setup;
   options.web = web->get();
   options.address = std::string(ov::kStartAddress) + "#" + argv[1];
   options.on_closed = [] { gtk_main_quit(); };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host_services.h"
+#include "host/host_services.h"
 
 namespace ov::testing {
 

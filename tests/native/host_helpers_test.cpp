@@ -9,7 +9,7 @@
 
 #include "app_context.h"
 #include "app_icon.h"
-#include "dialog_patterns.h"
+#include "host/dialog_patterns.h"
 #include "download_names.h"
 #include "small_disk.h"
 #include "temp_dir.h"

@@ -60,7 +60,7 @@ TEST(SingleInstance, IdleConnectionsAreNeverWaitedFor) {
   // time-out, and the listening socket is free for the next at once.
   std::vector<int> idle;
   for (int n = 0; n < 6; ++n) idle.push_back(connect_to(socket_path));
-  std::vector<std::unique_ptr<InstanceRequest>> taken;
+  std::vector<std::unique_ptr<WindowRequest>> taken;
   while (auto request = first->accept_request()) taken.push_back(std::move(request));
   ASSERT_EQ(taken.size(), 6u);
   for (auto& request : taken) EXPECT_EQ(request->read_available(), InstanceRequest::State::kWaiting);

@@ -1,4 +1,4 @@
-#include "dialog_patterns.h"
+#include "host/dialog_patterns.h"
 
 namespace ov {
 

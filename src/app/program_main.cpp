@@ -1,6 +1,7 @@
-// The window's module (program_launch.h): checks the command table, builds the compiled-in
-// context on a thread with a large stack, then runs the desktop with the window "main"
-// until it closes. Every start-up failure prints its message and ends the process with 101.
+// The window's module (program_launch.h), where the program and the platform meet: checks
+// the command table, builds the compiled-in context on a thread with a large stack, then
+// runs the desktop (src/platform) with the window "main" over the program's side of it
+// (ProgramWindow, src/main) until it closes. Every start-up failure prints its message and ends the process with 101.
 #include <pthread.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "dispatcher.h"
 #include "platform/desktop_app.h"
 #include "program_launch.h"
+#include "program_window.h"
 #include "settings/data_dir.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
@@ -134,7 +136,9 @@ extern "C" __attribute__((visibility("default"))) int ov_run_program(const ov::P
   commands.worker = &disk_worker;
   commands.network_worker = &network_worker;
 
-  auto ran = ov::platform::run_desktop(app, commands, instance ? &*instance : nullptr);
+  // The program's side of the window: its page's bridge, files and downloads.
+  ov::ProgramWindow window(app, commands);
+  auto ran = ov::platform::run_desktop(window.setup(), instance ? &*instance : nullptr);
 
   // The window is gone. First the lock and the socket, so that a start from now on opens
   // its own window; then a request under way is cancelled and the workers get a moment
