@@ -238,6 +238,17 @@ answer_file_dialog() {
   xdotool key Return
 }
 
+# import_idf_board BOARD: File > "Import IDF..." through the native dialog, answered with
+# the board file BOARD; waits until the import has completed.
+import_idf_board() {
+  open_menu_entry 57 "Import I"
+  dialog=""
+  dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
+  wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no dialog"; }
+  answer_file_dialog "$dialog" "$1"
+  wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
+}
+
 # Sets $chooser to a visible dialog window other than the main window (a file chooser the
 # web view or a command opened), if there is one.
 chooser_shown() {

@@ -39,12 +39,7 @@ fi
 log_lines() { [[ -f "$log" ]] && grep -F -- "[$1] " "$log" | grep -cF -- "$2"; }
 
 start_program
-open_menu_entry 57 "Import I"
-dialog=""
-dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
-wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no dialog"; }
-answer_file_dialog "$dialog" "$work/boards/StickHub_mm.emn"
-wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
+import_idf_board "$work/boards/StickHub_mm.emn"
 echo "ok    a board is imported"
 
 # Tool > "Export IDF"; $1 is the log line the export must end in.

@@ -48,12 +48,7 @@ for picked in "$work/boards/pipe.tgz" /dev/zero; do
 done
 
 # --- Save Project As onto a named pipe -----------------------------------------------------
-open_menu_entry 57 "Import I"
-dialog=""
-dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
-wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no dialog"; }
-answer_file_dialog "$dialog" "$work/boards/StickHub_mm.emn"
-wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
+import_idf_board "$work/boards/StickHub_mm.emn"
 echo "ok    a board is imported"
 
 open_menu_entry 57 "Save Project A"
