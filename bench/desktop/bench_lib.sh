@@ -49,6 +49,22 @@ lines_with() {
 # The log file's time (ms since the epoch) of the last line with the text.
 log_time() { grep -F -- "$1" "$log" | tail -1 | sed -E 's/^\[([0-9]+)\].*/\1/'; }
 
+# One click on the File menu: appends its answer (ms from the click until the menu is drawn)
+# to $work/clicks, nothing when the watcher saw no change, and closes the menu again.
+click_file_menu() {
+  local watch clicked first
+  xdotool mousemove --window "$window" 57 16
+  "$watcher" "200x80+17+34" 60 300 >"$work/menu-watch" &
+  watch=$!
+  sleep 0.1
+  clicked=$(date +%s%3N)
+  xdotool click 1
+  wait "$watch"
+  first=$(awk '{ print $2 }' "$work/menu-watch")
+  ((first > 0)) && echo "$((first - clicked))" >>"$work/clicks"
+  xdotool key Escape
+}
+
 dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
 
 # Resident memory (kB) of a process and all its descendants.

@@ -31,7 +31,6 @@ wait_for 15 dialog_shown || fail "no file dialog"
 type_into_file_dialog "$dialog" "$work/boards/board.emn"
 stamp=$(date +%s%3N)
 xdotool key Return
-menu_region="200x80+17+34"
 : >"$work/clicks"
 sleep 1
 after=${AFTER:-15}
@@ -41,16 +40,7 @@ while [[ -z "$ended" ]] || (($(date +%s%3N) - ended < after * 1000)); do
     ended=$(date +%s%3N)
   fi
   (($(date +%s%3N) - stamp > 600000)) && fail "the import did not end within 10 minutes"
-  xdotool mousemove --window "$window" 57 16
-  "$watcher" "$menu_region" 60 300 >"$work/menu-watch" &
-  watch=$!
-  sleep 0.1
-  clicked=$(date +%s%3N)
-  xdotool click 1
-  wait "$watch"
-  first=$(awk '{ print $2 }' "$work/menu-watch")
-  ((first > 0)) && echo "$((first - clicked))" >>"$work/clicks"
-  xdotool key Escape
+  click_file_menu
   sleep 1
 done
 complete=$(log_time "Processing complete!")
