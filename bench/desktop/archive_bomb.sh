@@ -37,18 +37,8 @@ type_into_file_dialog "$chooser" "$bomb"
 before=$(tree_rss "$pid")
 stamp=$(date +%s%3N)
 xdotool key Return
-: >"$work/clicks"
-sleep 1
 after=${AFTER:-5}
-ended=""
-while [[ -z "$ended" ]] || (($(date +%s%3N) - ended < after * 1000)); do
-  if [[ -z "$ended" ]] && (($(lines_with "ODB++ process error") > 0)); then
-    ended=$(date +%s%3N)
-  fi
-  (($(date +%s%3N) - stamp > 300000)) && fail "the archive was not refused within 5 minutes"
-  click_file_menu
-  sleep 1
-done
+click_file_menu_until "$after" 300 "the read of the archive" "ODB++ process error"
 refused=$(log_time "ODB++ process error")
 touch "$work/stop"
 wait "$sampler"

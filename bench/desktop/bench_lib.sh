@@ -65,6 +65,26 @@ click_file_menu() {
   xdotool key Escape
 }
 
+# click_file_menu_until AFTER LIMIT WHAT TEXT...: from $stamp (ms) on, clicks the File menu
+# about every second (answers in $work/clicks) until the log has a line with one of the
+# texts, then for AFTER seconds more; fails saying WHAT did not end after LIMIT seconds.
+click_file_menu_until() {
+  local after=$1 limit=$2 what=$3 text ended="" seen
+  shift 3
+  : >"$work/clicks"
+  sleep 1
+  while [[ -z "$ended" ]] || (($(date +%s%3N) - ended < after * 1000)); do
+    if [[ -z "$ended" ]]; then
+      seen=0
+      for text in "$@"; do seen=$((seen + $(lines_with "$text"))); done
+      ((seen > 0)) && ended=$(date +%s%3N)
+    fi
+    (($(date +%s%3N) - stamp > limit * 1000)) && fail "$what did not end within $limit s"
+    click_file_menu
+    sleep 1
+  done
+}
+
 dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
 
 # Resident memory (kB) of a process and all its descendants.

@@ -31,18 +31,8 @@ wait_for 15 dialog_shown || fail "no file dialog"
 type_into_file_dialog "$dialog" "$work/boards/board.emn"
 stamp=$(date +%s%3N)
 xdotool key Return
-: >"$work/clicks"
-sleep 1
 after=${AFTER:-15}
-ended=""
-while [[ -z "$ended" ]] || (($(date +%s%3N) - ended < after * 1000)); do
-  if [[ -z "$ended" ]] && (($(lines_with "Processing complete!") + $(lines_with "Processing Error") > 0)); then
-    ended=$(date +%s%3N)
-  fi
-  (($(date +%s%3N) - stamp > 600000)) && fail "the import did not end within 10 minutes"
-  click_file_menu
-  sleep 1
-done
+click_file_menu_until "$after" 600 "the import" "Processing complete!" "Processing Error"
 complete=$(log_time "Processing complete!")
 [[ -n "$complete" ]] || fail "the import failed: $(grep -F 'Processing Error' "$log" | tail -1)"
 touch "$work/stop"
