@@ -1,7 +1,7 @@
 // The made-up parts of the library benchmarks, the same as the native benchmarks' (PN-1000000
 // and on): part i as the library commands answer it.
 import type { PartRecord } from "../lib/bridge/types";
-import { partRecordRow } from "../lib/matching/testFixtures";
+import { partRecordRow } from "../testSupport/matching/testFixtures";
 
 export function benchPartRecord(i: number, extra: Partial<PartRecord> = {}): PartRecord {
   return partRecordRow({

@@ -20,10 +20,10 @@ import {
   findProjectStructureFault,
   findWrittenProjectFault,
   projectDigest,
-  serializeOvprojDocument,
   writeOvprojText,
   type OvprojText,
 } from "../lib/model/projectFile";
+import { serializeOvprojDocument } from "../testSupport/model/testOvprojText";
 import { syntheticIdf } from "./idfImport/syntheticIdf.mjs";
 
 const COUNT = Number(process.env.COUNT ?? 1_000_000);

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { selectIdfFiles, selectLoadedOdbArchive, selectOdbSession, selectSourceStackup, type OdbSourceSession } from "../lib/model";
 import { parseEmn } from "../lib/idf/emn";
-import { pt, testProject } from "../lib/model/testProjects";
+import { pt, testProject } from "../testSupport/model/testProjects";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore, type WorkspaceState } from "./workspaceStore";
 
 const store = useWorkspaceStore;

@@ -14,7 +14,7 @@ import {
   type FloefdExportMode,
 } from "../../lib/export";
 import { projectThermalTable } from "../../lib/export/common";
-import { TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export/testProject";
+import { TIM_MATERIAL, VIA_MATERIAL } from "../../testSupport/export/testProject";
 import { writeArchive } from "../../lib/archive";
 import { boardProduct, boardProject, LAYERS } from "./syntheticBoard";
 

@@ -5,7 +5,7 @@ import "@testing-library/jest-dom/vitest";
 import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { testInstance, testPart } from "../../lib/model/testProjects";
+import { testInstance, testPart } from "../../testSupport/model/testProjects";
 import { BoardView3d } from "./BoardView3d";
 
 afterEach(() => {

@@ -1,6 +1,6 @@
 import { unzipSync, zipSync } from "fflate";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { testProject } from "../../lib/model/testProjects";
+import { testProject } from "../../testSupport/model/testProjects";
 import { encodeText } from "../../lib/archive/archiveEntry";
 
 const toast = { success: vi.fn(), error: vi.fn(), warning: vi.fn() };

@@ -4,10 +4,10 @@ import { projectThermalTable } from "../../lib/export/common";
 import { serveDeflate, type DeflatePort } from "../../lib/export/cellTableDeflate";
 import { createFeatureExportHandler } from "../../lib/export/featureExportWorkerProtocol";
 import { exportMaterialMapFromCanonicalProject } from "../../lib/export/layerMap";
-import { smallExportProject } from "../../lib/export/testProject";
-import { zipEntries } from "../../lib/export/testPng";
+import { smallExportProject } from "../../testSupport/export/testProject";
+import { zipEntries } from "../../testSupport/export/testPng";
 import { createEmptyProject } from "../../lib/model/types";
-import { entriesOf } from "../../lib/odb/testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 import { createFeatureExportClient, FEATURE_WORKER_FAILED, type FeatureExportWorker } from "./featureExportClient";
 
 type Listener = (event: Event) => void;

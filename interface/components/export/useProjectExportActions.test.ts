@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createEmptyProject } from "../../lib/model";
 import type { ProjectPayload } from "../../lib/model";
-import { smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export/testProject";
-import { zipEntries } from "../../lib/export/testPng";
+import { smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "../../testSupport/export/testProject";
+import { zipEntries } from "../../testSupport/export/testPng";
 import { encodeText, writeArchive } from "../../lib/archive";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn() }));

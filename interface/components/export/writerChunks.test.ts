@@ -1,8 +1,8 @@
 // The writers come in chunks of their own at first use: one that cannot be fetched fails
 // its export with the usual log line and notice, and the export's busy state is undone.
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export/testProject";
-import { testProject } from "../../lib/model/testProjects";
+import { smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "../../testSupport/export/testProject";
+import { testProject } from "../../testSupport/model/testProjects";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));

@@ -5,7 +5,7 @@ import { useState } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { ComponentListItem } from "../../lib/componentList";
 import { ComponentList, type ComponentListProps } from "./ComponentList";
-import { installPanelDocument } from "./panelTestSetup";
+import { installPanelDocument } from "../../testSupport/panel/panelTestSetup";
 
 beforeAll(installPanelDocument);
 afterEach(cleanup);

@@ -4,14 +4,14 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ProjectPayload } from "../../lib/model";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../workspaceStore";
-import { testInstance, testPart, testProject } from "../../lib/model/testProjects";
+import { testInstance, testPart, testProject } from "../../testSupport/model/testProjects";
 import { useComponentPanel } from "../../pages/editor/useComponentPanel";
 import { ComponentPanel } from "./ComponentPanel";
-import { installPanelDocument } from "./panelTestSetup";
+import { installPanelDocument } from "../../testSupport/panel/panelTestSetup";
 import { readIdfFixture } from "../../fixtures.mjs";
 import { buildIdfProject } from "../../lib/idf/importProject";
 import { getParts } from "../../lib/bridge";
-import { partRecordRow } from "../../lib/matching/testFixtures";
+import { partRecordRow } from "../../testSupport/matching/testFixtures";
 import { createLibrarySync, matchProjectToLibrary } from "../../lib/matching";
 import type { PartRecord } from "../../lib/bridge/types";
 import { StatusBar } from "../shell/StatusBar";

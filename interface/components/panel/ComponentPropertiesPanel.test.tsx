@@ -2,10 +2,10 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { testInstance, testPart } from "../../lib/model/testProjects";
+import { testInstance, testPart } from "../../testSupport/model/testProjects";
 import { MATERIAL_NONE } from "../../lib/propertyEditor";
 import { ComponentPropertiesPanel, type ComponentPropertiesPanelProps } from "./ComponentPropertiesPanel";
-import { installPanelDocument } from "./panelTestSetup";
+import { installPanelDocument } from "../../testSupport/panel/panelTestSetup";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));

@@ -6,7 +6,7 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../workspaceStore";
-import { testProject } from "../../lib/model/testProjects";
+import { testProject } from "../../testSupport/model/testProjects";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
@@ -15,7 +15,7 @@ const { AppMenubar } = await import("./AppMenubar");
 const { DesktopContextMenuDisabler } = await import("./DesktopContextMenuDisabler");
 const { UPDATE_NOTICE_DELAY_MS } = await import("./useUpdateNotice");
 const { registerShellServices } = await import("./shellServices");
-const { NO_SHELL_SERVICES } = await import("./testShellServices");
+const { NO_SHELL_SERVICES } = await import("../../testSupport/shell/testShellServices");
 const { editorActionOf } = await import("./editorActions");
 type Props = import("./AppMenubar").AppMenubarProps;
 

@@ -23,7 +23,7 @@ const {
   stepFileName,
 } = await import("./menuActions");
 const { registerShellServices } = await import("./shellServices");
-const { NO_SHELL_SERVICES } = await import("./testShellServices");
+const { NO_SHELL_SERVICES } = await import("../../testSupport/shell/testShellServices");
 
 type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
 function fakeHost(invoke: Invoke) {

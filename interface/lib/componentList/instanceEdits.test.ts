@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { testInstance, testProject } from "../model/testProjects";
+import { testInstance, testProject } from "../../testSupport/model/testProjects";
 import type { ProjectPayload } from "../model/types";
 import { applyInstanceChanges, hideOthersChanges, updateInstances, type InstancePatch } from "./instanceEdits";
 

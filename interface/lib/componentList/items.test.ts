@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { testInstance, testPart, testProject } from "../model/testProjects";
+import { testInstance, testPart, testProject } from "../../testSupport/model/testProjects";
 import { buildComponentListItems, formatPower, groupKeyOf, isItemShown, powerValue } from "./items";
-import { item } from "./testItems";
+import { item } from "../../testSupport/componentList/testItems";
 
 describe("buildComponentListItems", () => {
   it("lists every instance in map order, with its part's texts; a missing part gives an empty part number", () => {

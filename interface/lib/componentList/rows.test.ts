@@ -7,7 +7,7 @@ import {
   type ComponentGroupRow,
   type ComponentListView,
 } from "./rows";
-import { item } from "./testItems";
+import { item } from "../../testSupport/componentList/testItems";
 
 const collator = new Intl.Collator("en");
 

@@ -11,7 +11,7 @@ import {
   selectSamePartNumberInList,
   type RowClick,
 } from "./selection";
-import { item } from "./testItems";
+import { item } from "../../testSupport/componentList/testItems";
 
 const displayed = ["R1", "R2", "R3", "R4", "R5"];
 

@@ -12,15 +12,15 @@ import { buildIdfProject } from "../idf/importProject";
 import { normalizePcbProject } from "../model/normalize";
 import { buildOdbProject } from "../odb/odbProject";
 import { previewFromEntries } from "../odb/preview";
-import { entriesOf } from "../odb/testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 import type { GeoPoint, ProjectPayload } from "../model/types";
 import { boardSolids } from "../view3d/board";
 import { exportCleanedEcxmlFromCanonicalProject } from "./ecxml";
 import { exportIdfFromCanonicalProject } from "./idfPair";
 import { exportMaterialMapFromCanonicalProject } from "./layerMap";
 import { withPlannedBoard } from "./stepExport";
-import { HAS_IDF2VRML, runIdf2vrml } from "./testIdf2vrml";
-import { decodePng, zipEntries } from "./testPng";
+import { HAS_IDF2VRML, runIdf2vrml } from "../../testSupport/export/testIdf2vrml";
+import { decodePng, zipEntries } from "../../testSupport/export/testPng";
 
 type Box = [number, number, number, number];
 

@@ -14,11 +14,11 @@ import type { ArchiveEntry } from "../archive/archiveEntry";
 import type { ProjectPayload } from "../model/types";
 import { buildOdbProject } from "../odb/odbProject";
 import { parseOdbPreview, type OdbPreviewResult } from "../odb/preview";
-import { entriesOfFolder } from "../odb/testEntries";
+import { entriesOfFolder } from "../../testSupport/odb/testEntries";
 import { projectThermalTable } from "./common";
 import { exportFloefdOdbArchive } from "./floefdOdb";
 import { exportMaterialMapFromCanonicalProject } from "./layerMap";
-import { zipEntries } from "./testPng";
+import { zipEntries } from "../../testSupport/export/testPng";
 
 const scratch = mkdtempSync(join(tmpdir(), "ov-compressed-"));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));

@@ -1,8 +1,8 @@
 import * as XLSX from "@e965/xlsx";
 import { describe, expect, it } from "vitest";
-import { testInstance, testPart, testProject } from "../model/testProjects";
+import { testInstance, testPart, testProject } from "../../testSupport/model/testProjects";
 import { darFileName, darRowOf, darRowsOf, exportComponentsExcel, thermalModelId } from "./darWorkbook";
-import { datedToday, zipEntryTimes } from "./testZipDates";
+import { datedToday, zipEntryTimes } from "../../testSupport/export/testZipDates";
 
 describe("thermalModelId", () => {
   it.each([

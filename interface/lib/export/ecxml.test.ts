@@ -13,7 +13,7 @@ import {
   libraryMaterialLines,
 } from "./ecxml";
 import { NothingToExportError } from "./common";
-import { exportInstance, exportPart, smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "./testProject";
+import { exportInstance, exportPart, smallExportProject, TIM_MATERIAL, VIA_MATERIAL } from "../../testSupport/export/testProject";
 
 /** The text of the document an export writes, as the download holds it. */
 async function written(exported: Promise<{ blob: Blob }>): Promise<string> {

@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { FeatureDrawing } from "../odb/featureDrawing";
 import { openLayerFeatures } from "../odb/layerFeatures";
-import { entriesOf } from "../odb/testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 import { rasteriseDrawing } from "./featureRaster";
 import { gridOver } from "./layerMapGrid";
-import { testRasterise } from "./testFeatureRaster";
+import { testRasterise } from "../../testSupport/export/testFeatureRaster";
 
 /** A small deterministic random source, so a failing product can be read again. */
 function random(seed: number): () => number {

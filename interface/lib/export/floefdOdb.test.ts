@@ -9,11 +9,11 @@ import { readArchive, writeArchive } from "../archive/archive";
 import { encodeText, entryText } from "../archive/archiveEntry";
 import { writeTar } from "../archive/tar";
 import { gzipSync, zipSync } from "fflate";
-import { entriesOf } from "../odb/testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 import { projectThermalTable, type ProjectThermalTable } from "./common";
 import { kindOfMatrixType } from "../odb/layerKind";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
-import { exportInstance, exportPart, smallExportProject } from "./testProject";
+import { exportInstance, exportPart, smallExportProject } from "../../testSupport/export/testProject";
 
 const scratch = mkdtempSync(join(tmpdir(), "ov-floefd-"));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));

@@ -13,7 +13,7 @@ import { kindOfMatrixType } from "../odb/layerKind";
 import { parseOdbPreview } from "../odb/preview";
 import type { OdbPreviewComponent } from "../odb/packages";
 import { layerOfPath, openOdbProduct } from "../odb/product";
-import { entriesOfFolder } from "../odb/testEntries";
+import { entriesOfFolder } from "../../testSupport/odb/testEntries";
 import { projectThermalTable } from "./common";
 import { exportFloefdOdbArchive } from "./floefdOdb";
 

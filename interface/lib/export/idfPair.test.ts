@@ -11,8 +11,8 @@ import { fixturePath } from "../../fixtures.mjs";
 import { closeIdfLoop, exportIdfFromCanonicalProject, idfBoardOutline, idfPartOutline } from "./idfPair";
 import type { IdfPairExportInput } from "./idfPair";
 import { NothingToExportError } from "./common";
-import { exportInstance, exportPart, FIXED_TIME, smallExportProject } from "./testProject";
-import { HAS_IDF2VRML, runIdf2vrml, type Idf2vrmlRun } from "./testIdf2vrml";
+import { exportInstance, exportPart, FIXED_TIME, smallExportProject } from "../../testSupport/export/testProject";
+import { HAS_IDF2VRML, runIdf2vrml, type Idf2vrmlRun } from "../../testSupport/export/testIdf2vrml";
 
 const golden = (name: string) => readFileSync(join(import.meta.dirname, "golden", name), "utf8");
 

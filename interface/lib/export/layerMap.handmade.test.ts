@@ -7,11 +7,11 @@ import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import type { ProjectPayload } from "../model/types";
-import { entriesOfFolder } from "../odb/testEntries";
+import { entriesOfFolder } from "../../testSupport/odb/testEntries";
 import { boardRegion, gridOver } from "./layerMapGrid";
 import { boardCells } from "./layerMask";
-import { testRasterise } from "./testFeatureRaster";
-import { productLayerMap, type ProductMap } from "./testProductMap";
+import { testRasterise } from "../../testSupport/export/testFeatureRaster";
+import { productLayerMap, type ProductMap } from "../../testSupport/export/testProductMap";
 
 const entries: ArchiveEntry[] = entriesOfFolder(fileURLToPath(new URL("../../../tests/fixtures/odb/handmade_inch", import.meta.url)));
 

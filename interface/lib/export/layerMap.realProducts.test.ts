@@ -11,12 +11,12 @@ import { entryText } from "../archive/archiveEntry";
 import { kindOfStackupType } from "../odb/layerKind";
 import { buildOdbProject } from "../odb/odbProject";
 import { parseOdbPreview } from "../odb/preview";
-import { entriesOfFolder } from "../odb/testEntries";
+import { entriesOfFolder } from "../../testSupport/odb/testEntries";
 import { boardRegion, gridOver } from "./layerMapGrid";
 import { exportMaterialMapFromCanonicalProject, mapLayersOf, maskFileNames } from "./layerMap";
 import { boardCells } from "./layerMask";
-import { testRasterise } from "./testFeatureRaster";
-import { decodePng, zipEntries } from "./testPng";
+import { testRasterise } from "../../testSupport/export/testFeatureRaster";
+import { decodePng, zipEntries } from "../../testSupport/export/testPng";
 
 const FIXTURES = fileURLToPath(new URL("../../../tests/fixtures/odb/", import.meta.url));
 /** A real product's archive as it is; a hand-made product's folder packed as a gzip tar. */

@@ -10,11 +10,11 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { applyStackupEdits, prepareStackupEditorLayers } from "../stackup/stackup";
-import { entriesOfFolder } from "../odb/testEntries";
+import { entriesOfFolder } from "../../testSupport/odb/testEntries";
 import { boardRegion, gridOver } from "./layerMapGrid";
 import { boardCells } from "./layerMask";
-import { testRasterise } from "./testFeatureRaster";
-import { productLayerMap, type ProductMap } from "./testProductMap";
+import { testRasterise } from "../../testSupport/export/testFeatureRaster";
+import { productLayerMap, type ProductMap } from "../../testSupport/export/testProductMap";
 
 const entries: ArchiveEntry[] = entriesOfFolder(fileURLToPath(new URL("../../../tests/fixtures/odb/handmade_rigid_flex", import.meta.url)));
 

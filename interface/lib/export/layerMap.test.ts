@@ -6,18 +6,18 @@ import { join } from "node:path";
 import { zipSync } from "fflate";
 import { afterAll, describe, expect, it } from "vitest";
 import type { ProjectPayload, StackupLayer } from "../model/types";
-import { pt, testProject } from "../model/testProjects";
+import { pt, testProject } from "../../testSupport/model/testProjects";
 import { encodeText } from "../archive/archiveEntry";
 import { writeArchive } from "../archive/archive";
 import { buildOdbProject } from "../odb/odbProject";
 import { parseOdbPreview, previewFromEntries } from "../odb/preview";
-import { entriesOf } from "../odb/testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 import { buildIdfProject } from "../idf/importProject";
 import { fixturePath, readIdfFixture } from "../../fixtures.mjs";
 import { boardRegion, gridOver } from "./layerMapGrid";
 import { boardCells } from "./layerMask";
 import { exportMaterialMapFromCanonicalProject, layerColour, mapLayersOf, maskFileNames } from "./layerMap";
-import { decodePng, zipEntries } from "./testPng";
+import { decodePng, zipEntries } from "../../testSupport/export/testPng";
 
 const golden = (name: string) => readFileSync(join(import.meta.dirname, "golden", name), "utf8");
 

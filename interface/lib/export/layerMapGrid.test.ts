@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { pt } from "../model/testProjects";
+import { pt } from "../../testSupport/model/testProjects";
 import { pointInPolygon } from "../geometry";
 import { boardRegion, cellCentreX, cellCentreY, expandLoop, forCellsInsidePolygon, gridOver, polygonBox, type XY } from "./layerMapGrid";
 

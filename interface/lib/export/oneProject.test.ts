@@ -34,9 +34,9 @@ import { exportFloefdOdbArchive } from "./floefdOdb";
 import { exportIdfFromCanonicalProject } from "./idfPair";
 import { exportMaterialMapFromCanonicalProject } from "./layerMap";
 import { withPlannedBoard } from "./stepExport";
-import { TIM_MATERIAL, VIA_MATERIAL } from "./testProject";
-import { HAS_IDF2VRML, runIdf2vrml } from "./testIdf2vrml";
-import { datedToday, zipEntryTimes } from "./testZipDates";
+import { TIM_MATERIAL, VIA_MATERIAL } from "../../testSupport/export/testProject";
+import { HAS_IDF2VRML, runIdf2vrml } from "../../testSupport/export/testIdf2vrml";
+import { datedToday, zipEntryTimes } from "../../testSupport/export/testZipDates";
 
 type Box = [number, number, number, number];
 

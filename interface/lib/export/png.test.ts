@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
 import { encodeRgbaPng } from "./png";
-import { decodePng } from "./testPng";
+import { decodePng } from "../../testSupport/export/testPng";
 
 const scratch = mkdtempSync(join(tmpdir(), "ov-png-"));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));

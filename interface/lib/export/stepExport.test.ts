@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CanvasFilter } from "../model";
-import { pt, testProject } from "../model/testProjects";
+import { pt, testProject } from "../../testSupport/model/testProjects";
 import { nextStepProgress, stepExportBoard, stepExportProject } from "./stepExport";
 
 const canvas = (extra: Partial<CanvasFilter> = {}): CanvasFilter => ({

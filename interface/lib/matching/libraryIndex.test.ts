@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildLibraryIndex, lookupLibraryRecord } from "./libraryIndex";
-import { part, record } from "./testFixtures";
+import { part, record } from "../../testSupport/matching/testFixtures";
 
 describe("buildLibraryIndex", () => {
   it("keeps the last record among part numbers that differ only in case", () => {

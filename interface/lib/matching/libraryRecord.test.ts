@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { PartRecord } from "../bridge/types";
 import { readLibraryAnswer, toLibraryPartRecord } from "./libraryRecord";
-import { partRecordRow } from "./testFixtures";
+import { partRecordRow } from "../../testSupport/matching/testFixtures";
 
 function row(extra: Partial<PartRecord> = {}): PartRecord {
   return partRecordRow({ id: 7, partNumber: "PN-1", createdAt: "2026-01-01 00:00:00", ...extra });

@@ -9,8 +9,9 @@ import {
   type LibrarySyncStoreState,
 } from "./librarySync";
 import { updateInstances } from "../componentList/instanceEdits";
-import { findProjectStructureFault, serializeOvprojDocument } from "../model/projectFile";
-import { instance, part, partRecordRow, project } from "./testFixtures";
+import { findProjectStructureFault } from "../model/projectFile";
+import { serializeOvprojDocument } from "../../testSupport/model/testOvprojText";
+import { instance, part, partRecordRow, project } from "../../testSupport/matching/testFixtures";
 
 function row(partNumber: string, power: number | null = null): PartRecord {
   return partRecordRow({ partNumber, power });

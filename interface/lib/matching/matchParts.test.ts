@@ -12,7 +12,7 @@ import {
   type MatchSettings,
 } from "./matchParts";
 import { createManualPartMatch } from "./partThermal";
-import { deepFreeze, instance, part, project, record } from "./testFixtures";
+import { deepFreeze, instance, part, project, record } from "../../testSupport/matching/testFixtures";
 
 const FULL_RECORD = record("PN-1", {
   vendorCode: "VC-1",

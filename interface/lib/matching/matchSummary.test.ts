@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { PartMatch } from "../model/types";
 import { isMappedMatch, summarizeMatches } from "./matchSummary";
 import { createManualPartMatch, createUnmatchedPartMatch } from "./partThermal";
-import { instance, part, project } from "./testFixtures";
+import { instance, part, project } from "../../testSupport/matching/testFixtures";
 
 const partial: PartMatch = { status: "partial", confidence: 95, source: "mpn", matchedRecordId: "X" };
 const matched: PartMatch = { status: "matched", confidence: 100, source: "partNumber", matchedRecordId: "X" };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { describeLibrarySyncChanges, hasLibrarySyncChanges, librarySyncChanges, type LibrarySyncChanges } from "./syncChanges";
-import { instance, part, project } from "./testFixtures";
+import { instance, part, project } from "../../testSupport/matching/testFixtures";
 
 const NONE: LibrarySyncChanges = { deactivated: [], activated: [], repowered: [], revalued: [] };
 

@@ -7,7 +7,7 @@ import {
   selectViewComponents,
   type CanvasFilter,
 } from "./canvas";
-import { testInstance, testPart, testProject } from "./testProjects";
+import { testInstance, testPart, testProject } from "../../testSupport/model/testProjects";
 import type { ComponentInstance, ResolvedComponent } from "./types";
 
 const canvas = (extra: Partial<CanvasFilter> = {}): CanvasFilter => ({ showActiveOnly: false, viewMode: "2d", sideFilter: "all", ...extra });

@@ -7,7 +7,7 @@ import {
   normalizePcbProject,
   scalePcbProjectToMm,
 } from "./normalize";
-import { pt, testPart, testProject } from "./testProjects";
+import { pt, testPart, testProject } from "../../testSupport/model/testProjects";
 import type { BoardOutlinePoint, BoardSection, ProjectPayload } from "./types";
 import { createEmptyProject, getOwn } from "./types";
 

@@ -21,13 +21,13 @@ import {
   readOvprojText,
   resolveDefaultOvprojPath,
   saveOvprojProject,
-  serializeOvprojDocument,
   TOO_DEEP_MESSAGE,
   UNSUPPORTED_VERSION_MESSAGE,
   writeOvprojText,
   type ProjectFileHost,
 } from "./projectFile";
-import { testProject } from "./testProjects";
+import { testProject } from "../../testSupport/model/testProjects";
+import { serializeOvprojDocument } from "../../testSupport/model/testOvprojText";
 import type { ProjectPayload } from "./types";
 
 const NOW = new Date("2026-01-31T08:05:09.123Z");

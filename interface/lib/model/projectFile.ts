@@ -515,14 +515,12 @@ export function readOvprojText(text: string): OvprojReading {
   return readOvprojValue(value);
 }
 
-/** The file's text: 2-space JSON, keys in file order, no trailing line break. */
-export function serializeOvprojDocument(project: ProjectPayload, savedAt: Date): string {
-  return JSON.stringify({ schema: OVPROJ_SCHEMA, version: OVPROJ_VERSION, savedAt: savedAt.toISOString(), project }, null, 2);
-}
-
 /** The file's text in pieces, as the page hands it to the host, and the project's digest. */
 export interface OvprojText {
-  /** Joined, the text `serializeOvprojDocument` gives. */
+  /**
+   * Joined, the file's text: the document { schema, version, savedAt, project } as 2-space
+   * JSON, keys in file order, no trailing line break (what one JSON.stringify of it gives).
+   */
   pieces: readonly string[];
   /** The digest of everything after the savedAt line: two projects of one content have one digest. */
   digest: string;
@@ -703,8 +701,11 @@ function* writeMembers(record: Json, depth: number, layout: Layout, out: TextOut
   out.write("}");
 }
 
-/** The file's text as steps, each a batch of entries; the digest leaves out the savedAt line. */
-function* ovprojTextSteps(project: ProjectPayload, savedAt: Date, keepText: boolean): Generator<void, OvprojText> {
+/**
+ * The file's text as steps, each a batch of entries; the digest leaves out the savedAt line.
+ * Without `keepText` only the digest is worked out.
+ */
+export function* ovprojTextSteps(project: ProjectPayload, savedAt: Date, keepText: boolean): Generator<void, OvprojText> {
   const out = new TextOut(keepText);
   out.write(`{\n  "schema": ${JSON.stringify(OVPROJ_SCHEMA)},\n  "version": ${JSON.stringify(OVPROJ_VERSION)},\n`);
   out.write(`  "savedAt": ${JSON.stringify(savedAt.toISOString())}`);
@@ -723,16 +724,11 @@ function* ovprojTextSteps(project: ProjectPayload, savedAt: Date, keepText: bool
 }
 
 /**
- * The file's text (the one `serializeOvprojDocument` gives) in pieces, written in turns of
- * the page: a batch of the long lists' and maps' entries at a time.
+ * The file's text in pieces, written in turns of the page: a batch of the long lists' and
+ * maps' entries at a time.
  */
 export function writeOvprojText(project: ProjectPayload, savedAt: Date, pause: () => Promise<void> = yieldToPage): Promise<OvprojText> {
   return runInTurns(ovprojTextSteps(project, savedAt, true), pause);
-}
-
-/** `writeOvprojText` at once, where nothing else waits for the thread. */
-export function writeOvprojTextAtOnce(project: ProjectPayload, savedAt: Date): OvprojText {
-  return runAtOnce(ovprojTextSteps(project, savedAt, true));
 }
 
 /** The project's content digest (`OvprojText.digest`), worked out in turns of the page without keeping the text. */

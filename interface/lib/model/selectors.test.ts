@@ -8,7 +8,7 @@ import {
   selectResolvedComponents,
   selectSelectedInstances,
 } from "./selectors";
-import { testInstance, testPart, testProject } from "./testProjects";
+import { testInstance, testPart, testProject } from "../../testSupport/model/testProjects";
 
 describe("selectBoardOutline", () => {
   it("answers the loops or an empty list", () => {

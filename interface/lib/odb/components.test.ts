@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ImportIssue } from "../idf/issues";
 import { partNumberScore, readCmpRecordNames, readComponentFile, sideHintOfPath } from "./components";
 import { openOdbProduct, productUnits } from "./product";
-import { entriesOf } from "./testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 
 const file = (...rows: string[]) => rows.join("\n");
 const read = (text: string, hint?: "TOP" | "BOTTOM", mode: "raw" | "cw" = "raw") => readComponentFile(text, hint, mode, productUnits("MM"));

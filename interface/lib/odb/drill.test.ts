@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ImportIssue } from "../idf/issues";
 import { isDrillLayer, isDrillLayerName, noMechanicalHoleReason, readDrillPads, readOdbDrillHoles, readRoundSymbolSizes, readToolTable, toolDiameterMm } from "./drill";
-import { entriesOf } from "./testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 import { openOdbProduct, productUnits } from "./product";
 
 const tool = (num: number, type: string, size: string, finish?: string) =>

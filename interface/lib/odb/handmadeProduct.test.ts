@@ -7,7 +7,7 @@ import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { applyStackupEdits, prepareStackupEditorLayers } from "../stackup/stackup";
 import { previewFromEntries } from "./preview";
-import { entriesOfFolder } from "./testEntries";
+import { entriesOfFolder } from "../../testSupport/odb/testEntries";
 
 const FIXTURES = fileURLToPath(new URL("../../../tests/fixtures/odb/", import.meta.url));
 const preview = (folder: string) => previewFromEntries(entriesOfFolder(FIXTURES + folder), "auto");

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { SHAPE, type FeatureDrawing } from "./featureDrawing";
 import { openLayerFeatures } from "./layerFeatures";
-import { entriesOf } from "./testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 
 /** The shapes of a drawing, each as its code's name, polarity and numbers rounded to 1e-6. */
 function shapesOf(drawing: FeatureDrawing) {

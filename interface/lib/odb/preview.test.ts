@@ -6,7 +6,7 @@ import { buildOdbDiagnosticsMetadata } from "./odbProject";
 import { parseOdbPreview, previewFromEntries } from "./preview";
 import { chooseMainStep, stepScore } from "./product";
 import { decideRotationMode, readRotationPreference } from "./rotation";
-import { entriesOf } from "./testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 
 const BOARD = {
   "job/misc/info": "UNITS=MM\nSAVE_APP=Test Writer\n",

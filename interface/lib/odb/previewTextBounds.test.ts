@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { previewFromEntries } from "./preview";
 import { withShownIssueTexts } from "./previewTextBounds";
-import { entriesOf } from "./testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 
 const x = (count: number) => "x".repeat(count);
 const BOARD = {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildOdbStackup, copperWeightThicknessMm, readStackupTextLine, type StackupIssue } from "./stackup";
-import { entriesOf } from "./testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 
 const layer = (row: number | null, name: string | null, type: string, extra = "") =>
   `LAYER {\n${row === null ? "" : `ROW=${row}\n`}CONTEXT=BOARD\nTYPE=${type}\n${name === null ? "" : `NAME=${name}\n`}${extra}}\n`;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { BoardStackup, StackupLayer } from "../model/types";
 import { buildOdbStackup } from "./stackup";
 import { readStackupTextLine, STACKUP_TEXT_HEADER, stackupTextReading, writeStackupText } from "./stackupText";
-import { entriesOf } from "./testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 
 const MM = { factor: 1, namedLines: false };
 const INCH = { factor: 25.4, namedLines: false };

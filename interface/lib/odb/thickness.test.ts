@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ImportIssue } from "../idf/issues";
 import { extractThicknessFromEntries, thicknessOfText } from "./thickness";
-import { entriesOf } from "./testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 import { productUnits } from "./product";
 
 describe("thicknessOfText", () => {

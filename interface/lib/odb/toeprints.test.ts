@@ -5,7 +5,7 @@ import { placedBodyBox } from "../model/partOutline";
 import type { OdbComponentRecord } from "./components";
 import { buildOdbProject } from "./odbProject";
 import { previewFromEntries } from "./preview";
-import { entriesOfFolder } from "./testEntries";
+import { entriesOfFolder } from "../../testSupport/odb/testEntries";
 import { fitToeprints } from "./toeprints";
 
 // Two hand-made products of one board (tests/fixtures/odb): a connector J2 turned 30° and a

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { testInstance, testPart } from "../model/testProjects";
+import { testInstance, testPart } from "../../testSupport/model/testProjects";
 import { INITIAL_PROPERTY_FORM, formLoadKey, loadPropertyForm, selectionPower } from "./form";
 
 describe("formLoadKey", () => {

@@ -1,11 +1,11 @@
 import { describe, expect, it, vi } from "vitest";
 import type { PartRecord, PartRecordInput } from "../bridge/types";
-import { partRecordRow } from "../matching/testFixtures";
+import { partRecordRow } from "../../testSupport/matching/testFixtures";
 import { matchProjectToLibrary } from "../matching/matchParts";
 import { toLibraryPartRecord } from "../matching/libraryRecord";
 import { darRowsOf } from "../export/darWorkbook";
 import { exportCleanedEcxmlFromCanonicalProject } from "../export/ecxml";
-import { testInstance, testPart, testProject } from "../model/testProjects";
+import { testInstance, testPart, testProject } from "../../testSupport/model/testProjects";
 import type { PartDefinition, ProjectPayload } from "../model/types";
 import { updateInstances } from "../componentList/instanceEdits";
 import { updatePart } from "./partEdits";

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { GeoPoint } from "../model/types";
 import { footprintContains, loopContains } from "./containment";
 import { buildFootprint } from "./footprint";
-import { testPart } from "../model/testProjects";
+import { testPart } from "../../testSupport/model/testProjects";
 
 const p = (x: number, y: number, extra: Partial<GeoPoint> = {}): GeoPoint => ({ x, y, ...extra });
 const L_SHAPE = [p(0, 0), p(4, 0), p(4, 1), p(1, 1), p(1, 4), p(0, 4)];

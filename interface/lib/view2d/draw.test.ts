@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { testInstance, testPart } from "../model/testProjects";
+import { testInstance, testPart } from "../../testSupport/model/testProjects";
 import type { GeoPoint } from "../model/types";
 import { drawBoard, drawComponents, drawOutline, isLabelShown, layerScale, layerShift, type DrawInput } from "./draw";
 import { SpriteStore } from "./spriteStore";
-import { countingFactory, recorder, sceneOf, SIZE } from "./testCanvas";
+import { countingFactory, recorder, sceneOf, SIZE } from "../../testSupport/view2d/testCanvas";
 import { sceneFills } from "./heat";
 import { applyMatrix, buildScene } from "./scene";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { testPart } from "../model/testProjects";
+import { testPart } from "../../testSupport/model/testProjects";
 import type { GeoPoint } from "../model/types";
 import { buildFootprint, footprintBox } from "./footprint";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { footprintCanvasRotationRad } from "../model/placement";
-import { testInstance, testPart } from "../model/testProjects";
+import { testInstance, testPart } from "../../testSupport/model/testProjects";
 import type { ComponentInstance, GeoPoint, PartDefinition, ResolvedComponent } from "../model/types";
 import { isBoxDrag, itemScreenBox, pickAt, pickAtScreen, selectByBox } from "./picking";
 import { applyMatrix, buildScene, isItemVisible, itemMatrix, type SideFilter } from "./scene";

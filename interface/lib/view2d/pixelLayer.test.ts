@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildFootprint } from "./footprint";
-import { testPart } from "../model/testProjects";
+import { testPart } from "../../testSupport/model/testProjects";
 import { MASK_ZOOM_LEVELS_KEPT, MaskStore, blendWords, maskExtent, packRgba, stampPicture, stampTint, tintTable, tintsOfFills, trimMask, type PixelMask, type ScratchContext } from "./pixelLayer";
 
 describe("blendWords", () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { testInstance, testPart } from "../model/testProjects";
+import { testInstance, testPart } from "../../testSupport/model/testProjects";
 import type { ComponentInstance, PartDefinition, ResolvedComponent } from "../model/types";
 import { buildScene, sceneFitBox } from "./scene";
 import { fitBox } from "./viewState";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { testInstance, testPart, testProject } from "../model/testProjects";
+import { testInstance, testPart, testProject } from "../../testSupport/model/testProjects";
 import type { ProjectPayload } from "../model/types";
 import { hideInstances, hideOtherInstances, partNumberKey, selectSamePartNumber, setActiveFlag } from "./selectionEdits";
 

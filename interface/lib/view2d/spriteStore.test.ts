@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { testPart } from "../model/testProjects";
+import { testPart } from "../../testSupport/model/testProjects";
 import type { PartDefinition } from "../model/types";
 import { heatColor } from "./heat";
 import { applyMatrix, itemMatrix } from "./scene";
 import { SPRITE_MAX_SIDE_PX, SpriteStore, spriteLayout, spriteMatrix } from "./spriteStore";
-import { countingFactory, sceneOf, SIZE } from "./testCanvas";
+import { countingFactory, sceneOf, SIZE } from "../../testSupport/view2d/testCanvas";
 
 describe("spriteLayout", () => {
   it.each([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { testInstance, testPart } from "../model/testProjects";
+import { testInstance, testPart } from "../../testSupport/model/testProjects";
 import type { GeoPoint, ResolvedComponent } from "../model/types";
 import { DEFAULT_BOX_GROUP, groupColours, hexToLinear, layoutComponents, SELECTED_COLOR, TOP_COLOR, BOTTOM_COLOR } from "./components";
 

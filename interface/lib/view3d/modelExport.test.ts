@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { composeInstanceMatrix } from "./components";
 import { linearDeterminant, modelExportItems, multiplyMatrices, translationMatrix, writeObj, writeStl, type ExportItem } from "./modelExport";
-import { boundingBox, isClosedAndConsistent, parseObj, parseStl, signedVolume, unitCube } from "./testMeshes";
+import { boundingBox, isClosedAndConsistent, parseObj, parseStl, signedVolume, unitCube } from "../../testSupport/view3d/testMeshes";
 
 const cube = unitCube();
 const identity = translationMatrix(0, 0, 0);

@@ -11,10 +11,10 @@ import {
   selectIdfFiles,
   selectLoadedOdbArchive,
   selectOdbSession,
-  serializeOvprojDocument,
 } from "../../lib/model";
+import { serializeOvprojDocument } from "../../testSupport/model/testOvprojText";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/workspaceStore";
-import { testProject } from "../../lib/model/testProjects";
+import { testProject } from "../../testSupport/model/testProjects";
 import type { IdfBuildRequest } from "../../lib/idf/idfBuildWorkerProtocol";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }));

@@ -2,9 +2,9 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { readIdfFixture as fixture } from "../../fixtures.mjs";
 import { selectIdfFiles } from "../../lib/model";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/workspaceStore";
-import { testProject } from "../../lib/model/testProjects";
+import { testProject } from "../../testSupport/model/testProjects";
 import { sumLayerThickness } from "../../lib/stackup";
-import { partRecordRow } from "../../lib/matching/testFixtures";
+import { partRecordRow } from "../../testSupport/matching/testFixtures";
 import type { LogLevel } from "../../lib/bridge/types";
 import type { IdfFilePair } from "./idfImportFlow";
 

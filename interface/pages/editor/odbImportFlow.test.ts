@@ -1,12 +1,12 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
-import { partRecordRow } from "../../lib/matching/testFixtures";
+import { partRecordRow } from "../../testSupport/matching/testFixtures";
 import { selectOdbSession, type OdbSourceSession, type ProjectPayload } from "../../lib/model";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/workspaceStore";
-import { testProject } from "../../lib/model/testProjects";
+import { testProject } from "../../testSupport/model/testProjects";
 import { handleOdbPreviewMessage, previewFromEntries, type OdbPreviewResult } from "../../lib/odb";
-import { entriesOf } from "../../lib/odb/testEntries";
+import { entriesOf } from "../../testSupport/odb/testEntries";
 import { createOdbPreviewClient, type PreviewWorker } from "./odbPreviewClient";
 import { runOdbImport, type OdbImportDeps } from "./odbImportFlow";
 

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { serializeOvprojDocument, type LoadedOvproj, type ProjectPayload } from "../../lib/model";
-import { testProject } from "../../lib/model/testProjects";
+import type { LoadedOvproj, ProjectPayload } from "../../lib/model";
+import { serializeOvprojDocument } from "../../testSupport/model/testOvprojText";
+import { testProject } from "../../testSupport/model/testProjects";
 import {
   AUTOSAVE_DELAY_MS,
   createProjectLifecycle,

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/workspaceStore";
-import { testProject } from "../../lib/model/testProjects";
+import { testProject } from "../../testSupport/model/testProjects";
 import type { CanvasFilter } from "../../lib/model";
 
 const host = vi.hoisted(() => ({

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { partRecordRow } from "../../lib/matching/testFixtures";
+import { partRecordRow } from "../../testSupport/matching/testFixtures";
 import type { ProjectPayload } from "../../lib/model";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/workspaceStore";
-import { testInstance, testPart, testProject } from "../../lib/model/testProjects";
+import { testInstance, testPart, testProject } from "../../testSupport/model/testProjects";
 import { useComponentPanel } from "./useComponentPanel";
 
 function project(): ProjectPayload {

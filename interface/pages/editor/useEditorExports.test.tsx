@@ -2,7 +2,7 @@
 import { cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createProjectExportHandlers } from "../../components/export/useProjectExportActions";
-import { TIM_MATERIAL, VIA_MATERIAL } from "../../lib/export/testProject";
+import { TIM_MATERIAL, VIA_MATERIAL } from "../../testSupport/export/testProject";
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/workspaceStore";
 import { useEditorExports } from "./useEditorExports";
 

@@ -21,7 +21,7 @@ import {
   type DrillHole,
   type MeshData,
 } from "../../../lib/view3d";
-import { boundingBox, isClosedAndConsistent, parseObj, parseStl, signedVolume } from "../../../lib/view3d/testMeshes";
+import { boundingBox, isClosedAndConsistent, parseObj, parseStl, signedVolume } from "../../../testSupport/view3d/testMeshes";
 import { triangulateWithScene } from "./threeScene";
 
 const triangleCount = (mesh: MeshData) => mesh.indices.length / 3;

@@ -1,5 +1,5 @@
 // Small projects for the model's tests.
-import type { BoardOutlinePoint, ComponentInstance, PartDefinition, ProjectPayload } from "./types";
+import type { BoardOutlinePoint, ComponentInstance, PartDefinition, ProjectPayload } from "../../lib/model/types";
 
 export function pt(x: number, y: number, extra: Partial<BoardOutlinePoint> = {}): BoardOutlinePoint {
   return { x, y, id: 0, ...extra };

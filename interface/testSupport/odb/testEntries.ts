@@ -1,7 +1,7 @@
 // Archive entries made from texts or from a product folder of the fixtures, for the reader tests.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { basename, join } from "node:path";
-import { encodeText, type ArchiveEntry } from "../archive/archiveEntry";
+import { encodeText, type ArchiveEntry } from "../../lib/archive/archiveEntry";
 
 export function entriesOf(files: Record<string, string>): ArchiveEntry[] {
   return Object.entries(files).map(([path, text]) => ({ path, data: encodeText(text) }));

@@ -1,6 +1,6 @@
 // A strict reader of the PNGs the layer map writes (8-bit RGBA, unfiltered), for the tests.
 import { unzipSync, unzlibSync } from "fflate";
-import { crc32 } from "../core/crc32";
+import { crc32 } from "../../lib/core/crc32";
 
 export interface DecodedPng {
   width: number;

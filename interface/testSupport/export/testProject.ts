@@ -1,8 +1,8 @@
 // A small board for the export tests: an outline without its closing point, a round
 // cut-out, a keep-out, holes with a repeat and an unreadable one, and parts with and
 // without outlines on both sides, one of them inactive.
-import type { ComponentInstance, PartDefinition, ProjectPayload } from "../model/types";
-import type { ExportMaterial } from "./common";
+import type { ComponentInstance, PartDefinition, ProjectPayload } from "../../lib/model/types";
+import type { ExportMaterial } from "../../lib/export/common";
 
 const NO_THERMAL = { tim: { enabled: false, thicknessMm: 0, materialName: "" }, via: { enabled: false, materialName: "" } };
 

@@ -1,10 +1,10 @@
 // Small projects and library records for the matching tests.
 
-import type { ComponentInstance, PartDefinition, ProjectPayload } from "../model/types";
-import { createEmptyProject, setOwn } from "../model/types";
-import type { PartRecord } from "../bridge/types";
-import type { LibraryPartRecord } from "./libraryRecord";
-import { createDefaultPartThermal } from "./partThermal";
+import type { ComponentInstance, PartDefinition, ProjectPayload } from "../../lib/model/types";
+import { createEmptyProject, setOwn } from "../../lib/model/types";
+import type { PartRecord } from "../../lib/bridge/types";
+import type { LibraryPartRecord } from "../../lib/matching/libraryRecord";
+import { createDefaultPartThermal } from "../../lib/matching/partThermal";
 
 export function part(partNumber: string, extra: Partial<PartDefinition> = {}): PartDefinition {
   return { partNumber, materialName: "Typical Plastic Package", thermal: createDefaultPartThermal(), ...extra };

@@ -1,10 +1,10 @@
 // Test helpers of the 2D view's drawing: a 2D context that records its calls, a bitmap
 // factory that counts what it is asked for, and small scenes.
 import { testInstance } from "../model/testProjects";
-import type { PartDefinition, ResolvedComponent } from "../model/types";
-import { buildScene } from "./scene";
-import type { CanvasFactory } from "./spriteStore";
-import type { Ctx2d } from "./tracePath";
+import type { PartDefinition, ResolvedComponent } from "../../lib/model/types";
+import { buildScene } from "../../lib/view2d/scene";
+import type { CanvasFactory } from "../../lib/view2d/spriteStore";
+import type { Ctx2d } from "../../lib/view2d/tracePath";
 
 export const SIZE = { width: 400, height: 300 };
 

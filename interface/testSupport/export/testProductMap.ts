@@ -1,11 +1,11 @@
 // The layer map of a hand-made product of the fixtures, as its tests read it: the project the
 // import builds, the map's files, its summary rows by layer name and each layer's mask.
-import { writeArchive } from "../archive/archive";
-import type { ArchiveEntry } from "../archive/archiveEntry";
-import type { ProjectPayload } from "../model/types";
-import { buildOdbProject } from "../odb/odbProject";
-import { previewFromEntries } from "../odb/preview";
-import { exportMaterialMapFromCanonicalProject, mapLayersOf, maskFileNames } from "./layerMap";
+import { writeArchive } from "../../lib/archive/archive";
+import type { ArchiveEntry } from "../../lib/archive/archiveEntry";
+import type { ProjectPayload } from "../../lib/model/types";
+import { buildOdbProject } from "../../lib/odb/odbProject";
+import { previewFromEntries } from "../../lib/odb/preview";
+import { exportMaterialMapFromCanonicalProject, mapLayersOf, maskFileNames } from "../../lib/export/layerMap";
 import { decodePng, zipEntries, type DecodedPng } from "./testPng";
 
 export interface ProductMap {

@@ -1,7 +1,7 @@
 // Small meshes and plain readers of STL and OBJ text for the 3D view's tests: the readers
 // take the files back to triangles, so a test can count them, box them and check that they
 // face outwards (a closed mesh whose triangles all face out has a positive signed volume).
-import type { MeshData } from "./extrude";
+import type { MeshData } from "../../lib/view3d/extrude";
 
 export type Triangle = [[number, number, number], [number, number, number], [number, number, number]];
 
