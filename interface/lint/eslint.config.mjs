@@ -2,7 +2,10 @@
 // that hold its layout: the pure modules of lib/ import no React, three, store library or
 // host bridge and nothing of the components, pages and app that call them; lib/core imports
 // nothing else of lib/, lib/geometry nothing but lib/core; and the one store module
-// (components/workspaceStore.ts) is the only user of the store library.
+// (components/workspaceStore.ts) is the only user of the store library. The product folders
+// (lib/, components/, pages/, app/) hold product code only: their modules import nothing of
+// testSupport/, where the helpers of the tests, benchmarks and fuzzer live, and no helper named
+// like one (test*.ts, *TestSetup.ts) sits among them.
 // Run from interface/: lint/node_modules/.bin/eslint -c lint/eslint.config.mjs
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
@@ -35,6 +38,16 @@ const GEOMETRY_PATTERNS = [
   { group: ["../*", "!../core", "!../core/*"], message: "lib/geometry imports nothing of lib/ but lib/core." },
 ];
 const TESTS = ["**/*.test.ts", "**/*.test.tsx"];
+const PRODUCT_FOLDERS = ["lib", "components", "pages", "app"];
+const inProduct = (name) => PRODUCT_FOLDERS.map((folder) => `${folder}/**/${name}`);
+// A separate rule from the layout's (@typescript-eslint/no-restricted-imports), so that no
+// entry of the layout replaces it; it refuses `import type` too.
+const TEST_SUPPORT_PATTERNS = [
+  {
+    regex: "(^|/)testSupport(/|$)",
+    message: "Product modules import nothing of testSupport/: it holds what only the tests, benchmarks and fuzzer use.",
+  },
+];
 const restrict = (patterns) => ({ "@typescript-eslint/no-restricted-imports": ["error", { patterns }] });
 
 export default tseslint.config(
@@ -64,5 +77,14 @@ export default tseslint.config(
     files: ["lib/geometry/**/*.{ts,tsx}"],
     ignores: TESTS,
     rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...GEOMETRY_PATTERNS]),
+  },
+  { files: inProduct("*.{ts,tsx}"), ignores: TESTS, rules: { "no-restricted-imports": ["error", { patterns: TEST_SUPPORT_PATTERNS }] } },
+  // A helper of the tests named as such, left among the product modules.
+  {
+    files: [...inProduct("test*.{ts,tsx}"), ...inProduct("*TestSetup.{ts,tsx}")],
+    ignores: TESTS,
+    rules: {
+      "no-restricted-syntax": ["error", { selector: "Program", message: "Test helpers live in testSupport/, not among the product modules." }],
+    },
   },
 );
