@@ -30,13 +30,7 @@ start_program
 echo "ok    the program shows its window"
 
 # File > "Import IDF..." through the native dialog.
-open_menu_entry 57 "Import I"
-dialog=""
-dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
-wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no dialog"; }
-answer_file_dialog "$dialog" "$board"
-
-wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
+import_idf_board "$board"
 log_has "Library match: 85/86 matched" || fail "the library did not match 85 of 86 instances"
 echo "ok    the board imported against the seeded library: $(grep -oE 'Library match: [^"]*' "$log" | head -1)"
 sleep 1.5

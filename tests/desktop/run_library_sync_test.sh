@@ -48,12 +48,7 @@ synced_lines() { grep -cF "[Library] Synced" "$log" 2>/dev/null || echo 0; }
 start_program
 wait_for 20 test -s "$db" || fail "the database $db was not created"
 
-open_menu_entry 57 "Import I"
-dialog=""
-dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
-wait_for 15 dialog_shown || fail "File > Import IDF... opened no dialog"
-answer_file_dialog "$dialog" "$boards/StickHub_mm.emn"
-wait_for 30 log_has "Processing complete!" || fail "the import did not complete"
+import_idf_board "$boards/StickHub_mm.emn"
 wait_for 15 saved_part_is "85 unmatched none" || fail "the imported board was not saved unmatched: $(saved_part)"
 echo "ok    the board is imported; its 85 instances of $part are unmatched and have no power"
 
