@@ -28,8 +28,11 @@ const PRODUCTS: Array<[string, () => File, string]> = [
   ["altium_stage.tgz", () => realArchive("altium_stage.tgz"), "altium_stage/"],
   ["altium_stage.zip", () => realArchive("altium_stage.zip"), "altium_stage/"],
   ["kicad_kitchen_sink.tgz", () => realArchive("kicad_kitchen_sink.tgz"), "odb-kitchen-sink/"],
+  ["hz_enmity44.tgz", () => realArchive("hz_enmity44.tgz"), "hz_enmity44/"],
   ["pads_valor_8layer", () => packedFolder("pads_valor_8layer", "pads_valor_8layer.tgz"), "pads_valor_8layer/"],
   ["altium_older_4layer", () => packedFolder("altium_older_4layer", "altium_older_4layer.zip"), "altium_older_4layer/"],
+  // Bottom packages drawn from the bottom: the toeprints must still place them after the export.
+  ["bottom_view_packages", () => packedFolder("bottom_view_packages", "bottom_view_packages.tgz"), "bottom_view_packages/"],
   // Files without UNITS lines are in misc/info's unit, else in inches: the stackup text the
   // export adds (in mm) must not change how they read.
   ["altium_inch_no_units", () => packedFolder("altium_inch_no_units", "altium_inch_no_units.tgz"), "altium_inch_no_units/"],
