@@ -60,13 +60,9 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
   }
   const { archive, problem } = await findOdbArchiveForExport(project, loadedOdbFile, ARCHIVE_HOST);
   if (!archive) {
-    if (problem) {
-      // The project names its archive, but it cannot be had: say so, not "import one".
-      addLog(`ODB++ export error: ${problem}`, "error");
-      toast.error("ODB++ export failed", { description: problem });
-    } else {
-      reportNothingToExport(addLog, noOdbArchiveReason(project));
-    }
+    // The project names its archive (canExportOdb above), but it cannot be had: say so, not "import one".
+    addLog(`ODB++ export error: ${problem}`, "error");
+    toast.error("ODB++ export failed", { description: problem });
     return;
   }
   setIsProcessing(true);
