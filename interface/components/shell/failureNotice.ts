@@ -17,7 +17,8 @@ export interface FailureNoticeOptions {
   toast?: NoticeToasts;
 }
 
-function hostLog(message: string, level: LogLevel = "info"): void {
+/** A line of the log file through the host, without waiting; a line not written is told in the console only. */
+export function hostLog(message: string, level: LogLevel = "info"): void {
   // The notice is on screen already; a log that cannot be written must not hide it.
   appendLog(level, message).catch((error: unknown) => console.error("Log line not written:", error));
 }

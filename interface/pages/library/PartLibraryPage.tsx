@@ -7,7 +7,6 @@ import { AppShell } from "../../components/shell";
 import type { AppMenubarProps } from "../../components/shell";
 import { downloadBlob } from "../../components/shell/download";
 import {
-  appendLog,
   batchGetParts,
   deletePart,
   errorText,
@@ -35,7 +34,7 @@ import type { PartForm } from "./partForm";
 import { defaultPartWorkbookClient } from "./partWorkbookClient";
 import { usePartList } from "./usePartList";
 import type { PartListStatus } from "./usePartList";
-import { noticeFailure } from "../../components/shell/failureNotice";
+import { hostLog, noticeFailure } from "../../components/shell/failureNotice";
 
 
 /** Offers the stored file at a path as a download. */
@@ -180,7 +179,7 @@ export function PartLibraryPage() {
       console.error("Failed to import Excel", error);
       const reason = errorText(error);
       // The message box is gone once closed: the log keeps why the import failed.
-      appendLog("error", `Failed to import Excel: ${file.name}: ${reason}`).catch((failure: unknown) => console.error("Log line not written:", failure));
+      hostLog(`Failed to import Excel: ${file.name}: ${reason}`, "error");
       await notices.notify("Failed to import Excel", reason);
     } finally {
       setWorking(null);
