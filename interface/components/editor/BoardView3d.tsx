@@ -489,7 +489,7 @@ export function BoardView3d(props: BoardView3dProps) {
     selectOne(member === undefined ? null : (components[member] ?? null));
   };
 
-  const exportModel = (format: ModelFormat) => {
+  const exportModel = async (format: ModelFormat) => {
     const engine = engineRef.current;
     if (!engine) {
       console.error("Preview model not available for export");
@@ -503,10 +503,8 @@ export function BoardView3d(props: BoardView3dProps) {
       );
       const fileName = format === "STL" ? STL_FILE_NAME : OBJ_FILE_NAME;
       const chunks = format === "STL" ? writeStl(items) : writeObj(items);
-      downloadBlob(new Blob(chunks, { type: MODEL_MEDIA_TYPE }), fileName).then(
-        () => notifyDownloadStarted("3D model export complete", fileName),
-        (error: unknown) => noticeFailure(`${format} export failed`, errorText(error)),
-      );
+      await downloadBlob(new Blob(chunks, { type: MODEL_MEDIA_TYPE }), fileName);
+      await notifyDownloadStarted("3D model export complete", fileName);
     } catch (error) {
       console.error(`${format} export failed:`, error);
       noticeFailure(`${format} export failed`, errorText(error));
