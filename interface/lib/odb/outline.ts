@@ -4,7 +4,7 @@
 import type { BoardOutlinePoint, BoardStats } from "../model/types";
 import type { ArcTolerance } from "../geometry/arcs";
 import { loopPoints } from "../geometry/loops";
-import { boxHolds, boxOfPoints, pointInPolygon as pointInside, signedArea, type Box } from "../geometry/polygon";
+import { boxHolds, boxOfPoints, pointInPolygon, signedArea, type Box } from "../geometry/polygon";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
 import type { ImportIssue } from "../idf/issues";
@@ -28,19 +28,7 @@ const NESTED_SHARE = 0.95;
 /** The contours' arcs as the nesting test draws them: within 0.002 mm, at least 4 pieces each. */
 export const NESTING_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.002, fewestPieces: 4 };
 
-const boxOf = (points: readonly Point[]): Box => boxOfPoints(points);
 const boxesMeet = (a: Box, b: Box) => a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
-const inBox = (box: Box, p: Point) => boxHolds(box, p.x, p.y);
-
-/** The polygon's area, whichever way it runs. */
-export function polygonArea(points: readonly Point[]): number {
-  return Math.abs(signedArea(points));
-}
-
-/** Whether the point lies inside the polygon: the one point test (`pointInPolygon` of lib/geometry). */
-export function pointInPolygon(p: Point, polygon: readonly Point[]): boolean {
-  return pointInside(polygon, p.x, p.y);
-}
 
 /**
  * The contour as a plain polygon, arcs in pieces of `NESTING_ARC_TOLERANCE` (for the nesting
@@ -60,7 +48,7 @@ export function removeNestedHoles(contours: readonly Contour[]): Contour[] {
   if (holes.length < 2) return [...contours];
   const shapes = holes.map(({ contour, index }) => {
     const polygon = holePolygon(contour.points);
-    return { index, polygon, area: polygonArea(polygon), box: boxOf(polygon) };
+    return { index, polygon, area: Math.abs(signedArea(polygon)), box: boxOfPoints(polygon) };
   });
   const removed = new Set<number>();
   for (const hole of shapes) {
@@ -68,7 +56,7 @@ export function removeNestedHoles(contours: readonly Contour[]): Contour[] {
     const holds = (outer: (typeof shapes)[number]) => {
       let inside = 0;
       for (const vertex of hole.polygon) {
-        if (inBox(outer.box, vertex) && pointInPolygon(vertex, outer.polygon)) inside += 1;
+        if (boxHolds(outer.box, vertex.x, vertex.y) && pointInPolygon(outer.polygon, vertex.x, vertex.y)) inside += 1;
       }
       return inside >= needed && hole.polygon.length > 0;
     };
@@ -124,7 +112,7 @@ function score(priority: number, loops: readonly BoardOutlinePoint[][]): number 
   for (const loop of loops) {
     points += loop.length;
     if (loop.length < 2) continue;
-    const box = boxOf(loop);
+    const box = boxOfPoints(loop);
     largestArea = Math.max(largestArea, (box.maxX - box.minX) * (box.maxY - box.minY));
   }
   return priority + largestArea + points;
@@ -154,6 +142,6 @@ export function extractBoardOutlineFromOdbEntries(source: OdbProduct | readonly 
 export function computeStatsFromOutline(loops: readonly (readonly Point[])[]): (BoardStats & { thickness: number }) | undefined {
   const all = loops.flat();
   if (all.length === 0) return undefined;
-  const box = boxOf(all);
+  const box = boxOfPoints(all);
   return { width: Math.max(box.maxX - box.minX, 0), height: Math.max(box.maxY - box.minY, 0), thickness: 0 };
 }

@@ -6,9 +6,8 @@ import type { BoardOutlinePoint, GeoPoint } from "../model/types";
 import { betterByScore, betterPartNumber, type OdbComponentRecord, type OdbSide } from "./components";
 import { readContours, type Contour } from "./contours";
 import { loopSegments, sampleSegments } from "../model/boardPlan";
-import { boxOfPoints, pointInFlatPolygon, shoelaceArea } from "../geometry/polygon";
+import { boxHolds, boxOfPoints, pointInFlatPolygon, pointInPolygon, shoelaceArea, signedArea } from "../geometry/polygon";
 import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
-import { pointInPolygon, polygonArea } from "./outline";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
 
@@ -127,10 +126,13 @@ export function packageBodyLoops(contours: readonly Contour[]): BoardOutlinePoin
     if (islands.some((other) => other !== owner && inMaterial(other, hole, false))) continue;
     kept.add(hole);
   }
-  const larger = (loop: MeasuredLoop) => [...kept].filter((other) => !other.hole && other !== loop && other.area > loop.area);
   return loops
     .filter((loop) => kept.has(loop))
-    .map((loop) => (!loop.hole && larger(loop).some((other) => holds(other, loop)) ? startedOutside(loop.points, larger(loop)) : loop.points));
+    .map((loop) => {
+      if (loop.hole) return loop.points;
+      const larger = [...kept].filter((other) => !other.hole && other !== loop && other.area > loop.area);
+      return larger.some((other) => holds(other, loop)) ? startedOutside(loop.points, larger) : loop.points;
+    });
 }
 
 const hasArc = (point: BoardOutlinePoint) => point.angle !== undefined || point.arcCenterX !== undefined || point.arcCenterY !== undefined;
@@ -254,16 +256,12 @@ export interface StepShapes {
   fabrication?: { TOP?: Polygon[]; BOTTOM?: Polygon[] };
 }
 
-const boxOf = (points: readonly { x: number; y: number }[]) => boxOfPoints(points);
-
 function fabricationOutlineOf(record: OdbComponentRecord, polygons: readonly Polygon[]): Polygon | undefined {
   let best: { polygon: Polygon; area: number } | undefined;
   for (const polygon of polygons) {
     if (polygon.length < 3) continue;
-    const box = boxOf(polygon);
-    if (record.x < box.minX || record.x > box.maxX || record.y < box.minY || record.y > box.maxY) continue;
-    if (!pointInPolygon(record, polygon)) continue;
-    const area = polygonArea(polygon);
+    if (!boxHolds(boxOfPoints(polygon), record.x, record.y) || !pointInPolygon(polygon, record.x, record.y)) continue;
+    const area = Math.abs(signedArea(polygon));
     if (area > 0.01 && (!best || area < best.area)) best = { polygon, area };
   }
   return best?.polygon;
@@ -283,7 +281,7 @@ export function enrichRecords(records: OdbComponentRecord[], shapes: StepShapes)
       const local = outline.map((p, i) => ({ ...boardToLocalOffset(p.x - record.x, p.y - record.y, record.rotation, record.side, "odb"), id: i + 1 }));
       record.pkgGeometry = [local];
       record.pkgGeometryFromBoard = true;
-      const box = boxOf(local);
+      const box = boxOfPoints(local);
       record.sizeX = Math.max(box.maxX - box.minX, 0.1);
       record.sizeY = Math.max(box.maxY - box.minY, 0.1);
       record.shapeHint = "rect";
@@ -398,7 +396,7 @@ function rectangle(width: number, height: number, cx = 0, cy = 0): BoardOutlineP
 function pinBox(record: OdbComponentRecord): BoardOutlinePoint[] | undefined {
   const pins = record.topPins ?? [];
   if (pins.length < 2) return undefined;
-  const box = boxOf(pins.map((pin) => boardToLocalOffset(pin.x - record.x, pin.y - record.y, record.rotation, record.side, "odb")));
+  const box = boxOfPoints(pins.map((pin) => boardToLocalOffset(pin.x - record.x, pin.y - record.y, record.rotation, record.side, "odb")));
   const w = Math.max(box.maxX - box.minX, 0.2);
   const h = Math.max(box.maxY - box.minY, 0.2);
   const margin = Math.max(Math.min(0.2 * Math.max(w, h), 1.5), 0.1);
