@@ -53,6 +53,18 @@ export function textBoundProblem(label: string, text: string, maxCharacters: num
   return length === null ? null : textBoundRefusal(label, maxCharacters, length);
 }
 
+/** A text to hold to its bound: the label a refusal names it by, the text (none passes) and the bound. */
+export type BoundedText = readonly [label: string, text: string | null | undefined, maxCharacters: number];
+
+/** The refusal of the first text over its bound, said where it stands ("Component R1: Part number is longer than…"); null when all fit. */
+export function firstTextBoundProblem(where: string, texts: readonly BoundedText[]): string | null {
+  for (const [label, text, maxCharacters] of texts) {
+    const problem = typeof text === "string" ? textBoundProblem(label, text, maxCharacters) : null;
+    if (problem !== null) return `${where}: ${problem}`;
+  }
+  return null;
+}
+
 /** How many characters of a refused text a message shows. */
 export const SHOWN_TEXT_CHARACTERS = 60;
 

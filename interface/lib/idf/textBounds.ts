@@ -3,7 +3,7 @@
 // owner) longer than a code. A file over one is refused, naming where, before a project is
 // built from it: one text of millions of characters would otherwise reach every view.
 
-import { MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, textBoundRefusal } from "../core/textBounds";
+import { firstTextBoundProblem, MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, textBoundRefusal } from "../core/textBounds";
 
 /** The refusal of the first line longer than MAX_TEXT_CHARACTERS ("Line 41 is longer than…"), or null. */
 export function overlongLineRefusal(lines: readonly string[], firstLineNumber = 1): string | null {
@@ -16,9 +16,5 @@ export function overlongLineRefusal(lines: readonly string[], firstLineNumber = 
 
 /** The refusal of the first code over MAX_CODE_CHARACTERS among labelled texts, said where it stands; null when all fit. */
 export function overlongCodeRefusal(codes: ReadonlyArray<readonly [label: string, text: string]>, where: string): string | null {
-  for (const [label, text] of codes) {
-    const length = overBoundLength(text, MAX_CODE_CHARACTERS);
-    if (length !== null) return `${where}: ${textBoundRefusal(label, MAX_CODE_CHARACTERS, length)}`;
-  }
-  return null;
+  return firstTextBoundProblem(where, codes.map(([label, text]) => [label, text, MAX_CODE_CHARACTERS] as const));
 }

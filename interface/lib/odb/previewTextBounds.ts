@@ -4,24 +4,14 @@
 // anything from it; the texts the diagnostics quote (a line, a message) are cut instead, as
 // they are shown, never stored.
 
-import { MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, shownTextStart, textBoundProblem } from "../core/textBounds";
+import { firstTextBoundProblem, MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, shownTextStart } from "../core/textBounds";
 import type { ImportIssue } from "../idf/issues";
 import type { OdbPreviewResult } from "./preview";
-
-type Checked = readonly [label: string, text: string | null | undefined, maxCharacters: number];
-
-function firstProblem(where: string, checked: readonly Checked[]): string | null {
-  for (const [label, text, maxCharacters] of checked) {
-    const problem = typeof text === "string" ? textBoundProblem(label, text, maxCharacters) : null;
-    if (problem !== null) return `${where}: ${problem}`;
-  }
-  return null;
-}
 
 /** Why the preview's texts cannot go to the page: the first over its bound, said where; null when all fit. */
 export function previewTextProblem(preview: OdbPreviewResult): string | null {
   for (const component of preview.components) {
-    const problem = firstProblem(`Component ${shownTextStart(component.refDes)}`, [
+    const problem = firstTextBoundProblem(`Component ${shownTextStart(component.refDes)}`, [
       ["Reference designator", component.refDes, MAX_CODE_CHARACTERS],
       ["Part number", component.partNumber, MAX_CODE_CHARACTERS],
       ["Package", component.packageType, MAX_CODE_CHARACTERS],
@@ -33,7 +23,7 @@ export function previewTextProblem(preview: OdbPreviewResult): string | null {
   const layers = preview.stackup?.layers ?? [];
   for (let index = 0; index < layers.length; index += 1) {
     const layer = layers[index];
-    const problem = firstProblem(`Stackup layer ${index + 1}`, [
+    const problem = firstTextBoundProblem(`Stackup layer ${index + 1}`, [
       ["Name", layer.name, MAX_CODE_CHARACTERS],
       ["Material", layer.material, MAX_CODE_CHARACTERS],
       ["Source line", layer.raw, MAX_TEXT_CHARACTERS],
@@ -41,18 +31,18 @@ export function previewTextProblem(preview: OdbPreviewResult): string | null {
     if (problem !== null) return problem;
   }
   for (const [index, warning] of (preview.stackup?.warnings ?? []).entries()) {
-    const problem = firstProblem(`Stackup warning ${index + 1}`, [["Text", warning, MAX_TEXT_CHARACTERS]]);
+    const problem = firstTextBoundProblem(`Stackup warning ${index + 1}`, [["Text", warning, MAX_TEXT_CHARACTERS]]);
     if (problem !== null) return problem;
   }
   for (const [index, hole] of preview.drilledHoles.entries()) {
-    const problem = firstProblem(`Drill hole ${index + 1}`, [
+    const problem = firstTextBoundProblem(`Drill hole ${index + 1}`, [
       ["Association", hole.assoc, MAX_CODE_CHARACTERS],
       ["Type", hole.type, MAX_CODE_CHARACTERS],
       ["Owner", hole.owner, MAX_CODE_CHARACTERS],
     ]);
     if (problem !== null) return problem;
   }
-  return firstProblem("The product", [
+  return firstTextBoundProblem("The product", [
     ["Step name", preview.debug.sourceStep, MAX_CODE_CHARACTERS],
     ["Source program", preview.debug.sourceApp, MAX_TEXT_CHARACTERS],
   ]);
@@ -60,7 +50,7 @@ export function previewTextProblem(preview: OdbPreviewResult): string | null {
 
 /** An issue whose message or quoted line is longer than any text may be, cut at that bound as it is shown. */
 export function withShownIssueTexts(issue: ImportIssue): ImportIssue {
-  const cut = (text: string) => (text.length > MAX_TEXT_CHARACTERS ? shownTextStart(text, MAX_TEXT_CHARACTERS) : text);
+  const cut = (text: string) => shownTextStart(text, MAX_TEXT_CHARACTERS);
   if (issue.message.length <= MAX_TEXT_CHARACTERS && (issue.line === undefined || issue.line.length <= MAX_TEXT_CHARACTERS)) return issue;
   return { ...issue, message: cut(issue.message), ...(issue.line === undefined ? {} : { line: cut(issue.line) }) };
 }
