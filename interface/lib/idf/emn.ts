@@ -788,7 +788,7 @@ export function calculateBoardStats(outlineLoops: readonly (readonly { x: number
 }
 
 /** The answer for a board file that is not read, with the reason. */
-function refusedBoardFile(split: EmnSplitResult, refusal: string): EmnParseResult {
+function refusedBoardFile(refusal: string): EmnParseResult {
   return {
     sections: emptySections(),
     sectionOwners: {},
@@ -798,7 +798,7 @@ function refusedBoardFile(split: EmnSplitResult, refusal: string): EmnParseResul
     outlineLoops: [],
     holes: [],
     stats: { width: 0, height: 0, thickness: 0 },
-    refusal: split.refusal ?? refusal,
+    refusal,
   };
 }
 
@@ -808,7 +808,7 @@ function refusedBoardFile(split: EmnSplitResult, refusal: string): EmnParseResul
  */
 export function parseEmn(text: string): EmnParseResult {
   const split = splitEmnSections(typeof text === "string" ? text : "");
-  if (split.refusal !== undefined) return refusedBoardFile(split, split.refusal);
+  if (split.refusal !== undefined) return refusedBoardFile(split.refusal);
   const header = readEmnHeader(split.sections.header);
   // An empty text read nothing that could be in a wrong unit: no header warning for it.
   const headerIssues = /\S/.test(typeof text === "string" ? text : "") ? header.issues : [];
@@ -816,7 +816,7 @@ export function parseEmn(text: string): EmnParseResult {
   const holes = parseDrilledHolesSectionDetailed(split.sections.drilledHoles);
   const placements = parsePlacementSection(split.sections.placementRaw);
   const refusal = holes.refusal ?? placements.refusal;
-  if (refusal !== undefined) return refusedBoardFile(split, refusal);
+  if (refusal !== undefined) return refusedBoardFile(refusal);
   const diagnostics = [...split.issues, ...headerIssues, ...outline.issues, ...holes.issues, ...placements.issues];
   const result: EmnParseResult = {
     sections: split.sections,

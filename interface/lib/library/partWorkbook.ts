@@ -102,7 +102,6 @@ export function isWorkbookFile(bytes: Uint8Array): boolean {
 
 type DenseRow = (CellObject | undefined)[] | undefined;
 
-
 /**
  * The first sheet's used range as header texts and rows of cell values (an .xlsx through the
  * quick reader, anything else, or an .xlsx it does not understand, through the workbook

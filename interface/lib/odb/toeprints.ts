@@ -36,11 +36,16 @@ function landing(record: OdbComponentRecord, pin: { x: number; y: number }, view
   return localToBoardOffset(pin.x, pin.y, record.rotation, view === "top" ? record.side : "TOP", "odb");
 }
 
+/** The package's pin a toeprint is of, where the package has it and its place reads. */
+function pinOf(record: OdbComponentRecord, toeprint: { pin: number }): { x: number; y: number } | undefined {
+  const pin = record.pkgPins?.[toeprint.pin];
+  return pin && Number.isFinite(pin.x) && Number.isFinite(pin.y) ? pin : undefined;
+}
+
 function fits(record: OdbComponentRecord, view: PackageView): boolean {
-  const pins = record.pkgPins ?? [];
   return (record.topPins ?? []).every((toeprint) => {
-    const pin = pins[toeprint.pin];
-    if (!pin || !Number.isFinite(pin.x) || !Number.isFinite(pin.y)) return true;
+    const pin = pinOf(record, toeprint);
+    if (!pin) return true;
     const at = landing(record, pin, view);
     const tolerance = TOEPRINT_TOLERANCE_MM + TOEPRINT_TOLERANCE_PER_MM * Math.hypot(pin.x, pin.y);
     return Math.hypot(record.x + at.x - toeprint.x, record.y + at.y - toeprint.y) <= tolerance;
@@ -49,11 +54,7 @@ function fits(record: OdbComponentRecord, view: PackageView): boolean {
 
 /** Whether the record has a toeprint of a pin its package has. */
 function hasToeprints(record: OdbComponentRecord): boolean {
-  const pins = record.pkgPins ?? [];
-  return (record.topPins ?? []).some((toeprint) => {
-    const pin = pins[toeprint.pin];
-    return !!pin && Number.isFinite(pin.x) && Number.isFinite(pin.y);
-  });
+  return (record.topPins ?? []).some((toeprint) => pinOf(record, toeprint) !== undefined);
 }
 
 /** What one record's toeprints fit. A top-side record has one view to fit; its answer is "top" or "neither". */
