@@ -18,6 +18,7 @@ import { effectiveBoardThickness } from "../model/thickness";
 import { isTopBoardSide, resolveComponent3dPlacement, resolveComponentPlanarSize, usesIdfFootprintPlacement } from "../model/placement";
 import type { BoardHole, BoardSection, GeoPoint, PartDefinition, ProjectPayload } from "../model/types";
 import { fileNameWithin, sourceStem } from "../core/fileNames";
+import { shownNumberText } from "../core/numberText";
 import { cleanExportName, collectActiveComponents, formatIdfTimestamp, readExportNumber, requireActiveComponents } from "./common";
 import type { ExportedComponent, ExportFileResult } from "./common";
 
@@ -141,7 +142,7 @@ export function idfBoardOutline(board: PlanInput): IdfBoardOutline {
 }
 
 function boxText(box: Box): string {
-  const mm = (value: number) => String(Number(value.toFixed(3)));
+  const mm = (value: number) => shownNumberText(value, 3);
   return `x ${mm(box.minX)} to ${mm(box.maxX)}, y ${mm(box.minY)} to ${mm(box.maxY)} mm`;
 }
 
@@ -238,7 +239,7 @@ export function buildCleanedEmnText(
   input: IdfPairExportInput,
   components: readonly ExportedComponent[],
   time: Date,
-  outline: IdfBoardOutline = idfBoardOutline(input.project.board),
+  outline: IdfBoardOutline,
 ): string {
   const { project } = input;
   const boardName = cleanExportName(sourceStem(input.sourceFileName, ""), "Ostravane_Project");
