@@ -117,9 +117,6 @@ export function distanceToSegments(segments: readonly LoopSegment[], x: number, 
 /** A box of the plan: the exact box of loops, arcs and circles counted. */
 export type PlanBox = Box;
 
-/** A box holding nothing (`segmentsBox` widens it). */
-export const emptyPlanBox = emptyBox;
-
 interface PlannedLoop {
   index: number;
   segments: LoopSegment[];
@@ -288,7 +285,7 @@ export function planBoard(board: PlanInput): BoardPlan {
 /** The exact box of the shapes' outer loops (arcs and circles counted), or null without a shape. */
 export function plannedBoardBox(board: PlanInput, plan: BoardPlan): PlanBox | null {
   if (plan.shapes.length === 0) return null;
-  const box = emptyPlanBox();
+  const box = emptyBox();
   for (const shape of plan.shapes) segmentsBox(loopSegments(board.outlineLoops?.[shape.outer] ?? []), box);
   return [box.minX, box.minY, box.maxX, box.maxY].every(Number.isFinite) ? box : null;
 }

@@ -3,7 +3,8 @@
 // are (`planOutlineShapes`), so the loop enclosing the largest area is the body, loops inside
 // it are its holes and loops beside it are further bodies; and where the placed body lies on
 // the board, arcs and circles counted exactly.
-import { loopSegments, planOutlineShapes, sampleSegments, segmentsBox, emptyPlanBox, type LoopSegment, type OutlineShape } from "./boardPlan";
+import { emptyBox } from "../geometry/polygon";
+import { loopSegments, planOutlineShapes, sampleSegments, segmentsBox, type LoopSegment, type OutlineShape } from "./boardPlan";
 import { localToBoardOffset } from "./placement";
 import type { ComponentInstance, GeoPoint, PartDefinition } from "./types";
 
@@ -117,7 +118,7 @@ export function placedBodyBox(
   const unitX = localToBoardOffset(1, 0, rotation, instance.side, sourceFormat);
   const unitY = localToBoardOffset(0, 1, rotation, instance.side, sourceFormat);
   const mirrors = unitX.x * unitY.y - unitX.y * unitY.x < 0;
-  const box = emptyPlanBox();
+  const box = emptyBox();
   for (const shape of shapes) {
     segmentsBox(
       loopSegments(loops[shape.outer]).map((segment) => placedSegment(segment, place, mirrors)),

@@ -1,14 +1,9 @@
 // Whether a point in part-local coordinates lies inside a footprint.
 import { isArcEndPoint, isFullCirclePoint, loopFullCircle } from "../model/geometry";
-import { pointInPolygon } from "../geometry/polygon";
+import { boxHolds, pointInPolygon } from "../geometry/polygon";
 import type { GeoPoint } from "../model/types";
 import type { Footprint } from "./footprint";
 import { loopBox } from "./footprint";
-import type { Box } from "./viewState";
-
-export function boxContains(box: Box, x: number, y: number): boolean {
-  return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
-}
 
 function isAllArcs(loop: readonly GeoPoint[]): boolean {
   if (loop.length < 2) return false;
@@ -26,12 +21,12 @@ export function loopContains(loop: readonly GeoPoint[], x: number, y: number): b
   if (loop.length === 0) return false;
   const circle = loopFullCircle(loop);
   if (circle) return Math.hypot(x - circle.cx, y - circle.cy) <= circle.radius;
-  if (isFullCirclePoint(loop[0]) || isAllArcs(loop)) return boxContains(loopBox(loop), x, y);
+  if (isFullCirclePoint(loop[0]) || isAllArcs(loop)) return boxHolds(loopBox(loop), x, y);
   return pointInPolygon(loop, x, y);
 }
 
 export function footprintContains(footprint: Footprint, x: number, y: number): boolean {
-  if (!boxContains(footprint.box, x, y)) return false;
+  if (!boxHolds(footprint.box, x, y)) return false;
   for (const loop of footprint.loops) if (loopContains(loop, x, y)) return true;
   return false;
 }

@@ -2,7 +2,7 @@
 import { computeIdfArcCenter, hasBothCentreCoordinates, isArcEndPoint, loopFullCircle, type Circle } from "../model/geometry";
 import { resolveComponentPlanarSize } from "../model/placement";
 import type { GeoPoint, PartDefinition } from "../model/types";
-import { emptyBox, extendBox, isEmptyBox, type Box } from "./viewState";
+import { emptyBox, extendBox, isEmptyBox, type Box } from "../geometry/polygon";
 
 export interface Footprint {
   /** Local loops (part coordinates, y up). */

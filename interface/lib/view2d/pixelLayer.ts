@@ -17,8 +17,6 @@ export interface HolePoint {
   dia: number;
 }
 
-export type { Rgba } from "../geometry/colourText";
-
 /** A coverage mask (or an RGBA picture) and where its top-left pixel sits relative to the origin. */
 export interface PixelMask {
   ox: number;

@@ -5,7 +5,8 @@ import { isTopBoardSide, localToBoardOffset, boardToLocalOffset } from "../model
 import { isInstanceVisible, sideFilterKeeps, type SideFilter } from "../model/canvas";
 import type { ComponentInstance, PartDefinition, ResolvedComponent } from "../model/types";
 import { buildFootprint, densityAreaMm2, type Footprint } from "./footprint";
-import { emptyBox, extendBox, fitBox, isEmptyBox, type Box, type Point2, type ScreenSize, type ViewState } from "./viewState";
+import { emptyBox, extendBox, isEmptyBox, type Box } from "../geometry/polygon";
+import { fitBox, type Point2, type ScreenSize, type ViewState } from "./viewState";
 
 export type { SideFilter };
 

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { emptyBox } from "../geometry/polygon";
 import {
   MAX_ZOOM,
   MIN_ZOOM,
   clampView,
-  emptyBox,
   fitBox,
   fitView,
   focusView,

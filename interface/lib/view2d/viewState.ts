@@ -40,8 +40,6 @@ export const FOCUS_SCREEN_SHARE = 0.3;
 export const FOCUS_MIN_ZOOM = 5;
 export const FOCUS_MAX_ZOOM = 100;
 
-export { emptyBox, extendBox, isEmptyBox } from "../geometry/polygon";
-
 /** Holds the zoom within its limits; a view with a non-finite value falls back to the initial one for it. */
 export function clampView(view: ViewState): ViewState {
   const zoom = Number.isFinite(view.zoom) ? Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, view.zoom)) : INITIAL_VIEW.zoom;
