@@ -165,5 +165,5 @@ function pointsOf(ring: ArrayLike<number>): { x: number; y: number }[] {
 
 /** The shoelace area of a ring of coordinates. */
 function ringArea(ring: ArrayLike<number>): number {
-  return signedArea(pointsOf(ring).map(({ x, y }) => ({ x, y })));
+  return signedArea(pointsOf(ring));
 }

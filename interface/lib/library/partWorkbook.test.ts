@@ -18,6 +18,7 @@ import {
 import { PART_WORKBOOK_TITLES, partRecordToWorkbookRow } from "./partWorkbookColumns";
 import { MAX_WORKBOOK_INFLATED_BYTES, WORKBOOK_EXPANDS_TOO_FAR_TEXT } from "./xlsxReader";
 import { buildXlsx } from "./xlsxWriter";
+import { partRecordRow } from "../../testSupport/matching/testFixtures";
 
 type BookType = "xlsx" | "biff8";
 
@@ -51,26 +52,7 @@ function readOk(bytes: Uint8Array) {
 }
 
 function record(id: number, overrides: Partial<PartRecord>): PartRecord {
-  return {
-    id,
-    partNumber: `PN-${id}`,
-    vendorCode: null,
-    description: null,
-    power: null,
-    rja: null,
-    rjb: null,
-    rjc: null,
-    tjLimit: null,
-    tcLimit: null,
-    packageType: null,
-    footprint: null,
-    height: null,
-    thermalModelPath: null,
-    materialName: null,
-    createdAt: "",
-    updatedAt: "",
-    ...overrides,
-  };
+  return partRecordRow({ id, partNumber: `PN-${id}`, ...overrides });
 }
 
 const NOT_IN_WORKBOOK = new Set(["id", "rja", "createdAt", "updatedAt"]);

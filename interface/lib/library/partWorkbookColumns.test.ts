@@ -11,28 +11,10 @@ import {
   partRecordToWorkbookRow,
 } from "./partWorkbookColumns";
 import type { CellValue } from "./partWorkbookColumns";
+import { partRecordRow } from "../../testSupport/matching/testFixtures";
 
 function record(overrides: Partial<PartRecord> = {}): PartRecord {
-  return {
-    id: 1,
-    partNumber: "PN-1",
-    vendorCode: null,
-    description: null,
-    power: null,
-    rja: null,
-    rjb: null,
-    rjc: null,
-    tjLimit: null,
-    tcLimit: null,
-    packageType: null,
-    footprint: null,
-    height: null,
-    thermalModelPath: null,
-    materialName: null,
-    createdAt: "2026-01-01 00:00:00",
-    updatedAt: "2026-01-01 00:00:00",
-    ...overrides,
-  };
+  return partRecordRow({ partNumber: "PN-1", createdAt: "2026-01-01 00:00:00", updatedAt: "2026-01-01 00:00:00", ...overrides });
 }
 
 /** One data row under the given headers. */

@@ -94,11 +94,6 @@ function contourPolygon(steps: ContourStep[]): Point[] {
   return points;
 }
 
-/** The one even-odd point test of lib/geometry over a contour's points flattened to x, y values. */
-function insideRing(values: readonly number[], x: number, y: number): boolean {
-  return pointInFlatPolygon(values, x, y);
-}
-
 /** Whether the segment a–b meets the box (a square pen's box about a point lies on the segment). */
 function segmentMeetsBox(a: Point, b: Point, x0: number, y0: number, x1: number, y1: number): boolean {
   let from = 0;
@@ -228,7 +223,7 @@ function readFeatures(text: string, userSymbols: Readonly<Record<string, string>
         positive: surface.positive,
         box: [Math.min(...all.map((p) => p[0])), Math.min(...all.map((p) => p[1])), Math.max(...all.map((p) => p[0])), Math.max(...all.map((p) => p[1]))],
         // Islands fill and holes empty, one after another.
-        inside: (px, py) => contours.reduce((inside, contour) => (insideRing(contour.values, px, py) ? !contour.hole : inside), false),
+        inside: (px, py) => contours.reduce((inside, contour) => (pointInFlatPolygon(contour.values, px, py) ? !contour.hole : inside), false),
       });
       surface = null;
     }
