@@ -35,6 +35,7 @@ import { defaultPartWorkbookClient } from "./partWorkbookClient";
 import { usePartList } from "./usePartList";
 import type { PartListStatus } from "./usePartList";
 import { hostLog, noticeFailure } from "../../components/shell/failureNotice";
+import { libraryFailureText } from "../../components/shell/statusBarText";
 
 
 /** Offers the stored file at a path as a download. */
@@ -292,7 +293,7 @@ export function PartLibraryPage() {
         )}
         {status.kind === "failed" && (
           <p role="alert" className="rounded-md border border-destructive/40 bg-destructive/10 px-3 py-2 text-sm">
-            The library could not be read: {status.reason}
+            {libraryFailureText(status.reason)}
           </p>
         )}
 
