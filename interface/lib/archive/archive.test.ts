@@ -14,14 +14,15 @@ afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 const fileOf = (bytes: Uint8Array, name: string) => new File([bytes as BlobPart], name);
 
-/** A pax header block naming the entry after it, and that entry (one byte), as tar writes a name of any length. */
-function paxEntry(path: string): Uint8Array {
+/** A pax header block naming the entry after it, and that entry (`text`), as tar writes a name of any length; no end blocks. */
+function paxEntry(path: string, text = "x"): Uint8Array {
   const body = (length: number) => `${length} path=${path}\n`;
   let length = body(0).length;
   while (body(length).length !== length) length = body(length).length;
   const pax = writeTar([{ path: "PaxHeaders/x", data: encodeText(body(length)) }]);
   pax[156] = 0x78; // "x"
-  const file = writeTar([{ path: "placeholder", data: encodeText("x") }]);
+  fixChecksum(pax);
+  const file = writeTar([{ path: "placeholder", data: encodeText(text) }]);
   return new Uint8Array([...pax.subarray(0, pax.length - 1024), ...file.subarray(0, file.length - 1024)]);
 }
 
@@ -253,16 +254,8 @@ describe("readArchive", () => {
     const gnu = writeTar([{ path: "././@LongLink", data: encodeText(longName + "\0") }, { path: "short", data: encodeText("g") }]);
     gnu[156] = 0x4c; // "L"
     fixChecksum(gnu);
-    const paxRecord = (key: string, value: string) => {
-      const body = ` ${key}=${value}\n`;
-      let length = body.length + 2;
-      if (String(length).length + body.length !== length) length += 1;
-      return `${length}${body}`;
-    };
-    const pax = writeTar([{ path: "PaxHeader/x", data: encodeText(paxRecord("path", "job/ünïcode/" + "p".repeat(120))) }, { path: "x", data: encodeText("p") }]);
-    pax[156] = 0x78; // "x"
-    fixChecksum(pax);
-    const joined = new Uint8Array([...gnu.subarray(0, gnu.length - 1024), ...pax]);
+    const pax = paxEntry("job/ünïcode/" + "p".repeat(120), "p");
+    const joined = new Uint8Array([...gnu.subarray(0, gnu.length - 1024), ...pax, ...new Uint8Array(1024)]);
     const entries = await readArchive(fileOf(gzipSync(joined), "j.tgz"));
     expect(entries.map((e) => [e.path, entryText(e)])).toEqual([
       [longName, "g"],
