@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "core/folders.h"
 #include "core/os_error.h"
@@ -220,6 +221,25 @@ Result<bool> reference_is_current(sqlite3* connection, std::size_t seed_index) {
   return has_row(*statement);
 }
 
+// The names of the table's columns, read once (PRAGMA table_info).
+Result<std::vector<std::string>> table_columns(sqlite3* connection, const char* table) {
+  auto statement = Statement::prepare(connection, std::string("PRAGMA table_info(") + table + ")");
+  if (!statement) return fail(statement.error());
+  std::vector<std::string> names;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return fail(row.error());
+    if (!*row) return names;
+    if (auto name = column_text(*statement, 1)) names.push_back(std::move(*name));
+  }
+}
+
+// Whether the names hold the column's, ASCII case ignored.
+bool holds_column(const std::vector<std::string>& names, std::string_view column) {
+  return std::any_of(names.begin(), names.end(),
+                     [column](const std::string& name) { return equals_ascii_ci(name, column); });
+}
+
 std::string left_unchanged(const std::string& path, const std::string& why) {
   return "\"" + path + "\" is not a part library of this program (" + why +
          "), so it was left unchanged; choose another database folder in Tool > Option";
@@ -244,10 +264,10 @@ Status<> check_library_marks(sqlite3* connection, const std::string& path) {
   for (const auto& marks : kTableMarks) {
     if (std::find(tables.begin(), tables.end(), marks.table) == tables.end()) continue;
     ours = true;
+    auto columns = table_columns(connection, marks.table);
+    if (!columns) return fail(columns.error());
     for (std::string_view column : marks.columns) {
-      auto present = has_column(connection, marks.table, column);
-      if (!present) return fail(present.error());
-      if (!*present)
+      if (!holds_column(*columns, column))
         return fail(left_unchanged(path, "its " + std::string(marks.table) + " table has no column " +
                                              std::string(column)));
     }
@@ -314,16 +334,9 @@ std::string failure_text(sqlite3* handle) {
 }  // namespace
 
 Result<bool> has_column(sqlite3* connection, const char* table, std::string_view column) {
-  std::string pragma = std::string("PRAGMA table_info(") + table + ")";
-  auto statement = Statement::prepare(connection, pragma);
-  if (!statement) return fail(statement.error());
-  for (;;) {
-    auto row = statement->step();
-    if (!row) return fail(row.error());
-    if (!*row) return false;
-    auto name = column_text(*statement, 1);
-    if (name && equals_ascii_ci(*name, column)) return true;
-  }
+  auto columns = table_columns(connection, table);
+  if (!columns) return fail(columns.error());
+  return holds_column(*columns, column);
 }
 
 Status<> ensure_column(sqlite3* connection, const char* table, std::string_view column, const char* alter_sql) {
