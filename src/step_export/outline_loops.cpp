@@ -266,21 +266,14 @@ std::vector<Point2> path_polygon(const LoopPath& path, double sagitta) {
     const auto& c = *path.circle;
     double start = std::atan2(c.through.y - c.centre.y, c.through.x - c.centre.x);
     int pieces = arc_pieces(c.radius, kTwoPi, {sagitta, kFewestPathPieces, 0});
-    for (int k = 0; k < pieces; ++k) {
-      double t = start + kTwoPi * k / pieces;
-      polygon.push_back({c.centre.x + c.radius * std::cos(t), c.centre.y + c.radius * std::sin(t)});
-    }
+    push_arc_points(polygon, c.centre, c.radius, start, kTwoPi, pieces, 0, pieces - 1);
     return polygon;
   }
   for (const auto& edge : path.edges) {
     polygon.push_back(path.vertices[edge.from]);
     if (edge.kind != LoopEdge::Kind::Arc) continue;
     int pieces = arc_pieces(edge.arc.radius, edge.sweep, {sagitta, kFewestPathPieces, 0});
-    for (int j = 1; j < pieces; ++j) {
-      double t = edge.arc.start_angle + edge.sweep * j / pieces;
-      polygon.push_back({edge.arc.centre.x + edge.arc.radius * std::cos(t),
-                         edge.arc.centre.y + edge.arc.radius * std::sin(t)});
-    }
+    push_arc_points(polygon, edge.arc.centre, edge.arc.radius, edge.arc.start_angle, edge.sweep, pieces, 1, pieces - 1);
   }
   return polygon;
 }
