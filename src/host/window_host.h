@@ -95,10 +95,9 @@ class DownloadRules {
   // The failure of a download that could not be written at `place`, for `why`.
   virtual std::string failure_text(std::string_view place, std::string_view why) const = 0;
   // Why a download that finished at `path` is not whole on disk, when it is not: `received`
-  // bytes came, `declared` were announced (when they were), `expected` were meant to land.
+  // bytes came, `declared` were announced (when they were).
   virtual std::optional<std::string> finished_failure(const std::string& path, std::uint64_t received,
-                                                      std::optional<std::uint64_t> declared,
-                                                      std::uint64_t expected) const = 0;
+                                                      std::optional<std::uint64_t> declared) const = 0;
   // Why a download the web view ended as failed was not written at `path` (empty when none
   // was chosen), `web_error` the web view's own words when it gave any.
   virtual std::string failed_text(const std::string& path, std::uint64_t expected,

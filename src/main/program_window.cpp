@@ -100,12 +100,11 @@ std::string ProgramWindow::failure_text(std::string_view place, std::string_view
 }
 
 std::optional<std::string> ProgramWindow::finished_failure(const std::string& path, std::uint64_t received,
-                                                           std::optional<std::uint64_t> declared,
-                                                           std::uint64_t expected) const {
+                                                           std::optional<std::uint64_t> declared) const {
   auto problem = incomplete_download(path, received, declared);
   if (!problem) return std::nullopt;
   // The folder's own words (a full disk, no permission) say more than the short file.
-  if (auto why = folder_write_refusal(folder_of(path), expected)) problem = *why;
+  if (auto why = folder_write_refusal(folder_of(path), declared.value_or(received))) problem = *why;
   return download_failure_text(path, *problem);
 }
 

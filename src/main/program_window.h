@@ -46,8 +46,7 @@ class ProgramWindow final : public PageHost, public PageFiles, public DownloadRu
                                   const std::function<bool(const std::string&)>& taken) override;
   std::string failure_text(std::string_view place, std::string_view why) const override;
   std::optional<std::string> finished_failure(const std::string& path, std::uint64_t received,
-                                              std::optional<std::uint64_t> declared,
-                                              std::uint64_t expected) const override;
+                                              std::optional<std::uint64_t> declared) const override;
   std::string failed_text(const std::string& path, std::uint64_t expected,
                           const std::optional<std::string>& web_error) const override;
 

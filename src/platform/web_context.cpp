@@ -311,7 +311,7 @@ void WebContext::on_download_ended(WebKitDownload* download, gpointer self) {
   if (auto found = owner->downloads_.find(download); found != owner->downloads_.end() && !found->second->ended) {
     const Download& entry = *found->second;
     auto failure = owner->downloads_rules_.finished_failure(
-        entry.path, webkit_download_get_received_data_length(download), declared_bytes(download), expected_bytes(download));
+        entry.path, webkit_download_get_received_data_length(download), declared_bytes(download));
     owner->report_end(download, failure.value_or(std::string()));
   }
   owner->forget(download);
