@@ -23,9 +23,8 @@ registerShellServices({
 // The same for the open project's ODB++ import: its diagnostics as the editor's dialog shows them.
 registerShellServices({
   buildOdbDiagnosticsDocument: async (session, archiveName) => {
-    const [{ buildOdbDiagnosticsView }, { diagnosticsTime }] = await Promise.all([import("../lib/odb/diagnosticsView"), import("../lib/idf/diagnosticsView")]);
-    const metadata = session.diagnosticsMetadata;
-    const view = buildOdbDiagnosticsView(session.diagnostics, metadata, archiveName, diagnosticsTime(metadata?.diagnosticsRunAt));
+    const { buildOdbDiagnosticsView } = await import("../lib/odb/diagnosticsView");
+    const view = buildOdbDiagnosticsView(session.diagnostics, session.diagnosticsMetadata, archiveName);
     return { payload: view.payload, filename: view.filename };
   },
 });

@@ -1,7 +1,7 @@
 // The diagnostics dialog's view and JSON document of an ODB++ import.
 
 import { outputFileName } from "../core/fileNames";
-import type { DiagnosticsMetadataRow, DiagnosticsViewData } from "../idf/diagnosticsView";
+import { diagnosticsTime, type DiagnosticsMetadataRow, type DiagnosticsViewData } from "../idf/diagnosticsView";
 import type { OdbDiagnostics } from "../idf/issues";
 import type { OdbDiagnosticsMetadata } from "./odbProject";
 import { thicknessText } from "../model/thickness";
@@ -118,12 +118,12 @@ function metadataRows(payload: OdbDiagnosticsPayload, locale: string | undefined
   return rows;
 }
 
-/** The ODB++ view of the last import's diagnostics. */
+/** The ODB++ view of the last import's diagnostics, dated by the import unless `now` is given. */
 export function buildOdbDiagnosticsView(
   diagnostics: OdbDiagnostics,
   metadata: OdbDiagnosticsMetadata | null | undefined,
   archiveName: string | null | undefined,
-  now: Date = new Date(),
+  now: Date = diagnosticsTime(metadata?.diagnosticsRunAt),
   locale?: string,
 ): DiagnosticsViewData {
   const name = archiveName || DEFAULT_ODB_ARCHIVE_NAME;

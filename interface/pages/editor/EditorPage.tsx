@@ -218,9 +218,8 @@ export function EditorPage() {
   const showOdbDiagnostics = useCallback(
     async (diagnostics: OdbDiagnostics) => {
       try {
-        const [{ buildOdbDiagnosticsView }, { diagnosticsTime }] = await Promise.all([loadOdbDiagnosticsView(), loadIdfDiagnosticsViews()]);
-        const runAt = lastOdbDiagnosticsMetadata?.diagnosticsRunAt;
-        const view = buildOdbDiagnosticsView(diagnostics, lastOdbDiagnosticsMetadata, odbArchiveName, diagnosticsTime(runAt));
+        const { buildOdbDiagnosticsView } = await loadOdbDiagnosticsView();
+        const view = buildOdbDiagnosticsView(diagnostics, lastOdbDiagnosticsMetadata, odbArchiveName);
         setDiagnosticsView(view);
         setDiagnosticsOpen(true);
       } catch (error) {
