@@ -61,7 +61,7 @@ SchemeReply ProgramWindow::serve(std::string_view address) {
   if (auto token = transfer_token_of_address(address)) {
     // A transfer address never falls through to the interface's files.
     std::optional<std::string> bytes;
-    if (commands_.transfers && !token->empty()) bytes = commands_.transfers->take(*token);
+    if (!token->empty()) bytes = take_transfer(*token);
     if (bytes) return {200, "application/octet-stream", std::move(*bytes), true};
     return {404, "text/plain; charset=utf-8", std::string(kTransferGoneText), true};
   }
