@@ -6,7 +6,6 @@
 #include "command_worker.h"
 #include "dispatcher.h"
 #include "core/random_hex.h"
-#include "core/text.h"
 
 namespace ov {
 namespace {
