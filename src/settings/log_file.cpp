@@ -52,41 +52,39 @@ std::size_t character_length(std::string_view text, std::size_t at) {
 // One message, one line, read back unambiguously and harmless on a terminal: the backslash
 // that starts an escape is escaped itself, and so is every control character (C0, DEL and
 // C1, ESC and tab included) and every character that a reader may take as a line end.
-// `piece` gets the written form of the character at `at`; answers how many bytes it took.
-std::size_t escape_one(std::string_view text, std::size_t at, std::string& piece) {
+// Appends the written form of the character at `at`; answers how many bytes it took.
+std::size_t append_escaped_one(std::string& out, std::string_view text, std::size_t at) {
   const auto byte = static_cast<unsigned char>(text[at]);
   const std::string_view rest = text.substr(at);
-  auto give = [&piece](std::string written, std::size_t taken) {
-    piece = std::move(written);
+  auto put = [&out](std::string_view written, std::size_t taken) {
+    out += written;
     return taken;
   };
-  if (byte == '\\') return give("\\\\", 1);
-  if (byte < 0x20) return give(escaped_control(text[at]), 1);
-  if (byte == 0x7f) return give(escaped_code_point(byte), 1);
+  if (byte == '\\') return put("\\\\", 1);
+  if (byte < 0x20) return put(escaped_control(text[at]), 1);
+  if (byte == 0x7f) return put(escaped_code_point(byte), 1);
   if (byte == 0xC2 && rest.size() > 1 && static_cast<unsigned char>(rest[1]) >= 0x80 &&
       static_cast<unsigned char>(rest[1]) <= 0x9f)
-    return give(escaped_code_point(static_cast<unsigned char>(rest[1])), 2);
-  if (rest.starts_with("\xE2\x80\xA8")) return give("\\u2028", 3);
-  if (rest.starts_with("\xE2\x80\xA9")) return give("\\u2029", 3);
+    return put(escaped_code_point(static_cast<unsigned char>(rest[1])), 2);
+  if (rest.starts_with("\xE2\x80\xA8")) return put("\\u2028", 3);
+  if (rest.starts_with("\xE2\x80\xA9")) return put("\\u2029", 3);
   const std::size_t length = character_length(text, at);
-  return give(std::string(rest.substr(0, length)), length);
+  return put(rest.substr(0, length), length);
 }
 
 // The written form of a text, at most `max_bytes` of it (escapes counted as written, so a
 // message of control characters is cut as soon as one of plain text); a text cut short
 // keeps its start up to a character and ends with the note of its full length.
 void append_cut(std::string& out, std::string_view text, std::size_t max_bytes) {
-  std::string piece;
-  std::size_t written = 0;
+  const std::size_t start = out.size();
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t used = escape_one(text, at, piece);
-    if (written + piece.size() > max_bytes) {
+    const std::size_t before = out.size();
+    at += append_escaped_one(out, text, at);
+    if (out.size() - start > max_bytes) {
+      out.resize(before);
       out += "\u2026 [cut: " + std::to_string(text.size()) + " bytes in all]";
       return;
     }
-    out += piece;
-    written += piece.size();
-    at += used;
   }
 }
 
