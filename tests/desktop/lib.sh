@@ -238,14 +238,19 @@ answer_file_dialog() {
   xdotool key Return
 }
 
-# import_idf_board BOARD: File > "Import IDF..." through the native dialog, answered with
-# the board file BOARD; waits until the import has completed.
-import_idf_board() {
+# answer_import_idf BOARD: File > "Import IDF..." through the native dialog, answered with
+# the board file BOARD.
+answer_import_idf() {
   open_menu_entry 57 "Import I"
   dialog=""
   dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
   wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no dialog"; }
   answer_file_dialog "$dialog" "$1"
+}
+
+# import_idf_board BOARD: the same, then waits until the import has completed.
+import_idf_board() {
+  answer_import_idf "$1"
   wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the import did not complete"; }
 }
 

@@ -20,17 +20,9 @@ menu_answers() {
   click_then_wait 57 16 "200x80+17+34" "the File menu $1"
   xdotool key Escape
 }
-dialog=""
-dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Select Board File \(EMN\)$' 2>/dev/null | head -1); [[ -n "$dialog" ]]; }
-import_idf() {
-  open_menu_entry 57 "Import I"
-  wait_for 15 dialog_shown || { shot dialog-missing; fail "File > Import IDF... opened no dialog"; }
-  answer_file_dialog "$dialog" "$1"
-}
 
 start_program
-import_idf "$boards/StickHub_mm.emn"
-wait_for 30 log_has "Processing complete!" || { shot import-missing; fail "the board was not imported"; }
+import_idf_board "$boards/StickHub_mm.emn"
 project="$data/StickHub_mm.ovproj"
 wait_for 15 test -s "$project" || fail "the project was not autosaved to $project"
 echo "ok    a board is imported and autosaved"
@@ -62,7 +54,7 @@ text = open(sys.argv[1], encoding="utf-8").read()
 open(sys.argv[2], "w", encoding="utf-8").write(text.replace('"W3.000_L5.000_H1.200_C0.000" C1\n', '"' + "P" * int(sys.argv[3]) + '" C1\n', 1))
 EOF
 cp "$boards/StickHub_mm.emp" "$boards/long_part.emp"
-import_idf "$boards/long_part.emn"
+answer_import_idf "$boards/long_part.emn"
 menu_answers "while the long board file is read"
 refused="Processing Error: Error: The board file is not read: Line 40 is longer than 4096 characters"
 wait_for 30 log_has "$refused" || { shot idf-refusal-missing; fail "the long board file was not refused naming its line"; }
