@@ -1,7 +1,10 @@
 // ESLint for the interface: the recommended JavaScript and TypeScript rules, and the rules
 // that hold its layout: the pure modules of lib/ import no React, three, store library or
 // host bridge and nothing of the components, pages and app that call them; lib/core imports
-// nothing else of lib/, lib/geometry nothing but lib/core; and the one store module
+// nothing else of lib/, lib/geometry nothing but lib/core, and every other module reaches the
+// geometry through lib/geometry itself, never a file inside it; the format readers' folders keep
+// their order: lib/import (what both readers share) imports nothing but lib/core, and neither
+// reader (lib/idf, lib/odb) imports the other; and the one store module
 // (components/workspaceStore.ts) is the only user of the store library. The product folders
 // (lib/, components/, pages/, app/) hold product code only: their modules import nothing of
 // testSupport/, where the helpers of the tests, benchmarks and fuzzer live, and no helper named
@@ -36,6 +39,20 @@ const VIEW_PATTERNS = [
 const CORE_PATTERNS = [{ group: ["../*"], message: "lib/core is the leaf of lib/: it imports no other folder of lib/." }];
 const GEOMETRY_PATTERNS = [
   { group: ["../*", "!../core", "!../core/*"], message: "lib/geometry imports nothing of lib/ but lib/core." },
+];
+// What both format readers share sits below them, in lib/import; neither reader imports the other.
+const SHARED_IMPORT_PATTERNS = [
+  { group: ["../*", "!../core", "!../core/*"], message: "lib/import is what both format readers share: it imports nothing of lib/ but lib/core." },
+];
+const IDF_READER_PATTERNS = [
+  { regex: "^\\.\\./odb(/|$)", message: "The IDF reader imports nothing of the ODB++ reader: what both use lives in lib/import." },
+];
+const ODB_READER_PATTERNS = [
+  { regex: "^\\.\\./idf(/|$)", message: "The ODB++ reader imports nothing of the IDF reader: what both use lives in lib/import." },
+];
+// One door to the geometry: lib/geometry itself, never a file inside it.
+const GEOMETRY_DOOR_PATTERNS = [
+  { regex: "(^|/)geometry/", message: "Import the geometry through lib/geometry itself (its index), not a file inside it." },
 ];
 const TESTS = ["**/*.test.ts", "**/*.test.tsx"];
 const PRODUCT_FOLDERS = ["lib", "components", "pages", "app"];
@@ -78,7 +95,33 @@ export default tseslint.config(
     ignores: TESTS,
     rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...GEOMETRY_PATTERNS]),
   },
-  { files: inProduct("*.{ts,tsx}"), ignores: TESTS, rules: { "no-restricted-imports": ["error", { patterns: TEST_SUPPORT_PATTERNS }] } },
+  {
+    files: ["lib/import/**/*.{ts,tsx}"],
+    ignores: TESTS,
+    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...SHARED_IMPORT_PATTERNS]),
+  },
+  {
+    files: ["lib/idf/**/*.{ts,tsx}"],
+    ignores: TESTS,
+    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...IDF_READER_PATTERNS]),
+  },
+  {
+    files: ["lib/odb/**/*.{ts,tsx}"],
+    ignores: TESTS,
+    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...ODB_READER_PATTERNS]),
+  },
+  // The geometry's one door holds for every module, tests, benchmarks and test helpers included.
+  { files: ["**/*.{ts,tsx}"], ignores: ["lib/geometry/**"], rules: { "no-restricted-imports": ["error", { patterns: GEOMETRY_DOOR_PATTERNS }] } },
+  {
+    files: inProduct("*.{ts,tsx}"),
+    ignores: [...TESTS, "lib/geometry/**"],
+    rules: { "no-restricted-imports": ["error", { patterns: [...TEST_SUPPORT_PATTERNS, ...GEOMETRY_DOOR_PATTERNS] }] },
+  },
+  {
+    files: ["lib/geometry/**/*.{ts,tsx}"],
+    ignores: TESTS,
+    rules: { "no-restricted-imports": ["error", { patterns: TEST_SUPPORT_PATTERNS }] },
+  },
   // A helper of the tests named as such, left among the product modules.
   {
     files: [...inProduct("test*.{ts,tsx}"), ...inProduct("*TestSetup.{ts,tsx}")],

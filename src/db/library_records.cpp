@@ -12,7 +12,7 @@ namespace ov::db {
 namespace {
 
 // One field of an input record: its key, whether it must be given, and how its JSON
-// value is stored into the record. Null reaches `read` only for required fields.
+// value is stored into the record (a member of the record or of a base it holds). Null reaches `read` only for required fields.
 template <class R>
 struct Field {
   std::string_view key;
@@ -20,7 +20,7 @@ struct Field {
   Status<> (*read)(R& record, const Json& value);
 };
 
-template <class R, std::string R::*member>
+template <class R, auto member>
 Status<> read_text(R& record, const Json& value) {
   auto text = read_string(value);
   if (!text) return fail(text.error());
@@ -28,7 +28,7 @@ Status<> read_text(R& record, const Json& value) {
   return kDone;
 }
 
-template <class R, std::optional<std::string> R::*member>
+template <class R, auto member>
 Status<> read_optional_text(R& record, const Json& value) {
   auto text = read_optional_string(value);
   if (!text) return fail(text.error());
@@ -36,7 +36,7 @@ Status<> read_optional_text(R& record, const Json& value) {
   return kDone;
 }
 
-template <class R, double R::*member>
+template <class R, auto member>
 Status<> read_required_number(R& record, const Json& value) {
   auto number = read_number(value);
   if (!number) return fail(number.error());
@@ -44,7 +44,7 @@ Status<> read_required_number(R& record, const Json& value) {
   return kDone;
 }
 
-template <class R, std::optional<double> R::*member>
+template <class R, auto member>
 Status<> read_optional_number(R& record, const Json& value) {
   if (value.is_null()) return kDone;
   auto number = read_number(value);
@@ -53,7 +53,7 @@ Status<> read_optional_number(R& record, const Json& value) {
   return kDone;
 }
 
-template <class R, std::optional<std::int64_t> R::*member>
+template <class R, auto member>
 Status<> read_optional_i64(R& record, const Json& value) {
   if (value.is_null()) return kDone;
   auto number = read_i64(value);

@@ -13,8 +13,9 @@
 
 namespace ov::db {
 
-struct MaterialRecord {
-  std::int64_t id = 0;
+// A material's own fields: what the commands read of it, and what a stored record holds
+// besides its id and times.
+struct MaterialFields {
   std::string name;
   double thermal_conductivity = 0;
   std::optional<double> thermal_conductivity_horizontal;
@@ -23,6 +24,11 @@ struct MaterialRecord {
   double specific_heat = 0;
   double emissivity = 0;
   std::optional<std::string> notes;
+};
+
+// A stored material: its fields, its row id and when it was made and last changed.
+struct MaterialRecord : MaterialFields {
+  std::int64_t id = 0;
   std::string created_at;
   std::string updated_at;
 };
@@ -58,16 +64,9 @@ struct PartRecord : PartRecordInput {
   std::string updated_at;
 };
 
-struct MaterialInput {
+// A material as the commands write it: its fields, and the row it replaces where it names one.
+struct MaterialInput : MaterialFields {
   std::optional<std::int64_t> id;
-  std::string name;
-  double thermal_conductivity = 0;
-  std::optional<double> thermal_conductivity_horizontal;
-  std::optional<double> thermal_conductivity_vertical;
-  double density = 0;
-  double specific_heat = 0;
-  double emissivity = 0;
-  std::optional<std::string> notes;
 };
 
 // "Imported {n} parts".

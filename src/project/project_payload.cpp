@@ -139,7 +139,7 @@ Result<GeoPoint> read_geo_point(const Json& value) {
       {"arcCenterY", "", false, false,
        [](GeoPoint& p, const Json& v) { return read_optional_f64(p.arc_center_y, v); }},
       {"largeArc", "", false, false,
-       [](GeoPoint& p, const Json& v) { return read_optional_bool(p.large_arc, v); }},
+       [](GeoPoint& p, const Json& v) { return read_optional_bool(p.clockwise_flag, v); }},
   }};
   return read_record(value, {"struct GeoPoint", "struct GeoPoint with 6 elements"}, fields);
 }
@@ -156,7 +156,7 @@ Result<BoardOutlinePoint> read_outline_point(const Json& value) {
       {"arcCenterY", "", false, false,
        [](P& p, const Json& v) { return read_optional_f64(p.arc_center_y, v); }},
       {"largeArc", "", false, false,
-       [](P& p, const Json& v) { return read_optional_bool(p.large_arc, v); }},
+       [](P& p, const Json& v) { return read_optional_bool(p.clockwise_flag, v); }},
   }};
   return read_record(value, {"struct BoardOutlinePoint", "struct BoardOutlinePoint with 7 elements"},
                      fields);

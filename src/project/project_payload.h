@@ -23,7 +23,8 @@ struct GeoPoint {
   std::optional<double> angle;
   std::optional<double> arc_center_x;
   std::optional<double> arc_center_y;
-  std::optional<bool> large_arc;
+  // The ODB++ arc record's clockwise flag (JSON key "largeArc"), kept; `angle` holds its sweep.
+  std::optional<bool> clockwise_flag;
 };
 
 struct BoardOutlinePoint {
@@ -33,7 +34,8 @@ struct BoardOutlinePoint {
   std::optional<double> angle;
   std::optional<double> arc_center_x;
   std::optional<double> arc_center_y;
-  std::optional<bool> large_arc;
+  // The ODB++ arc record's clockwise flag (JSON key "largeArc"), kept; `angle` holds its sweep.
+  std::optional<bool> clockwise_flag;
 };
 
 struct BoardHole {

@@ -42,7 +42,7 @@ constexpr std::size_t kLoggedPositions = 5;
 Loop as_geo_loop(const std::vector<BoardOutlinePoint>& points) {
   Loop loop;
   loop.reserve(points.size());
-  for (const auto& p : points) loop.push_back({p.x, p.y, p.angle, p.arc_center_x, p.arc_center_y, p.large_arc});
+  for (const auto& p : points) loop.push_back({p.x, p.y, p.angle, p.arc_center_x, p.arc_center_y, p.clockwise_flag});
   return loop;
 }
 

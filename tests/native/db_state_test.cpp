@@ -316,7 +316,7 @@ TEST_F(DbTest, AFailureInsideTheLockIsAnsweredOnceThenTheLibraryOpensAgain) {
 }
 
 TEST_F(DbTest, AnErrorResultLeavesTheLockUsable) {
-  auto failed = upsert_material(state_, MaterialInput{std::nullopt, "Copper", 1, {}, {}, 1, 1, 1, {}});
+  auto failed = upsert_material(state_, MaterialInput{{"Copper", 1, {}, {}, 1, 1, 1, {}}, std::nullopt});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "UNIQUE constraint failed: materials.name");
   EXPECT_TRUE(list_materials(state_, std::nullopt).ok());

@@ -109,12 +109,12 @@ TEST(ReadProjectPayload, ReadsThePositionalForms) {
   EXPECT_FALSE(part.height_mm);
   ASSERT_TRUE(part.geometry);
   EXPECT_EQ((*part.geometry)[0][1].angle, 90.0);
-  EXPECT_EQ((*part.geometry)[0][1].large_arc, true);
+  EXPECT_EQ((*part.geometry)[0][1].clockwise_flag, true);
   EXPECT_EQ(read->instances.at("C1").side, "BOTTOM");
   const BoardOutlinePoint& second = read->board.outline_loops[0][1];
   EXPECT_EQ(second.id, -3);
   EXPECT_EQ(second.arc_center_y, 3.0);
-  EXPECT_EQ(second.large_arc, false);
+  EXPECT_EQ(second.clockwise_flag, false);
   EXPECT_EQ(read->board.drilled_holes[0].dia, 0.5);
   EXPECT_EQ(read->board.thickness_mm, 2.0);
   EXPECT_EQ(read->metadata->source_file_name, "x.emn");

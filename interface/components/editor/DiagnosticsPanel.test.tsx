@@ -3,8 +3,9 @@ import "@testing-library/jest-dom/vitest";
 import { cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { buildPlaceholderDiagnosticsView, type DiagnosticsViewData } from "../../lib/idf";
+import { buildPlaceholderDiagnosticsView } from "../../lib/idf";
 import { DiagnosticsPanel } from "./DiagnosticsPanel";
+import type { DiagnosticsViewData } from "../../lib/import";
 
 afterEach(cleanup);
 

@@ -1,8 +1,9 @@
 // The diagnostics dialog: the problems of the last import with their source and place, a
 // few facts of the files read, and "Export JSON".
 import * as Dialog from "@radix-ui/react-dialog";
-import { describeDiagnosticsCounts, type DiagnosticsViewData, type DiagnosticsViewIssue } from "../../lib/idf";
+import { describeDiagnosticsCounts } from "../../lib/idf";
 import { cx } from "../shell/cx";
+import type { DiagnosticsViewData, DiagnosticsViewIssue } from "../../lib/import";
 
 export interface DiagnosticsPanelProps {
   open: boolean;

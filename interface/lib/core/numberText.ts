@@ -77,3 +77,8 @@ export function shownNumberText(value: unknown, decimals = SHOWN_DECIMALS): stri
   const rounded = Number(value.toFixed(decimals));
   return String(Object.is(rounded, -0) ? 0 : rounded);
 }
+
+/** Finite and greater than 0: the test of a size or a thickness. */
+export function isPositive(value: unknown): value is number {
+  return typeof value === "number" && Number.isFinite(value) && value > 0;
+}

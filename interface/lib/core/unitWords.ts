@@ -5,18 +5,29 @@
 // does with a word the table does not know is the reader's: IDF readers warn, ODB++ readers
 // read it as millimetres.
 
-/** Millimetres per unit, by the upper-cased word. */
-const MM_PER_UNIT: ReadonlyMap<string, number> = new Map([
-  ["MM", 1],
-  ["MIL", 0.0254],
-  ["MILS", 0.0254],
-  ["THOU", 0.0254],
-  ["INCH", 25.4],
-  ["INCHES", 25.4],
-  ["IN", 25.4],
-  ["UM", 0.001],
-  ["MICRON", 0.001],
-  ["MICRONS", 0.001],
+/** The length units the words name. */
+export type LengthUnit = "MM" | "MIL" | "INCH" | "MICRON";
+
+/** Millimetres in one mil (a thousandth of an inch), one inch and one micrometre. */
+export const MM_PER_MIL = 0.0254;
+export const MM_PER_INCH = 25.4;
+export const MM_PER_MICRON = 0.001;
+
+/** Millimetres per unit, by unit. */
+const MM_OF_UNIT: Readonly<Record<LengthUnit, number>> = { MM: 1, MIL: MM_PER_MIL, INCH: MM_PER_INCH, MICRON: MM_PER_MICRON };
+
+/** The unit each upper-cased word names. */
+const UNIT_OF_WORD: ReadonlyMap<string, LengthUnit> = new Map([
+  ["MM", "MM"],
+  ["MIL", "MIL"],
+  ["MILS", "MIL"],
+  ["THOU", "MIL"],
+  ["INCH", "INCH"],
+  ["INCHES", "INCH"],
+  ["IN", "INCH"],
+  ["UM", "MICRON"],
+  ["MICRON", "MICRON"],
+  ["MICRONS", "MICRON"],
 ]);
 
 // "µm" with the micro sign (U+00B5) or the Greek small mu (U+03BC), and either upper-cased
@@ -26,15 +37,21 @@ const MICRO_METRE = /^[\u00b5\u03bc\u039c]m$/i;
 /** The unit words of the table as a regular-expression alternation, longest first where one starts another (use it with the i flag). */
 export const UNIT_WORD_PATTERN = "mm|mils?|thou|um|\u00b5m|\u03bcm|microns?|inch(?:es)?|in";
 
+/** The unit a unit word names (any case, blanks around it ignored); undefined for a word the table does not know. */
+export function lengthUnitOf(word: string | null | undefined): LengthUnit | undefined {
+  const text = (word ?? "").trim();
+  if (MICRO_METRE.test(text)) return "MICRON";
+  return UNIT_OF_WORD.get(text.toUpperCase());
+}
+
 /** Millimetres per unit of a unit word (any case, blanks around it ignored); undefined for a word the table does not know. */
 export function mmPerUnit(word: string | null | undefined): number | undefined {
-  const text = (word ?? "").trim();
-  if (MICRO_METRE.test(text)) return 0.001;
-  return MM_PER_UNIT.get(text.toUpperCase());
+  const unit = lengthUnitOf(word);
+  return unit === undefined ? undefined : MM_OF_UNIT[unit];
 }
 
 /** Whether a unit word names an imperial length (inch, mil, thou): the sizes of standard ODB++ symbols are then in mils. */
 export function isImperialUnitWord(word: string | null | undefined): boolean {
-  const factor = mmPerUnit(word);
-  return factor === 25.4 || factor === 0.0254;
+  const unit = lengthUnitOf(word);
+  return unit === "INCH" || unit === "MIL";
 }

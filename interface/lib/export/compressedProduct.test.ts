@@ -13,12 +13,13 @@ import { readArchive, writeArchive } from "../archive/archive";
 import type { ArchiveEntry } from "../archive/archiveEntry";
 import type { ProjectPayload } from "../model/types";
 import { buildOdbProject } from "../odb/odbProject";
-import { parseOdbPreview, type OdbPreviewResult } from "../odb/preview";
+import { parseOdbPreview } from "../odb/preview";
 import { entriesOfFolder } from "../../testSupport/odb/testEntries";
 import { projectThermalTable } from "./common";
 import { exportFloefdOdbArchive } from "./floefdOdb";
 import { exportMaterialMapFromCanonicalProject } from "./layerMap";
 import { zipEntries } from "../../testSupport/export/testPng";
+import type { OdbPreviewResult } from "../odb/previewTypes";
 
 const scratch = mkdtempSync(join(tmpdir(), "ov-compressed-"));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));

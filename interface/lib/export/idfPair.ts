@@ -7,20 +7,18 @@
 // pieces it leaves out.
 import { strToU8, zipSync } from "fflate";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
-import { formatIdfNumber } from "../idf/numbers";
-import { isFullCirclePoint, isPositive, loopFullCircle, pointsCoincide } from "../model/geometry";
 import { planBoard, PLAN_ARC_TOLERANCE, type PlanInput } from "../model/boardPlan";
-import { loopSegments, loopSignedArea, segmentsBox } from "../geometry/loops";
-import type { Box } from "../geometry/polygon";
 import { filterPersistedBoardSections } from "../model/normalize";
 import { partHullLoop } from "../model/partOutline";
 import { effectiveBoardThickness } from "../model/thickness";
 import { isTopBoardSide, resolveComponent3dPlacement, resolveComponentPlanarSize, usesIdfFootprintPlacement } from "../model/placement";
 import type { BoardHole, BoardSection, GeoPoint, PartDefinition, ProjectPayload } from "../model/types";
 import { fileNameWithin, sourceStem } from "../core/fileNames";
-import { shownNumberText } from "../core/numberText";
+import { isPositive, shownNumberText } from "../core/numberText";
 import { cleanExportName, collectActiveComponents, formatIdfTimestamp, readExportNumber, requireActiveComponents } from "./common";
 import type { ExportedComponent, ExportFileResult } from "./common";
+import { type Box, isFullCirclePoint, loopFullCircle, loopSegments, loopSignedArea, pointsCoincide, segmentsBox } from "../geometry";
+import { formatIdfNumber } from "../import/numbers";
 
 export interface IdfPairExportInput {
   project: ProjectPayload;

@@ -12,8 +12,8 @@ import { kindOfStackupType, roleNameOfStackupType, stackSides, type LayerKind } 
 import { deflateHere, type CellTableDeflater } from "./cellTableDeflate";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
-import { parseColourText } from "../geometry/colourText";
 import { zipParts, type ZipPart } from "./zipParts";
+import { parseColourText } from "../geometry";
 
 export interface MaterialMapInput {
   project: ProjectPayload;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { pt } from "../../testSupport/model/testProjects";
-import { pointInPolygon } from "../geometry";
-import { boardRegion, cellCentreX, cellCentreY, expandLoop, forCellsInsidePolygon, gridOver, polygonBox, type XY } from "./layerMapGrid";
+import { pointInPolygon, type XY } from "../geometry";
+import { boardRegion, cellCentreX, cellCentreY, expandLoop, forCellsInsidePolygon, gridOver, polygonBox } from "./layerMapGrid";
 
 describe("gridOver", () => {
   it.each([

@@ -1,12 +1,9 @@
 // The board as the layer map sees it: the board plan's loops (arcs and circles expanded),
 // its box, its holes and the grid of cells laid over it.
-import type { ArcTolerance } from "../geometry/arcs";
-import { loopPoints } from "../geometry/loops";
-import { boxOfPoints, type Box, type XY } from "../geometry/polygon";
 import { planBoard, plannedBoardBox } from "../model/boardPlan";
 import type { BoardHole, GeoPoint, PcbBoard } from "../model/types";
+import { type ArcTolerance, type Box, boxOfPoints, loopPoints, type XY } from "../geometry";
 
-export type { XY } from "../geometry/polygon";
 
 export type MapBox = Box;
 

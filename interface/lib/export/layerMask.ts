@@ -3,7 +3,8 @@
 import { kindOfStackupType } from "../odb/layerKind";
 import type { OdbLayerFeatures } from "../odb/layerFeatures";
 import { rasteriseDrawing } from "./featureRaster";
-import { cellCentreX, cellCentreY, cellRange, forCellsInsidePolygon, type CellMask, type MapGrid, type MapHole, type XY } from "./layerMapGrid";
+import { cellCentreX, cellCentreY, cellRange, forCellsInsidePolygon, type CellMask, type MapGrid, type MapHole } from "./layerMapGrid";
+import type { XY } from "../geometry";
 
 export interface MapLayer {
   name: string;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildIdfDiagnosticsExportPayload, idfDiagnosticsFileName } from "./diagnostics";
-import type { ImportIssue } from "./issues";
+import type { ImportIssue } from "../import/issues";
 
 const now = new Date(Date.UTC(2026, 2, 7, 9, 5, 1, 42));
 const header = ['BOARD_FILE 3.0 "Sample File Generator" 10/22/96.16:02:44 1', '"sample board" THOU'];

@@ -3,13 +3,8 @@
 
 import { outputFileName } from "../core/fileNames";
 import { readEmnHeader } from "./emn";
-import {
-  buildEmpDiagnosticsReport,
-  buildIssueReport,
-  emptyDiagnosticsReport,
-  type DiagnosticsReport,
-  type ImportIssue,
-} from "./issues";
+import { buildEmpDiagnosticsReport, buildIssueReport, emptyDiagnosticsReport } from "./issues";
+import type { DiagnosticsReport, ImportIssue } from "../import/issues";
 
 export const IDF_DIAGNOSTICS_SCHEMA_VERSION = "1.2";
 

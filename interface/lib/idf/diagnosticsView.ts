@@ -4,49 +4,10 @@
 import { buildIdfDiagnosticsExportPayload, idfDiagnosticsFileName, type IdfDiagnosticsPayload } from "./diagnostics";
 import type { ParsedIdfPair } from "./importProject";
 import { NO_DIAGNOSTICS_MESSAGE, openedProjectDiagnosticsMessage } from "./diagnosticsMessages";
-import type { ImportIssue, ImportIssueLevel } from "./issues";
-
-export type DiagnosticsSource = "EMN" | "EMP" | "ODB";
-
-export interface DiagnosticsViewIssue {
-  source: DiagnosticsSource;
-  level: ImportIssueLevel;
-  code: string;
-  message: string;
-  location?: string;
-}
-
-export interface DiagnosticsMetadataRow {
-  label: string;
-  value: string;
-}
-
-export interface DiagnosticsViewData {
-  title: string;
-  /**
-   * Why there is nothing to show, in place of the counts and of the empty issue list (a
-   * project opened from its file keeps no import diagnostics); absent otherwise.
-   */
-  status?: string;
-  /** File name of the JSON export. */
-  filename: string;
-  payload: unknown;
-  warningCount: number;
-  errorCount: number;
-  total: number;
-  issues: DiagnosticsViewIssue[];
-  metadata: DiagnosticsMetadataRow[];
-}
+import type { ImportIssue } from "../import/issues";
+import { diagnosticsTime, type DiagnosticsMetadataRow, type DiagnosticsSource, type DiagnosticsViewData, type DiagnosticsViewIssue } from "../import/diagnosticsView";
 
 export { NO_DIAGNOSTICS_MESSAGE, openedProjectDiagnosticsMessage } from "./diagnosticsMessages";
-
-/**
- * The time an import's diagnostics are of: the import's own (epoch milliseconds), else now
- * (the time of building, for a caller that has none).
- */
-export function diagnosticsTime(importedAt: number | undefined | null): Date {
-  return typeof importedAt === "number" && Number.isFinite(importedAt) ? new Date(importedAt) : new Date();
-}
 
 /** What the import tells of a library file it did not find, as a notice and as a diagnostics issue alike. */
 export function missingEmpText(empFileName: string, emnFileName: string): string {

@@ -3,12 +3,13 @@
 // scales them once the header's unit word is known.
 
 import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
-import { buildIssueReport, type DiagnosticsReport, type ImportIssue } from "./issues";
+import { buildIssueReport } from "./issues";
 import { unreadFieldsText } from "../core/fieldRange";
-import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "./numbers";
 import { overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
-import { tokenizeLine } from "./tokenize";
 import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
+import type { DiagnosticsReport, ImportIssue } from "../import/issues";
+import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "../import/numbers";
+import { tokenizeLine } from "../import/tokenize";
 
 export type EmnSectionKey =
   | "header"

@@ -3,7 +3,7 @@
 
 import type { BoardHole } from "../model/types";
 import { parseDrilledHoleLine } from "./emn";
-import { formatIdfNumber } from "./numbers";
+import { formatIdfNumber } from "../import/numbers";
 
 interface LoopPoint {
   x: number;

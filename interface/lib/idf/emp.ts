@@ -2,18 +2,16 @@
 // package, part number, unit, height and raw outline rows. Pure; problems become issues
 // with absolute line numbers.
 
-import { computeIdfArcCenter, isArcEndPoint } from "../model/geometry";
 import { linearUnitToMmScale } from "../model/normalize";
 import type { GeoPoint } from "../model/types";
 import { splitTextLines } from "./emn";
-import { buildEmpDiagnosticsReport, type DiagnosticsReport, type ImportIssue } from "./issues";
-import { readLeadingInteger, readLeadingNumber, unreadNumberReason } from "./numbers";
+import { buildEmpDiagnosticsReport } from "./issues";
 import { overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
-import { tokenizeLine } from "./tokenize";
 import { idfUnitWarning, readIdfUnitWord } from "./units";
-
-// The arc rule belongs to the project model; the library reader's interface still offers it.
-export { computeIdfArcCenter, type ArcCenter } from "../model/geometry";
+import { computeIdfArcCenter, isArcEndPoint } from "../geometry";
+import type { DiagnosticsReport, ImportIssue } from "../import/issues";
+import { readLeadingInteger, readLeadingNumber, unreadNumberReason } from "../import/numbers";
+import { tokenizeLine } from "../import/tokenize";
 
 /** A definition line's unit word, upper-cased: MM, THOU, or another word the one table of unit words converts. */
 export type EmpUnit = string;

@@ -5,7 +5,6 @@
 
 import { basename } from "../core/basename";
 import { createDefaultPartThermal } from "../matching/partThermal";
-import { loopFullCircle } from "../model/geometry";
 import { linearUnitToMmScale, scalePcbProjectToMm } from "../model/normalize";
 import type { GeoPoint, PartDefinition, PlacementStatus, ProjectPayload } from "../model/types";
 import { cleanIdfKeyText, createEmptyProject, getOwn, idfPartKey, setOwn } from "../model/types";
@@ -13,9 +12,10 @@ import { buildDefaultStackup } from "../stackup/stackup";
 import { parseEmn, type EmnParseResult } from "./emn";
 import { parseEmpDetailed, parseEmpPartGeometryMm, type EmpParseResult } from "./emp";
 import { buildEmpDiagnosticsReport, buildIssueReport } from "./issues";
-import { typedNumberValue } from "../core/numberText";
+import { isPositive, typedNumberValue } from "../core/numberText";
 import { textEncodingIssue, type IdfTextEncoding } from "./textEncoding";
 import { buildKeptBoardSections } from "./sections";
+import { loopFullCircle } from "../geometry";
 
 /** Material of a part until the library says otherwise. */
 export const DEFAULT_PART_MATERIAL = "Typical Plastic Package";
@@ -174,7 +174,6 @@ function extent(loops: readonly (readonly GeoPoint[])[]): { x: number; y: number
   return minX > maxX ? { x: 0, y: 0 } : { x: maxX - minX, y: maxY - minY };
 }
 
-const isPositiveNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value) && value > 0;
 
 /** The board file's result with its decoding named first in its diagnostics. */
 function withEmnEncodingIssue(emn: EmnParseResult, encoding: IdfTextEncoding | undefined): EmnParseResult {
@@ -256,13 +255,13 @@ export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
     if (!part) continue;
     const size = extent(loops);
     part.geometry = loops;
-    if (!isPositiveNumber(part.lengthMm)) part.lengthMm = Math.max(size.x, 0);
-    if (!isPositiveNumber(part.widthMm)) part.widthMm = Math.max(size.y, 0);
+    if (!isPositive(part.lengthMm)) part.lengthMm = Math.max(size.x, 0);
+    if (!isPositive(part.widthMm)) part.widthMm = Math.max(size.y, 0);
   }
 
   for (const [key, height] of shapes.heights) {
     const part = getOwn(project.parts, key);
-    if (part && !isPositiveNumber(part.heightMm)) part.heightMm = height;
+    if (part && !isPositive(part.heightMm)) part.heightMm = height;
   }
 
   return { project, emn, emp, outlineCount: shapes.outlines.size };

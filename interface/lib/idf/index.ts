@@ -1,7 +1,5 @@
 // IDF 3.0 readers, line forms, import issues and the IDF diagnostics document.
 
-export * from "./numbers";
-export * from "./tokenize";
 export * from "./issues";
 export * from "./emn";
 export * from "./emnLines";

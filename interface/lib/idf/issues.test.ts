@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { buildEmpDiagnosticsReport, buildIssueReport, type ImportIssue } from "./issues";
+import { buildEmpDiagnosticsReport, buildIssueReport } from "./issues";
+import type { ImportIssue } from "../import/issues";
 
 const issue = (level: ImportIssue["level"], code: string, section?: string, lineNumber = 1): ImportIssue => ({
   level,

@@ -6,7 +6,7 @@
 import type { BoardOutlinePoint, BoardSection, BoardSectionKind } from "../model/types";
 import { groupOutlineLoops, readOutlineRow, type EmnSectionBlock } from "./emn";
 import { outlineLoopsToIdfLines } from "./emnLines";
-import { formatIdfNumber, readLeadingNumber } from "./numbers";
+import { formatIdfNumber, readLeadingNumber } from "../import/numbers";
 
 /** Kinds kept in the project, in the order the project holds them. */
 export const KEPT_SECTION_KINDS: readonly BoardSectionKind[] = ["routeKeepout", "placeKeepout", "viaKeepout", "placeRegion"];

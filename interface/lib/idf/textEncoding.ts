@@ -1,8 +1,8 @@
+import type { ImportIssue } from "../import/issues";
 // The text of an IDF file from its bytes. Older Windows tools write their files in
 // Windows-1252 (µ, °, Ø in descriptions): bytes that are not valid UTF-8 are read in that
 // code page instead of being refused, and the import says so in its diagnostics.
 
-import type { ImportIssue } from "./issues";
 
 export type IdfTextEncoding = "utf-8" | "windows-1252";
 

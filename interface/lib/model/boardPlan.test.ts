@@ -1,7 +1,8 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
-import { loopSegments, planBoard, planOutlineShapes, plannedLoopOrder, plannedBoardBox, sampleSegments, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
+import { loopSegments, sampleSegments } from "../geometry";
+import { PLAN_ARC_TOLERANCE, planBoard, planOutlineShapes, plannedLoopOrder, plannedBoardBox, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
 import type { GeoPoint } from "./types";
 
 function rect(x0: number, y0: number, x1: number, y1: number): GeoPoint[] {
@@ -27,7 +28,7 @@ const shapeTable = JSON.parse(readFileSync(fixturePath("cases/outline_shape_case
 describe("planOutlineShapes", () => {
   it.each(shapeTable.cases)("$name", ({ loops, shapes, points }) => {
     expect(planOutlineShapes(loops).map(({ outer, cutouts }) => ({ outer, cutouts }))).toEqual(shapes);
-    if (points) expect(loops.map((loop) => sampleSegments(loopSegments(loop)).length / 2)).toEqual(points);
+    if (points) expect(loops.map((loop) => sampleSegments(loopSegments(loop), PLAN_ARC_TOLERANCE).length / 2)).toEqual(points);
   });
 });
 

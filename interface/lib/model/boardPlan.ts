@@ -4,12 +4,8 @@
 // their index into the board's own lists, so every reader draws or builds the exact loops,
 // arcs included. The 3D board, the layer material map, the ECXML board box and the STEP
 // request all read the board through this plan.
-import { angleWithinSweep, type ArcTolerance } from "../geometry/arcs";
-import { loopSegments, sampleSegments as sampleWith, segmentsBox, type LoopSegment } from "../geometry/loops";
-import { boxHolds, emptyBox, pointInFlatPolygon, shoelaceArea, type Box } from "../geometry/polygon";
 import type { GeoPoint } from "./types";
-
-export { loopSegments, segmentsBox, type LoopSegment } from "../geometry/loops";
+import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, emptyBox, type LoopSegment, loopSegments, pointInFlatPolygon, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
 
 export type HoleDropReason =
   /** No finite position, or a diameter that is not a number above 0. */
@@ -71,10 +67,6 @@ export const HOLE_EDGE_MARGIN_MM = 1.5e-4;
  */
 export const PLAN_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.02, fewestPieces: 4 };
 
-/** The segments' points as the plan samples them (`PLAN_ARC_TOLERANCE` unless named). */
-export function sampleSegments(segments: readonly LoopSegment[], tolerance: ArcTolerance = PLAN_ARC_TOLERANCE): number[] {
-  return sampleWith(segments, tolerance);
-}
 /** The widest piece (degrees) a drawing of the board's curved edges takes (the 3D board holds to it). */
 export const DRAWN_EDGE_WIDEST_PIECE_DEG = 15;
 /**
@@ -132,7 +124,7 @@ function nestLoops(outline: readonly (readonly GeoPoint[] | null | undefined)[])
   const kept: PlannedLoop[] = [];
   outline.forEach((loop, index) => {
     const segments = loopSegments(loop ?? []);
-    const samples = sampleSegments(segments);
+    const samples = sampleSegments(segments, PLAN_ARC_TOLERANCE);
     if (samples.length < 6) return;
     const area = Math.abs(shoelaceArea(samples));
     if (!(area > 0)) return;

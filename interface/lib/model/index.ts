@@ -1,5 +1,4 @@
 export * from "./types";
-export * from "./geometry";
 export * from "./boardPlan";
 export * from "./normalize";
 export * from "./placement";

@@ -3,8 +3,6 @@
 // identity, so every function here returns its very input when nothing changes and copies
 // only the levels that do (spread copies keep key order, so compact JSON stays comparable).
 import { mmPerUnit } from "../core/unitWords";
-import { isArcEndPoint, isFullCirclePoint, isPositive, pointsCoincide } from "./geometry";
-import { emptyBox, extendBox, isEmptyBox } from "../geometry/polygon";
 import { resolveComponentPlanarSize } from "./placement";
 import type {
   BoardOutlinePoint,
@@ -17,6 +15,8 @@ import type {
   ProjectPayload,
 } from "./types";
 import { mapKeyedValues } from "./types";
+import { emptyBox, extendBox, isArcEndPoint, isEmptyBox, isFullCirclePoint, pointsCoincide } from "../geometry";
+import { isPositive } from "../core/numberText";
 
 /**
  * Drops points that repeat their predecessor and closing points that repeat the first point.

@@ -3,10 +3,10 @@
 // are (`planOutlineShapes`), so the loop enclosing the largest area is the body, loops inside
 // it are its holes and loops beside it are further bodies; and where the placed body lies on
 // the board, arcs and circles counted exactly.
-import { emptyBox } from "../geometry/polygon";
-import { loopSegments, planOutlineShapes, sampleSegments, segmentsBox, type LoopSegment, type OutlineShape } from "./boardPlan";
+import { PLAN_ARC_TOLERANCE, planOutlineShapes, type OutlineShape } from "./boardPlan";
 import { localToBoardOffset } from "./placement";
 import type { ComponentInstance, GeoPoint, PartDefinition } from "./types";
+import { emptyBox, loopSegments, sampleSegments, segmentsBox, type LoopSegment } from "../geometry";
 
 /** The part's geometry loops: those that are arrays (old files may hold anything there). */
 export function partGeometryLoops(part: Pick<PartDefinition, "geometry"> | null | undefined): GeoPoint[][] {
@@ -53,7 +53,7 @@ export function partHullLoop(part: Pick<PartDefinition, "geometry"> | null | und
   if (shapes.length === 1) return loops[shapes[0].outer];
   const points: [number, number][] = [];
   for (const shape of shapes) {
-    const samples = sampleSegments(loopSegments(loops[shape.outer]));
+    const samples = sampleSegments(loopSegments(loops[shape.outer]), PLAN_ARC_TOLERANCE);
     for (let at = 0; at < samples.length; at += 2) points.push([samples[at], samples[at + 1]]);
   }
   const hull = convexHull(points);

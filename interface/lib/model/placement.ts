@@ -2,7 +2,7 @@
 // exports. IDF projects (and projects without a source format) turn footprints
 // counter-clockwise and mirror bottom-side parts in x; ODB++ projects turn them clockwise.
 import { trimPadding } from "../core/padding";
-import { isPositive } from "./geometry";
+import { isPositive } from "../core/numberText";
 
 export interface Offset {
   x: number;

@@ -2,10 +2,10 @@
 // from: the source session's types and the selectors over them. Pure functions of their
 // inputs; the store (components/workspaceStore.ts) holds the values they read.
 import type { ParsedIdfPair } from "../idf/importProject";
-import type { OdbDiagnostics } from "../idf/issues";
 import type { OdbDiagnosticsMetadata } from "../odb/odbProject";
 import type { BoardStackup, ComponentInstance, PartDefinition, ProjectPayload, ResolvedComponent } from "./types";
 import { getOwn, keyedKeys } from "./types";
+import type { OdbDiagnostics } from "../import/issues";
 
 /** The IDF pair the open project was imported from, as read (the diagnostics read it again). */
 export interface IdfSourceSession {

@@ -2,8 +2,7 @@
 // gave, else the board's own, else its stackup's total, else the default, each said as such.
 // The store holds three fields for it (`thickness` text, `userThicknessMm`,
 // `board.thicknessMm`); nothing reads them for a thickness but this rule.
-import { shownNumberText } from "../core/numberText";
-import { isPositive } from "./geometry";
+import { isPositive, shownNumberText } from "../core/numberText";
 import type { ProjectPayload } from "./types";
 
 /** Board thickness used when none is known, in millimetres (the native STEP export's too). */

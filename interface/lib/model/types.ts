@@ -10,7 +10,11 @@ export interface GeoPoint {
   angle?: number;
   arcCenterX?: number;
   arcCenterY?: number;
-  /** The ODB++ outline's large-arc flag, carried along unread. */
+  /**
+   * The clockwise flag of the ODB++ arc record this point ends (Y: true, clockwise), under the
+   * project file's key `largeArc`. `angle` already holds the sweep the flag gives, so no reader
+   * of the model needs it; it is kept so that a project holds what its product said.
+   */
   largeArc?: boolean;
 }
 

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { ImportIssue } from "../idf/issues";
 import { partNumberScore, readCmpRecordNames, readComponentFile, sideHintOfPath } from "./components";
 import { openOdbProduct, productUnits } from "./product";
 import { entriesOf } from "../../testSupport/odb/testEntries";
+import type { ImportIssue } from "../import/issues";
 
 const file = (...rows: string[]) => rows.join("\n");
 const read = (text: string, hint?: "TOP" | "BOTTOM", mode: "raw" | "cw" = "raw") => readComponentFile(text, hint, mode, productUnits("MM"));

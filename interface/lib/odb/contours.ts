@@ -38,10 +38,9 @@ function directionToken(token: string | undefined): Direction {
   return null;
 }
 
-/** The sweep of an arc of an unflagged record (old heuristic: a large-arc flag and a direction word). */
-function heuristicSweep(start: number, end: number, largeArc: boolean | undefined, direction: Direction): number {
+/** The sweep of an arc of an unflagged record: the shorter way, unless a direction word names the way. */
+function heuristicSweep(start: number, end: number, direction: Direction): number {
   let f = wrap180(end - start);
-  if (largeArc === true) f = f > 0 ? f - 360 : f + 360;
   if (direction === "cw" && f > 0) f -= 360;
   if (direction === "ccw" && f < 0) f += 360;
   return f;
@@ -140,14 +139,6 @@ function resolveSemicircles(contour: OpenContour, isHole: boolean): void {
   }
 }
 
-function negateLargeHoleArcs(contour: OpenContour): void {
-  contour.points.forEach((point, index) => {
-    if (index === 0 || contour.directed.has(index) || point.largeArc !== true || point.angle === undefined) return;
-    const magnitude = Math.abs(point.angle);
-    if (magnitude > 180 && magnitude < FULL_TURN_MIN) point.angle = -point.angle;
-  });
-}
-
 class ContourReader {
   readonly contours: Contour[] = [];
   private open: OpenContour = { points: [], directed: new Set(), polarity: null };
@@ -163,7 +154,6 @@ class ContourReader {
     if (open.points.length < 2) return;
     const isHole = open.polarity === "H";
     resolveSemicircles(open, isHole);
-    if (isHole) negateLargeHoleArcs(open);
     this.contours.push({ kind: open.polarity === "I" ? "island" : isHole ? "hole" : "unknown", points: open.points });
   }
 
@@ -182,22 +172,22 @@ class ContourReader {
   arc(numbers: readonly number[], flagToken: string | undefined, directionWord: string | undefined): void {
     const [ex, ey, cx, cy] = numbers;
     const flag = (flagToken ?? "").toUpperCase();
-    const largeArc = flag === "Y" ? true : flag === "N" ? false : undefined;
+    // The record's clockwise flag: Y clockwise, N counter-clockwise, absent in older writers.
+    const clockwise = flag === "Y" ? true : flag === "N" ? false : undefined;
     const points = this.open.points;
     const previous = points[points.length - 1];
     const base: Partial<BoardOutlinePoint> = { arcCenterX: cx, arcCenterY: cy };
-    if (largeArc !== undefined) base.largeArc = largeArc;
+    if (clockwise !== undefined) base.largeArc = clockwise;
     if (!previous) {
       points.push(this.point(ex, ey, base));
       return;
     }
     const start = directionDeg(cx, cy, previous.x, previous.y);
     const end = directionDeg(cx, cy, ex, ey);
-    if (largeArc === undefined) {
-      points.push(this.point(ex, ey, { ...base, angle: heuristicSweep(start, end, undefined, directionToken(directionWord)) }));
+    if (clockwise === undefined) {
+      points.push(this.point(ex, ey, { ...base, angle: heuristicSweep(start, end, directionToken(directionWord)) }));
       return;
     }
-    const clockwise = largeArc;
     if (coincide(previous, { x: ex, y: ey })) {
       // A full turn as two half circles, so that the centre stays the record's own.
       const halfSweep = clockwise ? -180 : 180;

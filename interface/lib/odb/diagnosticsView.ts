@@ -1,10 +1,10 @@
 // The diagnostics dialog's view and JSON document of an ODB++ import.
 
 import { outputFileName } from "../core/fileNames";
-import { diagnosticsTime, type DiagnosticsMetadataRow, type DiagnosticsViewData } from "../idf/diagnosticsView";
-import type { OdbDiagnostics } from "../idf/issues";
 import type { OdbDiagnosticsMetadata } from "./odbProject";
 import { thicknessText } from "../model/thickness";
+import { type DiagnosticsMetadataRow, diagnosticsTime, type DiagnosticsViewData } from "../import/diagnosticsView";
+import type { OdbDiagnostics } from "../import/issues";
 
 export const ODB_DIAGNOSTICS_SCHEMA_VERSION = "1.1";
 export const DEFAULT_ODB_ARCHIVE_NAME = "odb_import.zip";

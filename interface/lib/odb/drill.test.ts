@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { ImportIssue } from "../idf/issues";
 import { isDrillLayer, isDrillLayerName, noMechanicalHoleReason, readDrillPads, readOdbDrillHoles, readRoundSymbolSizes, readToolTable, toolDiameterMm } from "./drill";
 import { entriesOf } from "../../testSupport/odb/testEntries";
 import { openOdbProduct, productUnits } from "./product";
+import type { ImportIssue } from "../import/issues";
 
 const tool = (num: number, type: string, size: string, finish?: string) =>
   `TOOLS {\nNUM=${num}\nTYPE=${type}\nDRILL_SIZE=${size}\n${finish ? `FINISH_SIZE=${finish}\n` : ""}}\n`;

@@ -4,11 +4,11 @@
 import type { BoardHole } from "../model/types";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
-import { mmPerUnit } from "../core/unitWords";
-import type { ImportIssue } from "../idf/issues";
+import { lengthUnitOf, MM_PER_INCH, MM_PER_MICRON, MM_PER_MIL } from "../core/unitWords";
 import { standardSymbolShape, symbolUnitOf } from "./featureSymbols";
 import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
+import type { ImportIssue } from "../import/issues";
 
 export interface DrillTool {
   num: number;
@@ -76,32 +76,21 @@ export function isDrillLayer(name: string, product: Pick<OdbProduct, "layerType"
   return product.layerType(name) === undefined ? isDrillLayerName(name) : product.layerKind(name) === "drill";
 }
 
-function unitWordName(word: string): "MM" | "MIL" | "INCH" | "OTHER" {
-  switch (mmPerUnit(word)) {
-    case 1:
-      return "MM";
-    case 0.0254:
-      return "MIL";
-    case 25.4:
-      return "INCH";
-    default:
-      return "OTHER";
-  }
-}
-
 /**
  * A tool size in mm. ODB++ writes tool sizes in micrometres under UNITS=MM and in mils under
  * UNITS=INCH; small values (below 10 under MM, below 1 under INCH) are taken as written in
  * the coordinate unit itself, as some writers do.
  */
 export function toolDiameterMm(size: number, unit: string): number {
-  switch (unitWordName(unit)) {
+  switch (lengthUnitOf(unit)) {
     case "MM":
       return size >= 10 ? size / 1000 : size;
     case "MIL":
-      return size * 0.0254;
+      return size * MM_PER_MIL;
     case "INCH":
-      return size < 1 ? size * 25.4 : size * 0.0254;
+      return size < 1 ? size * MM_PER_INCH : size * MM_PER_MIL;
+    case "MICRON":
+      return size * MM_PER_MICRON;
     default:
       return size * unitWordFactor(unit);
   }

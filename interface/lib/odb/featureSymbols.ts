@@ -5,8 +5,8 @@
 // others are drawn as polygons, and thermals as the ring they lie on (their spoke gaps left
 // filled), so every symbol covers at least its outer size.
 
-import { isImperialUnitWord } from "../core/unitWords";
-import { sampleArc, type ArcTolerance } from "../geometry/arcs";
+import { isImperialUnitWord, MM_PER_MIL } from "../core/unitWords";
+import { type ArcTolerance, sampleArc } from "../geometry";
 
 export type RingMode = "set" | "clear";
 
@@ -34,7 +34,6 @@ export interface SymbolExtent {
 /** The unit of a standard symbol's sizes. */
 export type SymbolUnit = "mil" | "micron";
 
-const MM_PER_MIL = 0.0254;
 const MICRONS_PER_MM = 1000;
 
 /**

@@ -11,6 +11,7 @@ export * from "./drill";
 export * from "./components";
 export * from "./packages";
 export * from "./preview";
+export * from "./previewTypes";
 export * from "./layerFeatures";
 export * from "./previewWorkerProtocol";
 export * from "./odbProject";

@@ -6,11 +6,11 @@
 // hundreds of thousands of records.
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { sampleArc, type ArcTolerance } from "../geometry/arcs";
 import { DrawingTooLargeError, FeatureDrawing, RING_MODE, padPlacement, type AreaRing, type Placement, type RingModeCode } from "./featureDrawing";
 import { standardSymbolShape, symbolExtent, symbolUnitOf, type SymbolShape } from "./featureSymbols";
 import { pathEndingPattern } from "./odbText";
 import { asProduct, layerOfPath, ODB_PATHS, type FileUnit, type OdbProduct } from "./product";
+import { type ArcTolerance, sampleArc } from "../geometry";
 
 export interface LayerDrawing {
   drawing: FeatureDrawing;

@@ -2,13 +2,13 @@
 // per reference designator, the board from the preview's outline, holes, thickness and
 // stackup; and the height and diagnostics summaries the import records beside it.
 
-import type { ImportIssue, OdbDiagnostics } from "../idf/issues";
-import { isPositive } from "../model/geometry";
 import { countHeightCoverage, type HeightCoverage } from "../model/placement";
 import { createEmptyProject, getOwn, odbPartKey, setOwn, type PartDefinition, type ProjectPayload } from "../model/types";
 import { createDefaultPartThermal } from "../matching/partThermal";
 import { buildDefaultStackup } from "../stackup/stackup";
-import type { OdbPreviewResult } from "./preview";
+import { isPositive } from "../core/numberText";
+import type { ImportIssue, OdbDiagnostics } from "../import/issues";
+import type { OdbPreviewResult } from "./previewTypes";
 
 export const ODB_PART_MATERIAL = "Typical Plastic Package";
 const SPREAD_FALLBACK_MM = 100;

@@ -3,9 +3,9 @@
 
 import { isOutOfFieldRange, unreadFieldsText as unreadTokensText } from "../core/fieldRange";
 import { mmPerUnit, UNIT_WORD_PATTERN } from "../core/unitWords";
-import type { ImportIssue } from "../idf/issues";
-import { readWholeNumber } from "../idf/numbers";
-import { tokenizeLine } from "../idf/tokenize";
+import type { ImportIssue } from "../import/issues";
+import { readWholeNumber } from "../import/numbers";
+import { tokenizeLine } from "../import/tokenize";
 
 export { tokenizeLine };
 

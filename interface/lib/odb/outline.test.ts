@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { ImportIssue } from "../idf/issues";
 import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries, holePolygon, removeNestedHoles } from "./outline";
 import { readContours } from "./contours";
 import { entriesOf } from "../../testSupport/odb/testEntries";
+import type { ImportIssue } from "../import/issues";
 
 const square = (x: number, y: number, size: number, polarity: string) =>
   `OB ${x} ${y} ${polarity}\nOS ${x + size} ${y}\nOS ${x + size} ${y + size}\nOS ${x} ${y + size}\nOE\n`;

@@ -2,14 +2,12 @@
 // outline and rout layers), its contours in mm with nested holes removed, and its size.
 
 import type { BoardOutlinePoint, BoardStats } from "../model/types";
-import type { ArcTolerance } from "../geometry/arcs";
-import { loopPoints } from "../geometry/loops";
-import { boxHolds, boxOfPoints, pointInPolygon, signedArea, type Box } from "../geometry/polygon";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
-import type { ImportIssue } from "../idf/issues";
 import { pathEndingPattern, type ValueIssueSink } from "./odbText";
 import { asProduct, entriesOfStep, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
+import { type ArcTolerance, type Box, boxHolds, boxOfPoints, loopPoints, pointInPolygon, signedArea } from "../geometry";
+import type { ImportIssue } from "../import/issues";
 
 export type OutlineRole = "profile" | "outline" | "rout";
 

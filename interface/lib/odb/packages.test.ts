@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
-import type { ImportIssue } from "../idf/issues";
 import type { OdbComponentRecord } from "./components";
 import { planOutlineShapes } from "../model/boardPlan";
 import { placedBodyBox } from "../model/partOutline";
 import { readContours } from "./contours";
 import { buildPackageMap, buildPreviewComponent, enrichRecords, guessSizeFromFootprint, mergeRecords, packageBodyLoops, packageNameScore, readFabricationOutlines } from "./packages";
 import { productUnits } from "./product";
+import type { ImportIssue } from "../import/issues";
 
 const record = (extra: Partial<OdbComponentRecord> = {}): OdbComponentRecord => ({ refDes: "R1", pkg: "PKG", x: 0, y: 0, rotation: 0, side: "TOP", ...extra });
 

@@ -5,11 +5,11 @@
 import type { BoardOutlinePoint, GeoPoint } from "../model/types";
 import { betterByScore, betterPartNumber, type OdbComponentRecord, type OdbSide } from "./components";
 import { readContours, type Contour } from "./contours";
-import { loopSegments, sampleSegments } from "../model/boardPlan";
-import { boxHolds, boxOfPoints, pointInFlatPolygon, pointInPolygon, shoelaceArea, signedArea } from "../geometry/polygon";
+import { PLAN_ARC_TOLERANCE } from "../model/boardPlan";
 import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
+import { boxHolds, boxOfPoints, loopSegments, pointInFlatPolygon, pointInPolygon, sampleSegments, shoelaceArea, signedArea } from "../geometry";
 
 export interface OdbPackage {
   name: string;
@@ -105,7 +105,7 @@ export function packageBodyLoops(contours: readonly Contour[]): BoardOutlinePoin
   const loops: MeasuredLoop[] = [];
   for (const contour of contours) {
     // Sampled and measured as the part outline rule nests them.
-    const samples = sampleSegments(loopSegments(contour.points));
+    const samples = sampleSegments(loopSegments(contour.points), PLAN_ARC_TOLERANCE);
     const area = Math.abs(shoelaceArea(samples));
     if (samples.length >= 6 && area > 0) loops.push({ points: contour.points, hole: contour.kind === "hole", samples, area });
   }

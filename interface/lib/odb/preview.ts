@@ -2,57 +2,25 @@
 // holes, thickness and stackup, with the issues found on the way. It never fails on the
 // product's content; only an unreadable archive, or one holding a text over its bound, fails.
 
-import type { ImportIssue, OdbDiagnostics } from "../idf/issues";
-import type { BoardHole, BoardOutlinePoint, BoardSection, BoardStackup } from "../model/types";
 import { readArchive, type ArchiveSource } from "../archive/archive";
 import { entryText, type ArchiveEntry, type StageCallback } from "../archive/archiveEntry";
 import type { ArchiveLimits } from "../archive/archiveLimits";
 import { readComponentFile, sideHintOfPath, type OdbComponentRecord } from "./components";
 import { noMechanicalHoleReason, readOdbDrillHoles } from "./drill";
 import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries } from "./outline";
-import { buildPackageMap, buildPreviewComponent, enrichRecords, mergeRecords, readFabricationOutlines, type OdbPreviewComponent, type StepShapes } from "./packages";
+import { buildPackageMap, buildPreviewComponent, enrichRecords, mergeRecords, readFabricationOutlines, type StepShapes } from "./packages";
 import { pathEndingPattern, stepOfPath, unitsWord } from "./odbText";
-import { mmPerUnit } from "../core/unitWords";
+import { lengthUnitOf } from "../core/unitWords";
 import { ODB_PATHS, openOdbProduct, type MatrixRow, type ProductUnits } from "./product";
 import { unknownBoardLayerTypes } from "./layerKind";
 import { packageViewText, placeByToeprints, toeprintIssues } from "./toeprints";
-import { decideRotationMode, type EffectiveRotationMode, type OdbRotationMode, type RotationDecision } from "./rotation";
+import { decideRotationMode, type OdbRotationMode } from "./rotation";
 import { buildOdbStackup, type StackupIssue } from "./stackup";
 import { extractThicknessFromEntries } from "./thickness";
 import { thicknessText } from "../model/thickness";
 import { previewTextProblem, withShownIssueTexts } from "./previewTextBounds";
-
-export type DetectedUnit = "INCH" | "MM" | "UNKNOWN";
-
-export interface OdbPreviewDebug {
-  totalEntries: number;
-  placementCandidateCount: number;
-  matchedPlacementPaths: string[];
-  extractedThickness: number | null;
-  detectedUnit: DetectedUnit;
-  /** The unit the product's files without UNITS line were read in (`readProductUnits`). */
-  productUnit: string;
-  /** True when misc/info names no unit and inches were assumed for files without a UNITS line. */
-  productUnitAssumed: boolean;
-  sourceStep?: string;
-  rotationMode: EffectiveRotationMode;
-  rotationDecision: RotationDecision;
-  /** How the bottom-side packages were placed, and what their toeprints showed (`packageViewText`). */
-  bottomPackages: string;
-  sourceApp?: string;
-  diagnostics: OdbDiagnostics;
-}
-
-export interface OdbPreviewResult {
-  components: OdbPreviewComponent[];
-  boardOutline: BoardOutlinePoint[][];
-  boardSections: BoardSection[];
-  drilledHoles: BoardHole[];
-  pcbStats: { width: number; height: number; thickness: number };
-  stackup: BoardStackup | null;
-  count: number;
-  debug: OdbPreviewDebug;
-}
+import type { DetectedUnit, OdbPreviewDebug, OdbPreviewResult } from "./previewTypes";
+import type { ImportIssue, OdbDiagnostics } from "../import/issues";
 
 export interface ParseOdbPreviewOptions {
   rotationMode?: OdbRotationMode | string;
@@ -110,9 +78,9 @@ export function readSourceApp(entries: readonly ArchiveEntry[]): string | undefi
 
 function detectUnit(candidates: readonly ArchiveEntry[]): DetectedUnit {
   for (const entry of candidates) {
-    const factor = mmPerUnit(unitsWord(entryText(entry)));
-    if (factor === 25.4) return "INCH";
-    if (factor === 1) return "MM";
+    const unit = lengthUnitOf(unitsWord(entryText(entry)));
+    if (unit === "INCH") return "INCH";
+    if (unit === "MM") return "MM";
   }
   return "UNKNOWN";
 }

@@ -2,8 +2,8 @@
 // worker's handler, so that the page's side holds them without the reader itself.
 
 import type { ArchiveSource } from "../archive/archive";
-import type { OdbPreviewResult } from "./preview";
 import type { OdbRotationMode } from "./rotation";
+import type { OdbPreviewResult } from "./previewTypes";
 
 export const PARSE_ODB_PREVIEW = "PARSE_ODB_PREVIEW";
 export const ODB_PREVIEW_STAGE = "ODB_PREVIEW_STAGE";

@@ -5,8 +5,8 @@
 // they are shown, never stored.
 
 import { firstTextBoundProblem, MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, shownTextStart } from "../core/textBounds";
-import type { ImportIssue } from "../idf/issues";
-import type { OdbPreviewResult } from "./preview";
+import type { ImportIssue } from "../import/issues";
+import type { OdbPreviewResult } from "./previewTypes";
 
 /** Why the preview's texts cannot go to the page: the first over its bound, said where; null when all fit. */
 export function previewTextProblem(preview: OdbPreviewResult): string | null {

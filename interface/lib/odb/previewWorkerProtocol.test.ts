@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { handleOdbPreviewMessage, type OdbPreviewWorkerReply, type PreviewParser } from "./previewWorkerProtocol";
-import type { OdbPreviewResult } from "./preview";
+import type { OdbPreviewResult } from "./previewTypes";
 
 const file = new File(["x"], "job.zip");
 const RESULT = { count: 0 } as OdbPreviewResult;

@@ -3,7 +3,7 @@
 // the answers of the request it waits for from those of an earlier one.
 
 import type { ArchiveSource } from "../archive/archive";
-import { parseOdbPreview, type OdbPreviewResult, type ParseOdbPreviewOptions } from "./preview";
+import { parseOdbPreview, type ParseOdbPreviewOptions } from "./preview";
 import {
   ODB_PREVIEW_DONE,
   ODB_PREVIEW_ERROR,
@@ -12,6 +12,7 @@ import {
   type OdbPreviewWorkerMessage,
   type OdbPreviewWorkerReply,
 } from "./previewMessages";
+import type { OdbPreviewResult } from "./previewTypes";
 
 export * from "./previewMessages";
 

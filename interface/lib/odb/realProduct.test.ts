@@ -8,9 +8,10 @@ import { describe, expect, it } from "vitest";
 import { readArchive } from "../archive/archive";
 import { readOdbDrillHoles } from "./drill";
 import { buildPackageMap } from "./packages";
-import { parseOdbPreview, type OdbPreviewResult } from "./preview";
+import { parseOdbPreview } from "./preview";
 import { entryText } from "../archive/archiveEntry";
 import { productUnits } from "./product";
+import type { OdbPreviewResult } from "./previewTypes";
 
 const FIXTURES = fileURLToPath(new URL("../../../tests/fixtures/odb/", import.meta.url));
 const archive = (name: string) => new File([readFileSync(FIXTURES + name)], name);

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { ImportIssue } from "../idf/issues";
 import { extractThicknessFromEntries, thicknessOfText } from "./thickness";
 import { entriesOf } from "../../testSupport/odb/testEntries";
 import { productUnits } from "./product";
+import type { ImportIssue } from "../import/issues";
 
 describe("thicknessOfText", () => {
   it.each([

@@ -2,9 +2,9 @@
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
-import type { ImportIssue } from "../idf/issues";
 import { addValueIssue, UNIT_WORD_PATTERN, unitWordFactor, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, type OdbProduct, type ProductUnits } from "./product";
+import type { ImportIssue } from "../import/issues";
 
 // The number may carry an exponent, so that 1e308 is read (and refused) whole rather than missed.
 const NUMBER_AND_UNIT = `[=: \\t]+([+-]?\\d+(?:\\.\\d+)?(?:e[+-]?\\d+)?)[ \\t]*(${UNIT_WORD_PATTERN})?(?![A-Za-z])`;

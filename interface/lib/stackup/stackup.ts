@@ -6,12 +6,12 @@ import type { BoardStackup, StackupLayer, StackupLayerSide, StackupLayerType, St
 import { kindOfStackupType, roleNameOfStackupType } from "../odb/layerKind";
 
 import { readTypedNumber } from "../core/numberText";
+import { MM_PER_MIL } from "../core/unitWords";
 import { DEFAULT_BOARD_THICKNESS_MM, thicknessText } from "../model/thickness";
 
 export { DEFAULT_BOARD_THICKNESS_MM };
 /** Copper layer thickness of the default stackup, in millimetres. */
 export const DEFAULT_COPPER_THICKNESS_MM = 0.035;
-export const MM_PER_MIL = 0.0254;
 
 /**
  * The classes the editor offers; every layer type maps to one of them. A paste layer keeps a

@@ -1,9 +1,8 @@
 // Whether a point in part-local coordinates lies inside a footprint.
-import { isArcEndPoint, isFullCirclePoint, loopFullCircle } from "../model/geometry";
-import { boxHolds, pointInPolygon } from "../geometry/polygon";
 import type { GeoPoint } from "../model/types";
 import type { Footprint } from "./footprint";
 import { loopBox } from "./footprint";
+import { boxHolds, isArcEndPoint, isFullCirclePoint, loopFullCircle, pointInPolygon } from "../geometry";
 
 function isAllArcs(loop: readonly GeoPoint[]): boolean {
   if (loop.length < 2) return false;

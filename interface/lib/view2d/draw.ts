@@ -5,7 +5,6 @@
 // size cap is never asked for, and such a part is drawn as vector paths instead. Small
 // footprints and holes go through the pixel layer (pixelLayer.ts) when there is one.
 import type { GeoPoint } from "../model/types";
-import { loopFullCircle } from "../model/geometry";
 import { SELECTED_FILL, SELECTED_OUTLINE } from "./heat";
 import type { Footprint } from "./footprint";
 import { stampPicture, stampTint, type CompleteFrame, type HolePoint, type PixelBuffer, type PixelLayer, type PixelMask, type ScratchContext, type ShapeRequest } from "./pixelLayer";
@@ -13,6 +12,7 @@ import { isFlagsVisible, itemMatrix, type Matrix, type Scene, type SceneItem, ty
 import { spriteMatrix, type SpriteStore } from "./spriteStore";
 import { traceFootprint, traceLoop, type Ctx2d } from "./tracePath";
 import { worldToScreen, type ScreenSize, type ViewState } from "./viewState";
+import { loopFullCircle } from "../geometry";
 
 export const GRID_STEP_PX = 50;
 export const GRID_COLOR = "#f3f4f6";

@@ -1,8 +1,7 @@
 // Footprints of the 2D view: the local outline each part is drawn, boxed and picked with.
-import { computeIdfArcCenter, hasBothCentreCoordinates, isArcEndPoint, loopFullCircle, type Circle } from "../model/geometry";
 import { resolveComponentPlanarSize } from "../model/placement";
 import type { GeoPoint, PartDefinition } from "../model/types";
-import { emptyBox, extendBox, isEmptyBox, type Box } from "../geometry/polygon";
+import { type Box, type Circle, computeIdfArcCenter, emptyBox, extendBox, hasBothCentreCoordinates, isArcEndPoint, isEmptyBox, loopFullCircle } from "../geometry";
 
 export interface Footprint {
   /** Local loops (part coordinates, y up). */

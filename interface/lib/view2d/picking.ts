@@ -1,7 +1,8 @@
 // Picking under the pointer and box selection, through the scene's placement transform.
 import { footprintContains } from "./containment";
 import { boardToItemLocal, isItemVisible, itemMatrix, applyMatrix, type Scene, type SceneItem, type SideFilter } from "./scene";
-import { screenToWorld, type Box, type ScreenSize, type ViewState } from "./viewState";
+import type { Box } from "../geometry";
+import { screenToWorld, type ScreenSize, type ViewState } from "./viewState";
 
 /** Rounding allowance of the reach test before the exact one. */
 const REACH_SLACK_MM = 1e-6;

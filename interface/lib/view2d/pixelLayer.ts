@@ -4,11 +4,11 @@
 // turn, side) is rasterised once per zoom by the canvas itself, through the very transform
 // of `itemMatrix`, read back as a coverage mask, and stamped at each component's pixel
 // position with its colour. Holes are stamped the same way, one mask per diameter.
-import { parseColourText, type Rgba } from "../geometry/colourText";
 import type { Footprint } from "./footprint";
 import type { Matrix, Scene, SceneItem, SideFilter } from "./scene";
 import type { Ctx2d } from "./tracePath";
-import type { Box, ScreenSize, ViewState } from "./viewState";
+import type { ScreenSize, ViewState } from "./viewState";
+import { parseColourText, type Box, type Rgba } from "../geometry";
 
 /** A drilled hole as the view draws it: its centre and diameter in board millimetres. */
 export interface HolePoint {

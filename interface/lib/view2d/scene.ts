@@ -5,8 +5,8 @@ import { isTopBoardSide, localToBoardOffset, boardToLocalOffset } from "../model
 import { isInstanceVisible, sideFilterKeeps, type SideFilter } from "../model/canvas";
 import type { ComponentInstance, PartDefinition, ResolvedComponent } from "../model/types";
 import { buildFootprint, densityAreaMm2, type Footprint } from "./footprint";
-import { emptyBox, extendBox, isEmptyBox, type Box } from "../geometry/polygon";
 import { fitBox, type Point2, type ScreenSize, type ViewState } from "./viewState";
+import { type Box, emptyBox, extendBox, isEmptyBox } from "../geometry";
 
 export type { SideFilter };
 

@@ -4,7 +4,7 @@
 import { LruCache } from "./lruCache";
 import type { Matrix, SceneItem } from "./scene";
 import { traceFootprint, type Ctx2d } from "./tracePath";
-import type { Box } from "./viewState";
+import type { Box } from "../geometry";
 
 export const SPRITE_PX_PER_MM = 10;
 export const SPRITE_PADDING_MM = 0.5;

@@ -1,7 +1,7 @@
 // Footprint loops as canvas paths, in the loops' own y-up frame: the one tracing that the
 // vector drawing, the sprites and the pixel layer's masks share.
-import { arcSegment, loopFullCircle } from "../model/geometry";
 import type { GeoPoint } from "../model/types";
+import { arcSegment, loopFullCircle } from "../geometry";
 
 export type Ctx2d = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 export type PathTarget = Pick<Ctx2d, "moveTo" | "lineTo" | "arc" | "closePath">;

@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { emptyBox } from "../geometry/polygon";
 import {
   MAX_ZOOM,
   MIN_ZOOM,
@@ -14,6 +13,7 @@ import {
   zoomAbout,
   zoomAtCentre,
 } from "./viewState";
+import { emptyBox } from "../geometry";
 
 const SIZE = { width: 800, height: 600 };
 

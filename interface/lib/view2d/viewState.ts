@@ -1,7 +1,7 @@
+import { type Box, emptyBox, extendBox, isEmptyBox } from "../geometry";
 // The 2D view's camera: the world point at the canvas centre and the zoom in screen pixels
 // per millimetre. The world's y axis points up, the screen's down. Every change of the view
 // goes through `clampView`, so the zoom never leaves its limits whatever the input.
-import { emptyBox, extendBox, isEmptyBox, type Box } from "../geometry/polygon";
 
 export interface ViewState {
   /** World x (mm) at the canvas centre. */
@@ -23,7 +23,6 @@ export interface Point2 {
 }
 
 /** An axis-aligned box; empty boxes have min > max. */
-export type { Box } from "../geometry/polygon";
 
 export const MIN_ZOOM = 0.02;
 export const MAX_ZOOM = 200;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { GeoPoint } from "../model/types";
 import { boardSolids } from "./board";
-import { shoelaceArea } from "../model/geometry";
+import { shoelaceArea } from "../geometry";
 
 function rect(x0: number, y0: number, x1: number, y1: number): GeoPoint[] {
   return [{ x: x0, y: y0 }, { x: x1, y: y0 }, { x: x1, y: y1 }, { x: x0, y: y1 }];

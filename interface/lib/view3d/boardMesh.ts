@@ -3,10 +3,10 @@
 // rectangular patches that lie wholly in board material: the shape is triangulated with
 // each patch as one rectangular opening, and each patch on its own with its holes. Patch
 // and opening share their four corners exactly, so the caps stay closed.
-import { arcPieceCount, type ArcTolerance } from "../geometry/arcs";
 import type { BoardShape, HoleCircle } from "./board";
 import { circlePath, ringBox, type Ring, type RingBox } from "./loops";
 import { extrudeRegions, mergeMeshes, emptyMesh, type MeshData, type Region, type Triangulate } from "./extrude";
+import { arcPieceCount, type ArcTolerance } from "../geometry";
 
 /** At most this many holes share one patch. */
 export const PATCH_HOLE_LIMIT = 24;

@@ -1,12 +1,12 @@
 // Where the 3D view's orthographic camera stands: the board's frame (thickness, centre,
 // size, viewing distance), the axis views, the front view of one component, the reset
 // view over the whole model, and the depth range that holds the scene whatever its size.
-import { emptyBox, extendBox, isEmptyBox, type Box } from "../geometry/polygon";
-import { isPositive } from "../model/geometry";
 import { effectiveBoardThickness } from "../model/thickness";
 import { resolveComponent3dPlacement } from "../model/placement";
 import type { GeoPoint, ResolvedComponent } from "../model/types";
 import { footprintBox } from "../view2d/footprint";
+import { type Box, emptyBox, extendBox, isEmptyBox } from "../geometry";
+import { isPositive } from "../core/numberText";
 
 export type Vec3 = [number, number, number];
 

@@ -8,11 +8,11 @@ import {
   resolveComponentPlanarSize,
   usesIdfFootprintPlacement,
 } from "../model/placement";
-import { parseColourText } from "../geometry/colourText";
 import { partBodyShapes, partGeometryLoops } from "../model/partOutline";
 import type { PartDefinition, ResolvedComponent } from "../model/types";
 import { extrudeRegions, type MeshData, type Region, type Triangulate } from "./extrude";
 import { loopShapePath, type Ring } from "./loops";
+import { parseColourText } from "../geometry";
 
 /** Group key of every component without geometry: they share one box. */
 export const DEFAULT_BOX_GROUP = "\u0000box";

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { GeoPoint } from "../model/types";
-import { shoelaceArea } from "../geometry/polygon";
 import { loopShapePath, orientedRing, pointCount } from "./loops";
+import { shoelaceArea } from "../geometry";
 
 const square: GeoPoint[] = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }];
 

@@ -1,11 +1,9 @@
 // Outline loops as flat point rings for the 3D board: the paths that are extruded and the
 // measures of a ring (the board plan in lib/model decides areas and nesting). A ring holds
 // x0, y0, x1, y1, ... and is closed implicitly (its last point does not repeat its first).
-import { forEachArcPoint, type ArcTolerance } from "../geometry/arcs";
-import { loopPoints } from "../geometry/loops";
-import { boxOfFlat, shoelaceArea, type Box } from "../geometry/polygon";
 import { DRAWN_EDGE_WIDEST_PIECE_DEG } from "../model/boardPlan";
 import type { GeoPoint } from "../model/types";
+import { type ArcTolerance, type Box, boxOfFlat, forEachArcPoint, loopPoints, shoelaceArea } from "../geometry";
 
 export type Ring = Float64Array;
 

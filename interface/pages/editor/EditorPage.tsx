@@ -10,7 +10,6 @@ import { notifyDownloadStarted, reportNothingToExport } from "../../components/s
 import { editorActionOf } from "../../components/shell/editorActions";
 import { NO_PROJECT_REASON } from "../../lib/export/common";
 import { basename } from "../../lib/core";
-import type { DiagnosticsViewData } from "../../lib/idf";
 import { createLibrarySync } from "../../lib/matching";
 import type { StepExportMode } from "../../lib/export/stepExport";
 import {
@@ -28,7 +27,6 @@ import {
 } from "../../lib/model";
 import { useWorkspaceStore } from "../../components/workspaceStore";
 import { readRotationPreference, type OdbRotationMode } from "../../lib/odb/rotation";
-import type { OdbDiagnostics } from "../../lib/idf";
 import { formatStackupSavedLog } from "../../lib/stackup";
 import { BoardView2d } from "../../components/editor/BoardView2d";
 import { ImportProgressBar } from "../../components/editor/ImportProgressBar";
@@ -52,6 +50,7 @@ import { useComponentPanel } from "./useComponentPanel";
 import { runStepExport } from "./stepExportFlow";
 import { useEditorExports } from "./useEditorExports";
 import { useProjectLifecycle } from "./useProjectLifecycle";
+import type { DiagnosticsViewData, OdbDiagnostics } from "../../lib/import";
 
 // The 3D view and its scene library load when the view is first shown, each dialog when it
 // first opens, and the diagnostics views when they are first built.

@@ -4,7 +4,6 @@
 // open project and its source only when the import has succeeded.
 
 import type { LogLevel } from "../../lib/bridge/types";
-import type { ImportIssue, OdbDiagnostics } from "../../lib/idf";
 import { errorText } from "../../lib/core";
 import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import type { OdbSourceSession } from "../../lib/model";
@@ -16,10 +15,11 @@ import {
   odbHeightCoverage,
   withHeightCoverageIssue,
 } from "../../lib/odb/odbProject";
-import type { OdbPreviewResult } from "../../lib/odb/preview";
 import type { OdbRotationMode } from "../../lib/odb/rotation";
 import { noticeFailure, noticeWarning } from "../../components/shell/failureNotice";
 import { importErrorsNotice, noBoardReason } from "../../lib/model/importOutcome";
+import type { ImportIssue, OdbDiagnostics } from "../../lib/import";
+import type { OdbPreviewResult } from "../../lib/odb/previewTypes";
 
 export interface ImportFailureToast {
   error(title: string, options?: { description?: string }): unknown;

@@ -4,8 +4,8 @@
 // every cell centre in a feature's box whether the feature covers it, feature after feature
 // in file order. Slow and simple on purpose.
 
-import { pointInFlatPolygon } from "../../lib/geometry/polygon";
 import type { MapGrid } from "../../lib/export/layerMapGrid";
+import { pointInFlatPolygon } from "../../lib/geometry";
 
 type Point = [number, number];
 

@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { buildIdfProject } from "../../../lib/idf";
-import { normalizePcbProject, selectDrillHoles, selectResolvedComponents, shoelaceArea, type GeoPoint } from "../../../lib/model";
+import { type GeoPoint, normalizePcbProject, selectDrillHoles, selectResolvedComponents } from "../../../lib/model";
 import {
   buildBoardMesh,
   circlePath,
@@ -23,6 +23,7 @@ import {
 } from "../../../lib/view3d";
 import { boundingBox, isClosedAndConsistent, parseObj, parseStl, signedVolume } from "../../../testSupport/view3d/testMeshes";
 import { triangulateWithScene } from "./threeScene";
+import { shoelaceArea } from "../../../lib/geometry";
 
 const triangleCount = (mesh: MeshData) => mesh.indices.length / 3;
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildIdfProject } from "./importProject";
+import { buildIdfProject } from "../idf/importProject";
 import { formatIdfNumber, MAX_FIELD_MAGNITUDE, readLeadingInteger, readLeadingNumber, readWholeNumber } from "./numbers";
 
 /** Paths of every number in `value` that is not finite. */
