@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { linearUnitToMmScale } from "../model/normalize";
 import { unitWordFactor } from "../odb/odbText";
-import { isImperialUnitWord, mmPerUnit, UNIT_WORD_PATTERN } from "./unitWords";
+import { isImperialUnitWord, lengthUnitOf, mmPerUnit, UNIT_WORD_PATTERN } from "./unitWords";
 
 const WORDS: Array<[string, number | undefined]> = [
   ["mm", 1],
@@ -31,6 +31,16 @@ describe("mmPerUnit", () => {
   it.each(WORDS)("%j reads alike in the IDF scaling and the ODB++ readers", (word, mm) => {
     expect(linearUnitToMmScale(word)).toBe(mm ?? 1);
     expect(unitWordFactor(word)).toBe(mm ?? 1);
+  });
+});
+
+describe("lengthUnitOf", () => {
+  // The unit named is the one whose factor the word reads as: a reader that switches on the
+  // unit and one that scales by the factor agree.
+  const FACTOR_OF_UNIT = { MM: 1, MIL: 0.0254, INCH: 25.4, MICRON: 0.001 } as const;
+  it.each(WORDS)("%j names the unit of %s mm", (word, mm) => {
+    const unit = lengthUnitOf(word);
+    expect(unit === undefined ? undefined : FACTOR_OF_UNIT[unit]).toBe(mm);
   });
 });
 

@@ -1,5 +1,5 @@
-// Number readings and writings shared by the IDF readers and writers. The readers never
-// throw: a field that does not read gives NaN, which the callers test with Number.isFinite.
+// Number readings shared by the format readers (IDF and ODB++), and the IDF files' number
+// writing. The readers never throw: a field that does not read gives NaN, which the callers test with Number.isFinite.
 
 import { leadingDecimalText, MAX_FIELD_MAGNITUDE, unreadNumberReason, withinFieldRange as withinRange } from "../core/fieldRange";
 
