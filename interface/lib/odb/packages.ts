@@ -95,7 +95,7 @@ const holdsWhole = (outer: MeasuredLoop, inner: MeasuredLoop) => {
 /**
  * The loops of a package's outline that make its body, for the part outline rule
  * (`planOutlineShapes`) to nest: the body is the union of the package's islands (an OB
- * contour flagged I or without a flag, or a shape record RC or CR, which draws material)
+ * contour flagged I or without a flag, or a shape record RC, CR or SQ, which draws material)
  * less its holes (OB flagged H). An island lying wholly in another island's material adds nothing and is left
  * out; a hole is left out where it cuts no material: inside no island, inside another hole
  * of its island, or covered by another island's material. Loops without an area are left
