@@ -3,7 +3,7 @@
 // preview components the import turns into parts and instances.
 
 import type { BoardOutlinePoint, GeoPoint } from "../model/types";
-import { betterByScore, betterPartNumber, type OdbComponentRecord, type OdbSide } from "./components";
+import { betterByScore, betterPartNumber, isPlaceholderPartName, type OdbComponentRecord, type OdbSide } from "./components";
 import { readContours, type Contour } from "./contours";
 import { loopSegments, sampleSegments } from "../model/boardPlan";
 import { boxHolds, boxOfPoints, pointInFlatPolygon, pointInPolygon, shoelaceArea, signedArea } from "../geometry/polygon";
@@ -404,6 +404,8 @@ function pinBox(record: OdbComponentRecord): BoardOutlinePoint[] | undefined {
 }
 
 const firstNonEmpty = (...values: Array<string | undefined>) => values.find((value) => value !== undefined && value !== "") ?? "";
+/** The first candidate that names a part: a placeholder such as `???` names none. */
+const firstPartName = (...values: Array<string | undefined>) => firstNonEmpty(...values.map((value) => (isPlaceholderPartName(value) ? undefined : value)));
 
 /** The preview component of one merged record. */
 export function buildPreviewComponent(record: OdbComponentRecord): OdbPreviewComponent {
@@ -417,7 +419,7 @@ export function buildPreviewComponent(record: OdbComponentRecord): OdbPreviewCom
   const geometry = record.pkgGeometry ?? (size ? [rectangle(size.sizeX, size.sizeY)] : box ? [box] : null);
   const component: OdbPreviewComponent = {
     packageType: firstNonEmpty(record.packageNameHint, record.cellNameHint, record.cellClrTypeHint, record.footprintHint, record.pkg, record.refDes),
-    partNumber: firstNonEmpty(record.partNumberHint, record.manufacturerPartNumber, record.partNo, record.componentDeviceType, record.pkg, record.refDes),
+    partNumber: firstPartName(record.partNumberHint, record.manufacturerPartNumber, record.partNo, record.componentDeviceType, record.pkg, record.refDes),
     refDes: record.refDes,
     x: record.x,
     y: record.y,
