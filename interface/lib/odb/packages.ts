@@ -419,7 +419,8 @@ export function buildPreviewComponent(record: OdbComponentRecord): OdbPreviewCom
   const geometry = record.pkgGeometry ?? (size ? [rectangle(size.sizeX, size.sizeY)] : box ? [box] : null);
   const component: OdbPreviewComponent = {
     packageType: firstNonEmpty(record.packageNameHint, record.cellNameHint, record.cellClrTypeHint, record.footprintHint, record.pkg, record.refDes),
-    partNumber: firstPartName(record.partNumberHint, record.manufacturerPartNumber, record.partNo, record.componentDeviceType, record.pkg, record.refDes),
+    // A designator that is itself a placeholder still names its own part.
+    partNumber: firstPartName(record.partNumberHint, record.manufacturerPartNumber, record.partNo, record.componentDeviceType, record.pkg) || record.refDes,
     refDes: record.refDes,
     x: record.x,
     y: record.y,
