@@ -48,6 +48,10 @@ std::filesystem::path settings_file_path();
 AppSettings load_settings(std::size_t* dropped = nullptr);
 Status<> save_settings(const AppSettings& settings);
 
+// Deals with what saves cut short left in the folders of the active project and the recent
+// ones, each folder once, as sweep_stale_temporary_files does; answers how many files went.
+std::size_t sweep_recent_project_folders();
+
 // The database folder in use: the setting when present and not empty, else the data folder.
 std::filesystem::path resolve_database_dir();
 
