@@ -29,6 +29,7 @@
 #include "settings/data_dir.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
+#include "settings/settings_view.h"
 #include "single_instance.h"
 #include "update/update_check.h"
 
@@ -101,6 +102,9 @@ extern "C" __attribute__((visibility("default"))) int ov_run_program(const ov::P
   ov::sweep_stale_temporary_files(data_dir / std::string(ov::kThermalModelsFolderName));
   ov::sweep_stale_temporary_files(data_dir / std::string(ov::kJournalFolderName));
   ov::sweep_recent_project_folders();
+  // A damaged settings file or workspace index is set aside now, so that the page's first
+  // notice can say so.
+  ov::set_aside_damaged_records();
 
   // The library database: one state for the process, pointed at "ostravane.db" in the
   // database folder (which also brings the data folder up to date from the earlier one).

@@ -93,9 +93,18 @@ AppSettings load_settings(std::size_t* dropped) {
   return settings ? std::move(*settings) : AppSettings{};
 }
 
+namespace {
+
+bool reads_as_settings(std::string_view text) { return parse_settings(text).ok(); }
+
+}  // namespace
+
 Status<> save_settings(const AppSettings& settings) {
-  return save_record_file(settings_file_path().string(), format_settings(settings),
-                          [](std::string_view text) { return parse_settings(text).ok(); });
+  return save_record_file(settings_file_path().string(), format_settings(settings), reads_as_settings);
+}
+
+Status<> set_aside_damaged_settings() {
+  return replace_damaged_record_file(settings_file_path().string(), format_settings({}), reads_as_settings);
 }
 
 std::size_t sweep_recent_project_folders() {
