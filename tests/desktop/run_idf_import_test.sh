@@ -8,7 +8,7 @@
 set -uo pipefail
 # shellcheck source=lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-in_xvfb 200 "$0" "$@"
+in_xvfb 280 "$0" "$@"
 program=$1 closer=$2 fixtures=$3 artifacts=$4/idf-import torn_save=$5
 scratch_home
 # The pair in a folder of its own (the dialog's path must not depend on the checkout), named
