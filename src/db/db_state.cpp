@@ -302,13 +302,16 @@ std::string listed_objects(const std::vector<SchemaObject>& objects) {
 // every column they have always had, with at least one of them there. A database of
 // another program is never given our tables or columns.
 Status<> check_library_marks(sqlite3* connection, const std::string& path) {
-  auto id = application_id(connection);
-  if (!id) return fail(id.error());
-  if (*id != 0)
-    return fail(left_unchanged(path, "its header marks it as another program's file, application_id " + hex_text(*id)));
   auto objects = schema_objects(connection);
   if (!objects) return fail(objects.error());
-  if (objects->empty()) return kDone;
+  if (objects->empty()) {
+    // An empty database is ours to fill only if no other program has marked it as its own.
+    auto id = application_id(connection);
+    if (!id) return fail(id.error());
+    if (*id != 0)
+      return fail(left_unchanged(path, "its header marks it as another program's file, application_id " + hex_text(*id)));
+    return kDone;
+  }
   bool ours = false;
   for (const auto& marks : kTableMarks) {
     const bool present = std::any_of(objects->begin(), objects->end(), [&marks](const SchemaObject& object) {

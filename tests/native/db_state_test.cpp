@@ -262,8 +262,8 @@ TEST(DbOpen, OnlyADatabaseWithTheLibrarysMarksIsChanged) {
       {"a view named parts", "CREATE VIEW parts AS SELECT 1 AS id;", "it has no parts or materials table, only parts (view)"},
       {"another program's mark on an empty database", "PRAGMA application_id = 1196444487;",
        "its header marks it as another program's file, application_id 0x47504B47"},
-      {"another program's mark over tables like ours", "PRAGMA application_id = -1;" + old_parts + old_materials,
-       "its header marks it as another program's file, application_id 0xFFFFFFFF"},
+      // The mark decides only whether an empty database is ours: tables of our marks are ours.
+      {"a header mark over our tables", "PRAGMA application_id = -1;" + old_parts + old_materials, ""},
   };
   for (const auto& c : cases) {
     testing::TempDir dir;
