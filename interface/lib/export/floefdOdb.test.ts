@@ -10,6 +10,7 @@ import { encodeText, entryText } from "../archive/archiveEntry";
 import { writeTar } from "../archive/tar";
 import { gzipSync, zipSync } from "fflate";
 import { entriesOf } from "../../testSupport/odb/testEntries";
+import { withTarChecksum } from "../../testSupport/archive/testTar";
 import { projectThermalTable, type ProjectThermalTable } from "./common";
 import { kindOfMatrixType } from "../odb/layerKind";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
@@ -50,7 +51,7 @@ function tarWithName(name: string): Uint8Array {
   const last = tar.length - 1024 - 1024;
   tar.fill(0, last, last + 100);
   tar.set(encodeText(name), last);
-  return gzipSync(tar);
+  return gzipSync(withTarChecksum(tar, last));
 }
 
 const archiveOf = (files: Record<string, string>, name: string) => new File([writeArchive(entriesOf(files), name) as BlobPart], name);
