@@ -56,13 +56,14 @@ function holdsItsChecksum(header: Uint8Array): boolean {
   const recorded = octalField(header.subarray(CHECKSUM_START, CHECKSUM_END));
   if (!recorded.startsWithDigit) return false;
   let unsigned = 0;
-  let signed = 0;
-  header.forEach((byte, at) => {
-    const value = at >= CHECKSUM_START && at < CHECKSUM_END ? 0x20 : byte;
+  let high = 0;
+  for (let at = 0; at < BLOCK; at += 1) {
+    const value = at >= CHECKSUM_START && at < CHECKSUM_END ? 0x20 : header[at];
     unsigned += value;
-    signed += value > 0x7f ? value - 0x100 : value;
-  });
-  return recorded.value === unsigned || recorded.value === signed;
+    if (value > 0x7f) high += 1;
+  }
+  // Read as signed, each byte above 0x7F counts 0x100 less.
+  return recorded.value === unsigned || recorded.value === unsigned - high * 0x100;
 }
 
 /** The path a header names: its prefix and name fields. */
