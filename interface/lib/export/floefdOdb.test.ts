@@ -212,6 +212,16 @@ describe("exportFloefdOdbArchive", () => {
     );
   });
 
+  it.each([
+    ["job/misc/INFO", 'the entry names "job/misc/info", "job/misc/INFO" differ only by letter case'],
+    ["job/misc/in\u001bfo", 'the entry name "job/misc/in\\u001Bfo" holds the control character U+001B'],
+  ])("writes nothing from a source holding the entry %j beside the product, naming it", async (name, said) => {
+    const bytes = zipSync({ ...mapValues(product(), encodeText), [name]: encodeText("x") });
+    await expect(exportFloefdOdbArchive(new File([bytes as BlobPart], "job.zip"), { exportMode: "full", thermalTable: NO_THERMAL_TABLE })).rejects.toThrow(
+      `The archive is not written: ${said}`,
+    );
+  });
+
   it.each(["altium_stage.zip", "altium_stage.tgz"])("re-exports the real product %s so that unzip or tar and our reader read it back", async (name) => {
     const source = new File([readFileSync(fixturePath(`odb/${name}`))], name);
     const result = await exportFloefdOdbArchive(source, {
