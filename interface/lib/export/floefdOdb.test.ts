@@ -10,6 +10,7 @@ import { encodeText, entryText } from "../archive/archiveEntry";
 import { writeTar } from "../archive/tar";
 import { gzipSync, zipSync } from "fflate";
 import { entriesOf } from "../../testSupport/odb/testEntries";
+import { withTarChecksum } from "../../testSupport/archive/testTar";
 import { projectThermalTable, type ProjectThermalTable } from "./common";
 import { kindOfMatrixType } from "../odb/layerKind";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
@@ -50,7 +51,7 @@ function tarWithName(name: string): Uint8Array {
   const last = tar.length - 1024 - 1024;
   tar.fill(0, last, last + 100);
   tar.set(encodeText(name), last);
-  return gzipSync(tar);
+  return gzipSync(withTarChecksum(tar, last));
 }
 
 const archiveOf = (files: Record<string, string>, name: string) => new File([writeArchive(entriesOf(files), name) as BlobPart], name);
@@ -208,6 +209,16 @@ describe("exportFloefdOdbArchive", () => {
     const bytes = archive.endsWith(".zip") ? zipSync({ ...mapValues(product(), encodeText), [name]: encodeText("x") }) : tarWithName(name);
     await expect(exportFloefdOdbArchive(new File([bytes as BlobPart], archive), { thermalTable: NO_THERMAL_TABLE })).rejects.toThrow(
       `its entry "${name}" would be unpacked outside the archive's folder`,
+    );
+  });
+
+  it.each([
+    ["job/misc/INFO", 'the entry names "job/misc/info", "job/misc/INFO" differ only by letter case'],
+    ["job/misc/in\u001bfo", 'the entry name "job/misc/in\\u001Bfo" holds the control character U+001B'],
+  ])("writes nothing from a source holding the entry %j beside the product, naming it", async (name, said) => {
+    const bytes = zipSync({ ...mapValues(product(), encodeText), [name]: encodeText("x") });
+    await expect(exportFloefdOdbArchive(new File([bytes as BlobPart], "job.zip"), { exportMode: "full", thermalTable: NO_THERMAL_TABLE })).rejects.toThrow(
+      `The archive is not written: ${said}`,
     );
   });
 
