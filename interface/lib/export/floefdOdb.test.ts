@@ -164,6 +164,28 @@ describe("exportFloefdOdbArchive", () => {
     expect(data.includes("R12")).toBe(keptCmpCount === 4);
   });
 
+  // A pad drawn with a user symbol is defined only in symbols/: a kept layer without it draws nothing there.
+  it.each(["thermal-layers", "thermal-minimal"])("in %s mode keeps the user symbols the kept layers draw with, and the symbols they place", async (exportMode) => {
+    const files = product({
+      "job/steps/pcb/layers/top/features": "UNITS=MM\n$0 PAD_A\n$1 r100\nP 1 1 0 P 0 0\n",
+      "job/steps/pcb/layers/smt/features": "UNITS=MM\n$0 pad_mask\nP 1 1 0 P 0 0\n",
+      "job/symbols/pad_a/features": "UNITS=MM\n$0 pad_core\nP 0 0 0 P 0 0\n",
+      "job/symbols/pad_a/attrlist": "x\n",
+      "job/symbols/pad_core/features": "UNITS=MM\n$0 rect500x300\nP 0 0 0 P 0 0\n",
+      "job/symbols/pad_mask/features": "UNITS=MM\n$0 rect600x400\nP 0 0 0 P 0 0\n",
+      "job/symbols/pad_unused/features": "UNITS=MM\n",
+    });
+    const result = await exportFloefdOdbArchive(archiveOf(files, "job.tgz"), { exportMode, thermalTable: NO_THERMAL_TABLE });
+    const paths = (await entriesOfResult(result.blob, "out.tgz")).map((entry) => entry.path);
+    expect(paths.filter((path) => path.includes("/symbols/"))).toEqual([
+      "job/symbols/r100/features",
+      "job/symbols/pad_a/features",
+      "job/symbols/pad_a/attrlist",
+      "job/symbols/pad_core/features",
+      ...(exportMode === "thermal-minimal" ? ["job/symbols/pad_mask/features"] : []),
+    ]);
+  });
+
   it("keeps the bytes of what it does not change: a Latin-1 PRP line and the entries it does not rewrite", async () => {
     const latin1 = (text: string) => Uint8Array.from(text, (char) => char.charCodeAt(0));
     const eda = latin1("CMP REFDES=U1 PKG=QFN32\nPRP TJ_MAX '85\xB0C'\n");
