@@ -11,7 +11,7 @@ import { writeTar } from "../archive/tar";
 import { gzipSync, zipSync } from "fflate";
 import { entriesOf } from "../../testSupport/odb/testEntries";
 import { projectThermalTable, type ProjectThermalTable } from "./common";
-import { kindOfMatrixType } from "../odb/layerKind";
+import { kindOfMatrixLayer } from "../odb/layerKind";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
 import { exportInstance, exportPart, smallExportProject } from "../../testSupport/export/testProject";
 
@@ -85,11 +85,21 @@ async function entriesOfResult(blob: Blob, name: string) {
 }
 
 describe("keepsThermalLayer", () => {
-  const types = new Map([["top", "SIGNAL"], ["smt", "SOLDER_MASK"]]);
-  const product = { layerType: (name: string) => types.get(name.toLowerCase()), layerKind: (name: string) => kindOfMatrixType(types.get(name.toLowerCase())) };
+  const rows = new Map([
+    ["top", { type: "SIGNAL" }],
+    ["smt", { type: "SOLDER_MASK" }],
+    ["smb", { type: "MASK" }],
+    ["flex", { type: "MASK", addType: "FLEX_AREA" }],
+    ["stiff", { type: "MASK", addType: "STIFFENER" }],
+  ]);
+  const rowOf = (name: string) => rows.get(name.toLowerCase());
+  const product = { layerType: (name: string) => rowOf(name)?.type, layerKind: (name: string) => (rowOf(name) ? kindOfMatrixLayer(rowOf(name)!) : undefined) };
   it.each([
     ["TOP", true],
     ["smt", false],
+    ["smb", false],
+    ["flex", true],
+    ["stiff", true],
     ["Profile", true],
     ["top_overlay_silk", false],
     ["gm1", false],
