@@ -3,9 +3,8 @@
 // component record given the θJB and θJC of the project's part its designator is matched
 // to, as the attributes rjb and rjc.
 import type { BoardStackup } from "../model/types";
-import { encodeText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
+import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
 import { kindOfStackupType, type LayerKind } from "../odb/layerKind";
-import { entryText } from "../archive/archiveEntry";
 import { symbolNamesOf } from "../odb/layerFeatures";
 import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, productFolderOf, symbolOfPath, type OdbProduct } from "../odb/product";
 import { writeStackupText } from "../odb/stackupText";
