@@ -12,7 +12,7 @@ import { gzipSync, zipSync } from "fflate";
 import { entriesOf } from "../../testSupport/odb/testEntries";
 import { withTarChecksum } from "../../testSupport/archive/testTar";
 import { projectThermalTable, type ProjectThermalTable } from "./common";
-import { kindOfMatrixType } from "../odb/layerKind";
+import { kindOfMatrixLayer } from "../odb/layerKind";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
 import { exportInstance, exportPart, smallExportProject } from "../../testSupport/export/testProject";
 
@@ -86,11 +86,21 @@ async function entriesOfResult(blob: Blob, name: string) {
 }
 
 describe("keepsThermalLayer", () => {
-  const types = new Map([["top", "SIGNAL"], ["smt", "SOLDER_MASK"]]);
-  const product = { layerType: (name: string) => types.get(name.toLowerCase()), layerKind: (name: string) => kindOfMatrixType(types.get(name.toLowerCase())) };
+  const rows = new Map([
+    ["top", { type: "SIGNAL" }],
+    ["smt", { type: "SOLDER_MASK" }],
+    ["smb", { type: "MASK" }],
+    ["flex", { type: "MASK", addType: "FLEX_AREA" }],
+    ["stiff", { type: "MASK", addType: "STIFFENER" }],
+  ]);
+  const rowOf = (name: string) => rows.get(name.toLowerCase());
+  const product = { layerType: (name: string) => rowOf(name)?.type, layerKind: (name: string) => (rowOf(name) ? kindOfMatrixLayer(rowOf(name)!) : undefined) };
   it.each([
     ["TOP", true],
     ["smt", false],
+    ["smb", false],
+    ["flex", true],
+    ["stiff", true],
     ["Profile", true],
     ["top_overlay_silk", false],
     ["gm1", false],
@@ -163,6 +173,28 @@ describe("exportFloefdOdbArchive", () => {
     expect(result).toMatchObject({ cmpCount, keptCmpCount, injectedCount: 0 });
     const data = entryText((await entriesOfResult(result.blob, "out.tgz")).find((entry) => entry.path.endsWith("eda/data"))!);
     expect(data.includes("R12")).toBe(keptCmpCount === 4);
+  });
+
+  // A pad drawn with a user symbol is defined only in symbols/: a kept layer without it draws nothing there.
+  it.each(["thermal-layers", "thermal-minimal"])("in %s mode keeps the user symbols the kept layers draw with, and the symbols they place", async (exportMode) => {
+    const files = product({
+      "job/steps/pcb/layers/top/features": "UNITS=MM\n$0 PAD_A\n$1 r100\nP 1 1 0 P 0 0\n",
+      "job/steps/pcb/layers/smt/features": "UNITS=MM\n$0 pad_mask\nP 1 1 0 P 0 0\n",
+      "job/symbols/pad_a/features": "UNITS=MM\n$0 pad_core\nP 0 0 0 P 0 0\n",
+      "job/symbols/pad_a/attrlist": "x\n",
+      "job/symbols/pad_core/features": "UNITS=MM\n$0 rect500x300\nP 0 0 0 P 0 0\n",
+      "job/symbols/pad_mask/features": "UNITS=MM\n$0 rect600x400\nP 0 0 0 P 0 0\n",
+      "job/symbols/pad_unused/features": "UNITS=MM\n",
+    });
+    const result = await exportFloefdOdbArchive(archiveOf(files, "job.tgz"), { exportMode, thermalTable: NO_THERMAL_TABLE });
+    const paths = (await entriesOfResult(result.blob, "out.tgz")).map((entry) => entry.path);
+    expect(paths.filter((path) => path.includes("/symbols/"))).toEqual([
+      "job/symbols/r100/features",
+      "job/symbols/pad_a/features",
+      "job/symbols/pad_a/attrlist",
+      "job/symbols/pad_core/features",
+      ...(exportMode === "thermal-minimal" ? ["job/symbols/pad_mask/features"] : []),
+    ]);
   });
 
   it("keeps the bytes of what it does not change: a Latin-1 PRP line and the entries it does not rewrite", async () => {

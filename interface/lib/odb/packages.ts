@@ -7,6 +7,7 @@ import { betterByScore, betterPartNumber, isPlaceholderPartName, type OdbCompone
 import { readContours, type Contour } from "./contours";
 import { loopSegments, sampleSegments } from "../model/boardPlan";
 import { boxHolds, boxOfPoints, pointInFlatPolygon, pointInPolygon, shoelaceArea, signedArea } from "../geometry/polygon";
+import { PathChain } from "../geometry/pathChain";
 import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
@@ -214,40 +215,26 @@ export function buildPackageMap(text: string, units: ProductUnits, sink?: ValueI
 }
 
 type Polygon = Array<{ x: number; y: number; id: number }>;
-const FAB_EPSILON = 1e-4;
-const samePoint = (a: { x: number; y: number }, b: { x: number; y: number }) => Math.abs(a.x - b.x) <= FAB_EPSILON && Math.abs(a.y - b.y) <= FAB_EPSILON;
 
-/** Closed polygons drawn with L records on a fabrication layer, in mm. */
+/** Closed polygons drawn with L records on a fabrication layer, one after another, in mm. */
 export function readFabricationOutlines(text: string, units: ProductUnits): Polygon[] {
   const { factor } = fileUnitOf(text, units);
   const polygons: Polygon[] = [];
-  let chain: Array<{ x: number; y: number }> = [];
-  const close = () => {
-    if (chain.length >= 4 && samePoint(chain[0], chain[chain.length - 1])) {
-      const points = chain.slice(0, -1).map((p, i) => ({ x: p.x * factor, y: p.y * factor, id: i + 1 }));
-      if (points.length >= 3) polygons.push(points);
-    }
-    chain = [];
-  };
+  const chain = new PathChain();
   for (const raw of text.split(/\r?\n/)) {
     const line = raw.trim();
     const tokens = tokenizeLine(line);
     const numbers = numbersOf(tokens.slice(1));
     if (line === "" || /^[#$@&]/.test(line) || (tokens[0] ?? "").toUpperCase() !== "L" || numbers.length < 4) {
-      close();
+      chain.restart();
       continue;
     }
-    const start = { x: numbers[0], y: numbers[1] };
-    const end = { x: numbers[2], y: numbers[3] };
-    if (chain.length === 0) chain = [start, end];
-    else if (samePoint(chain[chain.length - 1], start)) chain.push(end);
-    else {
-      close();
-      chain = [start, end];
-    }
-    if (chain.length >= 4 && samePoint(chain[0], chain[chain.length - 1])) close();
+    const loop = chain.add(numbers.slice(0, 4));
+    if (!loop) continue;
+    const points: Polygon = [];
+    for (let i = 0; i < loop.length; i += 2) points.push({ x: loop[i] * factor, y: loop[i + 1] * factor, id: i / 2 + 1 });
+    polygons.push(points);
   }
-  close();
   return polygons;
 }
 
