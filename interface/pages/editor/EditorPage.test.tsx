@@ -605,7 +605,7 @@ describe("EditorPage", () => {
     const user = userEvent.setup();
     renderPage();
     await choose(user, "File", "Open Project...");
-    const description = "3 parts are not in this library and were set inactive: R1, R2, R3.";
+    const description = "3 instances of 1 part are not in this library and were set inactive: R1, R2, R3.";
     await waitFor(() => expect(toast.warning).toHaveBeenCalledWith("The part library changed this project", { description }));
     expect(host.log).toContain(`[warning] The part library changed this project: ${description}`);
     expect(Object.values(useWorkspaceStore.getState().pcbProject!.instances).map((instance) => instance.active)).toEqual([false, false, false]);
