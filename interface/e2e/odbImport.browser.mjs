@@ -7,6 +7,7 @@
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { gunzipSync, gzipSync } from "node:zlib";
 import { createCheckList, launchChromium, serveFolder } from "./browserTest.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
@@ -38,11 +39,11 @@ async function openPage(prepare = async () => {}) {
   return { page, consoleLines, problems, workerScripts };
 }
 
-async function importArchive(page, name = null) {
+async function importArchive(page, name = null, buffer = readFileSync(fixture)) {
   const chooser = page.waitForEvent("filechooser");
   await page.getByRole("menuitem", { name: "File" }).click();
   await page.getByRole("menuitem", { name: "Import ODB++..." }).click();
-  const files = name === null ? fixture : { name, mimeType: "application/gzip", buffer: readFileSync(fixture) };
+  const files = name === null ? fixture : { name, mimeType: "application/gzip", buffer };
   await (await chooser).setFiles(files);
 }
 
@@ -89,6 +90,27 @@ try {
     }
     expect(await status.evaluate((element) => element.scrollWidth <= element.clientWidth), "the bar does not need to scroll");
     await page.screenshot({ path: join(artifacts, "long-name-status-bar.png") });
+  });
+
+  await check("a product whose tar is cut short is refused with the reason, and the open project stays", async () => {
+    const { page, consoleLines } = await openPage();
+    await importArchive(page);
+    await page.getByRole("dialog").getByText("ODB Diagnostics").waitFor({ timeout: 30_000 });
+    await page.keyboard.press("Escape");
+    const before = consoleLines.length;
+    const tar = gunzipSync(readFileSync(fixture));
+    await importArchive(page, "altium_stage_cut.tgz", gzipSync(tar.subarray(0, Math.floor(tar.length * 0.9))));
+    const toast = page.locator("[data-sonner-toast]").filter({ hasText: "ODB++ import failed" });
+    await toast.waitFor({ timeout: 30_000 });
+    const text = await toast.innerText();
+    expect(/altium_stage_cut\.tgz: The archive is cut short: \S+ holds [\d,]+ of [\d,]+ bytes\./.test(text), `the notice gives the reason: ${text}`);
+    const lines = consoleLines.slice(before);
+    expect(lines.some((line) => line.includes("ODB++ process error: The archive is cut short:")), `the log line, got ${lines}`);
+    expect(!lines.some((line) => line.includes("ODB++ loaded")), `no success line: ${lines}`);
+    const status = page.getByRole("status");
+    await status.getByText("altium_stage.tgz").waitFor();
+    expect((await status.innerText()).includes("94 components"), `the open project stays: ${await status.innerText()}`);
+    await page.screenshot({ path: join(artifacts, "odb-cut-refused.png") });
   });
 
   await check("a worker script that cannot load ends the import with an error and the page goes on", async () => {

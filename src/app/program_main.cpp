@@ -29,6 +29,7 @@
 #include "settings/data_dir.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
+#include "settings/settings_view.h"
 #include "single_instance.h"
 #include "update/update_check.h"
 
@@ -92,13 +93,18 @@ extern "C" __attribute__((visibility("default"))) int ov_run_program(const ov::P
   // The launcher's claim: later starts ask this program for its window.
   std::optional<ov::SingleInstance> instance = adopt_instance(launch);
   // Where a rewrite in place of a file whose folder takes no new file keeps its journal;
-  // then what saves cut short (a crash, a kill) left in the data folder: temporary files go,
-  // and the journals of rewrites in place finish them or go.
+  // then what saves cut short (a crash, a kill) left in the data folder and beside the
+  // recent projects: temporary files go, and the journals of rewrites in place finish them
+  // or go.
   const std::filesystem::path data_dir = ov::resolve_data_dir();
   ov::set_journal_folder(data_dir / std::string(ov::kJournalFolderName));
   ov::sweep_stale_temporary_files(data_dir);
   ov::sweep_stale_temporary_files(data_dir / std::string(ov::kThermalModelsFolderName));
   ov::sweep_stale_temporary_files(data_dir / std::string(ov::kJournalFolderName));
+  ov::sweep_recent_project_folders();
+  // A damaged settings file or workspace index is set aside now, so that the page's first
+  // notice can say so.
+  ov::set_aside_damaged_records();
 
   // The library database: one state for the process, pointed at "ostravane.db" in the
   // database folder (which also brings the data folder up to date from the earlier one).

@@ -139,9 +139,17 @@ struct LeftoverFilter {
   std::optional<FileIdentity> file;
 };
 
+// A journal whose rewrite could not be settled, and why.
+struct Unsettled {
+  fs::path journal;
+  std::string why;
+};
+
 // Removes the ended writers' temporary files of `folder` and finishes or drops their
-// journals; with `filter`, only those of that file.
-std::size_t remove_stale(const fs::path& folder, const std::optional<LeftoverFilter>& filter) {
+// journals; with `filter`, only those of that file. The journals that stay with their
+// file perhaps torn are added to `unsettled` when it is given.
+std::size_t remove_stale(const fs::path& folder, const std::optional<LeftoverFilter>& filter,
+                         std::vector<Unsettled>* unsettled = nullptr) {
   DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!listing) return 0;
   std::vector<std::string> names;
@@ -157,9 +165,25 @@ std::size_t remove_stale(const fs::path& folder, const std::optional<LeftoverFil
       if (by_name && ::unlink(in_folder(folder, name).c_str()) == 0) ++removed;
       continue;
     }
-    if ((by_name || journal_concerns(in_folder(folder, name), filter->file)) && finish_or_drop_journal(folder, name))
+    if (!by_name && !journal_concerns(in_folder(folder, name), filter->file)) continue;
+    auto settled = finish_or_drop_journal(folder, name);
+    if (!settled) {
+      if (unsettled) unsettled->push_back({in_folder(folder, name), std::move(settled.error())});
+    } else if (*settled) {
       ++removed;
+    }
   }
+  return removed;
+}
+
+// What sweep_stale_temporary_files_of does, with the journals left unsettled.
+std::size_t remove_stale_of(const fs::path& target, std::vector<Unsettled>* unsettled) {
+  LeftoverFilter filter{target_hash_field(target), std::nullopt};
+  struct stat info{};
+  if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    filter.file = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  std::size_t removed = remove_stale(target.parent_path(), filter, unsettled);
+  if (const fs::path folder = journal_folder(); !folder.empty()) removed += remove_stale(folder, filter, unsettled);
   return removed;
 }
 
@@ -189,14 +213,16 @@ Status<> replace_with(const std::string& path, ByteSource& source, const InPlace
 
 std::size_t sweep_stale_temporary_files(const fs::path& folder) { return remove_stale(folder, std::nullopt); }
 
-std::size_t sweep_stale_temporary_files_of(const fs::path& target) {
-  LeftoverFilter filter{target_hash_field(target), std::nullopt};
-  struct stat info{};
-  if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-    filter.file = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-  std::size_t removed = remove_stale(target.parent_path(), filter);
-  if (const fs::path folder = journal_folder(); !folder.empty()) removed += remove_stale(folder, filter);
-  return removed;
+std::size_t sweep_stale_temporary_files_of(const fs::path& target) { return remove_stale_of(target, nullptr); }
+
+Status<> settle_rewrites_before_reading(const std::string& path) {
+  if (path.empty()) return kDone;
+  std::vector<Unsettled> unsettled;
+  remove_stale_of(write_target(path), &unsettled);
+  if (unsettled.empty()) return kDone;
+  const Unsettled& first = unsettled.front();
+  return fail("Cannot read \"" + path + "\": a save of it was cut short and could not be finished from its journal \"" +
+              first.journal.string() + "\": " + first.why);
 }
 
 std::optional<std::string> write_target_refusal(const std::string& path) {
@@ -228,6 +254,7 @@ Status<> copy_file_atomically(const std::string& source, const std::string& dest
                               std::optional<std::uint64_t> max_source_bytes) {
   std::error_code error;
   if (fs::exists(dest, error) && fs::equivalent(source, dest, error)) return kDone;
+  if (auto settled = settle_rewrites_before_reading(source); !settled) return settled;
   auto opened = open_regular_file(source);
   if (!opened) return fail(std::move(opened.error().message));
   Descriptor in(*opened);

@@ -46,9 +46,10 @@ Status<> replace_file_atomically(const std::string& path, std::string_view bytes
 Status<> replace_file_atomically_by(const std::string& path,
                                     const std::function<Status<>(const std::string& temporary_path)>& write);
 
-// Copies `source` over `dest` the same way (no-op when both name one file). Only a
-// regular file is read, and one above `max_source_bytes` is refused unread (the bound
-// of every whole-file read unless the caller gives none).
+// Copies `source` over `dest` the same way (no-op when both name one file). The source is
+// read as settle_rewrites_before_reading leaves it; only a regular file is read, and one
+// above `max_source_bytes` is refused unread (the bound of every whole-file read unless
+// the caller gives none).
 Status<> copy_file_atomically(const std::string& source, const std::string& dest,
                               std::optional<std::uint64_t> max_source_bytes = kMaxWholeFileBytes);
 
@@ -63,5 +64,14 @@ std::size_t sweep_stale_temporary_files(const std::filesystem::path& folder);
 // file with other names is finished whichever name is opened; journals cut short, which
 // name no file, go too.
 std::size_t sweep_stale_temporary_files_of(const std::filesystem::path& target);
+
+// What comes before every read of a file that a save of the program may have rewritten in
+// place: the rewrites of it (links followed) that ended processes left are settled as
+// sweep_stale_temporary_files_of settles them, so that the read finds the file wholly old
+// or wholly new. When one cannot be settled, the file is perhaps half old, half new and is
+// not to be read: "Cannot read "{path}": a save of it was cut short and could not be
+// finished from its journal "{journal}": {why}". Rewrites that a running process is making
+// are its own to finish.
+Status<> settle_rewrites_before_reading(const std::string& path);
 
 }  // namespace ov

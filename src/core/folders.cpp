@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "core/os_error.h"
@@ -25,6 +26,10 @@ Status<> create_folders(const fs::path& folder) {
         return fail("\"" + at.string() + "\" is " + std::string(entry_kind_text(info.st_mode)) + ", not a folder");
       break;
     }
+    // A link whose folder is gone takes the folder's name; the system would say only that
+    // the name exists.
+    if (errno == ENOENT && ::lstat(at.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+      return fail("\"" + at.string() + "\" is a link to a missing folder");
     if (at == at.parent_path()) break;
   }
   return fail(os_error_text(error));

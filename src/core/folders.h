@@ -18,7 +18,8 @@ std::string_view entry_kind_text(mode_t mode);
 
 // Creates `folder` and the folders above it that are missing. When the folder itself or
 // one above it is something else, the error names it: "\"{entry}\" is a file, not a
-// folder" (or a named pipe, a device, ...); other failures answer the system's text.
+// folder" (or a named pipe, a device, ...), "\"{entry}\" is a link to a missing folder";
+// other failures answer the system's text.
 Status<> create_folders(const std::filesystem::path& folder);
 
 }  // namespace ov

@@ -526,36 +526,43 @@ FoundFile find_journal_file(const fs::path& journal_folder_found_in, const Journ
 // be reached or written now (its folder is missing, as on a disk not attached; the file
 // refuses writing) is kept for a later try, and one whose finishing fails half way too:
 // what it wrote is new stretches, which a later try finishes.
-bool finish_or_drop_journal(const fs::path& folder, const std::string& name) {
+Result<bool> finish_or_drop_journal(const fs::path& folder, const std::string& name) {
   const fs::path journal_path = in_folder(folder, name);
+  auto kept = [](std::string why) { return Result<bool>(fail(std::move(why))); };
   Descriptor journal(::open(journal_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (journal.get() < 0) return false;
+  if (journal.get() < 0) return kept("its journal cannot be opened: " + os_error_text(errno));
   auto drop = [&] {
     journal.close();
     const bool gone = ::unlink(journal_path.c_str()) == 0;
     flush_folder(folder);
-    return gone;
+    return Result<bool>(gone);
   };
   struct stat journal_info{};
-  if (::fstat(journal.get(), &journal_info) != 0 || !S_ISREG(journal_info.st_mode)) return false;
+  if (::fstat(journal.get(), &journal_info) != 0) return kept("its journal cannot be read: " + os_error_text(errno));
+  if (!S_ISREG(journal_info.st_mode))
+    return kept("its journal is " + std::string(file_kind_text(journal_info.st_mode)) + ", not a regular file");
   auto record = read_journal_tail(journal.get());
   if (!record || !journal_checksum_holds(journal.get(), *record)) return drop();
 
   const FoundFile found = find_journal_file(folder, *record);
   if (found.search == Search::gone) return drop();
-  if (found.search == Search::out_of_reach) return false;
+  if (found.search == Search::out_of_reach)
+    return kept("the file its journal names, \"" + found.path.string() + "\", cannot be reached");
   Descriptor file(::open(found.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) return false;
+  if (file.get() < 0) return kept("the file cannot be opened to finish it: " + os_error_text(errno));
   struct stat info{};
-  if (::fstat(file.get(), &info) != 0) return false;
+  if (::fstat(file.get(), &info) != 0) return kept("the file cannot be read: " + os_error_text(errno));
   if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_dev) != record->device ||
       static_cast<std::uint64_t>(info.st_ino) != record->inode)
     return drop();
   if (int flags = ::fcntl(file.get(), F_GETFL); flags >= 0) (void)::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
   auto left = compare_with_journal(file.get(), static_cast<std::uint64_t>(info.st_size), journal.get(), *record);
-  if (!left) return false;
-  if (*left == Left::part_written && (!write_in(file.get(), journal.get(), record->new_size, {}) || file.close() != 0))
-    return false;
+  if (!left) return kept("the file cannot be compared with its journal: " + left.error());
+  if (*left == Left::part_written) {
+    if (auto written = write_in(file.get(), journal.get(), record->new_size, {}); !written)
+      return kept("finishing it from its journal failed: " + written.error());
+    if (file.close() != 0) return kept("finishing it from its journal failed: " + os_error_text(errno));
+  }
   return drop();
 }
 

@@ -20,9 +20,11 @@ namespace ov {
 Status<> write_in_place(const std::string& shown, const std::filesystem::path& target, ByteSource& source,
                         const InPlaceWatch& watch);
 
-// Finishes the rewrite that the journal `name` in `folder` kept, or drops the journal; true
-// when the journal is gone. Only for journals whose writing process has ended.
-bool finish_or_drop_journal(const std::filesystem::path& folder, const std::string& name);
+// Finishes the rewrite that the journal `name` in `folder` kept, or drops the journal. Only
+// for journals whose writing process has ended. Answers whether the journal is gone once
+// the file is whole (old or new), or fails with why the rewrite could not be settled, the
+// journal kept for a later try and the file perhaps half old, half new.
+Result<bool> finish_or_drop_journal(const std::filesystem::path& folder, const std::string& name);
 
 // A file's device and inode.
 using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <utility>
@@ -173,8 +174,12 @@ Status<> prepare_schema(sqlite3* connection) {
 }
 
 constexpr const char* kHasTableSql = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1";
-constexpr const char* kTableNamesSql =
-    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+// What the database holds of its own that is not SQLite's: its tables, views and triggers
+// (an index always stands on a table).
+constexpr const char* kSchemaObjectsSql =
+    "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+constexpr const char* kApplicationIdSql = "PRAGMA application_id";
 
 // The columns each table of the library has had in every release (all but the ones the
 // migrations add): a table of that name without them belongs to another program.
@@ -245,24 +250,74 @@ std::string left_unchanged(const std::string& path, const std::string& why) {
          "), so it was left unchanged; choose another database folder in Tool > Option";
 }
 
-// Whether the database is ours to change, found by reading alone: a new one (no table yet),
-// or one whose tables of our names carry every column they have always had, with at least
-// one of them there. A database of another program is never given our tables or columns.
-Status<> check_library_marks(sqlite3* connection, const std::string& path) {
-  auto names = Statement::prepare(connection, kTableNamesSql);
-  if (!names) return fail(names.error());
-  std::vector<std::string> tables;
+struct SchemaObject {
+  std::string type;
+  std::string name;
+};
+
+Result<std::vector<SchemaObject>> schema_objects(sqlite3* connection) {
+  auto statement = Statement::prepare(connection, kSchemaObjectsSql);
+  if (!statement) return fail(statement.error());
+  std::vector<SchemaObject> objects;
   for (;;) {
-    auto row = names->step();
+    auto row = statement->step();
     if (!row) return fail(row.error());
-    if (!*row) break;
-    auto name = column_text(*names, 0);
-    tables.push_back(name ? *name : std::string());
+    if (!*row) return objects;
+    auto type = column_text(*statement, 0);
+    auto name = column_text(*statement, 1);
+    objects.push_back({type ? *type : std::string(), name ? *name : std::string()});
   }
-  if (tables.empty()) return kDone;
+}
+
+// The mark a program may set in the file's header to say the file is its own; this
+// library never sets one.
+Result<std::int64_t> application_id(sqlite3* connection) {
+  auto statement = Statement::prepare(connection, kApplicationIdSql);
+  if (!statement) return fail(statement.error());
+  auto row = statement->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::int64_t{0};
+  return column_i64(*statement, 0);
+}
+
+// The 32 bits of the header's field as hex, the way file formats publish their marks.
+std::string hex_text(std::int64_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(value)));
+  return text;
+}
+
+// "orders", "totals (view)", "on_insert (trigger)": what a foreign database holds, for its refusal.
+std::string listed_objects(const std::vector<SchemaObject>& objects) {
+  std::string listed;
+  for (const auto& object : objects) {
+    listed += (listed.empty() ? "" : ", ") + object.name;
+    if (object.type != "table") listed += " (" + object.type + ")";
+  }
+  return listed;
+}
+
+// Whether the database is ours to change, found by reading alone: a new one (nothing in
+// it yet, no other program's mark in its header), or one whose tables of our names carry
+// every column they have always had, with at least one of them there. A database of
+// another program is never given our tables or columns.
+Status<> check_library_marks(sqlite3* connection, const std::string& path) {
+  auto objects = schema_objects(connection);
+  if (!objects) return fail(objects.error());
+  if (objects->empty()) {
+    // An empty database is ours to fill only if no other program has marked it as its own.
+    auto id = application_id(connection);
+    if (!id) return fail(id.error());
+    if (*id != 0)
+      return fail(left_unchanged(path, "its header marks it as another program's file, application_id " + hex_text(*id)));
+    return kDone;
+  }
   bool ours = false;
   for (const auto& marks : kTableMarks) {
-    if (std::find(tables.begin(), tables.end(), marks.table) == tables.end()) continue;
+    const bool present = std::any_of(objects->begin(), objects->end(), [&marks](const SchemaObject& object) {
+      return object.type == "table" && object.name == marks.table;
+    });
+    if (!present) continue;
     ours = true;
     auto columns = table_columns(connection, marks.table);
     if (!columns) return fail(columns.error());
@@ -272,11 +327,7 @@ Status<> check_library_marks(sqlite3* connection, const std::string& path) {
                                              std::string(column)));
     }
   }
-  if (!ours) {
-    std::string listed;
-    for (const auto& table : tables) listed += (listed.empty() ? "" : ", ") + table;
-    return fail(left_unchanged(path, "it has no parts or materials table, only " + listed));
-  }
+  if (!ours) return fail(left_unchanged(path, "it has no parts or materials table, only " + listed_objects(*objects)));
   return kDone;
 }
 
@@ -370,7 +421,12 @@ Result<Connection> open_library_database(const std::string& file_path, BusyBudge
   // A page cache of this connection (not a setting of the file) big enough that large
   // part-number lookups read a library of some 100k parts from memory once it is warm.
   execute(handle, "PRAGMA cache_size = -32768");
-  if (auto marked = check_library_marks(handle, path.string()); !marked) return fail(marked.error());
+  if (auto marked = check_library_marks(handle, path.string()); !marked) {
+    // SQLite's words for a file that is no database do not say which file it read.
+    if (sqlite3_errcode(handle) == SQLITE_NOTADB)
+      return fail("Cannot open the library \"" + path.string() + "\": " + marked.error());
+    return fail(marked.error());
+  }
   if (auto prepared = prepare_schema_atomically(handle); !prepared) return fail(prepared.error());
   return connection;
 }

@@ -123,8 +123,14 @@ Result<MaterialRecord> map_material_row(const Statement& row) {
 #undef OV_READ
 
 // The LIKE pattern of a search: rows holding the text as typed. "%" and "_" are common in
-// part numbers, so they, and the escape character itself, match only themselves.
-std::string contains_pattern(const std::string& q) {
+// part numbers, so they, and the escape character itself, match only themselves. A text
+// longer than kMaxSearchLength is refused in the words of every text over its bound.
+Result<std::string> contains_pattern(const std::string& q) {
+  if (q.size() > kMaxSearchLength) {
+    if (const std::size_t length = utf8_length(q); length > kMaxSearchLength)
+      return fail("Search text is longer than " + std::to_string(kMaxSearchLength) + " characters (" +
+                  std::to_string(length) + ")");
+  }
   std::string pattern;
   pattern.reserve(q.size() + 2);
   pattern += '%';
@@ -134,6 +140,13 @@ std::string contains_pattern(const std::string& q) {
   }
   pattern += '%';
   return pattern;
+}
+
+// Binds the search's pattern as the statement's first value.
+Status<> bind_search(Statement& statement, const std::string& q) {
+  auto pattern = contains_pattern(q);
+  if (!pattern) return fail(pattern.error());
+  return statement.bind(1, *pattern);
 }
 
 // Steps a prepared statement to its end, reading every row, appending to `out`.
@@ -155,7 +168,7 @@ Result<std::vector<R>> query_all(sqlite3* connection, const char* all_sql, const
   auto statement = Statement::prepare(connection, q.empty() ? all_sql : search_sql);
   if (!statement) return fail(statement.error());
   if (!q.empty()) {
-    if (auto bound = statement->bind(1, contains_pattern(q)); !bound) return fail(bound.error());
+    if (auto bound = bind_search(*statement, q); !bound) return fail(bound.error());
   }
   std::vector<R> records;
   if (auto read = read_rows(*statement, map_row, records); !read) return fail(read.error());
@@ -299,7 +312,7 @@ Result<std::size_t> list_parts_json_lines(sqlite3* connection, const std::string
   auto statement = Statement::prepare(connection, q.empty() ? kAllPartsSql : kSearchPartsSql);
   if (!statement) return fail(statement.error());
   if (!q.empty()) {
-    if (auto bound = statement->bind(1, contains_pattern(q)); !bound) return fail(bound.error());
+    if (auto bound = bind_search(*statement, q); !bound) return fail(bound.error());
   }
   std::size_t count = 0;
   for (;;) {

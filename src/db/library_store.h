@@ -28,6 +28,10 @@ inline constexpr std::size_t kMaxPartCodeLength = 256;
 inline constexpr std::size_t kMaxPartTextLength = 4096;
 // The longest part number the library keeps, in characters.
 inline constexpr std::size_t kMaxPartNumberLength = kMaxPartCodeLength;
+// The longest text a search of the parts or materials takes, in characters: it looks for
+// codes and names, and SQLite itself refuses a far longer pattern in words that say nothing
+// of the search ("LIKE or GLOB pattern too complex").
+inline constexpr std::size_t kMaxSearchLength = kMaxPartCodeLength;
 
 // Whether a part number may be written: not empty after trimming white space, and at most
 // kMaxPartNumberLength characters ("Part number is longer than 256 characters (n): {its

@@ -12,6 +12,7 @@
 #include "payload_argument.h"
 #include "app_identity.h"
 #include "file_dialogs.h"
+#include "settings/json_file.h"
 #include "settings/log_file.h"
 #include "settings/settings_file.h"
 #include "settings/settings_view.h"
@@ -163,6 +164,7 @@ constexpr CommandEntry kCommands[] = {
 
     // Settings, workspace index, log and thermal-model store (src/settings).
     {"settings_get", [](const Args&, Ctx&) { return answer(settings_get()); }},
+    {"settings_take_set_aside_notes", [](const Args&, Ctx&) { return answer(take_set_aside_notes()); }},
     {"settings_touch_recent_project",
      [](const Args& a, Ctx&) { return answer(settings_touch_recent_project(a.path("path"))); }},
     {"settings_set_active_project_path",

@@ -18,7 +18,9 @@
 namespace ov {
 namespace {
 
+// A file's bytes as a save of it left them whole: what a save cut short left is settled first.
 Result<std::string> read_file_bytes(const std::string& path) {
+  if (auto settled = settle_rewrites_before_reading(path); !settled) return fail(std::move(settled.error()));
   auto bytes = read_whole_file(path);
   if (!bytes) return fail(std::move(bytes.error().message));
   return std::move(*bytes);

@@ -304,14 +304,28 @@ void WebContext::on_destination_created(WebKitDownload* download, const gchar*, 
   if (::stat(found->second->path.c_str(), &info) == 0) found->second->created = std::pair{info.st_dev, info.st_ino};
 }
 
+// What a download that did not land whole wrote of its file goes, so no partial file passes
+// for the export; only the file it created itself, never one put in its place since.
+void WebContext::remove_written_file(const Download& entry) {
+  struct stat info{};
+  if (entry.created && ::lstat(entry.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      std::pair{info.st_dev, info.st_ino} == *entry.created)
+    ::unlink(entry.path.c_str());
+}
+
 // A download that did not fail is judged by its file: only one as long as the bytes
-// received (and as the response declared) is reported written.
+// received (and as the response declared) is reported written; one that is not is a failed
+// download, and its file goes as a failed one's does.
 void WebContext::on_download_ended(WebKitDownload* download, gpointer self) {
   auto* owner = static_cast<WebContext*>(self);
   if (auto found = owner->downloads_.find(download); found != owner->downloads_.end() && !found->second->ended) {
     const Download& entry = *found->second;
     auto failure = owner->downloads_rules_.finished_failure(
         entry.path, webkit_download_get_received_data_length(download), declared_bytes(download));
+    if (failure) {
+      remove_written_file(entry);
+      g_warning("download %s is not whole: %s", entry.suggested.c_str(), failure->c_str());
+    }
     owner->report_end(download, failure.value_or(std::string()));
   }
   owner->forget(download);
@@ -328,11 +342,7 @@ void WebContext::on_download_failed(WebKitDownload* download, GError* error, gpo
       if (error && error->message) web_error = error->message;
       failure = owner->downloads_rules_.failed_text(entry.path, expected_bytes(download), web_error);
     }
-    // What the download wrote of its file goes, so no partial file passes for the export.
-    struct stat info{};
-    if (entry.created && ::lstat(entry.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        std::pair{info.st_dev, info.st_ino} == *entry.created)
-      ::unlink(entry.path.c_str());
+    remove_written_file(entry);
     g_warning("download %s failed: %s", entry.suggested.c_str(), failure.c_str());
     owner->report_end(download, failure);
   }

@@ -58,6 +58,8 @@ class WebContext {
   static void on_download_ended(WebKitDownload* download, gpointer self);
   static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
   static void on_destination_created(WebKitDownload* download, const gchar* uri, gpointer self);
+  // Removes the file the download created, when it is still that file.
+  static void remove_written_file(const Download& entry);
   // Tells the view's listener how the download ended, once.
   void report_end(WebKitDownload* download, const std::string& failure);
   void forget(WebKitDownload* download);

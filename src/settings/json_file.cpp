@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/atomic_file.h"
@@ -22,6 +24,16 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr int kMaxAsideCopies = 1000;
+
+// What was set aside and not yet taken for a notice; commands of the main loop and of the
+// disk worker both save records.
+std::mutex set_aside_lock;
+std::vector<std::string> set_aside_notes;
+
+void note_set_aside(const std::string& sentence) {
+  std::lock_guard<std::mutex> held(set_aside_lock);
+  set_aside_notes.push_back(sentence);
+}
 
 bool exists(const std::string& path) {
   struct stat info{};
@@ -181,23 +193,42 @@ std::optional<std::string> read_file_text(const std::string& path, ReadState& st
   return std::move(*bytes);
 }
 
-Status<> save_record_file(const std::string& path, const std::string& text,
-                          const std::function<bool(std::string_view)>& reads_back) {
+namespace {
+// Whether the record file on disk is there but does not give a record.
+bool is_damaged(const std::string& path, const std::function<bool(std::string_view)>& reads_back) {
   ReadState state = ReadState::missing;
   auto current = read_file_text(path, state);
-  const bool unreadable = (state == ReadState::read && !reads_back(*current)) ||
-                          (state == ReadState::unreadable && exists(path));
-  if (unreadable) {
+  return (state == ReadState::read && !reads_back(*current)) || (state == ReadState::unreadable && exists(path));
+}
+
+}  // namespace
+
+Status<> save_record_file(const std::string& path, const std::string& text,
+                          const std::function<bool(std::string_view)>& reads_back) {
+  if (is_damaged(path, reads_back)) {
     std::string aside = path + ".bad";
     for (int n = 1; exists(aside) && n <= kMaxAsideCopies; ++n) aside = path + ".bad." + std::to_string(n);
     auto kept = keep_aside(path, aside);
     if (!kept) return fail("Could not keep a copy of the unreadable file " + path + ": " + kept.error());
     const std::string name = std::filesystem::path(path).filename().string();
     const std::string aside_name = std::filesystem::path(aside).filename().string();
-    (void)fs_append_log("warning", "[Settings] " + name + " could not be read; it was " + std::string(*kept) + " to " +
-                                       aside_name + " before being replaced");
+    const std::string sentence =
+        name + " could not be read; it was " + std::string(*kept) + " to " + aside_name + " before being replaced";
+    (void)fs_append_log("warning", "[Settings] " + sentence);
+    note_set_aside(sentence);
   }
   return replace_file_atomically(path, text);
+}
+
+Status<> replace_damaged_record_file(const std::string& path, const std::string& text,
+                                     const std::function<bool(std::string_view)>& reads_back) {
+  if (!is_damaged(path, reads_back)) return kDone;
+  return save_record_file(path, text, reads_back);
+}
+
+std::vector<std::string> take_set_aside_notes() {
+  std::lock_guard<std::mutex> held(set_aside_lock);
+  return std::exchange(set_aside_notes, {});
 }
 
 }  // namespace ov

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.h"
 #include "core/result.h"
@@ -44,5 +45,15 @@ std::optional<std::string> read_file_text(const std::string& path, ReadState& st
 // nothing is written and the copy's failure is the error.
 Status<> save_record_file(const std::string& path, const std::string& text,
                           const std::function<bool(std::string_view)>& reads_back);
+
+// Replaces `path` with `text` as save_record_file does, but only when the file on disk
+// exists and does not read back: a damaged record is set aside at once, not at its next
+// save. A missing or readable file is left alone.
+Status<> replace_damaged_record_file(const std::string& path, const std::string& text,
+                                     const std::function<bool(std::string_view)>& reads_back);
+
+// The sentences that said which damaged record file was kept aside as what, since the
+// last call: each is handed out once, for the one notice that says it.
+std::vector<std::string> take_set_aside_notes();
 
 }  // namespace ov

@@ -1,5 +1,8 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
+
+#include "core/atomic_file.h"
 #include "core/command_args.h"
 #include "settings/data_dir.h"
 #include "settings/json_file.h"
@@ -90,9 +93,36 @@ AppSettings load_settings(std::size_t* dropped) {
   return settings ? std::move(*settings) : AppSettings{};
 }
 
+namespace {
+
+bool reads_as_settings(std::string_view text) { return parse_settings(text).ok(); }
+
+}  // namespace
+
 Status<> save_settings(const AppSettings& settings) {
-  return save_record_file(settings_file_path().string(), format_settings(settings),
-                          [](std::string_view text) { return parse_settings(text).ok(); });
+  return save_record_file(settings_file_path().string(), format_settings(settings), reads_as_settings);
+}
+
+Status<> set_aside_damaged_settings() {
+  return replace_damaged_record_file(settings_file_path().string(), format_settings({}), reads_as_settings);
+}
+
+std::size_t sweep_recent_project_folders() {
+  const AppSettings settings = load_settings();
+  std::vector<std::string> projects;
+  if (settings.active_project_path) projects.push_back(*settings.active_project_path);
+  for (const RecentProjectEntry& entry : settings.recent_projects) projects.push_back(entry.path);
+  std::vector<std::filesystem::path> folders;
+  for (const std::string& project : projects) {
+    const std::string normalized = normalize_project_path(project);
+    if (normalized.empty()) continue;
+    std::filesystem::path folder = std::filesystem::path(normalized).parent_path();
+    if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
+  }
+  std::size_t removed = 0;
+  for (const std::filesystem::path& folder : folders) removed += sweep_stale_temporary_files(folder);
+  return removed;
 }
 
 std::filesystem::path resolve_database_dir() {

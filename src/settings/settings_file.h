@@ -47,6 +47,13 @@ std::filesystem::path settings_file_path();
 // The defaults when the file is missing or does not read.
 AppSettings load_settings(std::size_t* dropped = nullptr);
 Status<> save_settings(const AppSettings& settings);
+// A file that is there but does not read is replaced with the defaults at once, kept
+// aside first (save_record_file); a missing or readable one is left alone.
+Status<> set_aside_damaged_settings();
+
+// Deals with what saves cut short left in the folders of the active project and the recent
+// ones, each folder once, as sweep_stale_temporary_files does; answers how many files went.
+std::size_t sweep_recent_project_folders();
 
 // The database folder in use: the setting when present and not empty, else the data folder.
 std::filesystem::path resolve_database_dir();

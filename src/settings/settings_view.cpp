@@ -14,6 +14,14 @@ bool is_gone(const std::string& path) { return project_path_presence(path) == Pa
 
 }  // namespace
 
+void set_aside_damaged_records() {
+  RecordLock lock{RecordLock::IfFolderExists{}};
+  const Status<> settings = set_aside_damaged_settings();
+  const Status<> workspace = set_aside_damaged_workspace();
+  for (const Status<>* saved : {&settings, &workspace})
+    if (!*saved) (void)fs_append_log("warning", "[Settings] " + saved->error());
+}
+
 Result<PrunedState> load_and_prune() {
   RecordLock lock{RecordLock::IfFolderExists{}};
   // Entries read over past the bounds go from the files too, so the next reads are short.

@@ -22,6 +22,12 @@ struct PrunedState {
 // stays. Writes a file only when its content changed.
 Result<PrunedState> load_and_prune();
 
+// Sets a damaged settings file and workspace index aside at once, as their next save would
+// (a copy kept beside them, a log line, a note for take_set_aside_notes), so that the
+// start of the program says it before anything else reads them: the settings become the
+// defaults, the index an empty one. A save that fails goes to the log.
+void set_aside_damaged_records();
+
 // The same value with the keys of every object in ascending byte order.
 Json sorted_keys(const Json& value);
 

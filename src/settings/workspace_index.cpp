@@ -133,9 +133,18 @@ std::vector<WorkspaceProjectEntry> load_workspace(std::size_t* dropped) {
   return entries ? std::move(*entries) : std::vector<WorkspaceProjectEntry>{};
 }
 
+namespace {
+
+bool reads_as_workspace(std::string_view text) { return parse_workspace(text).ok(); }
+
+}  // namespace
+
 Status<> save_workspace(const std::vector<WorkspaceProjectEntry>& entries) {
-  return save_record_file(workspace_file_path().string(), format_workspace(entries),
-                          [](std::string_view text) { return parse_workspace(text).ok(); });
+  return save_record_file(workspace_file_path().string(), format_workspace(entries), reads_as_workspace);
+}
+
+Status<> set_aside_damaged_workspace() {
+  return replace_damaged_record_file(workspace_file_path().string(), format_workspace({}), reads_as_workspace);
 }
 
 unsigned __int128 workspace_sort_key(const WorkspaceProjectEntry& entry) {

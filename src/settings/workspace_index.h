@@ -51,6 +51,9 @@ std::filesystem::path workspace_file_path();
 // Empty when the file is missing or does not read.
 std::vector<WorkspaceProjectEntry> load_workspace(std::size_t* dropped = nullptr);
 Status<> save_workspace(const std::vector<WorkspaceProjectEntry>& entries);
+// An index that is there but does not read is replaced with an empty one at once, kept
+// aside first (save_record_file); a missing or readable one is left alone.
+Status<> set_aside_damaged_workspace();
 
 // The sort key: the last save, else the last open, read as an unsigned decimal number
 // (0 when absent or not a number).

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -104,6 +105,33 @@ std::string read_file(const std::string& path) {
 }
 
 Json refusal_of(const Json& settled) { return settled.value("ok", true) ? Json(nullptr) : settled.value("value", Json()); }
+
+// The program's own download rules, but a download the page names "short.json" is judged as
+// though its response had declared one byte more than arrived: a download the web view
+// ends as finished while short of its length, which no page of ours can make it do.
+class ShortDownloadRules : public ov::DownloadRules {
+ public:
+  explicit ShortDownloadRules(ov::DownloadRules& program) : program_(program) {}
+  ov::Result<std::string> choose_path(std::string_view suggested,
+                                      const std::function<bool(const std::string&)>& taken) override {
+    return program_.choose_path(suggested, taken);
+  }
+  std::string failure_text(std::string_view place, std::string_view why) const override {
+    return program_.failure_text(place, why);
+  }
+  std::optional<std::string> finished_failure(const std::string& path, std::uint64_t received,
+                                              std::optional<std::uint64_t> declared) const override {
+    const bool short_one = path.ends_with("/short.json");
+    return program_.finished_failure(path, received, short_one ? std::optional(received + 1) : declared);
+  }
+  std::string failed_text(const std::string& path, std::uint64_t expected,
+                          const std::optional<std::string>& web_error) const override {
+    return program_.failed_text(path, expected, web_error);
+  }
+
+ private:
+  ov::DownloadRules& program_;
+};
 
 // What the probe does with each native dialog, in the order the page opens them.
 struct DialogStep {
@@ -492,7 +520,8 @@ int main(int argc, char** argv) {
   commands.worker = &worker;
   ov::ProgramWindow program(*app, commands);
   const ov::WindowSetup setup = program.setup();
-  auto web = ov::platform::WebContext::create(setup.identifier, program, program);
+  ShortDownloadRules download_rules(program);
+  auto web = ov::platform::WebContext::create(setup.identifier, program, download_rules);
   if (!web) {
     std::cerr << web.error() << "\n";
     return 2;
@@ -558,6 +587,14 @@ int main(int argc, char** argv) {
                                                              {"path", downloads + "/probe (1).json"},
                                                              {"failure", nullptr}}}),
           "the page hears that its download is whole on disk", probe.results["downloadEnds"]);
+  if (probe.done)
+    check(probe.results["shortDownloadEnds"] ==
+              Json::array({Json{{"suggestedName", "short.json"},
+                                {"path", downloads + "/short.json"},
+                                {"failure", "The file could not be written to " + downloads +
+                                                "/short.json: it holds 14 of the 15 bytes"}}}),
+          "a download that finished short of its length is heard as failed", probe.results["shortDownloadEnds"]);
+  check(!file_exists(downloads + "/short.json"), "the download that finished short leaves no file behind");
   const std::string profile = ov::platform::web_profile_dir(app->configuration.identifier);
   check(file_exists(profile), "the web view profile folder exists", Json(profile));
   if (!probe.stored.empty() && probe.done) std::cout << "storage-before=" << probe.results["storageBefore"].dump() << "\n";

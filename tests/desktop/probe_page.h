@@ -157,9 +157,16 @@ async function run() {
   link.click();
   await ask("download");
   await waitFor(() => destinations.length > 0, 5000);
-  results.downloadDestinations = destinations;
+  results.downloadDestinations = destinations.slice();
   await waitFor(() => ends.length > 0, 5000);
-  results.downloadEnds = ends;
+  results.downloadEnds = ends.slice();
+  const shortLink = document.createElement("a");
+  shortLink.href = URL.createObjectURL(new Blob(['{"short":true}'], { type: "application/json" }));
+  shortLink.download = "short.json";
+  document.body.appendChild(shortLink);
+  shortLink.click();
+  await waitFor(() => ends.length > 1, 5000);
+  results.shortDownloadEnds = ends.slice(1);
   await unlistenDownloads();
   await unlistenEnds();
 

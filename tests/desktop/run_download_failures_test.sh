@@ -4,8 +4,8 @@
 # mount namespace of its own), Tool > "Export IDF" and Tool > "Diagnostics" > "Export JSON"
 # fail in the log and in their notice with the reason, write no success line and leave no
 # partial file; once there is room again the same export is written and announced. With a
-# plain file, then a named pipe, where the folder should be, the export says what stands in
-# the way. (Mounting needs root; elsewhere the full folder is skipped with a note.)
+# plain file, then a named pipe, then a link to a missing folder where the folder should be,
+# the export says what stands in the way. (Mounting needs root; elsewhere the full folder is skipped with a note.)
 # Screenshots go to the test artefacts.
 set -uo pipefail
 # shellcheck source=lib.sh
@@ -87,9 +87,14 @@ fi
 
 # Something else where the Downloads folder should be.
 rm -rf "$downloads"
-for kind in "a file" "a named pipe (FIFO)"; do
-  if [[ $kind == "a file" ]]; then slug=file; echo "not a folder" >"$downloads"; else slug=pipe; mkfifo "$downloads"; fi
-  refused="[error] FloTHERM export error: The file could not be written to $downloads: \"$downloads\" is $kind, not a folder"
+for kind in "a file" "a named pipe (FIFO)" "a link to a missing folder"; do
+  what="is $kind, not a folder"
+  case $kind in
+    "a file") slug=file; echo "not a folder" >"$downloads" ;;
+    "a named pipe (FIFO)") slug=pipe; mkfifo "$downloads" ;;
+    *) slug=link; ln -s "$work/gone" "$downloads"; what="is $kind" ;;
+  esac
+  refused="[error] FloTHERM export error: The file could not be written to $downloads: \"$downloads\" $what"
   export_idf "$refused" "idf-$slug"
   sleep 1
   shot "idf-$slug-for-folder"

@@ -3,12 +3,13 @@
 # open dialog (driven with xdotool), after that dialog's own error over a folder it cannot
 # show, imports a real board and its library file; the status bar shows the counts and the
 # log file has the import's lines; the project is autosaved into the data folder; a restart
-# of the program reopens it. Screenshots go to the test artefacts.
+# of the program reopens it; a project file that a killed save left half new, half old, with
+# its journal beside it, opens as the new save whole. Screenshots go to the test artefacts.
 set -uo pipefail
 # shellcheck source=lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-in_xvfb 150 "$0" "$@"
-program=$1 closer=$2 fixtures=$3 artifacts=$4/idf-import
+in_xvfb 280 "$0" "$@"
+program=$1 closer=$2 fixtures=$3 artifacts=$4/idf-import torn_save=$5
 scratch_home
 # The pair in a folder of its own (the dialog's path must not depend on the checkout), named
 # as users name folders: words that are not ASCII, and a blank.
@@ -82,4 +83,39 @@ grep -F "Project opened: " "$log" | grep -q "StickHub_mm.ovproj" || fail "anothe
 sleep 1
 shot reopened
 echo "ok    a restart reopens the project ($(grep -oF 'Project opened: ' "$log" | wc -l) open line; screenshot: $artifacts/reopened.png)"
+
+# --- a project whose save a kill cut short, opened -----------------------------------------
+# A copy beside the board with a second name, so that its save rewrites it in place behind a
+# journal; the new content (one instance fewer, written compact, so shorter) is killed after
+# its overwrite and before the cut: what lies on disk is no project at all. It is neither
+# the active nor a recent project, so no start-up sweep saw it: the open reads it first.
+torn="$boards/torn.ovproj"
+cp "$project" "$torn"
+ln "$torn" "$boards/torn-second-name.ovproj"
+python3 - "$torn" "$work/new.ovproj" <<'PY'
+import json, sys
+document = json.load(open(sys.argv[1]))
+instances = document["project"]["instances"]
+del instances[sorted(instances)[0]]
+open(sys.argv[2], "w").write(json.dumps(document, separators=(",", ":")))
+PY
+"$torn_save" "$torn" "$work/new.ovproj" 2>"$work/torn.err"
+[[ $? -eq 137 ]] || fail "the save was not killed: $(cat "$work/torn.err")"
+python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$torn" 2>/dev/null && fail "the killed save left a whole file"
+compgen -G "$boards/.ov*.jnl" >/dev/null || fail "the killed save left no journal beside $torn"
+echo "ok    a save killed half way leaves $torn torn, with its journal"
+
+open_menu_entry 57 "Open P"
+chooser=""
+wait_for 15 chooser_shown || { shot open-missing; fail "File > Open Project... opened no dialog"; }
+answer_file_dialog "$chooser" "$torn"
+wait_for 20 log_has "Project opened: $torn" || { shot torn-open-missing; fail "the project of the killed save was not opened"; }
+cmp -s "$torn" "$work/new.ovproj" || fail "the project file is not the new save whole"
+cmp -s "$boards/torn-second-name.ovproj" "$work/new.ovproj" || fail "the project's other name is not the new save whole"
+compgen -G "$boards/.ov*.jnl" >/dev/null && fail "the journal is still there: $(ls -a "$boards")"
+count=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["project"]["instances"]))' "$torn")
+[[ "$count" == 85 ]] || fail "the project holds $count instances, expected the new save's 85"
+sleep 1
+shot torn-opened
+echo "ok    the project of the killed save opens as the new save, whole: 85 instances ($artifacts/torn-opened.png)"
 stop_program

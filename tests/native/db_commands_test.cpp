@@ -171,6 +171,38 @@ TEST_F(DbCommandTest, GetPartsThroughATransferAnswersTheSameRecordsOnePerLine) {
   EXPECT_EQ(transfers.held(), 0u);
 }
 
+// A search is at most as long as the longest code, counted in characters: one a code long
+// finds that code, one longer is refused as such, never in SQLite's words for a LIKE
+// pattern it cannot take, whichever road the answer takes.
+TEST_F(DbCommandTest, ASearchLongerThanACodeIsRefusedByItsBound) {
+  std::string longest;
+  for (std::size_t i = 0; i < kMaxSearchLength; ++i) longest += "\u03a9";  // two bytes each
+  add_parts(Json::array({Json{{"partNumber", longest}}, Json{{"partNumber", "R1"}}}));
+  ByteTransfers transfers;
+  CommandContext windowed{host_};
+  windowed.db = &state_;
+  windowed.transfers = &transfers;
+  EXPECT_EQ(part_numbers(ok("db_get_parts", {{"q", longest}})), Names{longest});
+
+  struct Case {
+    const char* what;
+    std::string q;
+    const char* refusal;
+  };
+  const std::vector<Case> cases = {
+      {"one character over", longest + "\u03a9", "Search text is longer than 256 characters (257)"},
+      {"ten million characters", std::string(10'000'000, 'x'), "Search text is longer than 256 characters (10000000)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error("db_get_parts", {{"q", c.q}}), c.refusal) << c.what;
+    EXPECT_EQ(error("db_get_materials", {{"q", c.q}}), c.refusal) << c.what;
+    CommandReply through_transfer = dispatch_command("db_get_parts", {{"q", c.q}}, windowed);
+    EXPECT_FALSE(through_transfer.ok) << c.what;
+    EXPECT_EQ(through_transfer.value, Json(c.refusal)) << c.what;
+  }
+  EXPECT_EQ(transfers.held(), 0u);
+}
+
 TEST_F(DbCommandTest, UpsertPartReplacesEveryValueAndKeepsIdentity) {
   Json first = ok("db_upsert_part", {{"part", Json::parse(R"({"partNumber":"U1","power":2,"vendorCode":"V",
       "rja":1,"rjb":2,"rjc":3,"tjLimit":125,"tcLimit":100,"packageType":"QFN","footprint":"F","height":1,

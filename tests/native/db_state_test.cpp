@@ -252,6 +252,18 @@ TEST(DbOpen, OnlyADatabaseWithTheLibrarysMarksIsChanged) {
       {"our parts table beside a foreign materials table",
        old_parts + "CREATE TABLE materials (id INTEGER PRIMARY KEY, name TEXT, supplier TEXT);",
        "its materials table has no column thermal_conductivity"},
+      // Nothing but views and triggers, or another program's mark in the header, is not an
+      // empty database.
+      {"a view alone", "CREATE VIEW totals AS SELECT 1 AS total;", "it has no parts or materials table, only totals (view)"},
+      {"a view with its trigger",
+       "CREATE VIEW totals AS SELECT 1 AS total; "
+       "CREATE TRIGGER add_total INSTEAD OF INSERT ON totals BEGIN SELECT 1; END;",
+       "it has no parts or materials table, only add_total (trigger), totals (view)"},
+      {"a view named parts", "CREATE VIEW parts AS SELECT 1 AS id;", "it has no parts or materials table, only parts (view)"},
+      {"another program's mark on an empty database", "PRAGMA application_id = 1196444487;",
+       "its header marks it as another program's file, application_id 0x47504B47"},
+      // The mark decides only whether an empty database is ours: tables of our marks are ours.
+      {"a header mark over our tables", "PRAGMA application_id = -1;" + old_parts + old_materials, ""},
   };
   for (const auto& c : cases) {
     testing::TempDir dir;
@@ -273,13 +285,13 @@ TEST(DbOpen, OnlyADatabaseWithTheLibrarysMarksIsChanged) {
   }
 }
 
-TEST(DbOpen, AFileThatIsNotADatabaseIsAnsweredWithTheDatabaseText) {
+TEST(DbOpen, AFileThatIsNotADatabaseIsAnsweredNamingTheFile) {
   testing::TempDir dir;
   testing::write_file(dir / "ostravane.db", std::string(4096, 'x'));
   DbState state(dir / "ostravane.db");
   auto opened = state.ensure_connection();
   ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error(), "file is not a database");
+  EXPECT_EQ(opened.error(), "Cannot open the library \"" + dir / "ostravane.db" + "\": file is not a database");
 }
 
 TEST(DbOpen, AFolderNamedLikeAUriIsAPlainFolder) {

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "fake_host.h"
+#include "small_disk.h"
 #include "temp_dir.h"
+#include "torn_rewrite.h"
 
 namespace ov {
 namespace {
@@ -36,6 +39,128 @@ TEST(FsReadTextFile, ChecksUtf8AndKeepsTheByteOrderMark) {
   EXPECT_EQ(fs_read_text_file(dir / "missing").error(), "No such file or directory (os error 2)");
   EXPECT_EQ(fs_read_text_file(dir.path().string()).error(),
             "Cannot read \"" + dir.path().string() + "\": it is a folder, not a regular file");
+}
+
+// The commands that read a file whole, each answering what it read or its error.
+struct FileReader {
+  const char* command;
+  std::function<std::string(const std::string& path)> read;
+};
+
+std::vector<FileReader> file_readers(const TempDir& dir) {
+  auto answered = [](const auto& result, auto bytes) { return result ? bytes(*result) : "refused: " + result.error(); };
+  return {
+      {"fs_read_text_file",
+       [=](const std::string& path) {
+         return answered(fs_read_text_file(path), [](const std::string& text) { return text; });
+       }},
+      {"fs_read_binary_file",
+       [=](const std::string& path) {
+         return answered(fs_read_binary_file(path), [](const std::vector<std::uint8_t>& bytes) {
+           return std::string(bytes.begin(), bytes.end());
+         });
+       }},
+      {"fs_copy_file",
+       [&dir, answered](const std::string& path) {
+         return answered(fs_copy_file(path, dir / "copy.ovproj"), [&](Unit) { return read_file(dir / "copy.ovproj"); });
+       }},
+  };
+}
+
+// A project rewritten in place and killed half way: each command that reads it, by any of
+// its names, first settles what the save left, so that it reads the old project or the new
+// one whole, never the mix that lies on disk, and no journal is left.
+TEST(FsReadFile, ReadsAFileThatASaveCutShortLeftWhollyOldOrWhollyNew) {
+  struct Place {
+    const char* what;
+    std::function<testing::InPlaceFile(const TempDir&, const std::string&)> lay_out;
+    const char* read_as;
+  };
+  const std::vector<Place> places = {
+      {"a file with a second name", testing::linked_file, "one.ovproj"},
+      {"a file with a second name, by the other", testing::linked_file, "two.ovproj"},
+      {"a file in a folder that takes no new file", testing::locked_file, "board.ovproj"}};
+  struct Kill {
+    const char* where;
+    InPlaceStep step;
+    const char* on_disk;
+    const char* read;
+  };
+  const std::vector<Kill> kills = {{"half way through the journal", InPlaceStep::writing_journal, "old", "old"},
+                                   {"half way through the overwrite", InPlaceStep::overwriting, "torn", "new"}};
+  // UTF-8 text, as a project is; the two differ at every offset.
+  const std::string old_content = testing::patterned(90 * 1024 + 5, '0');
+  const std::string new_content = testing::patterned(130 * 1024 + 7, 'A');
+  for (const auto& place : places) {
+    for (const auto& kill : kills) {
+      TempDir probe;
+      for (const FileReader& reader : file_readers(probe)) {
+        const std::string row = std::string(reader.command) + ", " + place.what + ", killed " + kill.where;
+        TempDir dir;
+        const testing::InPlaceFile file = place.lay_out(dir, old_content);
+        testing::JournalFolder journal_folder(file.journal_home);
+        const auto half = new_content.size() / 2;
+        ASSERT_EQ(testing::rewrite_until_killed(file, new_content, testing::kill_at(kill.step, half)), "killed") << row;
+        const fs::path read_as = file.path.parent_path() / place.read_as;
+        ASSERT_EQ(testing::reading(read_as, old_content, new_content), kill.on_disk) << row;
+
+        const std::string read = reader.read(read_as.string());
+        const std::string seen = read == old_content   ? "old"
+                                 : read == new_content ? "new"
+                                 : read.starts_with("refused: ") ? read
+                                                                 : "torn";
+        EXPECT_EQ(seen, kill.read) << row;
+        EXPECT_EQ(testing::reading(file.path, old_content, new_content), kill.read) << row;
+        EXPECT_EQ(testing::leftovers(file.folders), "none") << row;
+        ::chmod(file.path.parent_path().c_str(), 0755);
+      }
+    }
+  }
+}
+
+// A journal that cannot be written back over its file (here a file made read-only after the
+// kill) refuses every read, naming the file and why, and stays for a later try; once the
+// file takes writing again, the read finishes the save.
+TEST(FsReadFile, RefusesAFileWhoseCutShortSaveCannotBeFinished) {
+  TempDir dir;
+  const std::string old_content = testing::patterned(90 * 1024 + 5, '0');
+  const std::string new_content = testing::patterned(130 * 1024 + 7, 'A');
+  const testing::InPlaceFile file = testing::linked_file(dir, old_content);
+  ASSERT_EQ(testing::rewrite_until_killed(file, new_content,
+                                          testing::kill_at(InPlaceStep::overwriting, new_content.size() / 2)),
+            "killed");
+  fs::path journal;
+  for (const auto& name : testing::names_in(file.journal_dir))
+    if (is_temporary_file_name(name)) journal = file.journal_dir / name;
+  ASSERT_FALSE(journal.empty());
+  // Readable to the user the test reads as, the file no longer writable by it.
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(journal.c_str(), 0644);
+  ::chmod(file.path.c_str(), 0444);
+  const fs::path report = fs::temp_directory_path() / ("ov-unfinished-" + std::to_string(::getpid()));
+  const std::string path = file.path.string();
+  auto answers = testing::run_in_child(testing::as_a_user,
+                                       [&] {
+                                         std::string seen;
+                                         for (const FileReader& reader : file_readers(dir))
+                                           seen += std::string(reader.command) + " " + reader.read(path) + "\n";
+                                         return seen;
+                                       },
+                                       report);
+  fs::remove(report);
+  ASSERT_TRUE(answers);
+  const std::string refused =
+      "refused: Cannot read \"" + path + "\": a save of it was cut short and could not be finished from its journal \"" +
+      journal.string() + "\": the file cannot be opened to finish it: Permission denied (os error 13)";
+  EXPECT_EQ(*answers,
+            "fs_read_text_file " + refused + "\nfs_read_binary_file " + refused + "\nfs_copy_file " + refused + "\n");
+  EXPECT_EQ(testing::reading(file.path, old_content, new_content), "torn");
+  EXPECT_TRUE(fs::exists(journal));
+  EXPECT_FALSE(fs::exists(dir / "copy.ovproj"));
+
+  ::chmod(file.path.c_str(), 0644);
+  EXPECT_EQ(*fs_read_text_file(path), new_content);
+  EXPECT_EQ(testing::leftovers(file.folders), "none");
 }
 
 TEST(FsWriteTextFile, CreatesFoldersAndReplacesWholeFiles) {

@@ -9,6 +9,7 @@
 #include "settings/json_file.h"
 #include "core/whole_file.h"
 #include "settings_home.h"
+#include "torn_rewrite.h"
 #include "case_names.h"
 
 namespace ov {
@@ -164,6 +165,30 @@ TEST_F(SettingsHomeTest, AnUnreadableFileAboveTheReadBoundIsMovedAside) {
   EXPECT_EQ(load_settings().recent_projects.size(), 1u);
   EXPECT_NE(read_file(data("ostravane.log")).find("settings.json could not be read; it was moved to settings.json.bad"),
             std::string::npos);
+}
+
+// What killed saves left beside the active and the recent projects goes with the start-up
+// sweep, not only at each project's next save; what a running writer has there stays.
+TEST_F(SettingsHomeTest, TheStartUpSweepTakesWhatKilledSavesLeftBesideTheRecentProjects) {
+  const std::string active = make_project("boards/active.ovproj");
+  const std::string recent = make_project("elsewhere/recent.ovproj");
+  const std::string beside = make_project("boards/beside.ovproj");
+  ASSERT_TRUE(touch_recent_project(recent).ok());
+  ASSERT_TRUE(touch_recent_project(beside).ok());
+  ASSERT_TRUE(set_active_project_path(active).ok());
+  const long ended = testing::ended_pid();
+  const std::vector<std::string> stale = {
+      (fs::path(active).parent_path() / temporary_file_name(active, ended, 1)).string(),
+      (fs::path(recent).parent_path() / temporary_file_name(recent, ended, 2)).string(),
+      (fs::path(beside).parent_path() / temporary_file_name(beside, ended, 3)).string()};
+  const std::string running = (fs::path(recent).parent_path() / temporary_file_name(recent, ::getppid(), 4)).string();
+  for (const std::string& left : stale) testing::write_file(left, std::string(4096, 't'));
+  testing::write_file(running, "t");
+
+  EXPECT_EQ(sweep_recent_project_folders(), 3u);
+  for (const std::string& left : stale) EXPECT_FALSE(fs::exists(left)) << left;
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_EQ(read_file(recent), "{}");
 }
 
 TEST_F(SettingsHomeTest, DatabaseFolderFollowsTheSetting) {

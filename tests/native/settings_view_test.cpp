@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "settings/data_dir.h"
+#include "settings/json_file.h"
 #include "settings_home.h"
 
 namespace ov {
@@ -30,6 +31,43 @@ TEST_F(SettingsViewTest, FreshInstallationAnswersDefaultsAndWritesNothing) {
                              data_dir + "\",\"defaultDatabasePath\":\"" + data_dir +
                              "\",\"recentProjects\":[],\"workspaceProjects\":[]}");
   EXPECT_FALSE(fs::exists(data("")));
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// At start a damaged settings file and index are set aside at once: each kept beside as
+// ".bad", replaced by the defaults, said in one log line and in one note for the page's
+// notice; a second start, and a fresh installation, set nothing aside.
+TEST_F(SettingsViewTest, ADamagedSettingsFileAndIndexAreSetAsideAtOnceAndSaidOnce) {
+  (void)take_set_aside_notes();
+  set_aside_damaged_records();
+  EXPECT_FALSE(fs::exists(data("")));
+  EXPECT_TRUE(take_set_aside_notes().empty());
+
+  write_data("settings.json", "{ broken");
+  const std::string index = R"({"projects":[{"path":"/w/a"}]})";
+  write_data("workspace.projects.json", index);
+  set_aside_damaged_records();
+  set_aside_damaged_records();
+  EXPECT_EQ(read_file(data("settings.json.bad")), "{ broken");
+  EXPECT_EQ(read_file(data("workspace.projects.json.bad")), index);
+  EXPECT_FALSE(fs::exists(data("settings.json.bad.1")));
+  EXPECT_EQ(read_file(data("settings.json")),
+            "{\n  \"database_path\": null,\n  \"active_project_path\": null,\n  \"recent_projects\": []\n}");
+  EXPECT_TRUE(load_workspace().empty());
+  const std::string settings_said =
+      "settings.json could not be read; it was copied to settings.json.bad before being replaced";
+  const std::string index_said =
+      "workspace.projects.json could not be read; it was copied to workspace.projects.json.bad before being replaced";
+  EXPECT_EQ(take_set_aside_notes(), (std::vector<std::string>{settings_said, index_said}));
+  EXPECT_TRUE(take_set_aside_notes().empty());
+  const std::string log = read_file(data("ostravane.log"));
+  EXPECT_EQ(count_of(log, "[warning] [Settings] " + settings_said), 1u) << log;
+  EXPECT_EQ(count_of(log, "[warning] [Settings] " + index_said), 1u) << log;
 }
 
 TEST_F(SettingsViewTest, KeysOfEveryObjectAreSorted) {

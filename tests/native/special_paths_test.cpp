@@ -212,6 +212,13 @@ TEST_F(SpecialRecordFiles, ADataPathThatIsNotAFileOrFolderIsNamedWithWhatItIs) {
     EXPECT_EQ(stored.error(), "\"" + models + "\" is " + kind + ", not a folder");
     std::filesystem::remove(models);
   }
+  // A link whose folder is gone, where the system says only "File exists".
+  std::filesystem::create_directory_symlink(home("gone"), models);
+  auto through_link = fs_save_thermal_model("model.xml", "bytes");
+  ASSERT_FALSE(through_link);
+  EXPECT_EQ(through_link.error(), "\"" + models + "\" is a link to a missing folder");
+  EXPECT_FALSE(std::filesystem::exists(home("gone")));
+  std::filesystem::remove(models);
   const std::string library = data("ostravane.db");
   for (const std::string kind : {"a named pipe (FIFO)", "a folder"}) {
     put(library, kind);

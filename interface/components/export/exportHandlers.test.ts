@@ -134,12 +134,17 @@ describe("runOdbExport", () => {
     expect(h.notify).not.toHaveBeenCalled();
   });
 
-  it("warns when no record received thermal data", async () => {
+  it.each([
+    ["every record active", [], "2 records were", "2 of 2"],
+    ["one record left out as inactive", ["R2"], "1 record was", "1 of 2"],
+  ])("warns when no record received thermal data, counting those written (%s)", async (_case, inactive, written, counts) => {
+    const project = testProject();
+    for (const refDes of inactive) project.instances[refDes] = { ...project.instances[refDes], active: false };
     const h = harness();
-    await runOdbExport({ project: testProject(), loadedOdbFile: odbFile(), odbStackup: null, ...h });
-    expect(h.log.at(-1)).toEqual(["No component record received rjb or rjc: 2 of 2 records were written without thermal data.", "warning"]);
+    await runOdbExport({ project, loadedOdbFile: odbFile(), odbStackup: null, ...h });
+    expect(h.log.at(-1)).toEqual([`No component record received rjb or rjc: ${written} written without thermal data.`, "warning"]);
     expect(toast.warning).toHaveBeenCalledOnce();
-    expect(h.notify).toHaveBeenCalledWith("ODB++ export complete: 2 of 2 component records written, 0 with rjb/rjc", "job_floefd_odbpp.zip");
+    expect(h.notify).toHaveBeenCalledWith(`ODB++ export complete: ${counts} component records written, 0 with rjb/rjc`, "job_floefd_odbpp.zip");
   });
 
   it("reports an archive it cannot read as a notice and downloads nothing", async () => {

@@ -83,7 +83,9 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
     setProgress(100);
     addLog(`ODB++ exported and downloaded (${result.injectedCount} thermal injections).`, "success");
     if (result.injectedCount === 0) {
-      const warning = `No component record received rjb or rjc: ${result.keptCmpCount} of ${result.cmpCount} records were written without thermal data.`;
+      // Only the records written are without thermal data: the inactive ones were left out.
+      const written = result.keptCmpCount;
+      const warning = `No component record received rjb or rjc: ${written} ${written === 1 ? "record was" : "records were"} written without thermal data.`;
       addLog(warning, "warning");
       toast.warning("ODB++ export has no thermal data", { description: warning });
     }

@@ -8,12 +8,13 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../workspaceStore";
 import { testProject } from "../../testSupport/model/testProjects";
 
-const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn(), warning: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
 
 const { AppMenubar } = await import("./AppMenubar");
 const { DesktopContextMenuDisabler } = await import("./DesktopContextMenuDisabler");
 const { UPDATE_NOTICE_DELAY_MS } = await import("./useUpdateNotice");
+const { SET_ASIDE_NOTICE_TITLE } = await import("./useSetAsideNotice");
 const { registerShellServices } = await import("./shellServices");
 const { NO_SHELL_SERVICES } = await import("../../testSupport/shell/testShellServices");
 const { editorActionOf } = await import("./editorActions");
@@ -392,6 +393,26 @@ describe("the update notice", () => {
     await act(async () => vi.advanceTimersByTimeAsync(UPDATE_NOTICE_DELAY_MS));
     expect(toast.info).not.toHaveBeenCalled();
     expect(toast.error).not.toHaveBeenCalled();
+  });
+});
+
+describe("the notice of a damaged file set aside", () => {
+  it("says each sentence the host hands out, once, whichever page asks later", async () => {
+    const notes = [
+      "settings.json could not be read; it was copied to settings.json.bad before being replaced",
+      "workspace.projects.json could not be read; it was copied to workspace.projects.json.bad before being replaced",
+    ];
+    const held = [...notes];
+    const host = installHost({ settings_take_set_aside_notes: () => held.splice(0) });
+    const { unmount } = renderMenubar("/");
+    await waitFor(() => expect(toast.warning).toHaveBeenCalledTimes(2));
+    for (const note of notes) expect(toast.warning).toHaveBeenCalledWith(SET_ASIDE_NOTICE_TITLE, { description: note });
+    unmount();
+    renderMenubar("/workspace");
+    await waitFor(() =>
+      expect(host.invoke.mock.calls.filter(([command]) => command === "settings_take_set_aside_notes")).toHaveLength(2),
+    );
+    expect(toast.warning).toHaveBeenCalledTimes(2);
   });
 });
 

@@ -14,6 +14,7 @@ import { notAvailable, shellServices } from "./shellServices";
 import type { ProjectExportActions } from "./shellServices";
 import { TitleBarControls } from "./TitleBarControls";
 import { useIsDesktop } from "./useIsDesktop";
+import { useSetAsideNotice } from "./useSetAsideNotice";
 import { useUpdateNotice } from "./useUpdateNotice";
 
 export type AppMenubarProps = AppMenubarHandlers;
@@ -54,6 +55,7 @@ export function AppMenubar(props: AppMenubarProps) {
 
   const openUpdateDialog = useCallback(() => setUpdateOpen(true), []);
   useUpdateNotice(openUpdateDialog);
+  useSetAsideNotice();
 
   const builtins: BuiltinHandlers = {
     exportIdf: () => {

@@ -130,7 +130,7 @@ describe("StatusBar", () => {
   });
 
   it.each([
-    ["a damaged file", "file is not a database"],
+    ["a damaged file", 'Cannot open the library "/home/u/.ostravane/ostravane.db": file is not a database'],
     [
       "another program's database",
       '"/home/u/.ostravane/ostravane.db" is not a part library of this program (it has no parts or materials table, only orders), so it was left unchanged; choose another database folder in Tool > Option',

@@ -8,6 +8,7 @@ import { fixturePath } from "../../fixtures.mjs";
 import { archiveKindOf, readArchive, writeArchive } from "./archive";
 import { encodeText, entryText, type ArchiveEntry } from "./archiveEntry";
 import { writeTar } from "./tar";
+import { withTarChecksum } from "../../testSupport/archive/testTar";
 
 const scratch = mkdtempSync(join(tmpdir(), "ov-archive-"));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
@@ -21,7 +22,7 @@ function paxEntry(path: string, text = "x"): Uint8Array {
   while (body(length).length !== length) length = body(length).length;
   const pax = writeTar([{ path: "PaxHeaders/x", data: encodeText(body(length)) }]);
   pax[156] = 0x78; // "x"
-  fixChecksum(pax);
+  withTarChecksum(pax);
   const file = writeTar([{ path: "placeholder", data: encodeText(text) }]);
   return new Uint8Array([...pax.subarray(0, pax.length - 1024), ...file.subarray(0, file.length - 1024)]);
 }
@@ -68,8 +69,10 @@ describe("readArchive", () => {
     ]);
     const folder = writeTar([{ path: "job/", data: new Uint8Array(0) }]).subarray(0, 512);
     folder[156] = 0x35; // "5"
+    withTarChecksum(folder);
     const link = writeTar([{ path: "job/link", data: new Uint8Array(0) }]).subarray(0, 512);
     link[156] = 0x32; // "2"
+    withTarChecksum(link);
     const withFolder = new Uint8Array([...folder, ...link, ...tar, ...writeTar([{ path: "after/end", data: encodeText("z") }])]);
     const entries = await readArchive(fileOf(gzipSync(withFolder), "job.tar.gz"));
     expect(entries.map((e) => e.path)).toEqual(["job/steps/pcb/" + "x".repeat(95) + "/eda/data", "job/misc/info"]);
@@ -93,14 +96,26 @@ describe("readArchive", () => {
     // Two members, the first tar's end blocks cut off so the second's entry follows in the stream.
     const twoMembers = () => new Uint8Array([...gzipSync(first.subarray(0, first.length - 1024)), ...gzipSync(second)]);
 
-    it.each([
-      ["a trailer that names too many bytes", () => withSize(first, first.length + 512), ["job/a"]],
-      ["a second member's trailer that names too few bytes", () => sizeNamed(twoMembers(), 20), ["job/a", "job/b"]],
-      ["a stream of two members", twoMembers, ["job/a", "job/b"]],
-    ])("reads every byte of %s", async (_name, make, paths) => {
-      const entries = await readArchive(fileOf(make(), "job.tgz"));
-      expect(entries.map((e) => e.path)).toEqual(paths);
+    it("reads every byte of a stream of two members", async () => {
+      const entries = await readArchive(fileOf(twoMembers(), "job.tgz"));
+      expect(entries.map((e) => e.path)).toEqual(["job/a", "job/b"]);
       expect(entries[0].data).toEqual(first.subarray(512, 512 + 70_000));
+    });
+
+    /** The stream with the byte at `at` (from its end when negative) changed. */
+    const flipped = (gz: Uint8Array, at: number) => {
+      gz[at < 0 ? gz.length + at : at] ^= 0x01;
+      return gz;
+    };
+    const firstMemberLength = gzipSync(first.subarray(0, first.length - 1024)).length;
+    it.each([
+      ["a trailer that names too many bytes", () => withSize(first, first.length + 512), "length"],
+      ["a second member's trailer that names too few bytes", () => sizeNamed(twoMembers(), 20), "length"],
+      ["a trailer whose CRC-32 is not the data's", () => flipped(gzipSync(first), -8), "CRC"],
+      ["a first member's trailer whose CRC-32 is not its data's", () => flipped(twoMembers(), firstMemberLength - 8), "CRC"],
+      ["a first member's trailer that names too many bytes", () => flipped(twoMembers(), firstMemberLength - 4), "length"],
+    ])("refuses %s, as gzip does", async (_name, make, check) => {
+      await expect(readArchive(fileOf(make(), "job.tgz"))).rejects.toThrow(`The archive's gzip data is damaged (${check}).`);
     });
 
     it("refuses a bomb whose trailer names a small size, as it refuses any bomb", async () => {
@@ -253,7 +268,7 @@ describe("readArchive", () => {
     const longName = "job/" + "n".repeat(180) + "/features";
     const gnu = writeTar([{ path: "././@LongLink", data: encodeText(longName + "\0") }, { path: "short", data: encodeText("g") }]);
     gnu[156] = 0x4c; // "L"
-    fixChecksum(gnu);
+    withTarChecksum(gnu);
     const pax = paxEntry("job/ünïcode/" + "p".repeat(120), "p");
     const joined = new Uint8Array([...gnu.subarray(0, gnu.length - 1024), ...pax, ...new Uint8Array(1024)]);
     const entries = await readArchive(fileOf(gzipSync(joined), "j.tgz"));
@@ -263,10 +278,57 @@ describe("readArchive", () => {
     ]);
   });
 
-  it("keeps the bytes there are of an entry cut short", async () => {
-    const tar = writeTar([{ path: "cut", data: new Uint8Array(2000).fill(7) }]);
-    const entries = await readArchive(fileOf(gzipSync(tar.subarray(0, 512 + 1000)), "c.tgz"));
-    expect(entries[0].data.length).toBe(1000);
+  describe("tars cut short or damaged", () => {
+    // Headers at 0, 1,024 and 2,048; eda/data's 84,213 bytes from 2,560 to 86,773, padded to
+    // 87,040; the two zero blocks end the tar at 88,064.
+    const product = () =>
+      writeTar([
+        { path: "job/matrix/matrix", data: encodeText("STEP {\n}\n") },
+        { path: "job/misc/info", data: encodeText("UNITS=MM\n") },
+        { path: "job/steps/pcb/eda/data", data: new Uint8Array(84_213).fill(0x41) },
+      ]);
+    const tgz = (tar: Uint8Array) => fileOf(gzipSync(tar), "job.tgz");
+    const EXPECTED_PATHS = ["job/matrix/matrix", "job/misc/info", "job/steps/pcb/eda/data"];
+
+    it.each([
+      ["cut at 90 % of its bytes", () => product().subarray(0, 79_257), "The archive is cut short: job/steps/pcb/eda/data holds 76,697 of 84,213 bytes."],
+      ["cut inside a header", () => product().subarray(0, 1024 + 200), "The archive is cut short: its tar header at byte 1,024 holds 200 of 512 bytes."],
+      ["cut inside a long name's data", () => {
+        const gnu = writeTar([{ path: "././@LongLink", data: encodeText("job/" + "n".repeat(900) + "\0") }]);
+        gnu[156] = 0x4c; // "L"
+        return withTarChecksum(gnu).subarray(0, 512 + 600);
+      }, "The archive is cut short: ././@LongLink holds 600 of 905 bytes."],
+      ["whose header fails its checksum", () => {
+        const tar = product();
+        tar[1024 + 5] ^= 0x20; // job/Misc/info: the name changed, the checksum not
+        return tar;
+      }, "The archive's tar header at byte 1,024 is damaged (checksum)."],
+      ["whose header has no size", () => {
+        const tar = product();
+        tar.fill(0x20, 2048 + 124, 2048 + 136);
+        return withTarChecksum(tar, 2048);
+      }, "The archive's tar header at byte 2,048 is damaged (size)."],
+    ])("refuses a tar %s, naming what is damaged", async (_what, make, message) => {
+      await expect(readArchive(tgz(make()))).rejects.toThrow(message);
+    });
+
+    it.each([
+      ["without its zero blocks", 87_040],
+      ["whose last entry's padding is cut", 86_773],
+      ["with one zero block of two", 87_552],
+    ])("reads a tar whose entries are all whole %s", async (_what, length) => {
+      const entries = await readArchive(tgz(product().subarray(0, length)));
+      expect(entries.map((e) => [e.path, e.data.length])).toEqual(EXPECTED_PATHS.map((path, i) => [path, [9, 9, 84_213][i]]));
+    });
+
+    it("reads a header whose checksum is the signed sum some old writers record", async () => {
+      const tar = writeTar([{ path: "job/misc/ïnfo", data: encodeText("x") }]);
+      const header = tar.subarray(0, 512);
+      header.fill(0x20, 148, 156);
+      const signed = header.reduce((sum, byte) => sum + (byte > 127 ? byte - 256 : byte), 0);
+      header.set(encodeText(signed.toString(8).padStart(6, "0") + "\0"), 148);
+      expect((await readArchive(tgz(tar))).map((e) => e.path)).toEqual(["job/misc/ïnfo"]);
+    });
   });
 
   it("reports TAR progress at the first block and again 8 MiB on", async () => {
@@ -382,18 +444,32 @@ describe("writeArchive", () => {
     },
   );
 
+  it.each([
+    ["a newline", "job/steps/pcb/eda/da\nta", "job/steps/pcb/eda/da\\u000Ata", "000A"],
+    ["an ESC", "job/misc/\u001b[31minfo", "job/misc/\\u001B[31minfo", "001B"],
+    ["a DEL", "job/misc/info\u007f", "job/misc/info\\u007F", "007F"],
+  ])("writes no archive holding an entry name with %s, naming it with the character's code", (_what, path, shown, code) => {
+    const entries = [{ path: "job/misc/stackup", data: encodeText("A") }, { path, data: encodeText("B") }];
+    for (const name of ["out.zip", "out.tgz"]) {
+      expect(() => writeArchive(entries, name), name).toThrow(`The archive is not written: the entry name "${shown}" holds the control character U+${code}, which no file name should hold.`);
+    }
+  });
+
+  it("writes no archive holding entry names that differ only by letter case, naming them", () => {
+    const entries = ["job/misc/info", "job/steps/pcb/eda/data", "job/steps/PCB/eda/data", "job/steps/pcb/eda/DATA"].map((path) => ({ path, data: encodeText(path) }));
+    for (const name of ["out.zip", "out.tgz"]) {
+      expect(() => writeArchive(entries, name), name).toThrow(
+        'The archive is not written: the entry names "job/steps/pcb/eda/data", "job/steps/PCB/eda/data", "job/steps/pcb/eda/DATA" differ only by letter case, so unpacked on Windows or macOS one would overwrite the other.',
+      );
+    }
+    expect(() => writeArchive([entries[0], { path: "job/Misc/other", data: encodeText("x") }], "out.tgz")).not.toThrow();
+  });
+
   it("fails with a clear message when a path fits neither the name nor the prefix", () => {
     expect(() => writeArchive([{ path: "x".repeat(120), data: new Uint8Array(0) }], "a.tgz")).toThrow(/Path is too long for a tar entry \(120 bytes\)/);
     expect(() => writeArchive([{ path: "p".repeat(200) + "/name", data: new Uint8Array(0) }], "a.tgz")).toThrow(/Path is too long/);
   });
 });
-
-function fixChecksum(tar: Uint8Array): void {
-  const header = tar.subarray(0, 512);
-  header.fill(0x20, 148, 156);
-  const sum = header.reduce((total, byte) => total + byte, 0);
-  header.set(new TextEncoder().encode(sum.toString(8).padStart(6, "0") + "\0"), 148);
-}
 
 /** Rewrites the uncompressed size of the first entry in both its local and central headers. */
 function patchDeclaredSize(zip: Uint8Array, size: number): void {

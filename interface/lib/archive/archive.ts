@@ -2,8 +2,9 @@
 // entries in memory, and a list of entries becomes an archive of the kind its name asks for.
 
 import { Gunzip, Unzlib, Zip, ZipPassThrough, gzipSync, inflateSync } from "fflate";
-import { normaliseEntries, requireWritableEntryPath, type ArchiveEntry, type StageCallback } from "./archiveEntry";
+import { normaliseEntries, requireWritableEntryPaths, type ArchiveEntry, type StageCallback } from "./archiveEntry";
 import { ArchiveLimitError, ByteBudget, declaredTooLargeMessage, holdsMoreThanDeclaredMessage, resolveArchiveLimits, type ArchiveLimits } from "./archiveLimits";
+import { damagedGzipMessage } from "./archiveDamage";
 import { scanTar, writeTar } from "./tar";
 import { readZipEntries } from "./zipReader";
 import { concatBytes } from "../core/bytes";
@@ -129,16 +130,45 @@ function isOneGzipMember(bytes: Uint8Array): boolean {
 function decompressStreamed(bytes: Uint8Array, limits: ArchiveLimits, zlib: boolean, declared: number | null): Uint8Array {
   const budget = new ByteBudget(limits);
   const chunks: Uint8Array[] = [];
+  const members = zlib ? null : new GzipMemberCheck(bytes);
   const collect = (chunk: Uint8Array) => {
     budget.take(chunk.length);
     if (declared !== null && budget.total > declared) throw new ArchiveLimitError("bytes", holdsMoreThanDeclaredMessage(declared));
+    members?.add(chunk);
     chunks.push(chunk);
   };
   const stream = zlib ? new Unzlib(collect) : new Gunzip(collect);
+  if (members && stream instanceof Gunzip) stream.onmember = (offset) => members.memberStartsAt(offset);
   for (let at = 0; at < bytes.length; at += PUSH_CHUNK) {
     stream.push(bytes.subarray(at, at + PUSH_CHUNK), at + PUSH_CHUNK >= bytes.length);
   }
+  members?.memberStartsAt(bytes.length);
   return concatBytes(chunks);
+}
+
+/**
+ * The trailer check of each gzip member, which the codec leaves out: the CRC-32 and the length
+ * (modulo 2^32) of what the member inflated to must be those its trailer, the eight bytes
+ * before the next member (or the stream's end), records.
+ */
+class GzipMemberCheck {
+  private crc = 0;
+  private length = 0;
+  constructor(private readonly bytes: Uint8Array) {}
+
+  add(chunk: Uint8Array): void {
+    this.crc = crc32(chunk, 0, chunk.length, this.crc);
+    this.length += chunk.length;
+  }
+
+  /** The member before `offset` is complete: its trailer ends there. */
+  memberStartsAt(offset: number): void {
+    const trailer = offset - GZIP_TRAILER_BYTES;
+    if (trailer < 0 || readUint32LE(this.bytes, trailer) !== this.crc) throw new Error(damagedGzipMessage("CRC"));
+    if (readUint32LE(this.bytes, trailer + 4) !== this.length % 2 ** 32) throw new Error(damagedGzipMessage("length"));
+    this.crc = 0;
+    this.length = 0;
+  }
 }
 
 /** The files of a chosen archive, in the archive's order. Fails with a message. */
@@ -207,10 +237,10 @@ function writeZip(entries: readonly ArchiveEntry[], now: number): Uint8Array {
 
 /**
  * A ZIP of stored entries for a ".zip" name; a gzip-compressed ustar tar for any other. Every
- * name must be a plain path inside the archive (`isWritableEntryPath`), else nothing is written.
+ * name must be one an archive of ours may hold (`requireWritableEntryPaths`), else nothing is written.
  */
 export function writeArchive(entries: readonly ArchiveEntry[], targetName: string, now: Date = new Date()): Uint8Array {
-  for (const entry of entries) requireWritableEntryPath(entry.path);
+  requireWritableEntryPaths(entries.map((entry) => entry.path));
   if (archiveKindOf(targetName) === "zip") return writeZip(entries, now.getTime());
   const tar = writeTar(entries, Math.floor(now.getTime() / 1000));
   return gzipSync(tar, { mtime: 0 });

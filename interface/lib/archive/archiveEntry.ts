@@ -54,10 +54,28 @@ const DRIVE_PREFIX = /^[A-Za-z]:/;
 
 /** The refusal of an archive holding an entry whose name leaves the archive's folder. */
 export function unsafeEntryNameMessage(name: string): string {
-  return `The archive is not read: its entry "${shownTextStart(name, SHOWN_NAME_CHARACTERS)}" would be unpacked outside the archive's folder (its name climbs out with ".." or starts with a drive).`;
+  return `The archive is not read: its entry "${shownEntryName(name)}" would be unpacked outside the archive's folder (its name climbs out with ".." or starts with a drive).`;
 }
 
 const SHOWN_NAME_CHARACTERS = 200;
+
+/** C0 and C1 control characters and DEL: no file name should hold one (a newline, an ESC). */
+const isControlCode = (code: number) => code <= 0x1f || (code >= 0x7f && code <= 0x9f);
+
+/** The first control character of a text, or null. */
+function firstControlCharacter(text: string): string | null {
+  for (let at = 0; at < text.length; at += 1) if (isControlCode(text.charCodeAt(at))) return text[at];
+  return null;
+}
+
+const hexCode = (character: string) => character.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0");
+
+/** An entry name as a message shows it: its start only, each control character written as its code ("\u001B"). */
+export function shownEntryName(name: string): string {
+  let visible = "";
+  for (const character of name) visible += isControlCode(character.charCodeAt(0)) ? `\\u${hexCode(character)}` : character;
+  return shownTextStart(visible, SHOWN_NAME_CHARACTERS);
+}
 
 /**
  * Whether a path is one an archive of ours may name an entry: folders separated by "/",
@@ -69,10 +87,46 @@ export function isWritableEntryPath(path: string): boolean {
   return path.split("/").every((part) => part !== "" && part !== "." && part !== "..");
 }
 
-/** Throws, naming the entry, when an archive of ours would hold a name that leaves its folder. */
+/** Throws, naming the entry, when an archive of ours would hold a name that leaves its folder or holds a control character. */
 export function requireWritableEntryPath(path: string): void {
   if (!isWritableEntryPath(path)) {
-    throw new Error(`The archive is not written: the entry name "${shownTextStart(path, SHOWN_NAME_CHARACTERS)}" is not a plain path inside the archive.`);
+    throw new Error(`The archive is not written: the entry name "${shownEntryName(path)}" is not a plain path inside the archive.`);
+  }
+  const control = firstControlCharacter(path);
+  if (control !== null) {
+    throw new Error(`The archive is not written: the entry name "${shownEntryName(path)}" holds the control character U+${hexCode(control)}, which no file name should hold.`);
+  }
+}
+
+/**
+ * The entry paths that differ only by letter case, each group in archive order: unpacked on
+ * Windows or macOS (whose file systems ignore case), the later of them overwrites the earlier.
+ */
+export function caseCollisions(paths: readonly string[]): string[][] {
+  const byKey = new Map<string, string[]>();
+  for (const path of paths) {
+    const key = path.toLowerCase();
+    const group = byKey.get(key);
+    if (group === undefined) byKey.set(key, [path]);
+    else if (!group.includes(path)) group.push(path);
+  }
+  return [...byKey.values()].filter((group) => group.length > 1);
+}
+
+/** The names of a group of entries that differ only by letter case, as the messages list them. */
+export function collidingNamesText(group: readonly string[]): string {
+  return group.map((path) => `"${shownEntryName(path)}"`).join(", ");
+}
+
+/**
+ * Every name an archive of ours is to hold: each a plain path without control characters
+ * (`requireWritableEntryPath`), and no two differing only by letter case.
+ */
+export function requireWritableEntryPaths(paths: readonly string[]): void {
+  for (const path of paths) requireWritableEntryPath(path);
+  const [collision] = caseCollisions(paths);
+  if (collision) {
+    throw new Error(`The archive is not written: the entry names ${collidingNamesText(collision)} differ only by letter case, so unpacked on Windows or macOS one would overwrite the other.`);
   }
 }
 

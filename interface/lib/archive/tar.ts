@@ -3,6 +3,7 @@
 
 import type { ArchiveEntry, StageCallback } from "./archiveEntry";
 import { ArchiveLimitError, tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
+import { cutShortMessage, damagedTarHeaderMessage, entryCutShortMessage } from "./archiveDamage";
 
 const BLOCK = 512;
 const PROGRESS_STEP = 8 * 1024 * 1024;
@@ -37,9 +38,39 @@ function octalField(bytes: Uint8Array): { value: number; startsWithDigit: boolea
   return { value: Number.isFinite(value) ? value : 0, startsWithDigit: /^[0-7]/.test(digits) };
 }
 
-function isZeroBlock(bytes: Uint8Array, at: number): boolean {
-  for (let i = at; i < at + BLOCK; i += 1) if (bytes[i] !== 0) return false;
+function isZeroRange(bytes: Uint8Array, start: number, end: number): boolean {
+  for (let i = start; i < end; i += 1) if (bytes[i] !== 0) return false;
   return true;
+}
+
+const isZeroBlock = (bytes: Uint8Array, at: number) => isZeroRange(bytes, at, at + BLOCK);
+
+const CHECKSUM_START = 148;
+const CHECKSUM_END = 156;
+
+/**
+ * Whether a header holds the checksum it records: the sum of its bytes with the checksum field
+ * read as blanks, taken unsigned as the standard says, or signed as some old writers did.
+ */
+function holdsItsChecksum(header: Uint8Array): boolean {
+  const recorded = octalField(header.subarray(CHECKSUM_START, CHECKSUM_END));
+  if (!recorded.startsWithDigit) return false;
+  let unsigned = 0;
+  let high = 0;
+  for (let at = 0; at < BLOCK; at += 1) {
+    const value = at >= CHECKSUM_START && at < CHECKSUM_END ? 0x20 : header[at];
+    unsigned += value;
+    if (value > 0x7f) high += 1;
+  }
+  // Read as signed, each byte above 0x7F counts 0x100 less.
+  return recorded.value === unsigned || recorded.value === unsigned - high * 0x100;
+}
+
+/** The path a header names: its prefix and name fields. */
+function headerPath(header: Uint8Array): string {
+  const name = headerText(header.subarray(0, 100));
+  const prefix = headerText(header.subarray(345, 500));
+  return prefix ? `${prefix}/${name}` : name;
 }
 
 /** The "path" record of a pax extended header, if any. */
@@ -70,7 +101,13 @@ export interface TarScanOptions {
   nowSeconds?: number;
 }
 
-/** The regular files of a tar, paths as written; GNU long names and pax paths name the entry that follows them. */
+/**
+ * The regular files of a tar, paths as written; GNU long names and pax paths name the entry
+ * that follows them. A tar that is damaged (a header failing its checksum or without a size)
+ * or cut short (an entry, or a header, of which fewer bytes are there than it declares) fails,
+ * naming where: read on, it would give a product with files missing or cut as if it were
+ * whole. A tar that ends after a whole entry, without its closing zero blocks, reads.
+ */
 export function scanTar(tar: Uint8Array, options: TarScanOptions): ArchiveEntry[] {
   const { onStage, limits } = options;
   const now = options.nowSeconds ?? Math.floor(Date.now() / 1000);
@@ -87,23 +124,25 @@ export function scanTar(tar: Uint8Array, options: TarScanOptions): ArchiveEntry[
     }
     if (isZeroBlock(tar, offset)) break;
     const header = tar.subarray(offset, offset + BLOCK);
+    if (!holdsItsChecksum(header)) throw new Error(damagedTarHeaderMessage(offset, "checksum"));
     const size = octalField(header.subarray(124, 136));
-    if (!size.startsWithDigit) break;
+    if (!size.startsWithDigit) throw new Error(damagedTarHeaderMessage(offset, "size"));
     const type = String.fromCharCode(header[156]);
     offset += BLOCK;
-    const data = tar.subarray(offset, Math.min(offset + size.value, tar.length));
+    if (offset + size.value > tar.length) {
+      throw new Error(entryCutShortMessage(pendingPath ?? headerPath(header), tar.length - offset, size.value));
+    }
+    const data = tar.subarray(offset, offset + size.value);
     if (type === "L") {
       pendingPath = nulTerminated(data);
     } else if (type === "x") {
       pendingPath = paxPath(data) ?? pendingPath;
     } else if (type === "0" || type === "\0") {
-      const name = headerText(header.subarray(0, 100));
-      const prefix = headerText(header.subarray(345, 500));
       const mode = octalField(header.subarray(100, 108)).value;
       const mtime = octalField(header.subarray(136, 148)).value;
       if (entries.length >= limits.maxEntries) throw new ArchiveLimitError("entries", tooManyEntriesMessage(limits));
       entries.push({
-        path: pendingPath ?? (prefix ? `${prefix}/${name}` : name),
+        path: pendingPath ?? headerPath(header),
         data: data.slice(),
         mode: mode > 0 ? mode : DEFAULT_MODE,
         mtime: mtime > 0 ? mtime : now,
@@ -112,8 +151,11 @@ export function scanTar(tar: Uint8Array, options: TarScanOptions): ArchiveEntry[
     } else if (type !== "g" && type !== "K") {
       pendingPath = undefined;
     }
-    if (offset + size.value > tar.length) break;
     offset += Math.ceil(size.value / BLOCK) * BLOCK;
+  }
+  // Less than a block left, not all zeros: the header of one more entry, cut short.
+  if (offset < tar.length && tar.length - offset < BLOCK && !isZeroRange(tar, offset, tar.length)) {
+    throw new Error(cutShortMessage(`its tar header at byte ${offset.toLocaleString()}`, tar.length - offset, BLOCK));
   }
   onStage?.("tar-done", `TAR scan finished (${entries.length.toLocaleString()} entries).`, 55);
   return entries;

@@ -56,6 +56,7 @@ const CASES: [string, () => Promise<unknown>, string, Record<string, unknown>][]
   ],
   ["deleteMaterial", () => commands.deleteMaterial(7), "db_delete_material", { id: 7 }],
   ["getDbSettings", () => commands.getDbSettings(), "settings_get", {}],
+  ["takeSetAsideNotes", () => commands.takeSetAsideNotes(), "settings_take_set_aside_notes", {}],
   ["setDbPath()", () => commands.setDbPath(), "settings_set_db_path", { path: null }],
   ["setDbPath('/srv/lib')", () => commands.setDbPath("/srv/lib"), "settings_set_db_path", { path: "/srv/lib" }],
   ["touchRecentProject", () => commands.touchRecentProject("/p/a.ovproj"), "settings_touch_recent_project", { path: "/p/a.ovproj" }],

@@ -180,6 +180,11 @@ export function getDbSettings(): Promise<SettingsView> {
   return hostInvoke("settings_get");
 }
 
+/** The sentences of the damaged record files the host set aside and not yet said; each comes once. */
+export function takeSetAsideNotes(): Promise<string[]> {
+  return hostInvoke("settings_take_set_aside_notes");
+}
+
 /** Without a folder the database goes back to the default folder. */
 export function setDbPath(path?: string | null): Promise<DbPathUpdate> {
   return changesPartLibrary(hostInvoke("settings_set_db_path", { path: orNull(path) }));

@@ -6,7 +6,6 @@ import {
   collectActiveComponents,
   escapeXml,
   exportErrorText,
-  fileStem,
   filterComponentsBySide,
   formatEcxmlNumber,
   formatIdfTimestamp,
@@ -82,18 +81,6 @@ describe("formatIdfTimestamp", () => {
   it("writes local time with leading zeros on a 24-hour clock", () => {
     expect(formatIdfTimestamp(new Date(2026, 2, 7, 9, 5, 1))).toBe("2026/03/07.09:05:01");
     expect(formatIdfTimestamp(new Date(2026, 11, 31, 23, 59, 59))).toBe("2026/12/31.23:59:59");
-  });
-});
-
-describe("fileStem", () => {
-  it.each([
-    ["board.emn", "board"],
-    ["board.tar.gz", "board.tar"],
-    ["board", "board"],
-    ["board.", "board."],
-    ["", ""],
-  ])("%j gives %j", (name, stem) => {
-    expect(fileStem(name)).toBe(stem);
   });
 });
 

@@ -103,11 +103,6 @@ export function formatIdfTimestamp(time: Date): string {
   return `${date}.${clock}`;
 }
 
-/** The name without its last extension ("board.emn" gives "board"; "a.b." stays). */
-export function fileStem(name: string): string {
-  return name.replace(/\.[^.]+$/, "");
-}
-
 /**
  * Every active instance (`isInstanceActive`, the views' rule), in the instance map's order,
  * with the part stored under its `partId` (none when that part is missing).

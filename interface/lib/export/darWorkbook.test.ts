@@ -11,6 +11,8 @@ describe("thermalModelId", () => {
     ["  ", ""],
     [undefined, ""],
     ["plain", "plain"],
+    ["/models/U7 model.tar.gz", "U7 model"],
+    ["D:\\models\\U8.TAR.GZ", "U8"],
   ])("%j gives %j", (path, id) => {
     expect(thermalModelId(path)).toBe(id);
   });

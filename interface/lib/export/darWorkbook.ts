@@ -1,9 +1,8 @@
 // The FloEFD DAR Ovirez workbook: one row per exported component with its thermal model,
 // its two-resistor data or the simple model, its temperature limits and its power.
 import type { ProjectPayload } from "../model/types";
-import { basename } from "../core/basename";
-import { outputFileName } from "../core/fileNames";
-import { collectActiveComponents, fileStem, readExportNumber, type ExportedComponent } from "./common";
+import { outputFileName, sourceStem } from "../core/fileNames";
+import { collectActiveComponents, readExportNumber, type ExportedComponent } from "./common";
 
 export const DAR_SHEET_NAME = "Active Components";
 export const DAR_HEADERS = [
@@ -25,11 +24,12 @@ const NO_RESISTANCE = 1e10;
 export type DarHeader = (typeof DAR_HEADERS)[number];
 export type DarRow = Partial<Record<DarHeader, string | number>>;
 
-/** The model file's name without folders and without its last extension; empty stays empty. */
+/**
+ * The model file's stem by the one rule of source names (`sourceStem`: no folders, no
+ * extension, ".tar.gz" whole); empty when the part names no model.
+ */
 export function thermalModelId(path: unknown): string {
-  const text = path == null ? "" : String(path).trim();
-  if (text === "") return "";
-  return fileStem(basename(text));
+  return sourceStem(path == null ? "" : String(path), "");
 }
 
 function isPresent(value: unknown): boolean {

@@ -10,8 +10,9 @@ import { encodeText, entryText } from "../archive/archiveEntry";
 import { writeTar } from "../archive/tar";
 import { gzipSync, zipSync } from "fflate";
 import { entriesOf } from "../../testSupport/odb/testEntries";
+import { withTarChecksum } from "../../testSupport/archive/testTar";
 import { projectThermalTable, type ProjectThermalTable } from "./common";
-import { kindOfMatrixType } from "../odb/layerKind";
+import { kindOfMatrixLayer } from "../odb/layerKind";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
 import { exportInstance, exportPart, smallExportProject } from "../../testSupport/export/testProject";
 
@@ -50,7 +51,7 @@ function tarWithName(name: string): Uint8Array {
   const last = tar.length - 1024 - 1024;
   tar.fill(0, last, last + 100);
   tar.set(encodeText(name), last);
-  return gzipSync(tar);
+  return gzipSync(withTarChecksum(tar, last));
 }
 
 const archiveOf = (files: Record<string, string>, name: string) => new File([writeArchive(entriesOf(files), name) as BlobPart], name);
@@ -85,11 +86,21 @@ async function entriesOfResult(blob: Blob, name: string) {
 }
 
 describe("keepsThermalLayer", () => {
-  const types = new Map([["top", "SIGNAL"], ["smt", "SOLDER_MASK"]]);
-  const product = { layerType: (name: string) => types.get(name.toLowerCase()), layerKind: (name: string) => kindOfMatrixType(types.get(name.toLowerCase())) };
+  const rows = new Map([
+    ["top", { type: "SIGNAL" }],
+    ["smt", { type: "SOLDER_MASK" }],
+    ["smb", { type: "MASK" }],
+    ["flex", { type: "MASK", addType: "FLEX_AREA" }],
+    ["stiff", { type: "MASK", addType: "STIFFENER" }],
+  ]);
+  const rowOf = (name: string) => rows.get(name.toLowerCase());
+  const product = { layerType: (name: string) => rowOf(name)?.type, layerKind: (name: string) => (rowOf(name) ? kindOfMatrixLayer(rowOf(name)!) : undefined) };
   it.each([
     ["TOP", true],
     ["smt", false],
+    ["smb", false],
+    ["flex", true],
+    ["stiff", true],
     ["Profile", true],
     ["top_overlay_silk", false],
     ["gm1", false],
@@ -164,6 +175,28 @@ describe("exportFloefdOdbArchive", () => {
     expect(data.includes("R12")).toBe(keptCmpCount === 4);
   });
 
+  // A pad drawn with a user symbol is defined only in symbols/: a kept layer without it draws nothing there.
+  it.each(["thermal-layers", "thermal-minimal"])("in %s mode keeps the user symbols the kept layers draw with, and the symbols they place", async (exportMode) => {
+    const files = product({
+      "job/steps/pcb/layers/top/features": "UNITS=MM\n$0 PAD_A\n$1 r100\nP 1 1 0 P 0 0\n",
+      "job/steps/pcb/layers/smt/features": "UNITS=MM\n$0 pad_mask\nP 1 1 0 P 0 0\n",
+      "job/symbols/pad_a/features": "UNITS=MM\n$0 pad_core\nP 0 0 0 P 0 0\n",
+      "job/symbols/pad_a/attrlist": "x\n",
+      "job/symbols/pad_core/features": "UNITS=MM\n$0 rect500x300\nP 0 0 0 P 0 0\n",
+      "job/symbols/pad_mask/features": "UNITS=MM\n$0 rect600x400\nP 0 0 0 P 0 0\n",
+      "job/symbols/pad_unused/features": "UNITS=MM\n",
+    });
+    const result = await exportFloefdOdbArchive(archiveOf(files, "job.tgz"), { exportMode, thermalTable: NO_THERMAL_TABLE });
+    const paths = (await entriesOfResult(result.blob, "out.tgz")).map((entry) => entry.path);
+    expect(paths.filter((path) => path.includes("/symbols/"))).toEqual([
+      "job/symbols/r100/features",
+      "job/symbols/pad_a/features",
+      "job/symbols/pad_a/attrlist",
+      "job/symbols/pad_core/features",
+      ...(exportMode === "thermal-minimal" ? ["job/symbols/pad_mask/features"] : []),
+    ]);
+  });
+
   it("keeps the bytes of what it does not change: a Latin-1 PRP line and the entries it does not rewrite", async () => {
     const latin1 = (text: string) => Uint8Array.from(text, (char) => char.charCodeAt(0));
     const eda = latin1("CMP REFDES=U1 PKG=QFN32\nPRP TJ_MAX '85\xB0C'\n");
@@ -208,6 +241,16 @@ describe("exportFloefdOdbArchive", () => {
     const bytes = archive.endsWith(".zip") ? zipSync({ ...mapValues(product(), encodeText), [name]: encodeText("x") }) : tarWithName(name);
     await expect(exportFloefdOdbArchive(new File([bytes as BlobPart], archive), { thermalTable: NO_THERMAL_TABLE })).rejects.toThrow(
       `its entry "${name}" would be unpacked outside the archive's folder`,
+    );
+  });
+
+  it.each([
+    ["job/misc/INFO", 'the entry names "job/misc/info", "job/misc/INFO" differ only by letter case'],
+    ["job/misc/in\u001bfo", 'the entry name "job/misc/in\\u001Bfo" holds the control character U+001B'],
+  ])("writes nothing from a source holding the entry %j beside the product, naming it", async (name, said) => {
+    const bytes = zipSync({ ...mapValues(product(), encodeText), [name]: encodeText("x") });
+    await expect(exportFloefdOdbArchive(new File([bytes as BlobPart], "job.zip"), { exportMode: "full", thermalTable: NO_THERMAL_TABLE })).rejects.toThrow(
+      `The archive is not written: ${said}`,
     );
   });
 

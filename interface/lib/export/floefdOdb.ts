@@ -1,10 +1,12 @@
-// The ODB++ re-export for FloEFD: the thermally relevant part of the source product, a
-// stackup text when it has none, and each kept component record given the θJB and θJC of
-// the project's part its designator is matched to, as the attributes rjb and rjc.
+// The ODB++ re-export for FloEFD: the thermally relevant part of the source product with the
+// user symbols its kept layers draw with, a stackup text when it has none, and each kept
+// component record given the θJB and θJC of the project's part its designator is matched
+// to, as the attributes rjb and rjc.
 import type { BoardStackup } from "../model/types";
-import { encodeText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
+import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
 import { kindOfStackupType, type LayerKind } from "../odb/layerKind";
-import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, productFolderOf, type OdbProduct } from "../odb/product";
+import { symbolNamesOf } from "../odb/layerFeatures";
+import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, productFolderOf, symbolOfPath, type OdbProduct } from "../odb/product";
 import { writeStackupText } from "../odb/stackupText";
 import { outputFileName } from "../core/fileNames";
 import { rewriteComponentRecordBytes, type RewriteCounts } from "./cmpRecord";
@@ -33,8 +35,8 @@ export interface FloefdExportResult {
   keptCmpCount: number;
 }
 
-/** The kinds of layer a thermal model is built from: their folders stay. */
-const STAYING_KINDS: ReadonlySet<LayerKind> = new Set<LayerKind>(["copper", "dielectric", "drill", "rout"]);
+/** The kinds of layer a thermal model is built from (the rigid, flex and bend areas and the stiffeners among them): their folders stay. */
+const STAYING_KINDS: ReadonlySet<LayerKind> = new Set<LayerKind>(["copper", "dielectric", "drill", "rout", "area", "stiffener"]);
 const STAYING_NAMES = new Set(["drill", "rout", "route", "outline", "profile"]);
 const DROPPED_NAME =
   /silk|legend|assembly|document|fab|comp|wheel|netlist|paste|stencil|print|drawing|gm\d|soldermask|solder_mask|solder_paste|sm_top|sm_bottom|sm_|mask_top|mask_bottom|(?:^|[^a-z0-9])mask(?:$|[^a-z0-9])/;
@@ -72,6 +74,29 @@ function keepsEntry(path: string, mode: string, thermalLayers: ReadonlySet<strin
   return thermalLayers.size > 0 ? thermalLayers.has(layer) : STAYING_NAMES.has(layer);
 }
 
+/**
+ * The user symbols (lower-cased names) the kept layers' features draw with, and those the
+ * symbols themselves place: a kept layer names its pads' shapes there, so their folders stay.
+ */
+function symbolsDrawnWith(entries: readonly ArchiveEntry[], kept: readonly ArchiveEntry[]): Set<string> {
+  const symbolFeatures = new Map<string, ArchiveEntry[]>();
+  for (const entry of entries) {
+    const name = ODB_PATHS.symbolFeatures.exec(entry.path)?.[1].toLowerCase();
+    if (name !== undefined) symbolFeatures.set(name, [...(symbolFeatures.get(name) ?? []), entry]);
+  }
+  const used = new Set<string>();
+  const pending = kept.filter((entry) => ODB_PATHS.layerFeatures.test(entry.path));
+  for (let entry = pending.pop(); entry; entry = pending.pop()) {
+    for (const name of symbolNamesOf(entryText(entry))) {
+      const files = symbolFeatures.get(name);
+      if (!files || used.has(name)) continue;
+      used.add(name);
+      pending.push(...files);
+    }
+  }
+  return used;
+}
+
 /** Where component records are read and rewritten: eda/data, and the component layers' components files. */
 function holdsComponentRecords(path: string, componentLayers: ReadonlySet<string>): boolean {
   if (ODB_PATHS.edaData.test(path)) return true;
@@ -106,7 +131,9 @@ export async function exportFloefdOdbArchive(source: ArchiveSource, options: Flo
   const componentLayers = new Set([...layerNames].filter((name) => isComponentLayer(name, product)));
   const thermalLayers =
     mode === "thermal-layers" ? new Set([...layerNames].filter((name) => keepsThermalLayer(name, product, options.stackup))) : new Set<string>();
-  const kept: ArchiveEntry[] = entries.filter((entry) => keepsEntry(entry.path, mode, thermalLayers, componentLayers));
+  const keptByRule = new Set(entries.filter((entry) => keepsEntry(entry.path, mode, thermalLayers, componentLayers)));
+  const symbols = mode === "full" ? new Set<string>() : symbolsDrawnWith(entries, [...keptByRule]);
+  const kept = entries.filter((entry) => keptByRule.has(entry) || symbols.has(symbolOfPath(entry.path)?.toLowerCase() ?? ""));
   const stackup = options.stackup;
   if (stackup && stackup.layers.length > 0 && !kept.some((entry) => isStackupTextPath(entry.path))) {
     kept.push({ path: `${productFolderOf(product)}misc/stackup`, data: encodeText(writeStackupText(stackup)) });

@@ -7,7 +7,7 @@
 
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
-import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
+import { encodeText, entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { applyStackupEdits, prepareStackupEditorLayers } from "../stackup/stackup";
 import { entriesOfFolder } from "../../testSupport/odb/testEntries";
@@ -70,5 +70,42 @@ describe("the layer map of the hand-made rigid-flex product", () => {
     expect(roles(stackup?.layers ?? [])).toEqual(expected);
     const applied = applyStackupEdits(prepareStackupEditorLayers(stackup, undefined), "");
     expect(roles(applied.stackup.layers)).toEqual(expected);
+  });
+});
+
+// The format owner's sample draws its stiffener as four thin lines round the piece. On an area
+// or stiffener layer a closed outline is the piece it encloses, its lines on its edge; on a
+// copper layer the same lines are only lines. The expected cells are the tests' rasteriser's
+// of the piece written as a surface, with the lines drawn over it.
+describe("the layer map of an area or stiffener drawn as its outline", () => {
+  const RECTANGLE_MM = "UNITS=MM\n$0 r127\nL 2 2 10.5 2 0 P 0\nL 10.5 2 10.5 5.8 0 P 0\nL 10.5 5.8 2 5.8 0 P 0\nL 2 5.8 2 2 0 P 0\n";
+  const RECTANGLE_SURFACE = "UNITS=MM\nS P 0\nOB 2 2 I\nOS 10.5 2\nOS 10.5 5.8\nOS 2 5.8\nOS 2 2\nOE\nSE\n";
+  // 0.1 to 0.4 inch by 0.1 to 0.25 inch, in an inch file: the ends meet in the file's own unit.
+  const RECTANGLE_INCH = "UNITS=INCH\n$0 r5\nL 0.1 0.1 0.4 0.1 0 P 0\nL 0.4 0.1 0.4 0.25 0 P 0\nL 0.4 0.25 0.1 0.25 0 P 0\nL 0.1 0.25 0.1 0.1 0 P 0\n";
+  const RECTANGLE_INCH_SURFACE = "UNITS=INCH\nS P 0\nOB 0.1 0.1 I\nOS 0.4 0.1\nOS 0.4 0.25\nOS 0.1 0.25\nOS 0.1 0.1\nOE\nSE\n";
+  const CIRCLE = "UNITS=MM\n$0 r127\nA 7.5 10 7.5 10 6 10 0 P 0 Y\n";
+  const CIRCLE_SURFACE = "UNITS=MM\nS P 0\nOB 7.5 10 I\nOC 7.5 10 6 10 Y\nOE\nSE\n";
+  const STROKE_MM = 0.127;
+
+  // what is drawn, the layer, its features, the piece they enclose (null: none) and the area drawn in mm²
+  const CASES: Array<[string, string, string, string | null, number]> = [
+    ["a stiffener of four lines", "STIFFENER", RECTANGLE_MM, RECTANGLE_SURFACE, (8.5 + STROKE_MM) * (3.8 + STROKE_MM)],
+    ["a stiffener of four lines in an inch file", "STIFFENER", RECTANGLE_INCH, RECTANGLE_INCH_SURFACE, (7.62 + STROKE_MM) * (3.81 + STROKE_MM)],
+    ["a flex area of one full-circle arc", "FLEX_AREA", CIRCLE, CIRCLE_SURFACE, Math.PI * (1.5 + STROKE_MM / 2) ** 2],
+    ["the same four lines on a copper layer", "BOTTOM", RECTANGLE_MM, null, 2 * (8.5 + 3.8) * STROKE_MM],
+  ];
+
+  it.each(CASES)("draws %s (%s) as the tests' rasteriser draws the piece it encloses", async (_label, layer, text, enclosed, area) => {
+    const path = `handmade_rigid_flex/steps/pcb/layers/${layer.toLowerCase()}/features`;
+    const outlined = entries.map((entry) => (entry.path === path ? { path, data: encodeText(text) } : entry));
+    const map = await productLayerMap(outlined, "outlined.tgz");
+    const region = boardRegion(map.project.board);
+    const grid = gridOver(region.box);
+    const expected = testRasterise(grid, enclosed === null ? [text] : [enclosed, text], false, boardCells(grid, region.rings, region.holes));
+    const png = map.maskOf(layer);
+    let differing = 0;
+    for (let cell = 0; cell < expected.length; cell += 1) if ((png.pixels[cell * 4 + 3] === 255 ? 1 : 0) !== expected[cell]) differing += 1;
+    expect(differing).toBe(0);
+    expect(Math.abs(Number(map.rows.get(layer)?.[8]) - area / BOARD_MM2)).toBeLessThan(0.004);
   });
 });

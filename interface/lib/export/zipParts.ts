@@ -3,7 +3,7 @@
 
 import { Zip, ZipDeflate, ZipPassThrough, type ZipInputFile } from "fflate";
 import { concatBytes } from "../core/bytes";
-import { requireWritableEntryPath } from "../archive/archiveEntry";
+import { requireWritableEntryPaths } from "../archive/archiveEntry";
 import type { DeflatedFile } from "./cellTableDeflate";
 
 export type ZipPart =
@@ -19,8 +19,8 @@ export function zipParts(parts: readonly ZipPart[], now: Date = new Date()): Uin
     if (error) failure = error;
     else chunks.push(chunk);
   });
+  requireWritableEntryPaths(parts.map((part) => part.name));
   for (const part of parts) {
-    requireWritableEntryPath(part.name);
     if ("stored" in part) {
       const file = new ZipPassThrough(part.name);
       file.mtime = now;

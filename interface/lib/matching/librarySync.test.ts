@@ -332,7 +332,7 @@ describe("createLibrarySync: what a sync changed", () => {
     expect(reportChanges).toHaveBeenCalledTimes(1);
     expect(reportChanges).toHaveBeenCalledWith(
       "The part library changed this project",
-      "4 parts are not in this library and were set inactive: TUB6, TUB7, TUB8, BUZ1.",
+      "4 instances of 1 part are not in this library and were set inactive: TUB6, TUB7, TUB8, BUZ1.",
     );
     expect(await sync.syncProjectWithLibrary(true)).toBe(true);
     expect(reportChanges).toHaveBeenCalledTimes(1);
@@ -345,8 +345,8 @@ describe("createLibrarySync: what a sync changed", () => {
     await sync.syncProjectWithLibrary(true);
     expect(reportChanges).toHaveBeenCalledWith(
       "The part library changed this project",
-      "4 parts are in this library and were set active: TUB6, TUB7, TUB8, BUZ1. " +
-        "4 parts took a new power from the library: TUB6, TUB7, TUB8, BUZ1. " +
+      "4 instances of 1 part are in this library and were set active: TUB6, TUB7, TUB8, BUZ1. " +
+        "4 instances of 1 part took a new power from the library: TUB6, TUB7, TUB8, BUZ1. " +
         "1 part number took new values from the library: TUB.",
     );
   });

@@ -7,6 +7,7 @@ import {
   matchFreshProjectToLibrary,
   matchPartsToLibrary,
   matchProjectToLibrary,
+  matchProjectToLibraryRecord,
   matchStatusFromScore,
   resolveMatchSettings,
   type MatchSettings,
@@ -317,6 +318,42 @@ describe("applyActiveByPartNumber", () => {
     const input = project([["K1", part("PN-1")]], [instance("U1", "K1"), instance("U2", "K1")]);
     const result = applyActiveByPartNumber(input, []);
     expect(Object.values(result.instances).map((i) => i.active)).toEqual([false, false]);
+  });
+});
+
+describe("matchProjectToLibraryRecord", () => {
+  const input = deepFreeze(
+    project(
+      [
+        ["PN-1::QFN", part("PN-1", { packageType: "QFN" })],
+        ["PN-1::SOIC", part("'pn-1'", { packageType: "SOIC" })],
+        ["PN-1::HAND", part("PN-1", { defaultPowerW: 0.2, match: createManualPartMatch("PN-1") })],
+        ["PN-2", part("PN-2", { defaultPowerW: 3 })],
+      ],
+      [
+        instance("U1", "PN-1::QFN", { active: false }),
+        instance("U2", "PN-1::SOIC"),
+        instance("U3", "PN-1::SOIC", { powerDissipationW: 0 }),
+        instance("U4", "PN-1::HAND"),
+        instance("U5", "PN-2", { active: false }),
+      ],
+    ),
+  );
+  const pn1 = record("PN-1", { power: 1.5, description: "stored" });
+
+  it("does to the instances of the record's part number, in every package, what a sync with the record does", () => {
+    const reached = matchProjectToLibraryRecord(input, pn1);
+    const synced = matchProjectToLibrary(input, [pn1]);
+    for (const ref of ["U1", "U2", "U3", "U4"]) expect(reached.instances[ref]).toStrictEqual(synced.instances[ref]);
+    for (const key of ["PN-1::QFN", "PN-1::SOIC", "PN-1::HAND"]) expect(reached.parts[key]).toStrictEqual(synced.parts[key]);
+    expect(["U1", "U2", "U3", "U4"].map((ref) => reached.instances[ref].powerDissipationW)).toEqual([1.5, 1.5, 0, 0.2]);
+  });
+
+  it("leaves every instance and part of another part number as it is, where a sync with that record alone would mark them unmatched", () => {
+    const reached = matchProjectToLibraryRecord(input, pn1);
+    expect(reached.instances.U5).toBe(input.instances.U5);
+    expect(reached.parts["PN-2"]).toBe(input.parts["PN-2"]);
+    expect(matchProjectToLibraryRecord(input, record("PN-9", { power: 1 }))).toBe(input);
   });
 });
 

@@ -143,21 +143,6 @@ function withPartPower(inst: ComponentInstance, power: number, writable: Writabl
   return next;
 }
 
-/**
- * Gives the instances of the part under `partKey` whose power was not typed by hand the
- * part's `defaultPowerW` (`takesPartPower`), as a write-back to the library does at once and
- * every sync after it. The same project when none changes.
- */
-export function givePartPowerToInstances(project: ProjectPayload, partKey: string): ProjectPayload {
-  const part = getOwn(project.parts, partKey);
-  const power = part?.defaultPowerW;
-  if (part == null || power === undefined) return project;
-  const instances = mapKeyedValues(project.instances, (inst) =>
-    inst != null && inst.partId === partKey && takesPartPower(inst, power) ? withPartPower(inst, power, copyObject) : inst,
-  );
-  return instances === project.instances ? project : { ...project, instances };
-}
-
 /** Compared against only; each part that becomes unmatched gets a block of its own. */
 const UNMATCHED: Readonly<PartMatch> = Object.freeze(createUnmatchedPartMatch());
 
@@ -305,6 +290,11 @@ function readProjectMaps(project: ProjectPayload, withPartNumbers: boolean): Pro
  * `setActive`, set its active flag from the part number. A part's number never changes in a
  * match, so deciding the flag in the same pass gives what a separate pass over the finished
  * parts would.
+ *
+ * A record reaches an instance when the instance's part has the record's part number (as
+ * `normalizeMatchKey` compares them), whatever the part's package: the one rule of which
+ * instances a library part reaches. With `reachedOnly` the instances no record reaches are
+ * left as they are, instead of being matched against a library without their number.
  */
 function matchInstances(
   project: ProjectPayload,
@@ -312,6 +302,7 @@ function matchInstances(
   settings: Partial<MatchSettings> | null | undefined,
   setActive: boolean,
   writable: Writable = copyObject,
+  reachedOnly = false,
 ): ProjectPayload {
   const resolved = resolveMatchSettings(settings);
   // Unknown keys find nothing, so they can be dropped up front.
@@ -320,7 +311,7 @@ function matchInstances(
   // the whole library: each record then costs one probe and no new string.
   const indexed = priority.filter((key) => key !== "partNumber");
   const index = buildLibraryIndex(indexed.length === 0 ? [] : records, indexed);
-  const needPartNumberKey = setActive || priority.includes("partNumber");
+  const needPartNumberKey = setActive || reachedOnly || priority.includes("partNumber");
   const found: Found = { record: undefined, key: "partNumber" };
 
   const sourceParts = project.parts;
@@ -347,7 +338,7 @@ function matchInstances(
     const refDes = refs[i];
     const inst = instanceList[i];
     let next = inst;
-    if (inst != null) {
+    if (inst != null && (!reachedOnly || (slots[i] >= 0 && slotRecords[slots[i]] !== 0))) {
       const partId = inst.partId;
       // A part is only ever replaced under a key it already had, so for a key the project
       // lacks, and until the key's part is replaced, the part read above is the current one.
@@ -462,6 +453,17 @@ export function applyActiveByPartNumber(project: ProjectPayload, records: readon
  */
 export function matchProjectToLibrary(project: ProjectPayload, records: readonly LibraryPartRecord[]): ProjectPayload {
   return matchInstances(project, records, undefined, true);
+}
+
+/**
+ * What one library record does to the project at once, as every later sync does it: the
+ * instances it reaches (those whose part has its part number, in any package) are matched
+ * against it, take their part's power and become active, as `matchProjectToLibrary` makes
+ * them; every other instance and part stays as it is. A write-back to the library runs it
+ * with the record the library stored. The same project when nothing changes.
+ */
+export function matchProjectToLibraryRecord(project: ProjectPayload, record: LibraryPartRecord): ProjectPayload {
+  return matchInstances(project, [record], undefined, true, copyObject, true);
 }
 
 /**

@@ -20,6 +20,8 @@ export interface LibrarySyncChanges {
   repowered: string[];
   /** Part numbers whose values (other than their match) changed. */
   revalued: string[];
+  /** The part number of each designator the three lists above name: how many parts they are. */
+  partNumberOf: Map<string, string>;
 }
 
 /** The part's fields apart from its match block: what the user sees of a part. */
@@ -37,14 +39,17 @@ function sameValues(a: PartDefinition, b: PartDefinition): boolean {
  * only when the sync made new ones; `after === before` gives no change.
  */
 export function librarySyncChanges(before: ProjectPayload, after: ProjectPayload): LibrarySyncChanges {
-  const changes: LibrarySyncChanges = { deactivated: [], activated: [], repowered: [], revalued: [] };
+  const changes: LibrarySyncChanges = { deactivated: [], activated: [], repowered: [], revalued: [], partNumberOf: new Map() };
   if (after.instances !== before.instances) {
     for (const refDes of keyedKeys(before.instances)) {
       const was: ComponentInstance | undefined = getOwn(before.instances, refDes);
       const now: ComponentInstance | undefined = getOwn(after.instances, refDes);
       if (was == null || now == null || was === now) continue;
-      if (was.active !== now.active) (now.active ? changes.activated : changes.deactivated).push(refDes);
-      if (!Object.is(was.powerDissipationW, now.powerDissipationW)) changes.repowered.push(refDes);
+      const flagChanged = was.active !== now.active;
+      const powerChanged = !Object.is(was.powerDissipationW, now.powerDissipationW);
+      if (flagChanged) (now.active ? changes.activated : changes.deactivated).push(refDes);
+      if (powerChanged) changes.repowered.push(refDes);
+      if (flagChanged || powerChanged) changes.partNumberOf.set(refDes, getOwn(after.parts, now.partId)?.partNumber ?? now.partId);
     }
   }
   if (after.parts !== before.parts) {
@@ -77,15 +82,24 @@ function partsLine(names: readonly string[], many: string, one: string): string 
   return `${names.length} ${names.length === 1 ? one : many}: ${nameList(names)}.`;
 }
 
+/** A line of designators: how many instances of how many parts (part numbers) they are. */
+function instancesLine(refDes: readonly string[], partNumberOf: ReadonlyMap<string, string>, many: string, one: string): string | null {
+  if (refDes.length === 0) return null;
+  const parts = new Set(refDes.map((name) => partNumberOf.get(name) ?? name)).size;
+  const instances = refDes.length === 1 ? "1 instance" : `${refDes.length} instances`;
+  return `${instances} of ${parts} ${parts === 1 ? "part" : "parts"} ${refDes.length === 1 ? one : many}: ${nameList(refDes)}.`;
+}
+
 /**
  * The sentences of the notice, one per kind of change, in the order the user meets them
- * ("4 parts are not in this library and were set inactive: TUB6, TUB7, TUB8, BUZ1.").
+ * ("4 instances of 1 part are not in this library and were set inactive: TUB6, TUB7, TUB8, BUZ1.").
  */
 export function describeLibrarySyncChanges(changes: LibrarySyncChanges): string[] {
+  const { partNumberOf } = changes;
   return [
-    partsLine(changes.deactivated, "parts are not in this library and were set inactive", "part is not in this library and was set inactive"),
-    partsLine(changes.activated, "parts are in this library and were set active", "part is in this library and was set active"),
-    partsLine(changes.repowered, "parts took a new power from the library", "part took a new power from the library"),
+    instancesLine(changes.deactivated, partNumberOf, "are not in this library and were set inactive", "is not in this library and was set inactive"),
+    instancesLine(changes.activated, partNumberOf, "are in this library and were set active", "is in this library and was set active"),
+    instancesLine(changes.repowered, partNumberOf, "took a new power from the library", "took a new power from the library"),
     partsLine(changes.revalued, "part numbers took new values from the library", "part number took new values from the library"),
   ].filter((line): line is string => line !== null);
 }

@@ -820,8 +820,9 @@ export interface LoadedOvproj {
 /**
  * The bookkeeping after a project file was opened or saved: the recent list, the workspace
  * index and its source format, the active project. A step that fails becomes a warning and
- * the rest still run; the file stands either way. The active path is the settings' answer,
- * else the file's own.
+ * the rest still run; the file stands either way. Steps that write one file fail with one
+ * reason (the recent list and the active project are both the settings file), which is said
+ * once. The active path is the settings' answer, else the file's own.
  */
 async function recordProjectFile(
   host: ProjectFileHost,
@@ -834,7 +835,8 @@ async function recordProjectFile(
     try {
       return await step();
     } catch (error) {
-      warnings.push(errorText(error));
+      const reason = errorText(error);
+      if (!warnings.includes(reason)) warnings.push(reason);
       return undefined;
     }
   };

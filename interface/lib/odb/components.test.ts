@@ -79,6 +79,14 @@ describe("readComponentFile", () => {
     expect(record.topPins).toEqual([{ pin: 0, x: 9.5, y: 5 }, { pin: 1, x: 10.5, y: 5 }]);
   });
 
+  it.each([
+    ["a placeholder", "CMP 0 1 1 0 N P9 ???", "HDR_46_F_2_0.1_0.1"],
+    ["a part name that scores higher", "CMP 0 1 1 0 N P9 HDR", "HDR_46_F_2_0.1_0.1"],
+    ["a part name that scores higher than the property", "CMP 0 1 1 0 N P9 HDR_46_F_2_0.1_0.1_LONG", "HDR_46_F_2_0.1_0.1_LONG"],
+  ])("takes PRP PART_NAME as a part-number candidate after %s", (_name, line, hint) => {
+    expect(read(file(line, "PRP PART_NAME 'HDR_46_F_2_0.1_0.1'"))[0].partNumberHint).toBe(hint);
+  });
+
   it("prefers .comp_height to the other height attributes", () => {
     const [record] = read(file("@0 .comp_height_max", "@1 .comp_height", "CMP 0 1 1 0 N R1 P ;0=3,1=2"));
     expect(record.height).toBe(2);
@@ -225,6 +233,8 @@ describe("partNumberScore", () => {
     ["RES_0603", 116],
     ["ABC-123", 115],
     ["12345", 0],
+    ["???", -1000],
+    [" ? ", -1000],
   ])("%j scores %s", (text, score) => {
     expect(partNumberScore(text)).toBe(score);
   });

@@ -42,10 +42,16 @@ export interface OdbComponentRecord {
   shapeHint?: "rect" | "circle";
 }
 
-/** Higher is a better part number. */
+/**
+ * Whether a part name is a writer's placeholder for none: Allegro products write `???` as
+ * every component's part name and the real one as a property.
+ */
+export const isPlaceholderPartName = (text: string | undefined) => /^\?+$/.test((text ?? "").trim());
+
+/** Higher is a better part number; a placeholder (`isPlaceholderPartName`) scores as no name. */
 export function partNumberScore(text: string | undefined): number {
   const value = (text ?? "").trim();
-  if (value === "") return -1000;
+  if (value === "" || isPlaceholderPartName(value)) return -1000;
   if (/^TYPE[_-]?\d+$/i.test(value)) return -200;
   const hasLetter = /[A-Za-z]/.test(value);
   const hasDigit = /\d/.test(value);
@@ -420,6 +426,9 @@ function applyProperty(record: OdbComponentRecord, key: string, value: string, c
       break;
     case "MANUFACTURERPN":
       record.manufacturerPartNumber = value;
+      record.partNumberHint = betterPartNumber(record.partNumberHint, value);
+      break;
+    case "PART_NAME":
       record.partNumberHint = betterPartNumber(record.partNumberHint, value);
       break;
     case "PART_NO":

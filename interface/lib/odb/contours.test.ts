@@ -14,6 +14,7 @@ describe("readContours", () => {
   it.each([
     ["RC 0 0 20 10", [[0, 0], [20, 0], [20, 10], [0, 10]], "unknown"],
     ["CR 5 5 2", [[5, 5], [7, 5]], "unknown"],
+    ["SQ 1 2 3.5", [[-2.5, -1.5], [4.5, -1.5], [4.5, 5.5], [-2.5, 5.5]], "unknown"],
     ["OB 1 1 H\nOS 2 2\nOE", [[1, 1], [2, 2]], "hole"],
     ["OB 1 1 X\nOS 2 2", [[1, 1], [2, 2]], "unknown"],
   ])("reads %j", (text, points, kind) => {

@@ -1,4 +1,4 @@
-// Contour records (OB/OS/OC/OE, the shorthand RC and CR) read into point loops with true
+// Contour records (OB/OS/OC/OE, the shorthand RC, CR and SQ) read into point loops with true
 // arcs. Real ODB++ writers put a Y/N clockwise flag after an arc's centre; arcs with that
 // flag sweep in the direction it names, and only arcs without it are resolved by the
 // tangent and hole heuristics below.
@@ -211,12 +211,15 @@ class ContourReader {
   }
 }
 
-const CONTOUR_WORDS = new Set(["OB", "OS", "OC", "OE", "SE", "RC", "CR"]);
+const CONTOUR_WORDS = new Set(["OB", "OS", "OC", "OE", "SE", "RC", "CR", "SQ"]);
+/** The records that each draw a whole shape of their own. */
+const SHAPE_WORDS = new Set(["RC", "CR", "SQ"]);
 
 const FIELD_NAMES: Record<string, readonly string[]> = {
   OC: ["x", "y", "centre x", "centre y"],
   RC: ["x", "y", "width", "height"],
   CR: ["x", "y", "radius"],
+  SQ: ["x", "y", "half side"],
 };
 
 /** Where a record line stands, for naming the values it drops. */
@@ -237,7 +240,7 @@ function usableNumbers(word: string, slots: ReadonlyArray<{ token: string; value
   const used = slots.slice(0, names.length);
   if (used.length < names.length || used.every((slot) => Number.isFinite(slot.value))) return true;
   const reasons = unreadFieldsText(used.map((slot, index) => [names[index], slot.token, slot.value] as const));
-  const what = word === "RC" || word === "CR" ? "shape" : "point";
+  const what = SHAPE_WORDS.has(word) ? "shape" : "point";
   addValueIssue(place.sink, { level: "error", code: place.code ?? "BOARD_COORDINATE_INVALID", message: `Invalid outline ${what}${CONTOUR_WORDS.has(word) ? ` (${word})` : ""}: ${reasons}; ${what} dropped`, lineNumber: place.lineNumber, line: place.line });
   return false;
 }
@@ -279,6 +282,13 @@ function readRecord(reader: ContourReader, tokens: readonly string[], place: Rec
       if (numbers.length >= 3) {
         const [x, y, r] = numbers;
         reader.shape([[x, y], [x + r, y, { angle: 360 }]]);
+      }
+      return;
+    case "SQ":
+      // A square about its centre (x, y), given by half its side.
+      if (numbers.length >= 3) {
+        const [x, y, half] = numbers;
+        reader.shape([[x - half, y - half], [x + half, y - half], [x + half, y + half], [x - half, y + half]]);
       }
       return;
     default:

@@ -115,6 +115,24 @@ describe("openLayerFeatures", () => {
     expect([features.drawing("gnd").negative, features.drawing("top").negative]).toEqual([true, false]);
   });
 
+  const STIFFENER_ROW = "LAYER {\nCONTEXT=BOARD\nTYPE=MASK\nADD_TYPE=STIFFENER\nNAME=STIFF\n}\n";
+  const line = (x0: number, y0: number, x1: number, y1: number, polarity = "P", symbol = 0) => `L ${x0} ${y0} ${x1} ${y1} ${symbol} ${polarity} 0`;
+  const square = (polarity = "P", symbol = 0) => [line(0, 0, 4, 0, polarity, symbol), line(4, 0, 4, 4, polarity, symbol), line(4, 4, 0, 4, polarity, symbol), line(0, 4, 0, 0, polarity, symbol)];
+  it.each([
+    ["four lines closing a square fill it after the last", square(), ["capsule+", "capsule+", "capsule+", "capsule+", "area+"]],
+    ["negative lines clear what they close", square("N"), ["capsule-", "capsule-", "capsule-", "capsule-", "area-"]],
+    ["a pad between the lines leaves the outline open", [...square().slice(0, 2), "P 9 9 0 P 0 0", ...square().slice(2)], ["capsule+", "capsule+", "circle+", "capsule+", "capsule+"]],
+    ["lines of two polarities close nothing", [...square().slice(0, 3), line(0, 4, 0, 0, "N")], ["capsule+", "capsule+", "capsule+", "capsule-"]],
+    ["lines drawn with an unknown symbol still close their piece", square("P", 1), ["area+"]],
+  ])("on a stiffener layer, %s", (_name, lines, shapes) => {
+    const features = openLayerFeatures(entriesOf({ "job/matrix/matrix": STIFFENER_ROW, "job/steps/pcb/layers/stiff/features": ["UNITS=MM", "$0 r100", "$1 mystery", ...lines].join("\n") }));
+    expect(shapesOf(features.drawing("stiff").drawing).map((shape) => `${shape.kind}${shape.positive ? "+" : "-"}`)).toEqual(shapes);
+  });
+
+  it("draws closed lines on any other layer as lines only", () => {
+    expect(topShapes(["UNITS=MM", "$0 r100", ...square()]).map((shape) => shape.kind)).toEqual(["capsule", "capsule", "capsule", "capsule"]);
+  });
+
   it("drops records whose numbers do not read, and keeps going", () => {
     const shapes = topShapes(["UNITS=MM", "$0 r100", "P x 1 0 P 0 0", "P 1 1e999 0 P 0 0", "L 0 0 1", "P 1 1 0 P 0 0 ;0=1"]);
     expect(shapes).toEqual([{ kind: "circle", positive: true, numbers: [1, 1, 0.05] }]);

@@ -2,15 +2,16 @@
 // millimetres: pads and lines take the size and shape of their symbols (standard ones by name,
 // user symbols from the product's symbols/ folder), arcs are drawn with their symbol along the
 // arc, surfaces with their islands and holes, and each feature adds or clears material in
-// file order by its own polarity. The reader scans the text itself: a large layer has
+// file order by its own polarity. On area and stiffener layers a closed outline of lines and
+// arcs drawn one after another also fills what it encloses. The reader scans the text itself: a large layer has
 // hundreds of thousands of records.
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { DrawingTooLargeError, FeatureDrawing, RING_MODE, padPlacement, type AreaRing, type Placement, type RingModeCode } from "./featureDrawing";
+import { drawsEnclosedAreas } from "./layerKind";
 import { standardSymbolShape, symbolExtent, symbolUnitOf, type SymbolShape } from "./featureSymbols";
-import { pathEndingPattern } from "./odbText";
 import { asProduct, layerOfPath, ODB_PATHS, type FileUnit, type OdbProduct } from "./product";
-import { type ArcTolerance, sampleArc } from "../geometry";
+import { END_MEETING_TOLERANCE, PathChain, sampleArc, type ArcTolerance } from "../geometry";
 
 export interface LayerDrawing {
   drawing: FeatureDrawing;
@@ -35,7 +36,13 @@ export interface OdbLayerFeatures {
 export const FEATURE_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.005, widestPieceDeg: 10 };
 /** How deep user symbols may place other user symbols; deeper ones (or loops) are not drawn. */
 const MAX_SYMBOL_DEPTH = 4;
-const SYMBOL_FEATURES = pathEndingPattern("symbols/{name}/features");
+
+const SYMBOL_TABLE_LINE = /^[^\S\n]*\$\d+[^\S\n]+([^\s;]+)/gm;
+
+/** The symbol names a features text's table gives ($n name), lower-cased: standard and user symbols alike. */
+export function symbolNamesOf(text: string): Set<string> {
+  return new Set(Array.from(text.matchAll(SYMBOL_TABLE_LINE), (match) => match[1].toLowerCase()));
+}
 
 /** A symbol a features file names: a standard shape, a user symbol's drawing, or nothing known. */
 type SymbolUse = { shape: SymbolShape } | { user: FeatureDrawing } | { unknown: string };
@@ -50,7 +57,7 @@ class UserSymbols {
     private readonly fileUnit: (text: string) => FileUnit,
   ) {
     for (const entry of entries) {
-      const name = SYMBOL_FEATURES.exec(entry.path)?.[1]?.toLowerCase();
+      const name = ODB_PATHS.symbolFeatures.exec(entry.path)?.[1]?.toLowerCase();
       if (name !== undefined && !this.files.has(name)) this.files.set(name, entry);
     }
   }
@@ -65,7 +72,7 @@ class UserSymbols {
     this.drawings.set(key, null);
     const text = entryText(entry);
     const drawing = new FeatureDrawing();
-    new FeaturesReader(this, this.fileUnit(text), drawing, depth + 1, new Set()).read(text);
+    new FeaturesReader(this, this.fileUnit(text), drawing, depth + 1, new Set(), false).read(text);
     this.drawings.set(key, drawing);
     return drawing;
   }
@@ -163,6 +170,9 @@ class FeaturesReader {
   /** The surface being read: its polarity and the rings so far. */
   private surface: { positive: boolean; rings: AreaRing[] } | null = null;
   private ring: { mode: RingModeCode; points: number[] } | null = null;
+  /** Where outlines are joined into the areas they close (area and stiffener layers only), and the polarity of the chain's last path. */
+  private readonly outlines: PathChain | null;
+  private outlinePositive = true;
 
   constructor(
     private readonly userSymbols: UserSymbols,
@@ -170,9 +180,12 @@ class FeaturesReader {
     private readonly out: FeatureDrawing,
     private readonly depth: number,
     private readonly unknown: Set<string>,
+    fillsOutlines: boolean,
   ) {
     this.scale = unit.factor;
     this.unitWord = unit.word;
+    // Ends meet within the tolerance in the file's own unit.
+    this.outlines = fillsOutlines ? new PathChain(END_MEETING_TOLERANCE * unit.factor) : null;
   }
 
   read(text: string): void {
@@ -243,10 +256,15 @@ class FeaturesReader {
     const length = this.ends[0] - start;
     const first = text.charCodeAt(start);
     if (length === 1) {
-      if (first === 80 /* P */) this.pad();
-      else if (first === 76 /* L */) this.line();
+      if (first === 76 /* L */) this.line();
       else if (first === 65 /* A */) this.arc();
-      else if (first === 83 /* S */ && this.words >= 2) this.beginSurface(!this.isNegative(1));
+      else if (first === 80 /* P */) {
+        this.outlines?.restart();
+        this.pad();
+      } else if (first === 83 /* S */ && this.words >= 2) {
+        this.outlines?.restart();
+        this.beginSurface(!this.isNegative(1));
+      }
       return;
     }
     if (first === CODE.dollar) {
@@ -314,24 +332,42 @@ class FeaturesReader {
   /** L xs ys xe ye sym pol dcode */
   private line(): void {
     if (this.words < 6) return;
-    const pen = this.pen(5);
-    if (!pen) return;
     const [x0, y0, x1, y1] = [this.x(1), this.x(2), this.x(3), this.x(4)];
-    if (pen.radius > 0) this.out.capsule(pen.positive, x0, y0, x1, y1, pen.radius);
-    else this.sweep(pen, x0, y0, x1, y1);
+    const pen = this.pen(5);
+    if (pen && pen.radius > 0) this.out.capsule(pen.positive, x0, y0, x1, y1, pen.radius);
+    else if (pen) this.sweep(pen, x0, y0, x1, y1);
+    if (this.outlines) this.joinOutline([x0, y0, x1, y1], !this.isNegative(6));
   }
 
   /** A xs ys xe ye xc yc sym pol dcode cw */
   private arc(): void {
     if (this.words < 8) return;
     const pen = this.pen(7);
-    if (!pen) return;
+    if (!pen && !this.outlines) return;
     const path = arcPath(this.x(1), this.x(2), this.x(3), this.x(4), this.x(5), this.x(6), this.letter(10) === 89 /* Y */);
-    if (!path.every(Number.isFinite)) return;
-    for (let i = 2; i < path.length; i += 2) {
-      if (pen.radius > 0) this.out.capsule(pen.positive, path[i - 2], path[i - 1], path[i], path[i + 1], pen.radius);
-      else this.sweep(pen, path[i - 2], path[i - 1], path[i], path[i + 1]);
+    if (pen && path.every(Number.isFinite)) {
+      for (let i = 2; i < path.length; i += 2) {
+        if (pen.radius > 0) this.out.capsule(pen.positive, path[i - 2], path[i - 1], path[i], path[i + 1], pen.radius);
+        else this.sweep(pen, path[i - 2], path[i - 1], path[i], path[i + 1]);
+      }
     }
+    this.joinOutline(path, !this.isNegative(8));
+  }
+
+  /**
+   * A line's or arc's path on a layer whose outlines are areas: the loop it closes fills (or
+   * clears, drawn negative) what it encloses, right after its last piece. Whatever its pen,
+   * the outline is the path; a change of polarity or a point not finite starts a new outline.
+   */
+  private joinOutline(path: number[], positive: boolean): void {
+    const outlines = this.outlines;
+    if (!outlines) return;
+    const finite = path.every(Number.isFinite);
+    if (positive !== this.outlinePositive || !finite) outlines.restart();
+    this.outlinePositive = positive;
+    if (!finite) return;
+    const loop = outlines.add(path);
+    if (loop) this.out.area(positive, [{ mode: RING_MODE.set, points: loop }]);
   }
 
   /**
@@ -470,10 +506,11 @@ export function openLayerFeatures(input: OdbProduct | readonly ArchiveEntry[]): 
       // A record line of some 40 characters gives five to seven numbers.
       const drawing = new FeatureDrawing(layerFiles.reduce((sum, entry) => sum + entry.data.length, 0) / 5);
       const unknownSymbols = new Set<string>();
+      const fillsOutlines = drawsEnclosedAreas(product.layerKind(layer));
       try {
         for (const entry of layerFiles) {
           const text = entryText(entry);
-          new FeaturesReader(userSymbols, product.fileUnit(text), drawing, 0, unknownSymbols).read(text);
+          new FeaturesReader(userSymbols, product.fileUnit(text), drawing, 0, unknownSymbols, fillsOutlines).read(text);
         }
       } catch (error) {
         if (error instanceof DrawingTooLargeError) throw new Error(`Layer ${layer} ${error.message}`, { cause: error });

@@ -6,7 +6,7 @@
 
 import type { StackupLayerSide, StackupLayerType } from "../model/types";
 
-/** `area`: a rigid, flex or bend area of a rigid-flex board; `stiffener`: a stiffener piece. Both are drawn as their features. */
+/** `area`: a rigid, flex or bend area of a rigid-flex board; `stiffener`: a stiffener piece. Both are drawn as their features, closed outlines as what they enclose (`drawsEnclosedAreas`). */
 export type LayerKind = "copper" | "dielectric" | "mask" | "paste" | "silk" | "drill" | "rout" | "component" | "document" | "area" | "stiffener";
 
 /**
@@ -90,6 +90,15 @@ const STACKUP_TYPE_KINDS: Readonly<Record<string, LayerKind>> = {
 };
 
 const matrixWord = (type: string | null | undefined) => (type ?? "").trim().toUpperCase();
+
+/**
+ * Area and stiffener layers are pieces of the board: their features may draw a piece as the
+ * lines and arcs of its outline (a stiffener as four thin lines), and a closed outline is
+ * the piece it encloses. On every other layer a line is only the copper, mask or ink it draws.
+ */
+export function drawsEnclosedAreas(kind: LayerKind | undefined): boolean {
+  return kind === "area" || kind === "stiffener";
+}
 
 /** The kind of a matrix TYPE (any case); undefined for a TYPE the format does not define. */
 export function kindOfMatrixType(type: string | null | undefined): LayerKind | undefined {

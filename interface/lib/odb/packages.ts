@@ -3,13 +3,13 @@
 // preview components the import turns into parts and instances.
 
 import type { BoardOutlinePoint, GeoPoint } from "../model/types";
-import { betterByScore, betterPartNumber, type OdbComponentRecord, type OdbSide } from "./components";
+import { betterByScore, betterPartNumber, isPlaceholderPartName, type OdbComponentRecord, type OdbSide } from "./components";
 import { readContours, type Contour } from "./contours";
 import { PLAN_ARC_TOLERANCE } from "../model/boardPlan";
 import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
-import { boxHolds, boxOfPoints, loopSegments, pointInFlatPolygon, pointInPolygon, sampleSegments, shoelaceArea, signedArea } from "../geometry";
+import { boxHolds, boxOfPoints, loopSegments, PathChain, pointInFlatPolygon, pointInPolygon, sampleSegments, shoelaceArea, signedArea } from "../geometry";
 
 export interface OdbPackage {
   name: string;
@@ -95,7 +95,7 @@ const holdsWhole = (outer: MeasuredLoop, inner: MeasuredLoop) => {
 /**
  * The loops of a package's outline that make its body, for the part outline rule
  * (`planOutlineShapes`) to nest: the body is the union of the package's islands (an OB
- * contour flagged I or without a flag, or a shape record RC or CR, which draws material)
+ * contour flagged I or without a flag, or a shape record RC, CR or SQ, which draws material)
  * less its holes (OB flagged H). An island lying wholly in another island's material adds nothing and is left
  * out; a hole is left out where it cuts no material: inside no island, inside another hole
  * of its island, or covered by another island's material. Loops without an area are left
@@ -214,40 +214,26 @@ export function buildPackageMap(text: string, units: ProductUnits, sink?: ValueI
 }
 
 type Polygon = Array<{ x: number; y: number; id: number }>;
-const FAB_EPSILON = 1e-4;
-const samePoint = (a: { x: number; y: number }, b: { x: number; y: number }) => Math.abs(a.x - b.x) <= FAB_EPSILON && Math.abs(a.y - b.y) <= FAB_EPSILON;
 
-/** Closed polygons drawn with L records on a fabrication layer, in mm. */
+/** Closed polygons drawn with L records on a fabrication layer, one after another, in mm. */
 export function readFabricationOutlines(text: string, units: ProductUnits): Polygon[] {
   const { factor } = fileUnitOf(text, units);
   const polygons: Polygon[] = [];
-  let chain: Array<{ x: number; y: number }> = [];
-  const close = () => {
-    if (chain.length >= 4 && samePoint(chain[0], chain[chain.length - 1])) {
-      const points = chain.slice(0, -1).map((p, i) => ({ x: p.x * factor, y: p.y * factor, id: i + 1 }));
-      if (points.length >= 3) polygons.push(points);
-    }
-    chain = [];
-  };
+  const chain = new PathChain();
   for (const raw of text.split(/\r?\n/)) {
     const line = raw.trim();
     const tokens = tokenizeLine(line);
     const numbers = numbersOf(tokens.slice(1));
     if (line === "" || /^[#$@&]/.test(line) || (tokens[0] ?? "").toUpperCase() !== "L" || numbers.length < 4) {
-      close();
+      chain.restart();
       continue;
     }
-    const start = { x: numbers[0], y: numbers[1] };
-    const end = { x: numbers[2], y: numbers[3] };
-    if (chain.length === 0) chain = [start, end];
-    else if (samePoint(chain[chain.length - 1], start)) chain.push(end);
-    else {
-      close();
-      chain = [start, end];
-    }
-    if (chain.length >= 4 && samePoint(chain[0], chain[chain.length - 1])) close();
+    const loop = chain.add(numbers.slice(0, 4));
+    if (!loop) continue;
+    const points: Polygon = [];
+    for (let i = 0; i < loop.length; i += 2) points.push({ x: loop[i] * factor, y: loop[i + 1] * factor, id: i / 2 + 1 });
+    polygons.push(points);
   }
-  close();
   return polygons;
 }
 
@@ -404,6 +390,8 @@ function pinBox(record: OdbComponentRecord): BoardOutlinePoint[] | undefined {
 }
 
 const firstNonEmpty = (...values: Array<string | undefined>) => values.find((value) => value !== undefined && value !== "") ?? "";
+/** The first candidate that names a part: a placeholder such as `???` names none. */
+const firstPartName = (...values: Array<string | undefined>) => firstNonEmpty(...values.map((value) => (isPlaceholderPartName(value) ? undefined : value)));
 
 /** The preview component of one merged record. */
 export function buildPreviewComponent(record: OdbComponentRecord): OdbPreviewComponent {
@@ -417,7 +405,8 @@ export function buildPreviewComponent(record: OdbComponentRecord): OdbPreviewCom
   const geometry = record.pkgGeometry ?? (size ? [rectangle(size.sizeX, size.sizeY)] : box ? [box] : null);
   const component: OdbPreviewComponent = {
     packageType: firstNonEmpty(record.packageNameHint, record.cellNameHint, record.cellClrTypeHint, record.footprintHint, record.pkg, record.refDes),
-    partNumber: firstNonEmpty(record.partNumberHint, record.manufacturerPartNumber, record.partNo, record.componentDeviceType, record.pkg, record.refDes),
+    // A designator that is itself a placeholder still names its own part.
+    partNumber: firstPartName(record.partNumberHint, record.manufacturerPartNumber, record.partNo, record.componentDeviceType, record.pkg) || record.refDes,
     refDes: record.refDes,
     x: record.x,
     y: record.y,

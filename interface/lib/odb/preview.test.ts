@@ -138,6 +138,33 @@ describe("previewFromEntries", () => {
     expect(debug.diagnostics.issues.map((i) => i.code)).toContain("PLACEMENT_PARSE_EMPTY");
   });
 
+  it("names in its diagnostics each group of entries whose names differ only by letter case, and reads them all", () => {
+    const files = { ...BOARD, "job/steps/pcb/eda/DATA": BOARD["job/steps/pcb/eda/data"], "job/Misc/Info": "UNITS=MM\n", "job/MISC/info": "UNITS=MM\n" };
+    const { debug } = previewFromEntries(entriesOf(files), "raw");
+    expect(debug.totalEntries).toBe(8);
+    expect(debug.diagnostics.issues.filter((i) => i.code === "ENTRY_NAMES_COLLIDE")).toEqual([
+      {
+        level: "warning",
+        code: "ENTRY_NAMES_COLLIDE",
+        message: 'The entries "job/misc/info", "job/Misc/Info", "job/MISC/info" differ only by letter case: unpacked on Windows or macOS one overwrites the other, and Export ODB++ writes no archive holding them both.',
+      },
+      {
+        level: "warning",
+        code: "ENTRY_NAMES_COLLIDE",
+        message: 'The entries "job/steps/pcb/eda/data", "job/steps/pcb/eda/DATA" differ only by letter case: unpacked on Windows or macOS one overwrites the other, and Export ODB++ writes no archive holding them both.',
+      },
+    ]);
+    expect(previewFromEntries(entriesOf(BOARD), "raw").debug.diagnostics.issues.some((i) => i.code === "ENTRY_NAMES_COLLIDE")).toBe(false);
+  });
+
+  it("names the first 20 groups of entries differing only by case, and counts the rest", () => {
+    const files: Record<string, string> = {};
+    for (let i = 0; i < 23; i += 1) Object.assign(files, { [`job/extra/f${i}`]: "a", [`job/extra/F${i}`]: "b" });
+    const collisions = previewFromEntries(entriesOf(files), "raw").debug.diagnostics.issues.filter((i) => i.code === "ENTRY_NAMES_COLLIDE");
+    expect(collisions).toHaveLength(21);
+    expect(collisions[20].message).toBe("3 more groups of entries differ only by letter case.");
+  });
+
   it("selects the main step and says so when there are others", () => {
     const messages: string[] = [];
     const files = { ...BOARD, "job/steps/panel/layers/comp_+_top/components": "UNITS=MM\nCMP 0 1 1 0 N P1 X\n" };

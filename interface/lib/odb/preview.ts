@@ -3,7 +3,7 @@
 // product's content; only an unreadable archive, or one holding a text over its bound, fails.
 
 import { readArchive, type ArchiveSource } from "../archive/archive";
-import { entryText, type ArchiveEntry, type StageCallback } from "../archive/archiveEntry";
+import { caseCollisions, collidingNamesText, entryText, type ArchiveEntry, type StageCallback } from "../archive/archiveEntry";
 import type { ArchiveLimits } from "../archive/archiveLimits";
 import { readComponentFile, sideHintOfPath, type OdbComponentRecord } from "./components";
 import { noMechanicalHoleReason, readOdbDrillHoles } from "./drill";
@@ -49,6 +49,7 @@ export type OdbIssueCode =
   | "LAYER_TYPE_UNKNOWN"
   | "PACKAGES_DRAWN_FROM_BOTTOM"
   | "TOEPRINTS_UNFIT"
+  | "ENTRY_NAMES_COLLIDE"
   | OdbValueIssueCode;
 
 /** The diagnostics' words for a board layer of a TYPE the format does not define. */
@@ -56,6 +57,28 @@ export function unknownLayerTypeMessage(row: Pick<MatrixRow, "name" | "type">): 
   const name = row.name === "" ? "A board layer without name" : `Board layer ${row.name}`;
   const type = row.type === "" ? "has no TYPE" : `has TYPE=${row.type}, which is no ODB++ layer type`;
   return `${name} ${type}: it is not part of the stackup, and Export ODB++ leaves its folder out.`;
+}
+
+/** How many groups of entries whose names differ only by case the diagnostics name one by one. */
+const MAX_NAMED_COLLISIONS = 20;
+
+/**
+ * The entries whose names differ only by letter case, one warning a group: the program reads
+ * each, but unpacked on Windows or macOS one overwrites the other, and no archive of ours
+ * holds them both.
+ */
+function caseCollisionIssues(entries: readonly ArchiveEntry[]): ImportIssue[] {
+  const groups = caseCollisions(entries.map((entry) => entry.path));
+  const issues: ImportIssue[] = groups.slice(0, MAX_NAMED_COLLISIONS).map((group) => ({
+    level: "warning",
+    code: "ENTRY_NAMES_COLLIDE",
+    message: `The entries ${collidingNamesText(group)} differ only by letter case: unpacked on Windows or macOS one overwrites the other, and Export ODB++ writes no archive holding them both.`,
+  }));
+  const unnamed = groups.length - MAX_NAMED_COLLISIONS;
+  if (unnamed > 0) {
+    issues.push({ level: "warning", code: "ENTRY_NAMES_COLLIDE", message: `${count(unnamed)} more groups of entries differ only by letter case.` });
+  }
+  return issues;
 }
 
 const MAX_MATCHED_PATHS = 20;
@@ -159,6 +182,7 @@ export async function parseOdbPreview(file: ArchiveSource, options: ParseOdbPrev
 export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMode: string, report: StageCallback = () => undefined): OdbPreviewResult {
   const issues = new IssueList();
   if (entries.length === 0) issues.raise("ARCHIVE_EMPTY");
+  for (const issue of caseCollisionIssues(entries)) issues.add(issue);
   report("archive-loaded", `Archive loaded (${count(entries.length)} entries).`, 58);
   const product = openOdbProduct(entries);
   const sourceApp = readSourceApp(entries);

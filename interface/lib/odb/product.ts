@@ -53,6 +53,7 @@ export const ODB_PATHS = {
   layerFeatures: pathEndingPattern("steps/{step}/layers/{layer}/features"),
   layerTools: pathEndingPattern("steps/{step}/layers/{layer}/tools"),
   layerAttrlist: pathEndingPattern("steps/{step}/layers/{layer}/attrlist"),
+  symbolFeatures: pathEndingPattern("symbols/{name}/features"),
 } as const;
 
 const LAYER_FOLDER = /(?:^|\/)steps\/([^/]+)\/layers\/([^/]+)\//i;
@@ -60,6 +61,13 @@ const LAYER_FOLDER = /(?:^|\/)steps\/([^/]+)\/layers\/([^/]+)\//i;
 /** The layer folder a path lies in (steps/{step}/layers/{layer}/...), as written; undefined outside one. */
 export function layerOfPath(path: string): string | undefined {
   return LAYER_FOLDER.exec(path)?.[2];
+}
+
+const SYMBOL_FOLDER = /(?:^|\/)symbols\/([^/]+)\//i;
+
+/** The user symbol a path lies in (symbols/{name}/...), as written; undefined outside one. */
+export function symbolOfPath(path: string): string | undefined {
+  return SYMBOL_FOLDER.exec(path)?.[1];
 }
 
 const PRODUCT_FOLDER = /^(|.*?\/)(?:matrix\/matrix$|steps\/)/i;

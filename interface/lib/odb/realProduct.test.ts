@@ -149,6 +149,39 @@ describe("the KiCad product", () => {
   });
 });
 
+// Horizon EDA writes some package bodies as SQ records (centre and half side); the box of
+// each body is worked out here from the product's own text, not from the imported project.
+describe("the Horizon product with square package bodies", () => {
+  it("gives each component the body its package's SQ record draws, not the PKG box around its pads", async () => {
+    const name = "hz_rp2040_atto.tgz";
+    const entries = await readArchive(archive(name));
+    const text = (end: string) => entryText(entries.find((entry) => entry.path.endsWith(end))!);
+    const squares = text("eda/data")
+      .split(/^PKG /m)
+      .slice(1)
+      .map((block) => /^SQ (\S+) (\S+) (\S+)$/m.exec(block.split(/^PIN /m)[0]))
+      .map((sq) => (sq ? { x: Number(sq[1]), y: Number(sq[2]), side: 2 * Number(sq[3]) } : null));
+    const result = await parseOdbPreview(archive(name), { rotationMode: "auto" });
+    const byRef = new Map(result.components.map((c) => [c.refDes, c]));
+    const checked: string[] = [];
+    for (const [, pkg, ref] of text("comp_+_top/components").matchAll(/^CMP (\d+) \S+ \S+ \S+ N (\S+)/gm)) {
+      const square = squares[Number(pkg)];
+      if (!square) continue;
+      const points = (byRef.get(ref)?.geometry ?? []).flat();
+      const xs = points.map((p) => p.x);
+      const ys = points.map((p) => p.y);
+      expect([Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)]).toEqual([
+        square.x - square.side / 2,
+        square.y - square.side / 2,
+        square.x + square.side / 2,
+        square.y + square.side / 2,
+      ]);
+      checked.push(`${ref} ${square.side}`);
+    }
+    expect(checked.sort()).toEqual(["U101 7", "U102 4"]);
+  }, 30_000);
+});
+
 // Each product's toeprints fit its packages placed as seen from the top, so every component
 // stands exactly where and as its CMP record says (read here from the text), on the side of
 // its layer: a bottom one turned clockwise and mirrored, as the format places it.

@@ -5,6 +5,7 @@ import { placedBodyBox } from "../model/partOutline";
 import type { OdbComponentRecord } from "./components";
 import { buildOdbProject } from "./odbProject";
 import { previewFromEntries } from "./preview";
+import { encodeText } from "../archive/archiveEntry";
 import { entriesOfFolder } from "../../testSupport/odb/testEntries";
 import { fitToeprints } from "./toeprints";
 
@@ -94,6 +95,22 @@ describe("placeByToeprints on the two writers' products of one board", () => {
     const { debug } = preview(name);
     expect(debug.bottomPackages).toBe(words);
     expect(debug.diagnostics.issues.map((issue) => issue.code).filter((code) => code !== "DRILL_HOLES_MISSING" && code !== "STACKUP_MISSING")).toEqual(codes);
+  });
+
+  // The first product with one more bottom-side connector, J3, written as the other writer
+  // writes it (the top-drawn package 0, turned 150° and mirrored): its toeprints fit only the
+  // top view, so it is placed by that view, and the count of the bottom-side records says so.
+  it("counts every bottom-side record, those that fit only the other view too", () => {
+    const entries = entriesOfFolder(folder("bottom_view_packages"), "bottom_view_packages");
+    const bottomLayer = entries.find((entry) => entry.path.endsWith("comp_+_bot/components"))!;
+    const j3 = ["# CMP 2", "CMP 0 30.000 5.000 150.000 N J3 J_TAB", "TOP 0 28.268 6.000 150.000 N 0 0 1", "TOP 1 31.732 4.000 150.000 N 1 0 2", "TOP 2 30.366 3.634 150.000 N 2 0 3", ""];
+    bottomLayer.data = encodeText(new TextDecoder().decode(bottomLayer.data) + j3.join("\n"));
+    const result = previewFromEntries(entries, "auto");
+    const bottomRefs = result.components.filter((component) => component.side === "BOTTOM").map((component) => component.refDes);
+    expect(bottomRefs.sort()).toEqual(["D2", "J2", "J3"]);
+    expect(result.debug.bottomPackages).toBe(
+      "drawn as seen from the top, placed turned clockwise and mirrored (toeprints of the bottom-side components: 1 fit only this, 1 either way, 1 fit only the bottom view)",
+    );
   });
 
   it("keeps the rotation mode: cw turns every angle, and the toeprints then fit no rule, which the diagnostics name", () => {

@@ -131,7 +131,11 @@ export function packageViewText(summary: ToeprintSummary): string {
   const rule = summary.view === "bottom" ? "drawn as seen from the bottom, placed turned clockwise without a mirror" : "drawn as seen from the top, placed turned clockwise and mirrored";
   if (!summary.checked) return `${rule} (no toeprints to check; the format's rule)`;
   if (Object.values(bottom).every((count) => count === 0)) return `${rule} (no bottom-side components; the format's rule)`;
+  // Every bottom-side record is counted once: those that fit only the other view are placed
+  // by it, and are said as such.
+  const other: PackageView = summary.view === "bottom" ? "top" : "bottom";
   const counts = [`${bottom[summary.view]} fit only this`, `${bottom.either} either way`];
+  if (bottom[other] > 0) counts.push(`${bottom[other]} fit only the ${other} view`);
   if (bottom.neither > 0) counts.push(`${bottom.neither} neither`);
   if (bottom.unchecked > 0) counts.push(`${bottom.unchecked} without toeprints`);
   return `${rule} (toeprints of the bottom-side components: ${counts.join(", ")})`;

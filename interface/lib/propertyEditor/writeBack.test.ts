@@ -178,6 +178,33 @@ describe("a power entered on the Part tab and written back", () => {
     expect(ecxmlPowers).toEqual([0.3, 0.3, 0.5]);
   });
 
+  // Parts are keyed by part number and package; the library by part number alone.
+  it("reaches every part of its part number at once, in any package, as the sync after it does, and nothing else", async () => {
+    const base = testProject();
+    const start: ProjectPayload = {
+      ...base,
+      parts: { ...base.parts, "R0603::RES_ALT": testPart("R0603", { packageType: "RES_ALT" }), "C1::CAP": testPart("C1") },
+      instances: {
+        ...base.instances,
+        R4: testInstance("R4", "R0603::RES_ALT", { active: false }),
+        R5: testInstance("R5", "R0603::RES_ALT", { powerDissipationW: 0.05 }),
+        C1: testInstance("C1", "C1::CAP", { active: false }),
+      },
+    };
+    const library = fakeLibrary([], updatePart(start, RES, { defaultPowerW: 0.3 }));
+    await writePartToLibrary(library.deps, RES);
+    const written = library.project();
+    expect(powers(written)).toEqual([0.3, 0.3, 0.3, 0.3, 0.05, undefined]);
+    expect(Object.values(written.instances).map((instance) => instance.active)).toEqual([true, true, true, true, true, false]);
+    expect(written.parts["R0603::RES_ALT"]).toMatchObject({ defaultPowerW: 0.3, match: { status: "matched", source: "partNumber", matchedRecordId: "R0603" } });
+    expect(written.parts[RES].match?.status).toBe("manual");
+    expect(written.parts["C1::CAP"]).toBe(start.parts["C1::CAP"]);
+
+    const synced = matchProjectToLibrary(written, [toLibraryPartRecord(library.table.get("R0603")!)]);
+    expect(synced.instances).toStrictEqual(written.instances);
+    for (const key of [RES, "R0603::RES_ALT"]) expect(synced.parts[key]).toStrictEqual(written.parts[key]);
+  });
+
   it("follows a second write-back with another power, and leaves a typed power alone", async () => {
     const library = fakeLibrary([], updatePart(testProject(), RES, { defaultPowerW: 0.3 }));
     await writePartToLibrary(library.deps, RES);

@@ -1,6 +1,8 @@
 // "Update Part Library": a project part written back to the part library. The library's
 // answer goes into the part, which is then marked as matched by hand, so later library
-// syncs leave its values alone; its power reaches the instances that have none of their own.
+// syncs leave its values alone; the stored record then reaches at once every instance a sync
+// would reach (each part of that part number, in any package), so the project is the same
+// whether a sync runs after the write-back or not.
 //
 // The editor shows only some of a record's values. Those it does not show (Rja) are read
 // from the stored record first and sent along, so an upsert, which replaces the whole row,
@@ -9,7 +11,8 @@ import type { PartRecord, PartRecordInput } from "../bridge/types";
 import type { PartDefinition, ProjectPayload } from "../model/types";
 import { getOwn, keyedValues } from "../model/types";
 import { partRecordProblem } from "../library/partTextBounds";
-import { givePartPowerToInstances } from "../matching/matchParts";
+import { toLibraryPartRecord } from "../matching/libraryRecord";
+import { matchProjectToLibraryRecord } from "../matching/matchParts";
 import { createManualPartMatch } from "../matching/partThermal";
 import { replacePart, updatePart, type PartPatch } from "./partEdits";
 
@@ -70,9 +73,11 @@ export function recordPatch(record: PartRecord): PartPatch {
 
 /**
  * The library's answer laid into the project as it is now. `sent` is the part as it was
- * written: a field the user has changed since keeps the user's value. The part's instances
- * whose power was not typed by hand take the part's power, as at every sync after. Without
- * the part the project stays as it is.
+ * written: a field the user has changed since keeps the user's value. Then the stored record
+ * reaches what a sync reaches (`matchProjectToLibraryRecord`): the part's instances whose
+ * power was not typed by hand take the part's power, and the other parts of its part number
+ * the record's values and their instances its power, as at every sync after. Without the
+ * part the project stays as it is.
  */
 export function applyWrittenRecord(project: ProjectPayload, partKey: string, sent: PartDefinition, record: PartRecord): ProjectPayload {
   const current = getOwn(project.parts, partKey);
@@ -83,7 +88,7 @@ export function applyWrittenRecord(project: ProjectPayload, partKey: string, sen
   }
   const updated = updatePart(project, partKey, patch);
   const part = getOwn(updated.parts, partKey) ?? current;
-  return givePartPowerToInstances(replacePart(updated, partKey, { ...part, match: createManualPartMatch(part.partNumber) }), partKey);
+  return matchProjectToLibraryRecord(replacePart(updated, partKey, { ...part, match: createManualPartMatch(part.partNumber) }), toLibraryPartRecord(record));
 }
 
 export interface WriteBackDeps {

@@ -501,6 +501,32 @@ describe("EditorPage", () => {
     expect(within(dialog).getByRole("textbox", { name: "PCB Thickness (mm)" })).toHaveValue("1.2");
   });
 
+  // A product that gives no thickness and whose layers give none (as every Horizon EDA
+  // product): the board is the default 1.6 mm, while the editor's layer defaults add up to
+  // 0.18 mm. An Apply with nothing changed keeps the board at 1.6 mm.
+  it("applies an unchanged stackup without changing the board's thickness", async () => {
+    const host = installHost();
+    const user = userEvent.setup();
+    renderPage();
+    await importStickHub(user);
+    const project = structuredClone(useWorkspaceStore.getState().pcbProject!);
+    const layer = (id: string, type: "signal" | "mask", order: number) => ({ id, name: id, order, type });
+    const layers = [layer("mask_top", "mask", 1), layer("signal_top", "signal", 2), layer("signal_inner_1", "signal", 3)];
+    layers.push(layer("signal_inner_2", "signal", 4), layer("signal_bottom", "signal", 5), layer("mask_bottom", "mask", 6));
+    project.board = { ...project.board, thicknessMm: 0, stackup: { source: "matrix", layers, warnings: [] } };
+    await act(async () => useWorkspaceStore.getState().replaceProject(project, null));
+    const statusBarThickness = () => (screen.getByLabelText("PCB thickness in millimeters") as HTMLInputElement).value;
+    expect(statusBarThickness()).toBe("1.6");
+    await choose(user, "Tool", "PCB Stackup Editor...");
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByRole("textbox", { name: "PCB Thickness (mm)" })).toHaveValue("1.6");
+    expect(within(dialog).getByRole("textbox", { name: "Stackup Calculated Thickness (mm)" })).toHaveValue("0.18");
+    await user.click(within(dialog).getByRole("button", { name: "Apply" }));
+    await waitFor(() => expect(host.log).toContain("[success] [Stackup] Manual stackup saved (6 layers, PCB=1.6 mm, Calc=0.18 mm)."));
+    expect(statusBarThickness()).toBe("1.6");
+    expect(useWorkspaceStore.getState().pcbProject?.board.thicknessMm).toBe(1.6);
+  });
+
   describe("coming back to the editor from another page", () => {
     /** Leaves the editor (File > Option), lets its leaving save finish, and shows it again. */
     async function leaveAndComeBack(page: ReturnType<typeof renderPage>, whileAway = () => {}) {
@@ -605,7 +631,7 @@ describe("EditorPage", () => {
     const user = userEvent.setup();
     renderPage();
     await choose(user, "File", "Open Project...");
-    const description = "3 parts are not in this library and were set inactive: R1, R2, R3.";
+    const description = "3 instances of 1 part are not in this library and were set inactive: R1, R2, R3.";
     await waitFor(() => expect(toast.warning).toHaveBeenCalledWith("The part library changed this project", { description }));
     expect(host.log).toContain(`[warning] The part library changed this project: ${description}`);
     expect(Object.values(useWorkspaceStore.getState().pcbProject!.instances).map((instance) => instance.active)).toEqual([false, false, false]);

@@ -83,12 +83,13 @@ let shownOdbDiagnosticsRun: number | null = null;
 
 /**
  * The stackup editor's board thickness: the one every view and export takes
- * (`effectiveBoardThickness`); when that is only the default, none, so the editor takes the
- * product's own thickness or its layers' sum.
+ * (`effectiveBoardThickness`), the default too, so an Apply with nothing changed keeps the
+ * board as thick as it was. Without a project and a thickness of the user's, none: the
+ * editor then takes the product's own thickness or its layers' sum.
  */
 function stackupThicknessHint(project: ProjectPayload | null, userThicknessMm: number | null): number | undefined {
   const thickness = effectiveBoardThickness(project, userThicknessMm);
-  return thickness.source === "default" ? undefined : thickness.mm;
+  return project || thickness.source !== "default" ? thickness.mm : undefined;
 }
 
 export function EditorPage() {

@@ -1,5 +1,6 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
+import { gunzipSync, gzipSync } from "node:zlib";
 import { beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { partRecordRow } from "../../testSupport/matching/testFixtures";
 import { selectOdbSession, type OdbSourceSession, type ProjectPayload } from "../../lib/model";
@@ -163,7 +164,24 @@ describe("runOdbImport", () => {
     bytes.fill(0x55, 200, bytes.length - 2000);
     return new File([bytes], "job.zip");
   };
+  // The real product's tar, cut at 90 % or with a header changed, in a whole gzip stream.
+  const realTar = () => new Uint8Array(gunzipSync(readFileSync(FIXTURES + "altium_stage.tgz")));
+  const tgzOf = (tar: Uint8Array) => new File([gzipSync(tar)], "job.tgz");
+  const cutTar = () => tgzOf(realTar().subarray(0, Math.floor(realTar().length * 0.9)));
+  const damagedHeader = () => {
+    const tar = realTar();
+    tar[1024 + 1] ^= 0x01; // the name of altium_stage/misc/attrlist, its checksum left
+    return tgzOf(tar);
+  };
+  const damagedCrc = () => {
+    const bytes = new Uint8Array(readFileSync(FIXTURES + "altium_stage.tgz"));
+    bytes[bytes.length - 8] ^= 0x01;
+    return new File([bytes], "job.tgz");
+  };
   it.each<[string, () => File, OdbImportDeps["preview"] | undefined, RegExp]>([
+    ["a tar cut short", cutTar, undefined, /^The archive is cut short: altium_stage\/\S+ holds [\d,]+ of [\d,]+ bytes\.$/],
+    ["a damaged tar header", damagedHeader, undefined, /^The archive's tar header at byte 1,024 is damaged \(checksum\)\.$/],
+    ["a gzip stream whose CRC-32 is not its data's", damagedCrc, undefined, /^The archive's gzip data is damaged \(CRC\)\.$/],
     ["a worker that stops", () => new File(["x"], "job.zip"), () => Promise.reject(new Error("ODB preview worker failed to load or stopped")), /stopped$/],
     ["an archive too large when expanded", () => new File(["x"], "job.zip"), () => Promise.reject(new Error(TOO_LARGE)), /too large/],
     ["a truncated gzip tar", truncatedTgz, undefined, /.+/],

@@ -434,6 +434,29 @@ describe("createProjectLifecycle", () => {
     expect(h.log).toEqual(["[success] Project opened: /p/b.ovproj", `[warning] Project opened with warnings: ${text}`]);
   });
 
+  // The settings file and the workspace index in a folder that takes no writes: the recent
+  // list and the active project fail with the settings file's reason, the workspace entry and
+  // its source format with the index's; the notice gives each reason once.
+  it("says each reason once when the open's bookkeeping steps fail on the same file", async () => {
+    const h = harness({ files: { "/p/b.ovproj": serializeOvprojDocument(demo("B.emn"), NOW) } });
+    h.host.pickOvprojFile = vi.fn(async () => "/p/b.ovproj");
+    const settings = "Cannot write settings.json: Read-only file system (os error 30)";
+    const workspace = "Cannot write workspace.projects.json: Read-only file system (os error 30)";
+    const fail = (reason: string) =>
+      vi.fn(async () => {
+        throw reason;
+      });
+    h.host.touchRecentProject = fail(settings);
+    h.host.setActiveProjectPath = fail(settings);
+    h.host.touchWorkspaceProject = fail(workspace);
+    h.host.updateWorkspaceProjectSourceFormat = fail(workspace);
+    await h.lifecycle.start(null);
+    await h.lifecycle.handleOpenProject();
+    const text = `b.ovproj is open, but recording it in the recent list and workspace failed: ${settings}; ${workspace}`;
+    expect(h.toasts).toEqual(["success Project loaded: b.ovproj", `warning Project opened with warnings: ${text}`]);
+    expect(h.log).toEqual(["[success] Project opened: /p/b.ovproj", `[warning] Project opened with warnings: ${text}`]);
+  });
+
   it("counts a written file as saved when the bookkeeping fails: a warning, the path and state recorded", async () => {
     const h = harness();
     h.host.touchRecentProject = vi.fn(async () => {

@@ -15,13 +15,16 @@ export interface ProductMap {
   rows: Map<string, string[]>;
   /** The mask of a layer by its name. */
   maskOf: (name: string) => DecodedPng;
+  /** The export's warnings (features left out for symbols the product does not define). */
+  warnings: readonly string[];
 }
 
 /** Imports the product's entries, writes its layer map from them packed as `archiveName` (a .tgz) and reads the map back. */
 export async function productLayerMap(entries: readonly ArchiveEntry[], archiveName: string): Promise<ProductMap> {
   const project = buildOdbProject(previewFromEntries(entries, "raw"), archiveName).project;
   const odbFile = new File([writeArchive(entries, archiveName) as BlobPart], archiveName);
-  const files = await zipEntries((await exportMaterialMapFromCanonicalProject({ project, sourceFileName: odbFile.name, odbFile })).blob);
+  const result = await exportMaterialMapFromCanonicalProject({ project, sourceFileName: odbFile.name, odbFile });
+  const files = await zipEntries(result.blob);
   const rows = new Map(
     new TextDecoder()
       .decode(files["layer_map.csv"])
@@ -32,5 +35,5 @@ export async function productLayerMap(entries: readonly ArchiveEntry[], archiveN
   );
   const layers = mapLayersOf(project.board.stackup?.layers);
   const maskOf = (name: string) => decodePng(files[maskFileNames(layers)[layers.findIndex((layer) => layer.name === name)]]);
-  return { project, files, rows, maskOf };
+  return { project, files, rows, maskOf, warnings: result.warnings ?? [] };
 }
