@@ -6,7 +6,7 @@ import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus
 import { buildIssueReport, type DiagnosticsReport, type ImportIssue } from "./issues";
 import { unreadFieldsText } from "../core/fieldRange";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "./numbers";
-import { overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
+import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
 import { tokenizeLine } from "./tokenize";
 import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
 
@@ -535,14 +535,16 @@ export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { ho
       }
       return;
     }
-    refusal = overlongCodeRefusal(
-      [
-        ["Association", hole.assoc],
-        ["Type", hole.type],
-        ["Owner", hole.owner],
-      ],
-      `Line ${lineNumber} of the drilled holes`,
-    );
+    if (!codesFitByLength(hole.assoc, hole.type, hole.owner)) {
+      refusal = overlongCodeRefusal(
+        [
+          ["Association", hole.assoc],
+          ["Type", hole.type],
+          ["Owner", hole.owner],
+        ],
+        `Line ${lineNumber} of the drilled holes`,
+      );
+    }
     holes.push(hole);
   });
   return refusal === null ? { holes, issues } : { holes: [], issues: [], refusal };
@@ -659,14 +661,16 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
       continue;
     }
     const [packageType, partNumber, refDes] = fields;
-    const overlong = overlongCodeRefusal(
-      [
-        ["Package", packageType],
-        ["Part number", partNumber],
-        ["Reference designator", refDes],
-      ],
-      `Line ${index + 1} of the placements`,
-    );
+    const overlong = codesFitByLength(packageType, partNumber, refDes)
+      ? null
+      : overlongCodeRefusal(
+          [
+            ["Package", packageType],
+            ["Part number", partNumber],
+            ["Reference designator", refDes],
+          ],
+          `Line ${index + 1} of the placements`,
+        );
     if (overlong !== null) return { components: [], issues: [], refusal: overlong };
     if (partNumber === "Part No") {
       index += 1;

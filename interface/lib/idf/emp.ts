@@ -8,7 +8,7 @@ import type { GeoPoint } from "../model/types";
 import { splitTextLines } from "./emn";
 import { buildEmpDiagnosticsReport, type DiagnosticsReport, type ImportIssue } from "./issues";
 import { readLeadingInteger, readLeadingNumber, unreadNumberReason } from "./numbers";
-import { overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
+import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
 import { tokenizeLine } from "./tokenize";
 import { idfUnitWarning, readIdfUnitWord } from "./units";
 
@@ -247,13 +247,17 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       block.unit = reading.unit;
       block.heightMm = reading.heightMm;
       if (reading.issue) diagnostics.push({ ...reading.issue, lineNumber, line: raw });
-      refusal = overlongCodeRefusal(
-        [
-          ["Package", reading.packageType ?? ""],
-          ["Part number", reading.partNumber ?? ""],
-        ],
-        `Line ${lineNumber}`,
-      );
+      const packageType = reading.packageType ?? "";
+      const partNumber = reading.partNumber ?? "";
+      if (!codesFitByLength(packageType, partNumber)) {
+        refusal = overlongCodeRefusal(
+          [
+            ["Package", packageType],
+            ["Part number", partNumber],
+          ],
+          `Line ${lineNumber}`,
+        );
+      }
       return;
     }
     if (trimmed.startsWith("PROP")) {

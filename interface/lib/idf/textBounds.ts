@@ -14,6 +14,15 @@ export function overlongLineRefusal(lines: readonly string[], firstLineNumber = 
   return null;
 }
 
+/**
+ * Whether the codes of one record are within MAX_CODE_CHARACTERS by their UTF-16 length alone,
+ * which no text's character count exceeds: the readers ask this of every record first, so that
+ * a refusal's labels and place are put together only for a record that may be over.
+ */
+export function codesFitByLength(first: string, second: string, third = ""): boolean {
+  return first.length <= MAX_CODE_CHARACTERS && second.length <= MAX_CODE_CHARACTERS && third.length <= MAX_CODE_CHARACTERS;
+}
+
 /** The refusal of the first code over MAX_CODE_CHARACTERS among labelled texts, said where it stands; null when all fit. */
 export function overlongCodeRefusal(codes: ReadonlyArray<readonly [label: string, text: string]>, where: string): string | null {
   return firstTextBoundProblem(where, codes.map(([label, text]) => [label, text, MAX_CODE_CHARACTERS] as const));
