@@ -4,7 +4,8 @@
 
 import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
 import { buildIssueReport, type DiagnosticsReport, type ImportIssue } from "./issues";
-import { unreadFieldsText } from "../core/fieldRange";
+import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, unreadFieldsText } from "../core/fieldRange";
+import { linearUnitToMmScale } from "../model/normalize";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "./numbers";
 import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
 import { tokenizeLine } from "./tokenize";
@@ -419,8 +420,12 @@ export function groupOutlineLoops(points: readonly BoardOutlinePoint[]): BoardOu
   return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id) as BoardOutlinePoint[]);
 }
 
-/** Board outline rows and thickness from the `boardOutline` lines (line numbers within the section). */
-export function parseBoardOutlineSectionDetailed(lines: readonly string[]): BoardOutlineReadResult {
+/**
+ * Board outline rows and thickness from the `boardOutline` lines (line numbers within the
+ * section), numbers in the file's unit; `unitMm` is the unit's length in millimetres, by which
+ * a thickness is held to a board's range.
+ */
+export function parseBoardOutlineSectionDetailed(lines: readonly string[], unitMm = 1): BoardOutlineReadResult {
   const issues: ImportIssue[] = [];
   const points: BoardOutlinePoint[] = [];
   let thickness = 0;
@@ -431,9 +436,11 @@ export function parseBoardOutlineSectionDetailed(lines: readonly string[]): Boar
     if (fields.length === 0) return;
     if (fields.length === 1) {
       const value = readLeadingNumber(fields[0]);
-      if (Number.isFinite(value)) thickness = value;
+      const range = BOARD_VALUE_RANGES.thicknessMm;
+      if (isWithinRange(value * unitMm, range)) thickness = value;
       else {
-        const message = `Invalid board thickness: ${unreadNumberReason(fields[0])}; read as ${thickness}`;
+        const reason = Number.isFinite(value) ? `${fields[0]}; ${rangeRefusal(range)}` : unreadNumberReason(fields[0]);
+        const message = `Invalid board thickness: ${reason}; read as ${thickness}`;
         issues.push({ level: "warning", code: "BOARD_THICKNESS_INVALID", message, lineNumber, section, line: raw });
       }
       return;
@@ -816,7 +823,7 @@ export function parseEmn(text: string): EmnParseResult {
   const header = readEmnHeader(split.sections.header);
   // An empty text read nothing that could be in a wrong unit: no header warning for it.
   const headerIssues = /\S/.test(typeof text === "string" ? text : "") ? header.issues : [];
-  const outline = parseBoardOutlineSectionDetailed(split.sections.boardOutline);
+  const outline = parseBoardOutlineSectionDetailed(split.sections.boardOutline, linearUnitToMmScale(header.header.unit));
   const holes = parseDrilledHolesSectionDetailed(split.sections.drilledHoles);
   const placements = parsePlacementSection(split.sections.placementRaw);
   const refusal = holes.refusal ?? placements.refusal;
