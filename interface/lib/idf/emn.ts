@@ -7,7 +7,7 @@ import { buildIssueReport, type DiagnosticsReport, type ImportIssue } from "./is
 import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, unreadFieldsText } from "../core/fieldRange";
 import { linearUnitToMmScale } from "../model/normalize";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "./numbers";
-import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
+import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
 import { tokenizeLine } from "./tokenize";
 import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
 
@@ -669,7 +669,7 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
     }
     const [packageType, partNumber, refDes] = fields;
     const overlong = codesFitByLength(packageType, partNumber, refDes)
-      ? null
+      ? partNumberControlRefusal(partNumber, index + 1, " of the placements")
       : overlongCodeRefusal(
           [
             ["Package", packageType],

@@ -8,7 +8,7 @@ import type { GeoPoint } from "../model/types";
 import { splitTextLines } from "./emn";
 import { buildEmpDiagnosticsReport, type DiagnosticsReport, type ImportIssue } from "./issues";
 import { readLeadingInteger, readLeadingNumber, unreadNumberReason } from "./numbers";
-import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
+import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
 import { tokenizeLine } from "./tokenize";
 import { idfUnitWarning, readIdfUnitWord } from "./units";
 
@@ -257,7 +257,7 @@ export function parseEmpDetailed(text: string): EmpParseResult {
           ],
           `Line ${lineNumber}`,
         );
-      }
+      } else refusal = partNumberControlRefusal(partNumber, lineNumber);
       return;
     }
     if (trimmed.startsWith("PROP")) {
