@@ -6,7 +6,7 @@
 // that read it, not among the pure modules of lib/; what the views read of its project and
 // source are the selectors of lib/model/selectors.ts.
 import { create } from "zustand";
-import { hasOwn, normalizePcbProject, type ProjectPayload, type SideFilter, type SourceSession, type ViewerCoords, type ViewMode } from "../lib/model";
+import { hasOwn, isBoardThicknessMm, normalizePcbProject, type ProjectPayload, type SideFilter, type SourceSession, type ViewerCoords, type ViewMode } from "../lib/model";
 
 export interface WorkspaceState {
   /** What the open project was imported from; null for an opened project, after Clear and before any import. */
@@ -150,7 +150,7 @@ export const useWorkspaceStore = create<WorkspaceStore>()((set) => ({
 
   setUserThicknessMm: (value) =>
     set((state) => {
-      if (typeof value !== "number" || !Number.isFinite(value) || value <= 0) {
+      if (!isBoardThicknessMm(value)) {
         return { userThicknessMm: null };
       }
       const project = state.pcbProject;

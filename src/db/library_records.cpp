@@ -132,7 +132,7 @@ Result<R> read_record(const Json& value, std::span<const Field<R>> fields, std::
 }  // namespace
 
 ImportResult make_import_result(std::uint64_t imported) {
-  return {imported, "Imported " + std::to_string(imported) + " parts"};
+  return {imported, "Imported " + std::to_string(imported) + (imported == 1 ? " part" : " parts")};
 }
 
 Result<PartRecordInput> read_part_record_input(const Json& value) {

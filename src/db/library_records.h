@@ -69,7 +69,7 @@ struct MaterialInput : MaterialFields {
   std::optional<std::int64_t> id;
 };
 
-// "Imported {n} parts".
+// "Imported {n} parts" ("Imported 1 part" for one).
 ImportResult make_import_result(std::uint64_t imported);
 
 // Readers: an object (keys matched exactly, unknown keys skipped, null = absent for the

@@ -223,14 +223,32 @@ Result<T> in_transaction(sqlite3* connection, const char* begin_sql, Work&& work
 
 // ---- Parts -----------------------------------------------------------------------------
 
+namespace {
+
+// "U+0000": a control character as a refusal names it.
+std::string code_point_name(unsigned char byte) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("U+00") + kHex[byte >> 4] + kHex[byte & 0x0f];
+}
+
+}  // namespace
+
 Status<> check_part_number(std::string_view part_number) {
   if (trim(part_number).empty()) return fail(std::string(kEmptyPartNumberText));
   const std::size_t length = utf8_length(part_number);
-  if (length <= kMaxPartNumberLength) return kDone;
-  // The start of it is enough to find the row; the whole may be far too long to show.
-  constexpr std::size_t kShownBytes = 60;
-  return fail("Part number is longer than " + std::to_string(kMaxPartNumberLength) + " characters (" +
-              std::to_string(length) + "): " + std::string(utf8_prefix(part_number, kShownBytes)) + "\u2026");
+  if (length > kMaxPartNumberLength) {
+    // The start of it is enough to find the row; the whole may be far too long to show.
+    constexpr std::size_t kShownBytes = 60;
+    return fail("Part number is longer than " + std::to_string(kMaxPartNumberLength) + " characters (" +
+                std::to_string(length) + "): " + std::string(utf8_prefix(part_number, kShownBytes)) + "\u2026");
+  }
+  // A control character (a NUL, a line break) is no part of a code: it would cut the part
+  // number short in every C string and in a log line, and split a row of a workbook.
+  for (const char c : part_number) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) return fail("Part number holds a control character (" + code_point_name(byte) + ")");
+  }
+  return kDone;
 }
 
 namespace {

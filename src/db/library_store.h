@@ -33,9 +33,10 @@ inline constexpr std::size_t kMaxPartNumberLength = kMaxPartCodeLength;
 // of the search ("LIKE or GLOB pattern too complex").
 inline constexpr std::size_t kMaxSearchLength = kMaxPartCodeLength;
 
-// Whether a part number may be written: not empty after trimming white space, and at most
+// Whether a part number may be written: not empty after trimming white space, at most
 // kMaxPartNumberLength characters ("Part number is longer than 256 characters (n): {its
-// start}…" otherwise).
+// start}…" otherwise), and without a control character (C0 or DEL: "Part number holds a
+// control character (U+0000)").
 Status<> check_part_number(std::string_view part_number);
 
 // Whether a part's texts may be written as they stand: its part number (check_part_number),

@@ -193,6 +193,7 @@ TEST(RecordWrite, EveryKeyInOrderWithNullForAbsentValues) {
 
   EXPECT_EQ(to_compact_text(Json(make_import_result(0))), R"({"imported":0,"message":"Imported 0 parts"})");
   EXPECT_EQ(to_compact_text(Json(make_import_result(12))), R"({"imported":12,"message":"Imported 12 parts"})");
+  EXPECT_EQ(to_compact_text(Json(make_import_result(1))), R"({"imported":1,"message":"Imported 1 part"})");
 }
 
 }  // namespace

@@ -213,6 +213,8 @@ describe("the thickness field", () => {
   it.each([
     ["1,6", '"1,6" is not a number: write decimals with a point (1.6).'],
     ["1.6abc", '"1.6abc" is not a number.'],
+    // A number, but no board's thickness: it would make a project no file can hold.
+    ["150", "Board thickness must be a number from 0 to 100 mm"],
   ])("refuses %j with the reason and keeps the previous thickness", async (text, reason) => {
     const user = userEvent.setup();
     const setUserThicknessMm = vi.fn();

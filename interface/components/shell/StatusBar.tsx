@@ -1,6 +1,7 @@
 import { Fragment, useEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent, ReactNode } from "react";
-import { typedNumberProblem } from "../../lib/core/numberText";
+import { BOARD_VALUE_RANGES, rangeRefusal } from "../../lib/core/fieldRange";
+import { typedNumberProblem, typedNumberValue } from "../../lib/core/numberText";
 import { effectiveBoardThickness, keyedValues, selectPcbStats, thicknessSourceNote } from "../../lib/model";
 import { useWorkspaceStore } from "../workspaceStore";
 import {
@@ -86,8 +87,10 @@ function ThicknessField({ thicknessMm, onCommit }: { thicknessMm: number; onComm
     }
     const value = parseThickness(text);
     if (value == null) {
-      // A text that is no number is refused as every number field refuses it, and said so.
-      const problem = typedNumberProblem(text);
+      // A text that is no number is refused as every number field refuses it, and a number
+      // no board is thick by the board's range; either is said so.
+      const tooThick = typedNumberValue(text) > BOARD_VALUE_RANGES.thicknessMm.max;
+      const problem = typedNumberProblem(text) ?? (tooThick ? rangeRefusal(BOARD_VALUE_RANGES.thicknessMm) : null);
       if (problem) noticeFailure("Invalid thickness", problem);
       setText(formatThickness(thicknessMm));
       return;

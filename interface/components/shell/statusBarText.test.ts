@@ -122,6 +122,8 @@ describe("formatThickness and parseThickness", () => {
     ["", null],
     ["abc", null],
     ["Infinity", null],
+    ["100", 100],
+    ["100.5", null],
   ])("parse %j -> %j", (text, value) => {
     expect(parseThickness(text)).toBe(value);
   });

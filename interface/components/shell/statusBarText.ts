@@ -2,7 +2,7 @@
 
 import { basename } from "../../lib/core/basename";
 import { typedNumberValue } from "../../lib/core/numberText";
-import { getOwn, isInstanceActive, keyedKeys, keyedValues, thicknessText } from "../../lib/model";
+import { getOwn, isBoardThicknessMm, isInstanceActive, keyedKeys, keyedValues, thicknessText } from "../../lib/model";
 import type { ComponentInstance, ProjectPayload } from "../../lib/model";
 import type { SideFilter, ViewerCoords, ViewMode } from "../../lib/model";
 
@@ -80,10 +80,10 @@ export function formatThickness(thicknessMm: number): string {
   return thicknessMm > 0 ? thicknessText(thicknessMm) : "";
 }
 
-/** A committed thickness text, by the interface's one reading of typed numbers: a number above 0, else null. */
+/** A committed thickness text, by the interface's one reading of typed numbers: a board's thickness, else null. */
 export function parseThickness(text: string): number | null {
   const value = typedNumberValue(text);
-  return Number.isFinite(value) && value > 0 ? value : null;
+  return isBoardThicknessMm(value) ? value : null;
 }
 
 export function sideText(viewMode: ViewMode, currentSide: SideFilter | null): string | null {

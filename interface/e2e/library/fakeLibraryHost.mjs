@@ -103,7 +103,7 @@ export function installFakeLibraryHost(target, seed = {}) {
         upsertPart(row);
         imported.add(row.partNumber);
       }
-      return { imported: imported.size, message: `Imported ${imported.size} parts` };
+      return { imported: imported.size, message: `Imported ${imported.size} ${imported.size === 1 ? "part" : "parts"}` };
     },
     db_get_materials: ({ q }) => sortedMaterials().filter((m) => !q || like(m.name, q) || like(m.notes, q)),
     db_upsert_material: ({ material }) => upsertMaterial(material),

@@ -59,14 +59,18 @@ export function unreadFieldsText(fields: ReadonlyArray<readonly [string, string 
 /** A part's number fields as the library keeps them. */
 export type PartValueField = "power" | "rja" | "rjb" | "rjc" | "tjLimit" | "tcLimit" | "height";
 
-/** The range a field's value has on any real part, in the field's unit. */
-export interface PartValueRange {
-  field: PartValueField;
-  /** The field as a refusal names it. */
+/** The range a value has on any real board or part, in the value's unit. */
+export interface ValueRange {
+  /** The value as a refusal names it. */
   label: string;
   unit: string;
   min: number;
   max: number;
+}
+
+/** The range of one of a part's numbers in the library. */
+export interface PartValueRange extends ValueRange {
+  field: PartValueField;
 }
 
 /**
@@ -87,9 +91,34 @@ export const PART_VALUE_RANGES: readonly PartValueRange[] = [
   { field: "height", label: "Height", unit: "mm", min: 0, max: 1000 },
 ];
 
+/** A board's numbers as the project holds them: its thickness, and every coordinate of its outline, holes, parts' outlines and placements. */
+export type BoardValueField = "thicknessMm" | "coordinate";
+
+/**
+ * The ranges of a board's numbers in millimetres, read by the project file's check and the
+ * board readers (the same table of cases holds them). A thickness of 0 is a board that gives
+ * none (the default thickness then holds); the thickest boards built are a few centimetres.
+ * A coordinate may be as large as any field a file may hold (`MAX_FIELD_MAGNITUDE`), so that
+ * the geometry built on it stays finite.
+ */
+export const BOARD_VALUE_RANGES: Readonly<Record<BoardValueField, ValueRange>> = {
+  thicknessMm: { label: "Board thickness", unit: "mm", min: 0, max: 100 },
+  coordinate: { label: "Coordinate", unit: "mm", min: -MAX_FIELD_MAGNITUDE, max: MAX_FIELD_MAGNITUDE },
+};
+
+/** Whether a value is a finite number within `range`. */
+export function isWithinRange(value: unknown, range: ValueRange): value is number {
+  return typeof value === "number" && Number.isFinite(value) && value >= range.min && value <= range.max;
+}
+
+/** An end of a range as a refusal writes it: 10000, -273.15, 1e15. */
+function rangeEndText(value: number): string {
+  return Math.abs(value) >= 1e6 ? value.toExponential().replace("e+", "e") : String(value);
+}
+
 /** "Power must be a number from 0 to 10000 W": the words of every value refused by its range. */
-export function partValueRefusal(range: PartValueRange): string {
-  return `${range.label} must be a number from ${range.min} to ${range.max} ${range.unit}`;
+export function rangeRefusal(range: ValueRange): string {
+  return `${range.label} must be a number from ${rangeEndText(range.min)} to ${rangeEndText(range.max)} ${range.unit}`;
 }
 
 /**
@@ -101,7 +130,7 @@ export function partValueProblem(values: Partial<Record<PartValueField, number |
   for (const range of PART_VALUE_RANGES) {
     const value = values[range.field];
     if (value === undefined || value === null) continue;
-    if (!(Number.isFinite(value) && value >= range.min && value <= range.max)) return partValueRefusal(range);
+    if (!isWithinRange(value, range)) return rangeRefusal(range);
   }
   return null;
 }

@@ -75,3 +75,17 @@ export function shownTextStart(text: string, maxCharacters = SHOWN_TEXT_CHARACTE
   if (isLowSurrogate(text.charCodeAt(end)) && isHighSurrogate(text.charCodeAt(end - 1))) end -= 1;
   return text.slice(0, end) + "\u2026";
 }
+
+// A control character (C0 or DEL) is no part of a code: a NUL cuts a part number short in
+// every C string and a line break splits a log line or a workbook's row. The library refuses
+// a part number holding one (src/db/library_store.h says it in the same words).
+// eslint-disable-next-line no-control-regex -- the control characters are what it finds
+const CONTROL_CHARACTER = /[\u0000-\u001f\u007f]/;
+
+/** "Part number holds a control character (U+0000)": why a code holding one is refused; null when it holds none. */
+export function controlCharacterProblem(label: string, text: string): string | null {
+  const at = text.search(CONTROL_CHARACTER);
+  if (at < 0) return null;
+  const code = text.charCodeAt(at).toString(16).toUpperCase().padStart(4, "0");
+  return `${label} holds a control character (U+${code})`;
+}

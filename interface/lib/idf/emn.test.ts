@@ -231,9 +231,25 @@ describe("parseBoardOutlineSectionDetailed", () => {
   });
 
   it.each([
+    // unit, its length in mm, thickness line, thickness read
+    ["MM", 1, "100", 100],
+    ["MM", 1, "150", 0],
+    ["THOU", 0.0254, "150", 150],
+    ["THOU", 0.0254, "4000", 0],
+    ["MM", 1, "0", 0],
+  ])("holds a thickness to a board's range in millimetres (%s, %s mm each): %s reads as %s", (_unit, unitMm, line, thickness) => {
+    const { result, issues } = parseBoardOutlineSectionDetailed([line], unitMm);
+    expect(result.thickness).toBe(thickness);
+    expect(issues.map((issue) => issue.code)).toEqual(thickness === 0 && line !== "0" ? ["BOARD_THICKNESS_INVALID"] : []);
+  });
+
+  it.each([
     ["abc", "BOARD_THICKNESS_INVALID", "warning", "Invalid board thickness: abc is not a number; read as 1.6", 0],
     // A value replaced because it is too large or not finite is named with its reason.
     ["1e308", "BOARD_THICKNESS_INVALID", "warning", "Invalid board thickness: 1e308 is larger than 1e15 in magnitude; read as 1.6", 0],
+    // A number no board is thick keeps the thickness read before it (none: the default holds).
+    ["-1.6", "BOARD_THICKNESS_INVALID", "warning", "Invalid board thickness: -1.6; Board thickness must be a number from 0 to 100 mm; read as 1.6", 0],
+    ["100.5", "BOARD_THICKNESS_INVALID", "warning", "Invalid board thickness: 100.5; Board thickness must be a number from 0 to 100 mm; read as 1.6", 0],
     ["0 1e308 2", "BOARD_COORDINATE_INVALID", "error", "Invalid board outline coordinates: x 1e308 is larger than 1e15 in magnitude; point dropped", 0],
     ["0 1e999 -1e999", "BOARD_COORDINATE_INVALID", "error", "Invalid board outline coordinates: x 1e999 is not a finite number; y -1e999 is not a finite number; point dropped", 0],
     ["0 1", "BOARD_OUTLINE_FIELDS_SHORT", "warning", "Board outline has fewer than 3 fields", 0],

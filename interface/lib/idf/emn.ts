@@ -4,8 +4,9 @@
 
 import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
 import { buildIssueReport } from "./issues";
-import { unreadFieldsText } from "../core/fieldRange";
-import { overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
+import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, unreadFieldsText } from "../core/fieldRange";
+import { linearUnitToMmScale } from "../model/normalize";
+import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
 import type { DiagnosticsReport, ImportIssue } from "../import/issues";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "../import/numbers";
@@ -420,8 +421,12 @@ export function groupOutlineLoops(points: readonly BoardOutlinePoint[]): BoardOu
   return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id) as BoardOutlinePoint[]);
 }
 
-/** Board outline rows and thickness from the `boardOutline` lines (line numbers within the section). */
-export function parseBoardOutlineSectionDetailed(lines: readonly string[]): BoardOutlineReadResult {
+/**
+ * Board outline rows and thickness from the `boardOutline` lines (line numbers within the
+ * section), numbers in the file's unit; `unitMm` is the unit's length in millimetres, by which
+ * a thickness is held to a board's range.
+ */
+export function parseBoardOutlineSectionDetailed(lines: readonly string[], unitMm = 1): BoardOutlineReadResult {
   const issues: ImportIssue[] = [];
   const points: BoardOutlinePoint[] = [];
   let thickness = 0;
@@ -432,9 +437,11 @@ export function parseBoardOutlineSectionDetailed(lines: readonly string[]): Boar
     if (fields.length === 0) return;
     if (fields.length === 1) {
       const value = readLeadingNumber(fields[0]);
-      if (Number.isFinite(value)) thickness = value;
+      const range = BOARD_VALUE_RANGES.thicknessMm;
+      if (isWithinRange(value * unitMm, range)) thickness = value;
       else {
-        const message = `Invalid board thickness: ${unreadNumberReason(fields[0])}; read as ${thickness}`;
+        const reason = Number.isFinite(value) ? `${fields[0]}; ${rangeRefusal(range)}` : unreadNumberReason(fields[0]);
+        const message = `Invalid board thickness: ${reason}; read as ${thickness}`;
         issues.push({ level: "warning", code: "BOARD_THICKNESS_INVALID", message, lineNumber, section, line: raw });
       }
       return;
@@ -536,14 +543,16 @@ export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { ho
       }
       return;
     }
-    refusal = overlongCodeRefusal(
-      [
-        ["Association", hole.assoc],
-        ["Type", hole.type],
-        ["Owner", hole.owner],
-      ],
-      `Line ${lineNumber} of the drilled holes`,
-    );
+    if (!codesFitByLength(hole.assoc, hole.type, hole.owner)) {
+      refusal = overlongCodeRefusal(
+        [
+          ["Association", hole.assoc],
+          ["Type", hole.type],
+          ["Owner", hole.owner],
+        ],
+        `Line ${lineNumber} of the drilled holes`,
+      );
+    }
     holes.push(hole);
   });
   return refusal === null ? { holes, issues } : { holes: [], issues: [], refusal };
@@ -660,14 +669,16 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
       continue;
     }
     const [packageType, partNumber, refDes] = fields;
-    const overlong = overlongCodeRefusal(
-      [
-        ["Package", packageType],
-        ["Part number", partNumber],
-        ["Reference designator", refDes],
-      ],
-      `Line ${index + 1} of the placements`,
-    );
+    const overlong = codesFitByLength(packageType, partNumber, refDes)
+      ? partNumberControlRefusal(partNumber, index + 1, " of the placements")
+      : overlongCodeRefusal(
+          [
+            ["Package", packageType],
+            ["Part number", partNumber],
+            ["Reference designator", refDes],
+          ],
+          `Line ${index + 1} of the placements`,
+        );
     if (overlong !== null) return { components: [], issues: [], refusal: overlong };
     if (partNumber === "Part No") {
       index += 1;
@@ -813,7 +824,7 @@ export function parseEmn(text: string): EmnParseResult {
   const header = readEmnHeader(split.sections.header);
   // An empty text read nothing that could be in a wrong unit: no header warning for it.
   const headerIssues = /\S/.test(typeof text === "string" ? text : "") ? header.issues : [];
-  const outline = parseBoardOutlineSectionDetailed(split.sections.boardOutline);
+  const outline = parseBoardOutlineSectionDetailed(split.sections.boardOutline, linearUnitToMmScale(header.header.unit));
   const holes = parseDrilledHolesSectionDetailed(split.sections.drilledHoles);
   const placements = parsePlacementSection(split.sections.placementRaw);
   const refusal = holes.refusal ?? placements.refusal;

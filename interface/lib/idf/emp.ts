@@ -6,7 +6,7 @@ import { linearUnitToMmScale } from "../model/normalize";
 import type { GeoPoint } from "../model/types";
 import { splitTextLines } from "./emn";
 import { buildEmpDiagnosticsReport } from "./issues";
-import { overlongCodeRefusal, overlongLineRefusal } from "./textBounds";
+import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord } from "./units";
 import { computeIdfArcCenter, isArcEndPoint } from "../geometry";
 import type { DiagnosticsReport, ImportIssue } from "../import/issues";
@@ -245,13 +245,17 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       block.unit = reading.unit;
       block.heightMm = reading.heightMm;
       if (reading.issue) diagnostics.push({ ...reading.issue, lineNumber, line: raw });
-      refusal = overlongCodeRefusal(
-        [
-          ["Package", reading.packageType ?? ""],
-          ["Part number", reading.partNumber ?? ""],
-        ],
-        `Line ${lineNumber}`,
-      );
+      const packageType = reading.packageType ?? "";
+      const partNumber = reading.partNumber ?? "";
+      if (!codesFitByLength(packageType, partNumber)) {
+        refusal = overlongCodeRefusal(
+          [
+            ["Package", packageType],
+            ["Part number", partNumber],
+          ],
+          `Line ${lineNumber}`,
+        );
+      } else refusal = partNumberControlRefusal(partNumber, lineNumber);
       return;
     }
     if (trimmed.startsWith("PROP")) {

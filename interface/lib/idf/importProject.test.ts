@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { readIdfFixture as readFixture } from "../../fixtures.mjs";
+import { effectiveBoardThickness } from "../model/thickness";
 import { getOwn } from "../model/types";
 import { sumLayerThickness } from "../stackup/stackup";
 import {
@@ -75,6 +76,7 @@ describe("readTypedThicknessMm", () => {
     ["", undefined],
     ["-1", undefined],
     ["abc", undefined],
+    ["100.5", undefined],
   ])("%j → %s", (text, expected) => {
     expect(readTypedThicknessMm(text)).toBe(expected);
   });
@@ -150,6 +152,14 @@ describe("buildIdfProject", () => {
       expect(other.heightMm ?? 0).toBeCloseTo(part.heightMm ?? 0, 2);
       expect(other.lengthMm ?? 0).toBeCloseTo(part.lengthMm ?? 0, 2);
     }
+  });
+
+  it("says a negative thickness and builds the board of the default thickness, as one that gives none", () => {
+    const emnText = EMN('"PKG" "PN" U1\n1 1 0 0 TOP PLACED').replace("\n1.6\n", "\n-1.6\n");
+    const { project, emn } = buildIdfProject({ emnText, emnFileName: "b.emn", empText: null });
+    expect(emn.diagnostics?.filter((issue) => issue.code === "BOARD_THICKNESS_INVALID")).toHaveLength(1);
+    expect(project.board.thicknessMm).toBe(0);
+    expect(effectiveBoardThickness(project)).toEqual({ mm: 1.6, source: "default" });
   });
 
   it("reads the format's sample in thou: thickness 62 thou is 1.5748 mm with a stackup for it", () => {

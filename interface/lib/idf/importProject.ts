@@ -9,6 +9,7 @@ import { linearUnitToMmScale, scalePcbProjectToMm } from "../model/normalize";
 import type { GeoPoint, PartDefinition, PlacementStatus, ProjectPayload } from "../model/types";
 import { cleanIdfKeyText, createEmptyProject, getOwn, idfPartKey, setOwn } from "../model/types";
 import { buildDefaultStackup } from "../stackup/stackup";
+import { isBoardThicknessMm } from "../model/thickness";
 import { parseEmn, type EmnParseResult } from "./emn";
 import { parseEmpDetailed, parseEmpPartGeometryMm, type EmpParseResult } from "./emp";
 import { buildEmpDiagnosticsReport, buildIssueReport } from "./issues";
@@ -67,10 +68,10 @@ export function emnBoardThicknessMm(emn: Pick<EmnParseResult, "header" | "stats"
   return Number.isFinite(thickness) ? thickness : 0;
 }
 
-/** A typed thickness by the interface's one reading of typed numbers: its value when above 0, else undefined. */
+/** A typed thickness by the interface's one reading of typed numbers: its value when it may be a board's thickness, else undefined. */
 export function readTypedThicknessMm(text: string | null | undefined): number | undefined {
   const value = typedNumberValue(text);
-  return Number.isFinite(value) && value > 0 ? value : undefined;
+  return isBoardThicknessMm(value) ? value : undefined;
 }
 
 /**

@@ -15,6 +15,9 @@ describe("parseEmn's text bounds", () => {
     ["a part number over a code's bound", board(...placement("PKG", x(300), "U1")), "Line 1 of the placements: Part number is longer than 256 characters (300)"],
     ["a designator over a code's bound", board(...placement("PKG", "PN", x(257, "\u{1F600}"))), "Line 1 of the placements: Reference designator is longer than 256 characters (257)"],
     ["a hole's association over a code's bound", board(".DRILLED_HOLES", `1 2 3 PTH ${x(400)} PIN ECAD`, ".END_DRILLED_HOLES"), "Line 1 of the drilled holes: Association is longer than 256 characters (400)"],
+    // A part number the library would refuse: a NUL would cut it short in the host's texts.
+    ["a part number holding a NUL", board(...placement("PKG", "AB\u0000C", "U1")), "Line 1 of the placements: Part number holds a control character (U+0000)"],
+    ["a part number holding an escape", board(...placement("PKG", "AB\u001bC", "U1")), "Line 1 of the placements: Part number holds a control character (U+001B)"],
   ])("refuses %s, naming it, and reads nothing else", (_what, file, refusal) => {
     const result = parseEmn(file);
     expect(result.refusal).toBe(refusal);
@@ -35,6 +38,7 @@ describe("parseEmpDetailed's text bounds", () => {
     ["a line over the bound of any text", block(`"PKG" "PN" MM 1 ${x(5000)}`), `Line 2 is longer than 4096 characters (${`"PKG" "PN" MM 1 `.length + 5000})`],
     ["a package over a code's bound", block(`"${x(257)}" "PN" MM 1`), "Line 2: Package is longer than 256 characters (257)"],
     ["a part number over a code's bound", block(`"PKG" "${x(1000)}" MM 1`), "Line 2: Part number is longer than 256 characters (1000)"],
+    ["a part number holding a NUL", block(`"PKG" "AB\u0000" MM 1`), "Line 2: Part number holds a control character (U+0000)"],
   ])("refuses %s, naming it", (_what, file, refusal) => {
     expect(parseEmpDetailed(file)).toMatchObject({ components: [], diagnostics: [], refusal });
   });

@@ -2,8 +2,8 @@ import { describe, expect, it } from "vitest";
 import { getOwn } from "../model/types";
 import { buildIdfProject } from "./importProject";
 
-// A board of 100 × 50 units, 62 units thick, and a part of 40 × 20 units, 10 high, both
-// files written in the same unit word.
+// A board of 100 × 50 units, 2 units thick (a board's thickness in every unit), and a part of
+// 40 × 20 units, 10 high, both files written in the same unit word.
 const pair = (word: string) => ({
   emnFileName: "board.emn",
   emnText: [
@@ -12,7 +12,7 @@ const pair = (word: string) => ({
     `board ${word}`,
     ".END_HEADER",
     ".BOARD_OUTLINE UNOWNED",
-    "62",
+    "2",
     "0 0 0 0",
     "0 100 0 0",
     "0 100 50 0",
@@ -44,7 +44,7 @@ describe("a unit word in the board file's header and in the library file's defin
   ])("%s: both files' lengths are read with %d mm per unit, and both warn alike (%s)", (word, mm, warning) => {
     const { project, emn, emp } = buildIdfProject(pair(word));
     expect(project.board.stats?.width).toBeCloseTo(100 * mm, 9);
-    expect(project.board.thicknessMm).toBeCloseTo(62 * mm, 9);
+    expect(project.board.thicknessMm).toBeCloseTo(2 * mm, 9);
     const part = getOwn(project.parts, "PN::PKG");
     const xs = (part?.geometry ?? []).flat().map((point) => point.x);
     expect(Math.max(...xs) - Math.min(...xs)).toBeCloseTo(40 * mm, 9);

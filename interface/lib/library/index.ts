@@ -9,6 +9,7 @@ export {
   PART_WORKBOOK_WIDTHS,
   MAX_WORKBOOK_BYTES,
   MAX_WORKBOOK_CELL_TEXT,
+  importSummaryText,
   leftOutPartsText,
   mapSheetToPartRows,
   partLibraryExportRows,

@@ -7,7 +7,7 @@
 // library even looks at it.
 
 import type { PartRecordInput } from "../bridge/types";
-import { MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, textBoundRefusal } from "../core/textBounds";
+import { controlCharacterProblem, MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, textBoundRefusal } from "../core/textBounds";
 import { partValueProblem } from "../core/fieldRange";
 
 export { characterCount } from "../core/textBounds";
@@ -61,12 +61,18 @@ function utf8Start(text: string, maxBytes: number): string {
   return text.slice(0, end);
 }
 
-/** The refusal of the first text over its bound, with the part number's own words for it; null when all fit. */
+/**
+ * The refusal of the first text over its bound, with the part number's own words for it, or
+ * of a part number holding a control character (checked right after its length, as the
+ * library checks it); null when all fit.
+ */
 function overlongText(part: PartRecordInput): { field: BoundedPartField; refusal: string } | null {
   for (const { field, label, maxCharacters } of PART_TEXT_BOUNDS) {
     const text = part[field];
     if (typeof text !== "string") continue;
     const length = overBoundLength(text, maxCharacters);
+    const control = length === null && field === "partNumber" ? controlCharacterProblem(label, text) : null;
+    if (control !== null) return { field, refusal: control };
     if (length === null) continue;
     const refusal = textBoundRefusal(label, maxCharacters, length);
     return { field, refusal: field === "partNumber" ? `${refusal}: ${utf8Start(text, SHOWN_PART_NUMBER_BYTES)}\u2026` : refusal };

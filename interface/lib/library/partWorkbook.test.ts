@@ -16,6 +16,7 @@ import {
   readPartWorkbook,
 } from "./partWorkbook";
 import { PART_WORKBOOK_TITLES, partRecordToWorkbookRow } from "./partWorkbookColumns";
+import { importRowsProblem } from "./partTextBounds";
 import { MAX_WORKBOOK_INFLATED_BYTES, WORKBOOK_EXPANDS_TOO_FAR_TEXT } from "./xlsxReader";
 import { buildXlsx } from "./xlsxWriter";
 import { partRecordRow } from "../../testSupport/matching/testFixtures";
@@ -92,15 +93,47 @@ describe("readPartWorkbook", () => {
     expect(readOk(bytes)).toEqual([{ partNumber: "U7", tjLimit: 150 }]);
   });
 
-  it("reads a number, a boolean and a date cell under their headers as numbers", () => {
+  it("reads a number and a date cell under their headers as numbers, and a boolean as no number", () => {
     const sheet = XLSX.utils.aoa_to_sheet([["PN", "Power", "Height"], [1234, true, new Date(Date.UTC(2024, 0, 1))]]);
     const workbook = XLSX.utils.book_new();
     XLSX.utils.book_append_sheet(workbook, sheet, "S");
     const bytes = new Uint8Array(XLSX.write(workbook, { type: "array", bookType: "xlsx" }) as ArrayBuffer);
     const [row] = readOk(bytes);
     expect(row.partNumber).toBe("1234");
-    expect(row.power).toBe(1);
+    expect(row.power).toBeNaN();
     expect(row.height).toBeCloseTo(45292, 0);
+  });
+
+  // A workbook as a user's spreadsheet leaves it: a hexadecimal text, a TRUE and a #DIV/0!
+  // in the power column, a row without a part number and a part number given twice.
+  const userSheet = (bookType: "xlsx" | "xls") => {
+    const sheet = XLSX.utils.aoa_to_sheet([
+      ["Part Number", "Power"],
+      ["AB-12", 1],
+      ["AB-12", 2],
+      ["HEX", "0x10"],
+      [null, 3],
+      ["BOOL", true],
+      ["DIV", 0],
+    ]);
+    sheet.B7 = { t: "e", v: 0x07, w: "#DIV/0!" };
+    const workbook = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(workbook, sheet, "S");
+    return new Uint8Array(XLSX.write(workbook, { type: "array", bookType }) as ArrayBuffer);
+  };
+
+  it.each(["xlsx", "xls"] as const)("keeps what a user's .%s holds for the import to refuse or name", (bookType) => {
+    const reading = readPartWorkbook(userSheet(bookType));
+    if (!reading.ok) throw new Error(reading.error);
+    expect(reading.rows.map((row) => [row.partNumber, row.power])).toEqual([
+      ["AB-12", 1],
+      ["AB-12", 2],
+      ["HEX", Number.NaN],
+      ["BOOL", Number.NaN],
+      ["DIV", Number.NaN],
+    ]);
+    expect(reading.notes).toEqual(["row 3 repeats AB-12, the later row was kept", "row 5 has no part number"]);
+    expect(importRowsProblem(reading.rows)).toBe('Part "HEX": Power must be a number from 0 to 10000 W');
   });
 
   it("keeps header names such as __proto__ and constructor from reaching any object", () => {

@@ -9,7 +9,7 @@ import {
   MAX_WORKBOOK_BYTES,
   PART_WORKBOOK_TITLES,
   PART_WORKBOOK_WIDTHS,
-  mapSheetToPartRows,
+  readSheetPartRows,
   uncomputedFormulaProblem,
   workbookTooLargeText,
 } from "./partWorkbookColumns";
@@ -26,7 +26,8 @@ export const MAX_WORKBOOK_COLUMNS = 1024;
 export const PART_LIBRARY_SHEET_NAME = "Part Library";
 
 
-export type PartWorkbookReading = { ok: true; rows: PartRecordInput[] } | { ok: false; error: string };
+/** A workbook's part rows with the notes of the rows not taken as they stand (`readSheetPartRows`), or why it is refused. */
+export type PartWorkbookReading = { ok: true; rows: PartRecordInput[]; notes: string[] } | { ok: false; error: string };
 
 
 function headerText(cell: CellObject | undefined): string {
@@ -47,7 +48,9 @@ function isUncomputedFormula(cell: CellObject | undefined): boolean {
 function cellValue(cell: CellObject | undefined): CellValue | undefined {
   if (!cell || isUncomputedFormula(cell)) return undefined;
   const value = cell.v;
-  if (cell.t === "e" || cell.t === "z") return undefined;
+  // An error value (#DIV/0!, #N/A) is kept as one: a number column refuses its row by it.
+  if ((cell.t as string) === "e") return { error: typeof cell.w === "string" && cell.w !== "" ? cell.w : "#ERROR" };
+  if (cell.t === "z") return undefined;
   if (value instanceof Date) return dateSerial(value);
   if (typeof value === "string" || typeof value === "number" || typeof value === "boolean") return value;
   return undefined;
@@ -134,6 +137,7 @@ function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: numbe
   const columns = [...valueColumns].sort((a, b) => a - b);
   const headers = columns.map((c) => headerText(data[range.s.r]?.[c]));
   const rows: (CellValue | undefined)[][] = [];
+  const rowNumbers: number[] = [];
   const uncomputedFormulas: { sheetRow: number; column: number }[] = [];
   for (let r = range.s.r + 1; r < data.length; r += 1) {
     const source = data[r];
@@ -144,9 +148,12 @@ function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: numbe
       if (value !== undefined) cells[i] = value;
       else if (isUncomputedFormula(source[c])) uncomputedFormulas.push({ sheetRow: r + 1, column: i });
     });
-    if (cells.length > 0) rows.push(cells);
+    if (cells.length > 0) {
+      rows.push(cells);
+      rowNumbers.push(r + 1);
+    }
   }
-  return { headers, rows, uncomputedFormulas };
+  return { headers, rows, rowNumbers, uncomputedFormulas };
 }
 
 /**
@@ -196,14 +203,14 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
     return { ok: false, error: `The file cannot be read as a workbook: ${text}` };
   }
   const ref = sheet?.["!ref"];
-  if (!sheet || !ref) return { ok: true, rows: [] };
+  if (!sheet || !ref) return { ok: true, rows: [], notes: [] };
   return readingOf(sheetTable((sheet["!data"] as DenseRow[] | undefined) ?? [], XLSX.utils.decode_range(ref)));
 }
 
 function readingOf(table: SheetTable | string): PartWorkbookReading {
   if (typeof table === "string") return { ok: false, error: table };
   const formula = uncomputedFormulaProblem(table);
-  return formula ? { ok: false, error: formula } : { ok: true, rows: mapSheetToPartRows(table) };
+  return formula ? { ok: false, error: formula } : { ok: true, ...readSheetPartRows(table) };
 }
 
 /** The part rows of a chosen workbook file; a refused file rejects with the reason. */

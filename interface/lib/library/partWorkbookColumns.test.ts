@@ -5,9 +5,11 @@ import {
   PART_WORKBOOK_TITLES,
   PART_WORKBOOK_WIDTHS,
   MAX_WORKBOOK_CELL_TEXT,
+  importSummaryText,
   leftOutPartsText,
   mapSheetToPartRows,
   partLibraryExportRows,
+  readSheetPartRows,
   partRecordToWorkbookRow,
 } from "./partWorkbookColumns";
 import type { CellValue } from "./partWorkbookColumns";
@@ -46,16 +48,16 @@ describe("mapSheetToPartRows", () => {
     ["power", "Power", 1.25, 1.25],
     ["power", "Default Power", 2, 2],
     ["power", "Power (W)", "1.5", 1.5],
-    ["power", "power[w]", "0x10", 16],
+    ["power", "power[w]", " 0.5 ", 0.5],
     ["rjb", "Resistance J/B", 40, 40],
     ["rjc", "Resistance J/C", 20, 20],
     ["tjLimit", "Tj_Limit", 125, 125],
     ["tjLimit", "Max T. Junction", 150, 150],
     ["tcLimit", "Max T. Case", 100, 100],
-    ["tcLimit", "tc_limit", true, 1],
+    ["tcLimit", "tc_limit", "85", 85],
     ["packageType", "Package_Type", "0402", "0402"],
     ["footprint", "Footprint", "R0402", "R0402"],
-    ["height", "Height", false, 0],
+    ["height", "Height", "1.2e0", 1.2],
     ["materialName", "Material Name", "FR4", "FR4"],
     ["materialName", "material_name", "FR4", "FR4"],
     ["thermalModelPath", "Thermal_Model_Path", "/m/a.step", "/m/a.step"],
@@ -98,11 +100,22 @@ describe("mapSheetToPartRows", () => {
   it.each([
     ["a text that is not a number", "1.5 W", Number.NaN],
     ["NaN", "NaN", Number.NaN],
-    ["a text of infinity", "-Infinity", Number.NEGATIVE_INFINITY],
+    ["a text of infinity", "-Infinity", Number.NaN],
     ["a number too large for a double", "1e999", Number.POSITIVE_INFINITY],
-  ])("keeps %s under a number header as the no finite number it reads as", (_name, cell, value) => {
+    // A cell that another reading would take as some number is no number of a part either.
+    ["a hexadecimal text", "0x10", Number.NaN],
+    ["a binary text", "0b1", Number.NaN],
+    ["TRUE", true, Number.NaN],
+    ["FALSE", false, Number.NaN],
+    ["an error value", { error: "#DIV/0!" }, Number.NaN],
+  ] as const)("keeps %s under a number header as the no finite number it reads as", (_name, cell, value) => {
     const [row] = mapOne(["PN", "Power (W)", "Height"], ["P1", cell, cell]);
     expect(row).toEqual({ partNumber: "P1", power: value, height: value });
+  });
+
+  it("reads an error value of a text field as absent", () => {
+    const [row] = mapOne(["PN", "Description"], ["P1", { error: "#N/A" }]);
+    expect(row).toEqual({ partNumber: "P1" });
   });
 
   it("reads an empty or blank text cell of a text field as absent", () => {
@@ -121,6 +134,42 @@ describe("mapSheetToPartRows", () => {
     });
     expect(rows).toEqual([{ partNumber: "P1", power: 2 }]);
     expect(Object.getPrototypeOf(rows[0])).toBe(Object.prototype);
+  });
+});
+
+describe("readSheetPartRows", () => {
+  it("names the rows it leaves out and those repeating a part number, by their rows in the sheet", () => {
+    const { rows, notes } = readSheetPartRows({
+      headers: ["PN", "Power"],
+      rows: [["AB-12", 1], ["AB-12", 2], [undefined, 3], ["CD-3", 4], ["  ", 5], ["AB-12", 6]],
+      rowNumbers: [2, 3, 5, 6, 7, 9],
+    });
+    expect(rows.map((row) => [row.partNumber, row.power])).toEqual([["AB-12", 1], ["AB-12", 2], ["CD-3", 4], ["AB-12", 6]]);
+    expect(notes).toEqual([
+      "row 3 repeats AB-12, the later row was kept",
+      "row 5 has no part number",
+      "row 7 has no part number",
+      "row 9 repeats AB-12, the later row was kept",
+    ]);
+  });
+
+  it("numbers the rows from the one after the header when the sheet gives no numbers", () => {
+    expect(readSheetPartRows({ headers: ["PN"], rows: [["A"], ["A"]] }).notes).toEqual(["row 3 repeats A, the later row was kept"]);
+  });
+});
+
+describe("importSummaryText", () => {
+  it.each([
+    ["no notes", "Imported 2 parts", [], "Imported 2 parts"],
+    ["two notes", "Imported 1 part", ["row 3 repeats AB-12, the later row was kept", "row 5 has no part number"], "Imported 1 part; row 3 repeats AB-12, the later row was kept; row 5 has no part number"],
+    [
+      "more notes than are named",
+      "Imported 1 part",
+      Array.from({ length: 12 }, (_, i) => `row ${i + 2} has no part number`),
+      `Imported 1 part; ${Array.from({ length: 10 }, (_, i) => `row ${i + 2} has no part number`).join("; ")}; and 2 more such rows`,
+    ],
+  ])("%s", (_name, answer, notes, text) => {
+    expect(importSummaryText(answer, notes)).toBe(text);
   });
 });
 

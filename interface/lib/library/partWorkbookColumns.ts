@@ -3,7 +3,8 @@
 // Nothing here loads the workbook library; partWorkbook.ts does the file work.
 
 import type { PartRecord, PartRecordInput } from "../bridge/types";
-import { readNumberText } from "../core/numberText";
+import { leadingDecimalText } from "../core/fieldRange";
+import { shownTextStart } from "../core/textBounds";
 
 /** Largest workbook file read; a part library of 100k rows stays far below it. */
 export const MAX_WORKBOOK_BYTES = 20 * 1024 * 1024;
@@ -15,8 +16,13 @@ export function workbookTooLargeText(size: number): string {
   return `The workbook is ${(size / MEBIBYTE).toFixed(1)} MB; at most ${MAX_WORKBOOK_BYTES / MEBIBYTE} MB can be imported.`;
 }
 
+/** A cell holding an error value of the spreadsheet (#DIV/0!, #N/A, #VALUE!), as it shows it. */
+export interface CellError {
+  error: string;
+}
+
 /** A cell's value as the sheet holds it: dates arrive as their serial numbers. */
-export type CellValue = string | number | boolean;
+export type CellValue = string | number | boolean | CellError;
 
 /** One exported cell; null writes no cell at all. */
 export type WorkbookCell = string | number | null;
@@ -25,6 +31,8 @@ export type WorkbookCell = string | number | null;
 export interface SheetTable {
   headers: readonly string[];
   rows: readonly (readonly (CellValue | undefined)[])[];
+  /** Each row's number in the sheet (1-based), in the order of `rows`; without it, the rows follow the header row one by one. */
+  rowNumbers?: readonly number[];
   /**
    * The cells holding a formula whose result the workbook does not hold (its writer worked no
    * formula out): the sheet's row number (1-based) and the column, by its place in `headers`.
@@ -145,19 +153,31 @@ export function leftOutPartsText(leftOut: readonly LeftOutPart[]): string {
   return `${count} left out: a text longer than a workbook cell holds (${MAX_WORKBOOK_CELL_TEXT.toLocaleString("en-US")} characters). ${list}.`;
 }
 
+const isCellError = (value: CellValue): value is CellError => typeof value === "object";
+
 /** A cell that holds something: an empty or blank text counts as no value. */
 function hasValue(value: CellValue | undefined): value is CellValue {
   if (value === undefined) return false;
   return typeof value !== "string" || value.trim() !== "";
 }
 
-function cellText(value: CellValue): string {
+/** A cell's text; none for an error value, which is no text of the part. */
+function cellText(value: CellValue): string | undefined {
+  if (isCellError(value)) return undefined;
   return typeof value === "string" ? value : String(value);
 }
 
-/** A cell's number; NaN (or an infinity) for a cell whose value reads as no finite number. */
+/**
+ * A cell's number: a number cell, or a text written as a decimal number ("1.5", " 2 ",
+ * "1e-3"). Anything else reads NaN, so that the import refuses the row by its field rather
+ * than storing another value: TRUE is no power of 1 W, "0x10" no power of 16 W, and an error
+ * value (#DIV/0!) no blank.
+ */
 function cellNumber(value: CellValue): number {
-  return typeof value === "number" ? value : typeof value === "boolean" ? (value ? 1 : 0) : readNumberText(value);
+  if (typeof value === "number") return value;
+  if (typeof value !== "string") return Number.NaN;
+  const text = value.trim();
+  return leadingDecimalText(text) === text ? Number(text) : Number.NaN;
 }
 
 /**
@@ -184,29 +204,71 @@ export function uncomputedFormulaProblem(table: SheetTable): string | null {
   return `Row ${cell.sheetRow} holds a formula without a stored result in column "${table.headers[cell.column].trim()}": the workbook was written by a program that does not work formulas out. Open it in a spreadsheet program, save it there and import that copy.`;
 }
 
+/** The part rows of a sheet, and what the import says of the rows it does not take as they stand. */
+export interface SheetPartRows {
+  rows: PartRecordInput[];
+  /** "row 3 repeats AB-12, the later row was kept", "row 5 has no part number", in sheet order. */
+  notes: string[];
+}
+
 /**
  * The part rows of a sheet. A field takes its value from the first candidate column whose cell
- * holds one (a number field's text read as a typed number, NaN when it reads as none); rows
- * without a part number are dropped. The result is built on fixed keys, so no
- * header text can become a property name.
+ * holds one (a number field's cell by `cellNumber`, NaN when it reads as none); a row without
+ * a part number is left out and a row repeating an earlier row's part number is kept (the
+ * library keeps the later one), each named in `notes`. The result is built on fixed keys, so
+ * no header text can become a property name.
  */
-export function mapSheetToPartRows(table: SheetTable): PartRecordInput[] {
+export function readSheetPartRows(table: SheetTable): SheetPartRows {
   const candidates = candidateColumns(table.headers);
-  const out: PartRecordInput[] = [];
-  for (const cells of table.rows) {
+  const rows: PartRecordInput[] = [];
+  const notes: string[] = [];
+  const seen = new Set<string>();
+  table.rows.forEach((cells, index) => {
     const row: PartRecordInput = { partNumber: "" };
-    PART_FIELD_ALIASES.forEach(({ field, kind }, index) => {
-      const column = candidates[index].find((c) => hasValue(cells[c]));
+    PART_FIELD_ALIASES.forEach(({ field, kind }, fieldIndex) => {
+      const column = candidates[fieldIndex].find((c) => hasValue(cells[c]));
       if (column === undefined) return;
       const value = cells[column] as CellValue;
-      if (field === "partNumber") row.partNumber = cellText(value).trim();
-      else if (kind === "text") row[field as TextField] = cellText(value);
-      // A number cell that reads as no finite number ("NaN", "1e999", "abc") keeps that
-      // reading, so that the import's check refuses the row by its field instead of the
-      // value going missing without a word.
-      else row[field as NumberField] = cellNumber(value);
+      if (kind === "number") {
+        // A number cell that reads as no finite number ("NaN", "1e999", "abc", TRUE, #DIV/0!)
+        // keeps that reading, so that the import's check refuses the row by its field instead
+        // of the value going missing or changing without a word.
+        row[field as NumberField] = cellNumber(value);
+        return;
+      }
+      const text = cellText(value);
+      if (text === undefined) return;
+      if (field === "partNumber") row.partNumber = text.trim();
+      else row[field as TextField] = text;
     });
-    if (row.partNumber !== "") out.push(row);
-  }
-  return out;
+    const sheetRow = table.rowNumbers?.[index] ?? index + 2;
+    if (row.partNumber === "") {
+      notes.push(`row ${sheetRow} has no part number`);
+      return;
+    }
+    if (seen.has(row.partNumber)) notes.push(`row ${sheetRow} repeats ${shownTextStart(row.partNumber)}, the later row was kept`);
+    seen.add(row.partNumber);
+    rows.push(row);
+  });
+  return { rows, notes };
+}
+
+/** The part rows of a sheet (`readSheetPartRows` without its notes). */
+export function mapSheetToPartRows(table: SheetTable): PartRecordInput[] {
+  return readSheetPartRows(table).rows;
+}
+
+/** Notes named one by one in the import's summary; the rest are counted. */
+const NAMED_NOTES = 10;
+
+/**
+ * The import's summary: the library's answer ("Imported 1 part"), then the notes of the rows
+ * it did not take as they stand ("; row 3 repeats AB-12, the later row was kept; row 5 has no
+ * part number"), the first ten named and the rest counted.
+ */
+export function importSummaryText(answer: string, notes: readonly string[]): string {
+  const named = notes.slice(0, NAMED_NOTES);
+  const more = notes.length - named.length;
+  const tail = more > 0 ? [`and ${more.toLocaleString("en-US")} more such rows`] : [];
+  return [answer, ...named, ...tail].join("; ");
 }

@@ -105,7 +105,7 @@ describe("readPackageFirstSheet", () => {
         },
       ],
     });
-    expect(quickCells(bytes)).toEqual({ A2: "PN", B2: "Bold part AB", C2: true, A3: "PNx", D3: 45292, F3: "in<line", G3: 0.0025, H3: "" });
+    expect(quickCells(bytes)).toEqual({ A2: "PN", B2: "Bold part AB", C2: true, A3: "PNx", C3: "#N/A", D3: 45292, F3: "in<line", G3: 0.0025, H3: "" });
     expect(readXlsxFirstSheet(bytes)).toMatchObject({ startRow: 1, startColumn: 0 });
   });
 

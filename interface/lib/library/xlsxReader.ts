@@ -11,10 +11,11 @@ import { readZipEntries } from "../archive/zipReader";
 
 /**
  * One cell as the import reads it: its value and, for texts, nothing more. A formula whose
- * result the workbook does not hold (its writer worked no formula out) is of type "f".
+ * result the workbook does not hold (its writer worked no formula out) is of type "f", an
+ * error value (#DIV/0!) of type "e".
  */
 export interface XlsxCell {
-  t: "s" | "n" | "b" | "f";
+  t: "s" | "n" | "b" | "f" | "e";
   v: string | number | boolean;
   /** The text a spreadsheet program shows for the cell (for headers). */
   w: string;
@@ -148,7 +149,7 @@ const VALUE = new RegExp(`<${P}v(?:\\s[^>]*)?>([\\s\\S]*?)</${P}v>`);
 const FORMULA = new RegExp(`<${P}f[\\s>/]`);
 const UNCOMPUTED_FORMULA: XlsxCell = { t: "f", v: "", w: "" };
 
-/** The cell a `<c>` element holds, or undefined for one without a value (a formatted empty cell, an error). */
+/** The cell a `<c>` element holds, or undefined for one without a value (a formatted empty cell). */
 function cellOf(attributes: string, body: string | undefined, strings: readonly string[]): XlsxCell | undefined | null {
   if (body === undefined) return undefined;
   const type = attribute(attributes, "t") ?? "n";
@@ -178,8 +179,11 @@ function cellOf(attributes: string, body: string | undefined, strings: readonly 
       const flag = raw.trim() === "1" || raw.trim().toLowerCase() === "true";
       return { t: "b", v: flag, w: flag ? "TRUE" : "FALSE" };
     }
-    case "e":
-      return undefined;
+    case "e": {
+      // An error value (#DIV/0!, #N/A) as the sheet shows it.
+      const text = xmlText(raw).trim();
+      return text === "" ? undefined : { t: "e", v: text, w: text };
+    }
     case "d": {
       const serial = dateSerial(xmlText(raw).trim());
       return serial === undefined ? undefined : { t: "n", v: serial, w: xmlText(raw).trim() };

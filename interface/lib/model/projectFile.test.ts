@@ -7,6 +7,7 @@ import { matchProjectToLibrary } from "../matching/matchParts";
 import { buildOdbProject } from "../odb/odbProject";
 import { parseOdbPreview } from "../odb/preview";
 import { updatePart } from "../propertyEditor/partEdits";
+import { BOARD_VALUE_RANGES } from "../core/fieldRange";
 import { buildDefaultStackup } from "../stackup/stackup";
 import { hideOtherInstances, setActiveFlag } from "../view2d/selectionEdits";
 import { normalizePcbProject } from "./normalize";
@@ -165,6 +166,29 @@ describe("readOvprojText", () => {
     ],
   ])("refuses %s, naming it", (_name, mutate, where) => {
     expect(readOvprojText(fileText(mutate))).toEqual({ ok: false, message: at(where) });
+  });
+
+  // The board's numbers outside the ranges a board has are refused by name, as the library's are.
+  const valueTable = JSON.parse(readFileSync(fixturePath("cases/part_value_bounds.json"), "utf8")) as {
+    boardRanges: unknown;
+    boardCases: { name: string; at: (string | number)[]; value: number; refusal: string | null }[];
+  };
+  const pathText = (at: readonly (string | number)[]) =>
+    at.map((step, index) => (typeof step === "number" ? `[${step}]` : index === 1 && at[0] !== "board" ? `[${JSON.stringify(step)}]` : `.${step}`)).join("");
+
+  it("holds the board's ranges of the table of cases", () => {
+    expect(BOARD_VALUE_RANGES).toEqual(valueTable.boardRanges);
+  });
+
+  it.each(valueTable.boardCases.map((c) => [c.name, c] as const))("%s", (_name, { at: path, value, refusal }) => {
+    const text = fileText((doc) => {
+      doc.project.parts["R0603::RES"].geometry = [[{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1 }]];
+      const holder = path.slice(0, -1).reduce<Doc>((inner, step) => inner[step], doc.project);
+      holder[path[path.length - 1]] = value;
+    });
+    const reading = readOvprojText(text);
+    if (refusal === null) expect(reading.ok).toBe(true);
+    else expect(reading).toEqual({ ok: false, message: at(`project${pathText(path)}: ${refusal}`) });
   });
 
   it("counts characters, not UTF-16 units: 256 emoji are a part number within the bound", () => {

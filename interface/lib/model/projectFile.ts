@@ -6,6 +6,7 @@
 // workspace commands are handed in, so this module calls no host itself.
 
 import { errorText, fileNameWithin, sourceStem } from "../core";
+import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, type ValueRange } from "../core/fieldRange";
 import { runAtOnce, runInTurns, yieldToPage } from "../core/pageTurn";
 import { isBoardStackup } from "../stackup/stackup";
 import { MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, shownTextStart } from "../core/textBounds";
@@ -83,13 +84,29 @@ function firstFailure<T>(items: readonly T[], check: (item: T, index: number) =>
   return null;
 }
 
+/** A test of a value; a test of a range (`inRange`) carries it, so that a value outside is named with it. */
+type ValueTest = ((value: unknown) => boolean) & { range?: ValueRange };
+
 /** A field's rule: its key, the test of its value, and whether it may be absent. */
-type FieldRule = readonly [key: string, test: (value: unknown) => boolean, optional?: "optional"];
+type FieldRule = readonly [key: string, test: ValueTest, optional?: "optional"];
+
+/** The test of a number within `range`. */
+function inRange(range: ValueRange): ValueTest {
+  return Object.assign((value: unknown) => isWithinRange(value, range), { range });
+}
+
+const isCoordinate = inRange(BOARD_VALUE_RANGES.coordinate);
+const isBoardThickness = inRange(BOARD_VALUE_RANGES.thicknessMm);
+
+/** `where`, with the range of `test` named when the value there is a finite number outside it. */
+function withRange(where: string, test: ValueTest, value: unknown): string {
+  return test.range !== undefined && typeof value === "number" && Number.isFinite(value) ? `${where}: ${rangeRefusal(test.range)}` : where;
+}
 
 /** Where the first field of `record` that breaks its rule is, or null. */
 function fieldFault(record: Json, where: string, rules: readonly FieldRule[]): Where {
   for (const [key, test, absent] of rules) {
-    if (absent ? !optional(record, key, test) : !test(record[key])) return `${where}.${key}`;
+    if (absent ? !optional(record, key, test) : !test(record[key])) return withRange(`${where}.${key}`, test, record[key]);
   }
   return null;
 }
@@ -125,11 +142,11 @@ export function entryPath(map: string, key: string): string {
 }
 
 const POINT_RULES: readonly FieldRule[] = [
-  ["x", isNumber],
-  ["y", isNumber],
+  ["x", isCoordinate],
+  ["y", isCoordinate],
   ["angle", isNumber, "optional"],
-  ["arcCenterX", isNumber, "optional"],
-  ["arcCenterY", isNumber, "optional"],
+  ["arcCenterX", isCoordinate, "optional"],
+  ["arcCenterY", isCoordinate, "optional"],
 ];
 const BOARD_POINT_RULES: readonly FieldRule[] = [...POINT_RULES.slice(0, 2), ["id", isNumber], ...POINT_RULES.slice(2)];
 
@@ -150,8 +167,8 @@ function checkLoops(value: unknown, where: string, withId: boolean): Where {
 
 const HOLE_NUMBERS: readonly FieldRule[] = [
   ["dia", isNumber],
-  ["x", isNumber],
-  ["y", isNumber],
+  ["x", isCoordinate],
+  ["y", isCoordinate],
   ["plating", (value) => isText(value) && PLATINGS.has(value)],
 ];
 const HOLE_CODES: readonly FieldRule[] = [
@@ -222,8 +239,8 @@ const INSTANCE_TEXTS: readonly FieldRule[] = [
 ];
 const INSTANCE_FIELDS: readonly FieldRule[] = [
   ["placementStatus", (value) => isText(value) && PLACEMENT_STATUSES.has(value), "optional"],
-  ["x", isNumber],
-  ["y", isNumber],
+  ["x", isCoordinate],
+  ["y", isCoordinate],
   ["rotation", isNumber],
   ["active", isBoolean],
   ["visible", isBoolean],
@@ -357,7 +374,8 @@ function* boardFault(board: Json, read: Reading): Generator<void, Where> {
   if (!Array.isArray(holes)) return "board.drilledHoles";
   const holeFault = yield* listFault(holes, read, (hole, index) => checkHole(hole, `board.drilledHoles[${index}]`));
   if (holeFault !== null) return holeFault;
-  if (!isNumber(read.entry(board, "thicknessMm"))) return "board.thicknessMm";
+  const thickness = read.entry(board, "thicknessMm");
+  if (!isBoardThickness(thickness)) return withRange("board.thicknessMm", isBoardThickness, thickness);
   const sections = read.container(board, "sections");
   if (sections !== undefined) {
     if (!Array.isArray(sections)) return "board.sections";

@@ -2,11 +2,17 @@
 // gave, else the board's own, else its stackup's total, else the default, each said as such.
 // The store holds three fields for it (`thickness` text, `userThicknessMm`,
 // `board.thicknessMm`); nothing reads them for a thickness but this rule.
+import { BOARD_VALUE_RANGES, isWithinRange } from "../core/fieldRange";
 import { isPositive, shownNumberText } from "../core/numberText";
 import type { ProjectPayload } from "./types";
 
 /** Board thickness used when none is known, in millimetres (the native STEP export's too). */
 export const DEFAULT_BOARD_THICKNESS_MM = 1.6;
+
+/** Whether a value may be given as a board's thickness: a number above 0 within a board's range (`BOARD_VALUE_RANGES`). */
+export function isBoardThicknessMm(value: unknown): value is number {
+  return isPositive(value) && isWithinRange(value, BOARD_VALUE_RANGES.thicknessMm);
+}
 
 /** Where an effective thickness came from. */
 export type ThicknessSource = "user" | "board" | "stackup" | "default";

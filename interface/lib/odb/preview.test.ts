@@ -91,6 +91,23 @@ describe("parseOdbPreview", () => {
     expect(withThickness("0.35")).toEqual([]);
   });
 
+  it("gives a board no thickness, and says so, when it names none and its stackup adds up to none a board has", () => {
+    // A dielectric of 150 mm: a stackup no board is built to.
+    const result = previewFromEntries(
+      entriesOf({
+        ...BOARD,
+        "job/matrix/matrix": "LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=TOP\n}\nLAYER {\nROW=2\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=BOT\n}\n",
+        "job/steps/pcb/layers/top/attrlist": "UNITS=MM\n.layer_dielectric = 150\n.copper_weight = 18\n",
+        "job/steps/pcb/layers/bot/attrlist": "UNITS=MM\n.copper_weight = 18\n",
+      }),
+      "raw",
+    );
+    expect(result.pcbStats.thickness).toBe(0);
+    expect(result.debug.diagnostics.issues.filter((issue) => issue.code === "BOARD_THICKNESS_INVALID").map((issue) => issue.message)).toEqual([
+      "The stackup's layers add up to 150.036 mm: Board thickness must be a number from 0 to 100 mm; the board gives no thickness",
+    ]);
+  });
+
   it("fails only on an unreadable archive", async () => {
     await expect(parseOdbPreview(new File([encodeText("x") as BlobPart], "job.rar"))).rejects.toThrow("Unsupported archive format: job.rar");
   });

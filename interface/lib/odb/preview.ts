@@ -18,6 +18,7 @@ import { decideRotationMode, type OdbRotationMode } from "./rotation";
 import { buildOdbStackup, type StackupIssue } from "./stackup";
 import { extractThicknessFromEntries } from "./thickness";
 import { thicknessText } from "../model/thickness";
+import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal } from "../core/fieldRange";
 import { previewTextProblem, withShownIssueTexts } from "./previewTextBounds";
 import type { DetectedUnit, OdbPreviewDebug, OdbPreviewResult } from "./previewTypes";
 import type { ImportIssue, OdbDiagnostics } from "../import/issues";
@@ -82,6 +83,19 @@ function caseCollisionIssues(entries: readonly ArchiveEntry[]): ImportIssue[] {
 }
 
 const MAX_MATCHED_PATHS = 20;
+/**
+ * The board thickness the stackup's layers give when the product names none: their total
+ * when it is a board's thickness, else none (0), said as BOARD_THICKNESS_INVALID.
+ */
+function stackupThicknessMm(total: number | undefined, issues: IssueList): number {
+  if (total === undefined) return 0;
+  if (isWithinRange(total, BOARD_VALUE_RANGES.thicknessMm)) return total;
+  const refusal = rangeRefusal(BOARD_VALUE_RANGES.thicknessMm);
+  const message = `The stackup's layers add up to ${thicknessText(total)} mm: ${refusal}; the board gives no thickness`;
+  issues.add({ level: "warning", code: "BOARD_THICKNESS_INVALID", message });
+  return 0;
+}
+
 /** How far the stackup's total may stray from the product's own thickness before the diagnostics say so. */
 const STACKUP_TOLERANCE = 0.1;
 const count = (n: number) => n.toLocaleString();
@@ -219,8 +233,8 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   if (outline.outlineLoops.length === 0) issues.raise("BOARD_OUTLINE_MISSING");
 
   const explicitThickness = extractThicknessFromEntries(product, issues.issues);
-  const thickness = explicitThickness ?? stackup?.totalThickness ?? 0;
   const stackupTotal = stackup?.totalThickness;
+  const thickness = explicitThickness ?? stackupThicknessMm(stackupTotal, issues);
   if (explicitThickness !== undefined && stackupTotal !== undefined && Math.abs(stackupTotal - explicitThickness) > STACKUP_TOLERANCE * explicitThickness) {
     issues.add({
       level: "warning",

@@ -1,7 +1,7 @@
 // The board thickness written as an attribute (.board_thickness, PCB_THICKNESS, ...).
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
+import { BOARD_VALUE_RANGES, isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import { addValueIssue, UNIT_WORD_PATTERN, unitWordFactor, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, type OdbProduct, type ProductUnits } from "./product";
 import type { ImportIssue } from "../import/issues";
@@ -10,7 +10,6 @@ import type { ImportIssue } from "../import/issues";
 const NUMBER_AND_UNIT = `[=: \\t]+([+-]?\\d+(?:\\.\\d+)?(?:e[+-]?\\d+)?)[ \\t]*(${UNIT_WORD_PATTERN})?(?![A-Za-z])`;
 const BOARD_FORM = new RegExp(`(?:^|[^A-Za-z0-9_])(?:BOARD|PCB)(?:_|[ \\t]*)THICKNESS(?![A-Za-z0-9_])${NUMBER_AND_UNIT}`, "i");
 const PLAIN_FORM = new RegExp(`^THICKNESS(?![A-Za-z0-9_])${NUMBER_AND_UNIT}`, "i");
-const MAX_THICKNESS_MM = 100;
 
 function isCandidatePath(path: string): boolean {
   return /\/main\.eda$/i.test(path) || /.\/(?:profile|outline)(?:\/|$)/i.test(path) || /(?:^|\/)misc\/attrlist$/i.test(path);
@@ -20,7 +19,8 @@ function valueMm(number: string, unit: string | undefined, fileFactor: number): 
   const value = Number(number);
   if (!Number.isFinite(value) || value <= 0) return undefined;
   const mm = value * (unit === undefined ? fileFactor : unitWordFactor(unit));
-  return mm > 0 && mm < MAX_THICKNESS_MM ? mm : undefined;
+  // A thickness of 0 is no thickness: the board then gives none.
+  return mm > 0 && mm <= BOARD_VALUE_RANGES.thicknessMm.max ? mm : undefined;
 }
 
 /**

@@ -250,7 +250,7 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     await shows("No parts found.");
     const input = screen.getByLabelText<HTMLInputElement>("Excel workbook");
     await user.upload(input, workbookFile([[" PN ", "Power (W)"], ["R1", "1.5"], ["   ", 3], ["R2", ""]], name));
-    await acknowledge("Imported 2 parts");
+    await acknowledge("Imported 2 parts; row 3 has no part number");
     expect([...host.parts.values()].map(({ partNumber, power }) => ({ partNumber, power }))).toEqual([
       { partNumber: "R1", power: 1.5 },
       { partNumber: "R2", power: null },
@@ -304,11 +304,23 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     expect([...host.parts.keys()]).toEqual(["A"]);
   });
 
-  it("counts a part number given in two rows once, as the library holds it once, with its later row", async () => {
+  it.each([
+    ["a hexadecimal text", "0x10"],
+    ["TRUE", true],
+  ])("refuses a workbook row whose power is %s, as it refuses NaN", async (_name, power) => {
+    renderPage({ parts: [{ partNumber: "A" }] });
+    await shows("Showing 1-1 of 1");
+    await user.upload(screen.getByLabelText("Excel workbook"), workbookFile([["Part Number", "Power"], ["R0", 1], ["R1", power]]));
+    const box = await screen.findByRole("dialog", { name: "Failed to import Excel" });
+    expect(within(box).getByText('Part "R1": Power must be a number from 0 to 10000 W')).toBeInTheDocument();
+    expect([...host.parts.keys()]).toEqual(["A"]);
+  });
+
+  it("counts a part number given in two rows once, as the library holds it once, with its later row, and says so", async () => {
     renderPage({});
     await shows("No parts found.");
     await user.upload(screen.getByLabelText("Excel workbook"), workbookFile([["Part Number", "Power"], ["R1", 1], ["R2", 2], ["R1", 3]]));
-    await acknowledge("Imported 2 parts");
+    await acknowledge("Imported 2 parts; row 4 repeats R1, the later row was kept");
     expect([...host.parts.values()].map(({ partNumber, power }) => ({ partNumber, power }))).toEqual([
       { partNumber: "R1", power: 3 },
       { partNumber: "R2", power: 2 },

@@ -20,7 +20,7 @@ import {
   writeBase64File,
 } from "../../lib/bridge";
 import type { PartRecord } from "../../lib/bridge";
-import { importRowsProblem, leftOutPartsText, partRecordProblem, rowPartNumbers, withStoredRja } from "../../lib/library";
+import { importRowsProblem, importSummaryText, leftOutPartsText, partRecordProblem, rowPartNumbers, withStoredRja } from "../../lib/library";
 import { FileSavedActions } from "./FileSavedActions";
 import { LibraryPager } from "./LibraryPager";
 import { DEFAULT_PAGE_SIZE, PAGE_SIZES, clampPage, pageCount, pageSlice, showingText } from "./libraryPaging";
@@ -164,7 +164,7 @@ export function PartLibraryPage() {
     if (!file) return;
     try {
       setWorking(`Reading ${file.name}…`);
-      const rows = await workbooks.read(file);
+      const { rows, notes } = await workbooks.read(file);
       // A row the library would refuse ends the import before any of it is sent.
       const tooLong = importRowsProblem(rows);
       if (tooLong) throw new Error(tooLong);
@@ -174,7 +174,7 @@ export function PartLibraryPage() {
       setWorking("Listing the library…");
       await fetchNow();
       setWorking(null);
-      await notices.notify(answer.message);
+      await notices.notify(importSummaryText(answer.message, notes));
     } catch (error) {
       setWorking(null);
       console.error("Failed to import Excel", error);

@@ -39,7 +39,7 @@ describe("createPartWorkbookClient", () => {
     const client = createPartWorkbookClient(() => fakeWorker(log));
     const built = await client.build([record("R1", "Resistor"), record("LONG", "x".repeat(40_000))]);
     expect(built).toMatchObject({ written: 1, leftOut: [{ partNumber: "LONG", titles: ["Description"] }] });
-    const rows = await client.read(new Blob([decodeBase64(built.base64) as Uint8Array<ArrayBuffer>]));
+    const { rows } = await client.read(new Blob([decodeBase64(built.base64) as Uint8Array<ArrayBuffer>]));
     expect(rows).toEqual([{ partNumber: "R1", description: "Resistor", power: 0.1 }]);
     expect(log).toEqual({ transferred: 1, terminated: 2, messages: 3 });
   });
@@ -62,14 +62,14 @@ describe("createPartWorkbookClient", () => {
     const built = await client.build(records);
     expect(built.written).toBe(records.length);
     expect(log.messages).toBe(4);
-    const rows = await client.read(new Blob([decodeBase64(built.base64) as Uint8Array<ArrayBuffer>]));
+    const { rows } = await client.read(new Blob([decodeBase64(built.base64) as Uint8Array<ArrayBuffer>]));
     expect(rows.map((row) => row.partNumber)).toEqual(records.map((r) => r.partNumber));
   });
 
   it("answers on the page's own thread where no worker can be made", async () => {
     const client = createPartWorkbookClient(null);
     const built = await client.build([record("Q1", null)]);
-    expect(await client.read(new Blob([decodeBase64(built.base64) as Uint8Array<ArrayBuffer>]))).toEqual([{ partNumber: "Q1", power: 0.1 }]);
+    expect(await client.read(new Blob([decodeBase64(built.base64) as Uint8Array<ArrayBuffer>]))).toEqual({ rows: [{ partNumber: "Q1", power: 0.1 }], notes: [] });
     const template = await client.build();
     expect(template.written).toBe(0);
     expect(template.byteLength).toBeGreaterThan(0);

@@ -6,7 +6,7 @@
 
 import type { PartRecord, PartRecordInput } from "../../lib/bridge";
 import { MAX_WORKBOOK_BYTES, workbookTooLargeText } from "../../lib/library";
-import type { BuiltPartWorkbook, PartWorkbookReply, PartWorkbookRequest } from "./partWorkbookWorker";
+import type { BuiltPartWorkbook, PartWorkbookReply, PartWorkbookRequest, ReadPartRows } from "./partWorkbookWorker";
 // The piece size only; the protocol's code itself loads with the worker.
 import { WORKBOOK_PIECE } from "../../lib/library/partWorkbookPieces";
 
@@ -22,8 +22,8 @@ export type WorkbookWorkerFactory = () => WorkbookWorker;
 export const WORKBOOK_WORKER_FAILED = "The workbook worker stopped before it answered";
 
 export interface PartWorkbookClient {
-  /** The part rows of a chosen workbook file; a refused file rejects with the reason. */
-  read(file: Blob): Promise<PartRecordInput[]>;
+  /** The part rows of a chosen workbook file, with the notes of the rows not taken as they stand; a refused file rejects with the reason. */
+  read(file: Blob): Promise<ReadPartRows>;
   /**
    * The part-library workbook of these records (the template without records), ready for the
    * host; records with a text too long for a cell are left out and listed.
@@ -113,6 +113,7 @@ export function createPartWorkbookClient(createWorker: WorkbookWorkerFactory | n
       const bytes = await file.arrayBuffer();
       const id = nextId++;
       const rows: PartRecordInput[] = [];
+      let notes: string[] = [];
       let error: string | null = null;
       const conversation = open((reply) => {
         if (reply.id !== id) return false;
@@ -121,12 +122,13 @@ export function createPartWorkbookClient(createWorker: WorkbookWorkerFactory | n
           return false;
         }
         if (reply.type === "error") error = reply.error;
+        else if (reply.type === "read") notes = reply.notes;
         return true;
       });
       conversation.send({ id, type: "read", bytes }, [bytes]);
       await conversation.finished;
       if (error !== null) throw new Error(error);
-      return rows;
+      return { rows, notes };
     },
     async build(records = []) {
       const id = nextId++;

@@ -20,6 +20,12 @@ export interface BuiltPartWorkbook {
   leftOut: LeftOutPart[];
 }
 
+/** A workbook's part rows as read, and the notes of the rows not taken as they stand ("row 5 has no part number"). */
+export interface ReadPartRows {
+  rows: PartRecordInput[];
+  notes: string[];
+}
+
 export type PartWorkbookRequest =
   | { id: number; type: "read"; bytes: ArrayBuffer }
   | { id: number; type: "records"; records: PartRecord[] }
@@ -27,7 +33,7 @@ export type PartWorkbookRequest =
 
 export type PartWorkbookReply =
   | { id: number; type: "rows"; rows: PartRecordInput[] }
-  | { id: number; type: "read"; total: number }
+  | { id: number; type: "read"; total: number; notes: string[] }
   | { id: number; type: "built"; workbook: BuiltPartWorkbook }
   | { id: number; type: "error"; error: string };
 
@@ -36,7 +42,7 @@ function failure(id: number, error: unknown): PartWorkbookReply {
 }
 
 /**
- * The worker's side: a read answers its rows in pieces and then their total; records sent
+ * The worker's side: a read answers its rows in pieces and then their total and notes; records sent
  * in pieces are built into one workbook at "build" (the template when none came).
  */
 export function createPartWorkbookWorker(send: (reply: PartWorkbookReply) => void): (request: PartWorkbookRequest) => void {
@@ -53,7 +59,7 @@ export function createPartWorkbookWorker(send: (reply: PartWorkbookReply) => voi
         for (let start = 0; start < reading.rows.length; start += WORKBOOK_PIECE) {
           send({ id, type: "rows", rows: reading.rows.slice(start, start + WORKBOOK_PIECE) });
         }
-        send({ id, type: "read", total: reading.rows.length });
+        send({ id, type: "read", total: reading.rows.length, notes: reading.notes });
       } else if (request.type === "records") {
         const records = collected.get(id) ?? [];
         for (const record of request.records) records.push(record);
