@@ -6,4 +6,5 @@ export * from "./arcs";
 export * from "./loops";
 export * from "./pathChain";
 export * from "./polygon";
+export * from "./crossings";
 export * from "./colourText";
