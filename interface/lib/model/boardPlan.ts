@@ -391,6 +391,8 @@ export function planOutlineCrossings(outline: readonly (readonly GeoPoint[] | nu
   const sampled = sampledLoops(outline);
   let self: OutlineCrossing | null = null;
   let overlap: OutlineCrossing | null = null;
+  // With fewer than two loops of an area no overlap can follow the first loop across itself.
+  const overlapPossible = sampled.filter((entry) => entry.area > 0).length >= 2;
   forEachRingCrossing(
     sampled.map((entry) => entry.samples),
     CROSSING_TOLERANCE_MM,
@@ -398,7 +400,7 @@ export function planOutlineCrossings(outline: readonly (readonly GeoPoint[] | nu
       const [a, b] = [sampled[ring], sampled[other]];
       if (ring === other) self ??= { code: "OUTLINE_SELF_CROSSING", loops: [a.index], x, y };
       else if (a.area > 0 && b.area > 0) overlap ??= { code: "OUTLINE_PIECES_OVERLAP", loops: [a.index, b.index].sort((p, q) => p - q), x, y };
-      return self !== null && overlap !== null;
+      return self !== null && (overlap !== null || !overlapPossible);
     },
   );
   overlap ??= sideCrossing(nestLoops(sampled));
