@@ -3,7 +3,7 @@
 // Both take a tolerance: what lies within it of an edge touches that edge, so rings that
 // meet along an edge or at a corner, or a ring drawn in straight pieces beside its true
 // arcs, never count as crossing.
-import { pointInFlatPolygon } from "./polygon";
+import { distanceToEdge, pointInFlatPolygon } from "./polygon";
 
 /** Two edges that cross: the ring of each (the same for a ring across itself) and the crossing point. */
 export interface RingCrossing {
@@ -102,17 +102,7 @@ export function forEachRingCrossing(rings: readonly ArrayLike<number>[], toleran
 function distanceToRing(values: ArrayLike<number>, x: number, y: number): number {
   let best = Infinity;
   const count = values.length - (values.length % 2);
-  for (let i = 0, j = count - 2; i < count; j = i, i += 2) {
-    const ax = values[j];
-    const ay = values[j + 1];
-    const bx = values[i];
-    const by = values[i + 1];
-    const dx = bx - ax;
-    const dy = by - ay;
-    const length = dx * dx + dy * dy;
-    const t = length > 0 ? Math.min(1, Math.max(0, ((x - ax) * dx + (y - ay) * dy) / length)) : 0;
-    best = Math.min(best, Math.hypot(ax + t * dx - x, ay + t * dy - y));
-  }
+  for (let i = 0, j = count - 2; i < count; j = i, i += 2) best = Math.min(best, distanceToEdge(values[j], values[j + 1], values[i], values[i + 1], x, y));
   return best;
 }
 

@@ -6,7 +6,7 @@
 // request all read the board through this plan.
 import { angleWithinSweep, type ArcTolerance } from "../geometry/arcs";
 import { loopSegments, sampleSegments as sampleWith, segmentsBox, type LoopSegment } from "../geometry/loops";
-import { boxHolds, emptyBox, pointInFlatPolygon, shoelaceArea, type Box } from "../geometry/polygon";
+import { boxHolds, distanceToEdge, emptyBox, pointInFlatPolygon, shoelaceArea, type Box } from "../geometry/polygon";
 import { forEachRingCrossing, ringSide } from "../geometry/crossings";
 import { shownNumberText } from "../core/numberText";
 import type { GeoPoint } from "./types";
@@ -91,14 +91,7 @@ const ARC_PIECE_SAGITTA_PER_MM = 1 - Math.cos((DRAWN_EDGE_WIDEST_PIECE_DEG / 2) 
  * also by what a piece of at most 15 degrees cuts off them.
  */
 function segmentClearance(segment: LoopSegment, x: number, y: number): number {
-  if (segment.kind === "line") {
-    const dx = segment.x1 - segment.x0;
-    const dy = segment.y1 - segment.y0;
-    const length = dx * dx + dy * dy;
-    let t = length > 0 ? ((x - segment.x0) * dx + (y - segment.y0) * dy) / length : 0;
-    t = Math.min(1, Math.max(0, t));
-    return Math.hypot(segment.x0 + t * dx - x, segment.y0 + t * dy - y);
-  }
+  if (segment.kind === "line") return distanceToEdge(segment.x0, segment.y0, segment.x1, segment.y1, x, y);
   const { cx, cy, radius, start, sweep } = segment;
   const sagitta = radius * ARC_PIECE_SAGITTA_PER_MM;
   if (angleWithinSweep(Math.atan2(y - cy, x - cx), start, sweep)) return Math.abs(Math.hypot(x - cx, y - cy) - radius) - sagitta;
