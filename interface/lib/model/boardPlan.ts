@@ -3,7 +3,9 @@
 // shape keeps and the holes left out with their reasons. The plan names loops and holes by
 // their index into the board's own lists, so every reader draws or builds the exact loops,
 // arcs included. The 3D board, the layer material map, the ECXML board box and the STEP
-// request all read the board through this plan.
+// request all read the board through this plan. Whether the loops cross (a loop across
+// itself, loops across each other) is the plan's too: the imports' diagnostics and every
+// export of the board follow its one answer.
 import { angleWithinSweep, type ArcTolerance } from "../geometry/arcs";
 import { loopSegments, sampleSegments as sampleWith, segmentsBox, type LoopSegment } from "../geometry/loops";
 import { boxHolds, distanceToEdge, emptyBox, pointInFlatPolygon, shoelaceArea, type Box } from "../geometry/polygon";
