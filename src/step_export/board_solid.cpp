@@ -32,6 +32,11 @@ using project::BoardHole;
 using project::BoardOutlinePoint;
 
 constexpr std::string_view kFaceFailure = "Failed to build board face from outline: ";
+// Outlines whose loops cross make no board: the reasons the interface's board plan gives
+// (OUTLINE_CROSSING_REASONS), which refuses them before they are sent; this is the last guard.
+// Both read tests/fixtures/cases/outline_crossing_cases.json.
+constexpr std::string_view kSelfCrossing = "The board outline crosses itself.";
+constexpr std::string_view kPiecesOverlap = "The board's pieces overlap: loops of its outline cross each other.";
 // Polygons that classify hole centres stay this close to the true arcs (mm) ...
 constexpr double kPolygonSagittaMm = 5e-5;
 // ... and a hole keeps at least this much material to the outline and to other holes.
@@ -252,14 +257,24 @@ std::vector<Piece> board_pieces(const std::vector<Loop>& loops, std::vector<std:
   return pieces;
 }
 
-// The piece's planar face: its outer wire, less its cut-outs.
+// A loop of its own gives a valid face unless it crosses itself.
+bool crosses_itself(const OutlineLoop& loop) {
+  BRepBuilderAPI_MakeFace alone(gp_Pln(gp::XOY()), loop.wire, Standard_True);
+  return !alone.IsDone() || !is_valid_solid(alone.Face());
+}
+
+// The piece's planar face: its outer wire, less its cut-outs. A face that fails the
+// kernel's check has a loop across itself, or a cut-out across another loop of the piece.
 Result<TopoDS_Face> piece_face(const Piece& piece) {
   if (has_shared_vertex(piece.loops)) return fail(std::string(kFaceFailure) + "This wire is not simple.");
   BRepBuilderAPI_MakeFace outline_face(gp_Pln(gp::XOY()), piece.loops.front().wire, Standard_True);
   for (std::size_t i = 1; i < piece.loops.size(); ++i) outline_face.Add(piece.loops[i].wire);
   if (!outline_face.IsDone()) return fail(std::string(kFaceFailure) + "the outline gives no face");
   TopoDS_Face face = outline_face.Face();
-  if (!is_valid_solid(face)) return fail(std::string(kFaceFailure) + "the outline loops cross themselves or each other");
+  if (!is_valid_solid(face)) {
+    bool self = std::any_of(piece.loops.begin(), piece.loops.end(), crosses_itself);
+    return fail(std::string(self ? kSelfCrossing : kPiecesOverlap));
+  }
   return face;
 }
 
@@ -321,7 +336,7 @@ Result<std::vector<TopoDS_Shape>> build_board_solids(const project::PcbBoard& bo
       if (!face) return fail(face.error());
       faces.push_back(*face);
     }
-    if (pieces_overlap(faces)) return fail(std::string(kFaceFailure) + "the outline loops cross themselves or each other");
+    if (pieces_overlap(faces)) return fail(std::string(kPiecesOverlap));
     auto holes = holes_to_drill(board.drilled_holes, pieces, log);
     std::vector<TopoDS_Shape> solids;
     solids.reserve(faces.size());

@@ -462,27 +462,54 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedBoard{"crossing_loops",
                      R"([[{"x":0,"y":0,"id":0},{"x":10,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":0,"y":10,"id":0}],
                          [{"x":8,"y":2,"id":1},{"x":12,"y":2,"id":1},{"x":12,"y":4,"id":1},{"x":8,"y":4,"id":1}]])",
-                     "Failed to build board face from outline: the outline loops cross themselves or each other"},
+                     "The board's pieces overlap: loops of its outline cross each other."},
         // A loop that starts outside another and crosses into it, two bars crossed as a plus
         // sign (no corner of one inside the other) and an island across its cut-out's edge
         // are no pieces beside each other.
         RefusedBoard{"piece_across_a_piece",
                      R"([[{"x":0,"y":0,"id":0},{"x":10,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":0,"y":10,"id":0}],
                          [{"x":12,"y":2,"id":1},{"x":12,"y":4,"id":1},{"x":8,"y":4,"id":1},{"x":8,"y":2,"id":1}]])",
-                     "Failed to build board face from outline: the outline loops cross themselves or each other"},
+                     "The board's pieces overlap: loops of its outline cross each other."},
         RefusedBoard{"plus_sign",
                      R"([[{"x":0,"y":4,"id":0},{"x":20,"y":4,"id":0},{"x":20,"y":6,"id":0},{"x":0,"y":6,"id":0}],
                          [{"x":9,"y":0,"id":1},{"x":11,"y":0,"id":1},{"x":11,"y":10,"id":1},{"x":9,"y":10,"id":1}]])",
-                     "Failed to build board face from outline: the outline loops cross themselves or each other"},
+                     "The board's pieces overlap: loops of its outline cross each other."},
         RefusedBoard{"island_across_its_cut_out",
                      R"([[{"x":0,"y":0,"id":0},{"x":40,"y":0,"id":0},{"x":40,"y":40,"id":0},{"x":0,"y":40,"id":0}],
                          [{"x":10,"y":10,"id":1},{"x":30,"y":10,"id":1},{"x":30,"y":30,"id":1},{"x":10,"y":30,"id":1}],
                          [{"x":20,"y":20,"id":2},{"x":35,"y":20,"id":2},{"x":35,"y":25,"id":2},{"x":20,"y":25,"id":2}]])",
-                     "Failed to build board face from outline: the outline loops cross themselves or each other"},
+                     "The board's pieces overlap: loops of its outline cross each other."},
         RefusedBoard{"bow_tie",
                      R"([[{"x":0,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":10,"y":0,"id":0},{"x":0,"y":10,"id":0}]])",
-                     "Failed to build board face from outline: the outline loops cross themselves or each other"}),
+                     "The board outline crosses itself."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The table the interface's board-plan tests read too: the plan refuses these outlines
+// before they are sent, and the solids' own check refuses the same with the same reason and
+// builds the others.
+TEST(BuildBoardSolid, RefusesLoopsThatCrossWithTheBoardPlansReason) {
+  Json table = ov::testing::read_case_table("outline_crossing_cases.json");
+  ASSERT_FALSE(table["cases"].empty());
+  for (const Json& c : table["cases"]) {
+    const std::string name = c["name"].get<std::string>();
+    Json loops = c["loops"];
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+      for (auto& point : loops[i]) point["id"] = i;
+    }
+    Json project = board_project();
+    project["board"]["outlineLoops"] = loops;
+    project["board"]["drilledHoles"] = Json::array();
+    auto payload = project::read_project_payload(project);
+    ASSERT_TRUE(payload) << name << ": " << payload.error();
+    auto board = build_board_solids(payload->board, {});
+    if (c["code"].is_null()) {
+      EXPECT_TRUE(board) << name << ": " << board.error();
+    } else {
+      ASSERT_FALSE(board) << name;
+      EXPECT_EQ(board.error(), table["reasons"][c["code"].get<std::string>()].get<std::string>() + ".") << name;
+    }
+  }
+}
 
 TEST(BuildPartBodies, FallsBackToTheBoxForOutlinesWithoutAValidSolid) {
   project::PartDefinition part;

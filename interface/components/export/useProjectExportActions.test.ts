@@ -95,6 +95,25 @@ describe("createProjectExportHandlers", () => {
     });
   });
 
+  // The board plan's one answer: the IDF pair, which draws the outline, is refused with it;
+  // the cleaned ECXML, whose board is the outline's box, is written and says it.
+  it("refuses the IDF pair of a board whose outline crosses itself and writes the cleaned ECXML with the reason as its notice", async () => {
+    const project = smallExportProject();
+    project.board.outlineLoops = [[{ x: 0, y: 0, id: 0 }, { x: 100, y: 80, id: 0 }, { x: 100, y: 0, id: 0 }, { x: 0, y: 80, id: 0 }]];
+    const reason = "The board outline crosses itself at x 50, y 40 mm.";
+    const { handlers, calls } = setup(project);
+    await handlers.handleExportIdf();
+    expect(calls).toContain(`error: FloTHERM export error: Error: ${reason}`);
+    expect(toast.error).toHaveBeenCalledWith("FloTHERM export failed", { description: `Error: ${reason}` });
+    await handlers.handleExportCleanedEcxml();
+    expect(downloads.downloadBlob.mock.calls.map((call) => call[1])).toEqual(["small_board_cleaned.ecxml"]);
+    expect(calls).toContain(`warning: Cleaned ECXML exported and downloaded: small_board_cleaned.ecxml Incomplete: ${reason}`);
+    expect(toast.warning).toHaveBeenCalledWith("Cleaned ECXML export incomplete: 3 instances written", {
+      description: `${reason} small_board_cleaned.ecxml download started.`,
+    });
+    expect(toast.success).not.toHaveBeenCalled();
+  });
+
   it.each(["handleExportIdf", "handleExportCleanedEcxml"] as const)("%s says there is nothing to export, and why, when no instance is active", async (handler) => {
     const project = smallExportProject();
     for (const instance of Object.values(project.instances)) instance.active = false;

@@ -92,7 +92,12 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
         const { exportCleanedEcxmlFromCanonicalProject } = await import("../../lib/export/ecxml");
         const result = await exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName: importedFileName });
         await downloadExportFile(result.blob, result.filename);
-        return { fileName: result.filename, successLine: `Cleaned ECXML exported and downloaded: ${result.filename}`, instanceCount: result.exportedComponentCount };
+        return {
+          fileName: result.filename,
+          successLine: `Cleaned ECXML exported and downloaded: ${result.filename}`,
+          instanceCount: result.exportedComponentCount,
+          ...(result.leftOut ? { leftOut: result.leftOut } : {}),
+        };
       },
     });
   };

@@ -167,3 +167,82 @@ function pointsOf(ring: ArrayLike<number>): { x: number; y: number }[] {
 function ringArea(ring: ArrayLike<number>): number {
   return signedArea(pointsOf(ring));
 }
+
+// A bow tie read from an IDF board file in thou, and two pieces across each other read from
+// an ODB++ profile: the board plan names each once, at import, and every export that draws
+// the board refuses it with the same text; the cleaned ECXML, whose board is the outline's
+// box, is written with that text as its notice.
+describe("a board whose outline loops cross", () => {
+  const bowTieEmn = [
+    ".HEADER",
+    'BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1',
+    '"bowtie" THOU',
+    ".END_HEADER",
+    ".BOARD_OUTLINE UNOWNED",
+    "62",
+    "0 0 0 0",
+    "0 1000 1000 0",
+    "0 1000 0 0",
+    "0 0 1000 0",
+    "0 0 0 0",
+    ".END_BOARD_OUTLINE",
+    ".PLACEMENT",
+    '"R2012" "RES" "R1"',
+    "300 500 0 0 TOP PLACED",
+    ".END_PLACEMENT",
+    "",
+  ].join("\n");
+  const bowTie = buildIdfProject({ emnText: bowTieEmn, emnFileName: "bowtie.emn", empText: null });
+  const overlapping = previewFromEntries(
+    entriesOf({
+      "job/matrix/matrix": "LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n",
+      "job/steps/pcb/profile": "UNITS=MM\nOB 0 0 I\nOS 40 0\nOS 40 30\nOS 0 30\nOE\nOB 30 10 I\nOS 60 10\nOS 60 20\nOS 30 20\nOE\n",
+      "job/steps/pcb/layers/comp_+_top/components": "UNITS=MM\nCMP 0 20 15 0 N R1 RES\n",
+    }),
+    "raw",
+  );
+  const cases = [
+    {
+      name: "an IDF bow tie",
+      issues: bowTie.emn.diagnostics ?? [],
+      project: bowTie.project,
+      reason: "The board outline crosses itself at x 12.7, y 12.7 mm.",
+      code: "OUTLINE_SELF_CROSSING",
+    },
+    {
+      name: "ODB++ pieces across each other",
+      issues: overlapping.debug.diagnostics.issues,
+      project: buildOdbProject(overlapping, "job.tgz").project,
+      reason: "The board's pieces overlap: loops of its outline cross each other at x 40, y 10 mm.",
+      code: "OUTLINE_PIECES_OVERLAP",
+    },
+  ];
+
+  it.each(cases)("$name is an error of the import's diagnostics", ({ issues, reason, code }) => {
+    expect(issues.filter((issue) => issue.code.startsWith("OUTLINE_"))).toEqual([expect.objectContaining({ level: "error", code, message: reason })]);
+  });
+
+  it.each(cases)("$name is refused by the IDF pair and the layer map with the diagnostic's text", async ({ project: board, reason }) => {
+    await expect(exportIdfFromCanonicalProject({ project: board, sourceFileName: "board", includeHoles: true })).rejects.toThrow(reason);
+    await expect(exportMaterialMapFromCanonicalProject({ project: board, sourceFileName: "board" })).rejects.toThrow(reason);
+  });
+
+  it.each(cases)("$name is written to the cleaned ECXML with the diagnostic's text as its notice", async ({ project: board, reason }) => {
+    const result = await exportCleanedEcxmlFromCanonicalProject({ project: board, sourceFileName: "board" });
+    expect(result.leftOut).toBe(reason);
+  });
+
+  it("leaves a board whose pieces only meet along an edge without a word, at import and export", async () => {
+    const touching = previewFromEntries(
+      entriesOf({
+        "job/matrix/matrix": "LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n",
+        "job/steps/pcb/profile": "UNITS=MM\nOB 0 0 I\nOS 40 0\nOS 40 30\nOS 0 30\nOE\nOB 40 10 I\nOS 60 10\nOS 60 20\nOS 40 20\nOE\n",
+        "job/steps/pcb/layers/comp_+_top/components": "UNITS=MM\nCMP 0 20 15 0 N R1 RES\n",
+      }),
+      "raw",
+    );
+    expect(touching.debug.diagnostics.issues.map((issue) => issue.code)).not.toContain("OUTLINE_PIECES_OVERLAP");
+    const result = await exportCleanedEcxmlFromCanonicalProject({ project: buildOdbProject(touching, "job.tgz").project, sourceFileName: "board" });
+    expect(result.leftOut).toBeUndefined();
+  });
+});

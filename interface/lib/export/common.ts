@@ -5,6 +5,7 @@ import type { ComponentInstance, PartDefinition, ProjectPayload } from "../model
 import { isInstanceActive } from "../model/canvas";
 import { isTopBoardSide } from "../model/placement";
 import { getOwn } from "../model/types";
+import { outlineCrossingProblem } from "../model/boardPlan";
 
 /** One file made by an export. */
 export interface ExportFileResult {
@@ -16,7 +17,8 @@ export interface ExportFileResult {
   warnings?: string[];
   /**
    * What of the board the file cannot hold (the cleaned IDF pair's pieces beyond its one
-   * outline): the export is then announced as incomplete, with this text, never as a success.
+   * outline), or what is wrong with the board it holds (outline loops that cross): the
+   * export is then announced as incomplete, with this text, never as a success.
    */
   leftOut?: string;
 }
@@ -150,6 +152,15 @@ export function noActiveComponentsReason(project: ProjectPayload, components: re
   return count === 0
     ? "The project has no component instances."
     : `None of the project's ${count} component instances is active (activate them in the component list, or match them against the part library).`;
+}
+
+/**
+ * Throws, with the board plan's reason and where, when the board's outline loops cross
+ * themselves or each other: an export that draws the board's shape has no board to draw.
+ */
+export function requireUncrossedOutline(project: ProjectPayload): void {
+  const problem = outlineCrossingProblem(project.board?.outlineLoops);
+  if (problem) throw new Error(problem);
 }
 
 /** Throws `NothingToExportError` when the export's component list is empty. */

@@ -1,7 +1,7 @@
 // The three ECXML models: the cleaned board with its components as solid blocks, thermal
 // vias through the board under each footprint, and thermal pads on each component's outer
 // face. Lengths are written in metres; every text is escaped.
-import { planBoard, plannedBoardBox } from "../model/boardPlan";
+import { outlineCrossingProblem, planBoard, plannedBoardBox } from "../model/boardPlan";
 import { outputFileName } from "../core/fileNames";
 import { placedBodyBox } from "../model/partOutline";
 import { effectiveBoardThickness } from "../model/thickness";
@@ -276,7 +276,10 @@ function buildCleanedEcxml({ project, thicknessOverrideMm }: CleanedEcxmlInput):
 
 export async function exportCleanedEcxmlFromCanonicalProject(input: CleanedEcxmlInput): Promise<ExportFileResult> {
   const { text, count } = buildCleanedEcxml(input);
-  return ecxmlResult(text, ecxmlFileName(input.sourceFileName, "_cleaned.ecxml"), count);
+  const result = ecxmlResult(text, ecxmlFileName(input.sourceFileName, "_cleaned.ecxml"), count);
+  // The board block spans the outer loops' box, which loops that cross leave as it is: the file is written, and says so.
+  const crossing = outlineCrossingProblem(input.project.board?.outlineLoops);
+  return crossing ? { ...result, leftOut: crossing } : result;
 }
 
 export interface ThermalViaEcxmlInput {

@@ -4,7 +4,7 @@
 // are written as IDF 3.0 readers take them: closed, the board's outline counter-clockwise
 // and its cut-outs clockwise, and one outline per part. The board file holds one outline:
 // a board of several pieces is written as its largest piece, and the result says which
-// pieces it leaves out.
+// pieces it leaves out; a board whose outline loops cross is refused with the board plan's reason.
 import { strToU8, zipSync } from "fflate";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
 import { planBoard, PLAN_ARC_TOLERANCE, type PlanInput } from "../model/boardPlan";
@@ -15,7 +15,7 @@ import { isTopBoardSide, resolveComponent3dPlacement, resolveComponentPlanarSize
 import type { BoardHole, BoardSection, GeoPoint, PartDefinition, ProjectPayload } from "../model/types";
 import { fileNameWithin, sourceStem } from "../core/fileNames";
 import { isPositive, shownNumberText } from "../core/numberText";
-import { cleanExportName, collectActiveComponents, formatIdfTimestamp, readExportNumber, requireActiveComponents } from "./common";
+import { cleanExportName, collectActiveComponents, formatIdfTimestamp, readExportNumber, requireActiveComponents, requireUncrossedOutline } from "./common";
 import type { ExportedComponent, ExportFileResult } from "./common";
 import { type Box, isFullCirclePoint, loopFullCircle, loopSegments, loopSignedArea, pointsCoincide, segmentsBox } from "../geometry";
 import { formatIdfNumber } from "../import/numbers";
@@ -320,6 +320,7 @@ export async function exportIdfFromCanonicalProject(input: IdfPairExportInput): 
   const now = input.now ?? (() => new Date());
   const components = collectActiveComponents(input.project);
   requireActiveComponents(input.project, components);
+  requireUncrossedOutline(input.project);
   const stem = cleanExportName(sourceStem(input.sourceFileName, ""), "ostravane_project");
   const outline = idfBoardOutline(input.project.board);
   const emn = buildCleanedEmnText(input, components, now(), outline);

@@ -3,7 +3,7 @@
 import { readArchive, type ArchiveSource } from "../archive/archive";
 import type { ProjectPayload, StackupLayer } from "../model/types";
 import { outputFileName } from "../core/fileNames";
-import type { ExportFileResult } from "./common";
+import { requireUncrossedOutline, type ExportFileResult } from "./common";
 import { csvText, formatMapNumber } from "./csvText";
 import { boardRegion, gridOver, type CellMask, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type MapLayer } from "./layerMask";
@@ -145,6 +145,8 @@ async function archiveFeatures(odbFile: ArchiveSource | null | undefined): Promi
 }
 
 export async function exportMaterialMapFromCanonicalProject({ project, sourceFileName, odbFile, cellTableDeflater }: MaterialMapInput): Promise<ExportFileResult> {
+  // Loops that cross say nowhere where the board's material is.
+  requireUncrossedOutline(project);
   const features = await archiveFeatures(odbFile);
   const layers = mapLayersOf(project.board.stackup?.layers);
   const region = boardRegion(project.board);

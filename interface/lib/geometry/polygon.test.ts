@@ -1,7 +1,7 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
-import { boxOfFlat, boxOfPoints, isEmptyBox, pointInFlatPolygon, pointInPolygon, shoelaceArea, signedArea } from "./polygon";
+import { boxOfFlat, boxOfPoints, distanceToEdge, isEmptyBox, pointInFlatPolygon, pointInPolygon, shoelaceArea, signedArea } from "./polygon";
 
 interface PointInPolygonTable {
   cases: { name: string; polygon: [number, number][]; points: { at: [number, number]; inside: boolean; why: string }[] }[];
@@ -26,6 +26,21 @@ describe("pointInPolygon", () => {
 describe("pointInFlatPolygon", () => {
   it.each(rows)("$name", ({ polygon, at: [x, y], inside }) => {
     expect(pointInFlatPolygon(polygon.flat(), x, y)).toBe(inside);
+  });
+});
+
+describe("distanceToEdge", () => {
+  it.each([
+    ["beside the edge's middle", 5, 3, 3],
+    ["on the edge", 2, 0, 0],
+    ["past its start, to that end", -3, 4, 5],
+    ["past its end, to that end", 13, 4, 5],
+  ])("measures a point %s", (_name, x, y, distance) => {
+    expect(distanceToEdge(0, 0, 10, 0, x, y)).toBe(distance);
+  });
+
+  it("measures an edge of no length to its one point", () => {
+    expect(distanceToEdge(1, 1, 1, 1, 4, 5)).toBe(5);
   });
 });
 

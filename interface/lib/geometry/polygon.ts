@@ -46,6 +46,15 @@ export function pointInFlatPolygon(values: ArrayLike<number>, x: number, y: numb
   return inside;
 }
 
+/** Shortest distance from (x, y) to the straight edge from (ax, ay) to (bx, by). */
+export function distanceToEdge(ax: number, ay: number, bx: number, by: number, x: number, y: number): number {
+  const dx = bx - ax;
+  const dy = by - ay;
+  const length = dx * dx + dy * dy;
+  const t = length > 0 ? Math.min(1, Math.max(0, ((x - ax) * dx + (y - ay) * dy) / length)) : 0;
+  return Math.hypot(ax + t * dx - x, ay + t * dy - y);
+}
+
 /** Shoelace area of the points, positive when they run counter-clockwise. */
 export function signedArea(points: readonly XY[]): number {
   let twice = 0;

@@ -6,7 +6,8 @@
 import { basename } from "../core/basename";
 import { createDefaultPartThermal } from "../matching/partThermal";
 import { linearUnitToMmScale, scalePcbProjectToMm } from "../model/normalize";
-import type { GeoPoint, PartDefinition, PlacementStatus, ProjectPayload } from "../model/types";
+import type { GeoPoint, PartDefinition, PcbBoard, PlacementStatus, ProjectPayload } from "../model/types";
+import { outlineCrossingIssues } from "../model/boardPlan";
 import { cleanIdfKeyText, createEmptyProject, getOwn, idfPartKey, setOwn } from "../model/types";
 import { buildDefaultStackup } from "../stackup/stackup";
 import { isBoardThicknessMm } from "../model/thickness";
@@ -184,6 +185,14 @@ function withEmnEncodingIssue(emn: EmnParseResult, encoding: IdfTextEncoding | u
   return { ...emn, diagnostics, diagnosticsReport: buildIssueReport(diagnostics) };
 }
 
+/** The board file's result with the diagnostics of its outline's loops that cross (the board plan's), in millimetres. */
+function withOutlineCrossingIssues(emn: EmnParseResult, outline: PcbBoard["outlineLoops"]): EmnParseResult {
+  const crossings = outlineCrossingIssues(outline).map((issue) => ({ ...issue, section: "boardOutline" }));
+  if (crossings.length === 0) return emn;
+  const diagnostics = [...(emn.diagnostics ?? []), ...crossings];
+  return { ...emn, diagnostics, diagnosticsReport: buildIssueReport(diagnostics) };
+}
+
 function withEmpEncodingIssue(emp: EmpParseResult, encoding: IdfTextEncoding | undefined): EmpParseResult {
   const issue = textEncodingIssue(encoding);
   if (!issue) return emp;
@@ -265,5 +274,5 @@ export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
     if (part && !isPositive(part.heightMm)) part.heightMm = height;
   }
 
-  return { project, emn, emp, outlineCount: shapes.outlines.size };
+  return { project, emn: withOutlineCrossingIssues(emn, project.board.outlineLoops), emp, outlineCount: shapes.outlines.size };
 }

@@ -17,6 +17,8 @@ export const EMN_ISSUE_CODES = [
   "BOARD_LOOP_ID_INVALID",
   "BOARD_COORDINATE_INVALID",
   "BOARD_ANGLE_INVALID",
+  "OUTLINE_SELF_CROSSING",
+  "OUTLINE_PIECES_OVERLAP",
   "HOLE_FIELDS_SHORT",
   "HOLE_VALUE_INVALID",
   "PLACEMENT_DEFINITION_INVALID",
@@ -72,6 +74,8 @@ const EMN_SUGGESTIONS: Readonly<Record<EmnIssueCode, string>> = {
   BOARD_LOOP_ID_INVALID: "Use a non-negative integer loop id (0, 1, 2...).",
   BOARD_COORDINATE_INVALID: "Use valid numeric x/y coordinates for board outline.",
   BOARD_ANGLE_INVALID: "Use a numeric arc angle; use 0 for straight segments.",
+  OUTLINE_SELF_CROSSING: "Draw each outline loop so that its edges meet only at their ends.",
+  OUTLINE_PIECES_OVERLAP: "Draw each piece of the board beside the others and each cut-out inside its piece, so that no two loops cross.",
   HOLE_FIELDS_SHORT: "Provide diameter, x, y in drilled hole rows.",
   HOLE_VALUE_INVALID: "Use valid numeric diameter/x/y for drilled holes.",
   PLACEMENT_DEFINITION_INVALID:

@@ -2,7 +2,19 @@ import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
 import { loopSegments, sampleSegments } from "../geometry";
-import { PLAN_ARC_TOLERANCE, planBoard, planOutlineShapes, plannedLoopOrder, plannedBoardBox, type HoleDropReason, type PlanHole as BoardHole } from "./boardPlan";
+import {
+  OUTLINE_CROSSING_REASONS,
+  outlineCrossingIssues,
+  PLAN_ARC_TOLERANCE,
+  planBoard,
+  planOutlineCrossings,
+  planOutlineShapes,
+  plannedLoopOrder,
+  plannedBoardBox,
+  type HoleDropReason,
+  type OutlineCrossingCode,
+  type PlanHole as BoardHole,
+} from "./boardPlan";
 import type { GeoPoint } from "./types";
 
 function rect(x0: number, y0: number, x1: number, y1: number): GeoPoint[] {
@@ -113,5 +125,57 @@ describe("plannedBoardBox", () => {
     const outlineLoops = [circle(2, 2, 3), circle(0, 0, 10)];
     expect(plannedBoardBox({ outlineLoops }, planBoard({ outlineLoops, drilledHoles: [] }))).toEqual({ minX: -10, minY: -10, maxX: 10, maxY: 10 });
     expect(plannedBoardBox({ outlineLoops: [] }, planBoard({ outlineLoops: [], drilledHoles: [] }))).toBeNull();
+  });
+});
+
+interface CrossingTable {
+  reasons: Record<OutlineCrossingCode, string>;
+  cases: { name: string; why: string; loops: GeoPoint[][]; code: OutlineCrossingCode | null }[];
+}
+
+// The table the native STEP export's tests read too: it refuses the same outlines with the
+// same reasons and builds the others.
+const crossingTable = JSON.parse(readFileSync(fixturePath("cases/outline_crossing_cases.json"), "utf8")) as CrossingTable;
+
+describe("planOutlineCrossings", () => {
+  it("gives each kind of crossing the reason the native export gives", () => {
+    expect(OUTLINE_CROSSING_REASONS).toEqual(crossingTable.reasons);
+  });
+
+  it.each(crossingTable.cases)("$name: $why", ({ loops, code }) => {
+    expect(planOutlineCrossings(loops).map((crossing) => crossing.code)).toEqual(code ? [code] : []);
+  });
+
+  it("says where and which loops cross, whatever the loops' order", () => {
+    const bowTie = [{ x: 0, y: 0 }, { x: 10, y: 10 }, { x: 10, y: 0 }, { x: 0, y: 10 }];
+    expect(planOutlineCrossings([rect(50, 0, 60, 10), bowTie])).toEqual([{ code: "OUTLINE_SELF_CROSSING", loops: [1], x: 5, y: 5 }]);
+    // A cut-out across the board's right edge: its edges cross the board's at (100, 22) and (100, 28).
+    const [crossing] = planOutlineCrossings([rect(95, 22, 105, 28), board]);
+    expect(crossing.code).toBe("OUTLINE_PIECES_OVERLAP");
+    expect(crossing.loops).toEqual([0, 1]);
+    expect([crossing.x, [22, 28].includes(crossing.y)]).toEqual([100, true]);
+  });
+
+  it("names a loop across itself and loops across each other, the loop across itself first", () => {
+    const bowTie = [{ x: 0, y: 0 }, { x: 10, y: 10 }, { x: 10, y: 0 }, { x: 0, y: 10 }];
+    const codes = planOutlineCrossings([rect(20, 0, 30, 10), rect(25, 5, 35, 15), bowTie]).map((crossing) => crossing.code);
+    expect(codes).toEqual(["OUTLINE_SELF_CROSSING", "OUTLINE_PIECES_OVERLAP"]);
+  });
+
+  it("passes over loops without an area beside a board, and an empty outline", () => {
+    expect(planOutlineCrossings([board, [{ x: -5, y: 30 }, { x: 105, y: 30 }], [{ x: 1, y: 1 }]])).toEqual([]);
+    expect(planOutlineCrossings([])).toEqual([]);
+  });
+});
+
+describe("outlineCrossingIssues", () => {
+  it("is one error per crossing, its text the reason and the place", () => {
+    const lopsided = [{ x: 0, y: 0 }, { x: 10, y: 10 }, { x: 10, y: 2 }, { x: 0, y: 6 }];
+    expect(outlineCrossingIssues([lopsided])).toEqual([
+      { level: "error", code: "OUTLINE_SELF_CROSSING", message: "The board outline crosses itself at x 4.286, y 4.286 mm." },
+    ]);
+    expect(outlineCrossingIssues([rect(0, 0, 10, 10), rect(5, 0, 15, 10)])[0].message).toMatch(
+      /^The board's pieces overlap: loops of its outline cross each other at x [\d.]+, y [\d.]+ mm\.$/,
+    );
   });
 });

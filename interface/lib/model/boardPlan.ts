@@ -3,9 +3,12 @@
 // shape keeps and the holes left out with their reasons. The plan names loops and holes by
 // their index into the board's own lists, so every reader draws or builds the exact loops,
 // arcs included. The 3D board, the layer material map, the ECXML board box and the STEP
-// request all read the board through this plan.
+// request all read the board through this plan. Whether the loops cross (a loop across
+// itself, loops across each other) is the plan's too: the imports' diagnostics and every
+// export of the board follow its one answer.
+import { shownNumberText } from "../core/numberText";
 import type { GeoPoint } from "./types";
-import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, emptyBox, type LoopSegment, loopSegments, pointInFlatPolygon, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
+import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, forEachRingCrossing, type LoopSegment, loopSegments, pointInFlatPolygon, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
 
 export type HoleDropReason =
   /** No finite position, or a diameter that is not a number above 0. */
@@ -81,14 +84,7 @@ const ARC_PIECE_SAGITTA_PER_MM = 1 - Math.cos((DRAWN_EDGE_WIDEST_PIECE_DEG / 2) 
  * also by what a piece of at most 15 degrees cuts off them.
  */
 function segmentClearance(segment: LoopSegment, x: number, y: number): number {
-  if (segment.kind === "line") {
-    const dx = segment.x1 - segment.x0;
-    const dy = segment.y1 - segment.y0;
-    const length = dx * dx + dy * dy;
-    let t = length > 0 ? ((x - segment.x0) * dx + (y - segment.y0) * dy) / length : 0;
-    t = Math.min(1, Math.max(0, t));
-    return Math.hypot(segment.x0 + t * dx - x, segment.y0 + t * dy - y);
-  }
+  if (segment.kind === "line") return distanceToEdge(segment.x0, segment.y0, segment.x1, segment.y1, x, y);
   const { cx, cy, radius, start, sweep } = segment;
   const sagitta = radius * ARC_PIECE_SAGITTA_PER_MM;
   if (angleWithinSweep(Math.atan2(y - cy, x - cx), start, sweep)) return Math.abs(Math.hypot(x - cx, y - cy) - radius) - sagitta;
@@ -119,17 +115,22 @@ interface PlannedLoop {
   depth: number;
 }
 
-/** Loops with at least three samples and an area, each with its parent (the smallest loop around it) and depth. */
-function nestLoops(outline: readonly (readonly GeoPoint[] | null | undefined)[]): PlannedLoop[] {
-  const kept: PlannedLoop[] = [];
+/** Loops with at least three samples, each with its area (0 for a loop whose turns cancel, as a bow tie's do). */
+function sampledLoops(outline: readonly (readonly GeoPoint[] | null | undefined)[]): PlannedLoop[] {
+  const sampled: PlannedLoop[] = [];
   outline.forEach((loop, index) => {
     const segments = loopSegments(loop ?? []);
     const samples = sampleSegments(segments, PLAN_ARC_TOLERANCE);
     if (samples.length < 6) return;
     const area = Math.abs(shoelaceArea(samples));
-    if (!(area > 0)) return;
-    kept.push({ index, segments, samples, box: segmentsBox(segments), area, parent: -1, depth: 0 });
+    sampled.push({ index, segments, samples, box: segmentsBox(segments), area: area > 0 ? area : 0, parent: -1, depth: 0 });
   });
+  return sampled;
+}
+
+/** Loops with at least three samples and an area, each with its parent (the smallest loop around it) and depth. */
+function nestLoops(sampled: readonly PlannedLoop[]): PlannedLoop[] {
+  const kept = sampled.filter((entry) => entry.area > 0).map((entry) => ({ ...entry, parent: -1, depth: 0 }));
   kept.forEach((entry) => {
     // A loop lies wholly inside or wholly outside another: one of its own points decides.
     const x = entry.samples[0];
@@ -230,7 +231,7 @@ function nestedShapes(nested: readonly PlannedLoop[]): (OutlineShape & { loops: 
  * export holds the same rule (`plan_outline_shapes`); both read the shared case table.
  */
 export function planOutlineShapes(loops: readonly (readonly GeoPoint[] | null | undefined)[]): OutlineShape[] {
-  return nestedShapes(nestLoops(loops)).map(({ outer, cutouts, area }) => ({ outer, cutouts, area }));
+  return nestedShapes(nestLoops(sampledLoops(loops))).map(({ outer, cutouts, area }) => ({ outer, cutouts, area }));
 }
 
 /**
@@ -243,7 +244,7 @@ export function planOutlineShapes(loops: readonly (readonly GeoPoint[] | null | 
 export function planBoard(board: PlanInput): BoardPlan {
   const outline = board.outlineLoops ?? [];
   const holes = board.drilledHoles ?? [];
-  const ordered = nestedShapes(nestLoops(outline)).map((shape) => ({ ...shape, holes: [] as number[] }));
+  const ordered = nestedShapes(nestLoops(sampledLoops(outline))).map((shape) => ({ ...shape, holes: [] as number[] }));
 
   const dropped: DroppedHole[] = [];
   const usable: number[] = [];
@@ -291,4 +292,120 @@ export function plannedBoardBox(board: PlanInput, plan: BoardPlan): PlanBox | nu
 export function plannedLoopOrder(board: PlanInput, plan: BoardPlan = planBoard(board)): number[] {
   if (plan.shapes.length === 0) return (board.outlineLoops ?? []).map((_, index) => index);
   return plan.shapes.flatMap((shape) => [shape.outer, ...shape.cutouts]);
+}
+
+/** Why an outline's loops make no board: a loop across itself, or loops across each other. */
+export type OutlineCrossingCode = "OUTLINE_SELF_CROSSING" | "OUTLINE_PIECES_OVERLAP";
+
+/**
+ * The reason every import and export gives for such an outline. The native STEP export,
+ * which checks the solids it builds once more, refuses with the same words; both read
+ * tests/fixtures/cases/outline_crossing_cases.json.
+ */
+export const OUTLINE_CROSSING_REASONS: Readonly<Record<OutlineCrossingCode, string>> = {
+  OUTLINE_SELF_CROSSING: "The board outline crosses itself",
+  OUTLINE_PIECES_OVERLAP: "The board's pieces overlap: loops of its outline cross each other",
+};
+
+/** Where an outline's loops cross: the loops (indices into the outline loops) and a point of the crossing. */
+export interface OutlineCrossing {
+  code: OutlineCrossingCode;
+  loops: number[];
+  x: number;
+  y: number;
+}
+
+/**
+ * Edges this close (mm) touch rather than cross: the plan's chord error, so that a loop's
+ * straight pieces beside another loop's true arc, or pieces meeting along an edge, touch.
+ */
+const CROSSING_TOLERANCE_MM = PLAN_ARC_TOLERANCE.chordErrorMm;
+
+/** The loop's samples and the middles of its edges: the points that tell which side of another loop it runs on. */
+function* sidePoints(samples: readonly number[]): Generator<[number, number]> {
+  const count = samples.length;
+  for (let at = 0; at < count; at += 2) {
+    const next = (at + 2) % count;
+    yield [samples[at], samples[at + 1]];
+    yield [(samples[at] + samples[next]) / 2, (samples[at + 1] + samples[next + 1]) / 2];
+  }
+}
+
+function boxesMeet(a: PlanBox, b: PlanBox): boolean {
+  const t = CROSSING_TOLERANCE_MM;
+  return a.minX <= b.maxX + t && b.minX <= a.maxX + t && a.minY <= b.maxY + t && b.minY <= a.maxY + t;
+}
+
+/**
+ * Loops that run on the wrong side of each other without their edges crossing (they meet
+ * at corners or along edges): a loop that runs outside a loop the plan nests it in, or
+ * inside a loop it lies beside (two pieces of one size shifted along their common edges).
+ */
+function sideCrossing(nested: readonly PlannedLoop[]): OutlineCrossing | null {
+  const isAncestor = (at: number, of: PlannedLoop) => {
+    for (let up = of.parent; up >= 0; up = nested[up].parent) if (up === at) return true;
+    return false;
+  };
+  for (const small of nested) {
+    for (let at = 0; at < nested.length; at += 1) {
+      const large = nested[at];
+      if (large === small || large.area < small.area || !boxesMeet(large.box, small.box)) continue;
+      const wrongSide = isAncestor(at, small) ? -1 : 1;
+      for (const [x, y] of sidePoints(small.samples)) {
+        // The even-odd test first: only a point it puts on the wrong side is measured against the edges.
+        const inside = boxHolds(large.box, x, y) && pointInFlatPolygon(large.samples, x, y);
+        if (inside !== (wrongSide === 1)) continue;
+        if (ringSide(large.samples, x, y, CROSSING_TOLERANCE_MM) === wrongSide) {
+          return { code: "OUTLINE_PIECES_OVERLAP", loops: [large.index, small.index].sort((a, b) => a - b), x, y };
+        }
+      }
+    }
+  }
+  return null;
+}
+
+/**
+ * Whether the outline's loops cross, the one rule the imports' diagnostics and every export
+ * follow: at most one crossing of each kind, a loop across itself first. A loop crosses
+ * itself when two of its edges cross (a bow tie); loops that enclose an area overlap when
+ * their edges cross or one runs on the wrong side of the other (a cut-out across its
+ * shape's edge, an island across its cut-out, pieces across each other). Loops that only
+ * meet along an edge or at a corner do not cross; edges are compared as the plan samples
+ * them, within its chord error.
+ */
+export function planOutlineCrossings(outline: readonly (readonly GeoPoint[] | null | undefined)[]): OutlineCrossing[] {
+  const sampled = sampledLoops(outline);
+  let self: OutlineCrossing | null = null;
+  let overlap: OutlineCrossing | null = null;
+  // With fewer than two loops of an area no overlap can follow the first loop across itself.
+  const overlapPossible = sampled.filter((entry) => entry.area > 0).length >= 2;
+  forEachRingCrossing(
+    sampled.map((entry) => entry.samples),
+    CROSSING_TOLERANCE_MM,
+    ({ ring, other, x, y }) => {
+      const [a, b] = [sampled[ring], sampled[other]];
+      if (ring === other) self ??= { code: "OUTLINE_SELF_CROSSING", loops: [a.index], x, y };
+      else if (a.area > 0 && b.area > 0) overlap ??= { code: "OUTLINE_PIECES_OVERLAP", loops: [a.index, b.index].sort((p, q) => p - q), x, y };
+      return self !== null && (overlap !== null || !overlapPossible);
+    },
+  );
+  overlap ??= sideCrossing(nestLoops(sampled));
+  return [self, overlap].filter((crossing): crossing is OutlineCrossing => crossing !== null);
+}
+
+/** The crossing in the user's words: its reason and where, "The board outline crosses itself at x 5, y 5 mm." */
+export function outlineCrossingText(crossing: OutlineCrossing): string {
+  const mm = (value: number) => shownNumberText(value, 3);
+  return `${OUTLINE_CROSSING_REASONS[crossing.code]} at x ${mm(crossing.x)}, y ${mm(crossing.y)} mm.`;
+}
+
+/** Why no export can take the outline as a board (the text of its first crossing), or null when its loops do not cross. */
+export function outlineCrossingProblem(outline: readonly (readonly GeoPoint[] | null | undefined)[] | null | undefined): string | null {
+  const [first] = planOutlineCrossings(outline ?? []);
+  return first ? outlineCrossingText(first) : null;
+}
+
+/** The imports' diagnostics of the outline's crossings: one error each, with the text the exports refuse with. */
+export function outlineCrossingIssues(outline: readonly (readonly GeoPoint[] | null | undefined)[]): { level: "error"; code: OutlineCrossingCode; message: string }[] {
+  return planOutlineCrossings(outline).map((crossing) => ({ level: "error", code: crossing.code, message: outlineCrossingText(crossing) }));
 }

@@ -19,6 +19,7 @@ import { buildOdbStackup, type StackupIssue } from "./stackup";
 import { extractThicknessFromEntries } from "./thickness";
 import { thicknessText } from "../model/thickness";
 import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal } from "../core/fieldRange";
+import { outlineCrossingIssues, type OutlineCrossingCode } from "../model/boardPlan";
 import { previewTextProblem, withShownIssueTexts } from "./previewTextBounds";
 import type { DetectedUnit, OdbPreviewDebug, OdbPreviewResult } from "./previewTypes";
 import type { ImportIssue, OdbDiagnostics } from "../import/issues";
@@ -51,6 +52,7 @@ export type OdbIssueCode =
   | "PACKAGES_DRAWN_FROM_BOTTOM"
   | "TOEPRINTS_UNFIT"
   | "ENTRY_NAMES_COLLIDE"
+  | OutlineCrossingCode
   | OdbValueIssueCode;
 
 /** The diagnostics' words for a board layer of a TYPE the format does not define. */
@@ -231,6 +233,7 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   if (drill.holes.length === 0) issues.raise("DRILL_HOLES_MISSING", noMechanicalHoleReason(drill.pads));
   else report("drill-parsed", `Parsed ${count(drill.holes.length)} drill holes.`, 63);
   if (outline.outlineLoops.length === 0) issues.raise("BOARD_OUTLINE_MISSING");
+  for (const issue of outlineCrossingIssues(outline.outlineLoops)) issues.add(issue);
 
   const explicitThickness = extractThicknessFromEntries(product, issues.issues);
   const stackupTotal = stackup?.totalThickness;

@@ -66,6 +66,20 @@ describe("runStepExport", () => {
     expect(bridge.pickStepSavePath).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ["crosses itself", [[[0, 0], [10, 10], [10, 0], [0, 10]]], "The board outline crosses itself at x 5, y 5 mm."],
+    ["holds two pieces across each other", [[[0, 0], [10, 0], [10, 10], [0, 10]], [[12, 2], [12, 4], [8, 4], [8, 2]]], "The board's pieces overlap: loops of its outline cross each other at x 10, y 4 mm."],
+  ])("refuses a board whose outline %s with the board plan's reason, before any dialog", async (_name, corners, reason) => {
+    const project = testProject();
+    project.board.outlineLoops = corners.map((loop, id) => loop.map(([x, y]) => ({ x, y, id })));
+    useWorkspaceStore.getState().setPcbProject(project);
+    const run = deps();
+    await runStepExport("all", run);
+    expect(run.toast.error).toHaveBeenCalledWith("Export STEP failed", { description: reason });
+    expect(bridge.pickStepSavePath).not.toHaveBeenCalled();
+    expect(bridge.exportStepSolidFromProject).not.toHaveBeenCalled();
+  });
+
   it("stops silently when the save dialog is cancelled", async () => {
     useWorkspaceStore.getState().setPcbProject(testProject());
     host.picked = null;

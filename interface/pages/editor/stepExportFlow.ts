@@ -14,7 +14,7 @@ import {
 } from "../../lib/export/stepExport";
 import { exportNoticeTitle } from "../../lib/export/common";
 import { folderOfPath } from "../../lib/core/basename";
-import type { CanvasFilter } from "../../lib/model";
+import { outlineCrossingProblem, type CanvasFilter } from "../../lib/model";
 import type { WorkspaceStore } from "../../components/workspaceStore";
 import { pickStepOutputPath, stepFileName } from "../../components/shell/menuActions";
 import { noticeFailure } from "../../components/shell/failureNotice";
@@ -40,6 +40,12 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
   const project = store.pcbProject;
   if (!project) {
     noticeFailure("Export STEP failed", "No active project data available.", { addLog, toast });
+    return;
+  }
+  // Loops that cross give no solid: refused with the board plan's reason before a file is asked for.
+  const crossing = outlineCrossingProblem(project.board.outlineLoops);
+  if (crossing) {
+    noticeFailure("Export STEP failed", crossing, { addLog, toast });
     return;
   }
   const sent = withPlannedBoard(stepExportProject(project, mode, canvas));

@@ -1,0 +1,116 @@
+// Where closed rings (flat x0, y0, x1, y1, ... values, each closed from its last point back
+// to its first) cross themselves or each other, and on which side of a ring a point lies.
+// Both take a tolerance: what lies within it of an edge touches that edge, so rings that
+// meet along an edge or at a corner, or a ring drawn in straight pieces beside its true
+// arcs, never count as crossing.
+import { distanceToEdge, pointInFlatPolygon } from "./polygon";
+
+/** Two edges that cross: the ring of each (the same for a ring across itself) and the crossing point. */
+export interface RingCrossing {
+  ring: number;
+  other: number;
+  x: number;
+  y: number;
+}
+
+interface Edges {
+  ring: Int32Array;
+  x0: Float64Array;
+  y0: Float64Array;
+  x1: Float64Array;
+  y1: Float64Array;
+  count: number;
+}
+
+function ringEdges(rings: readonly ArrayLike<number>[]): Edges {
+  let total = 0;
+  for (const ring of rings) total += ring.length >= 4 ? Math.floor(ring.length / 2) : 0;
+  const edges: Edges = {
+    ring: new Int32Array(total),
+    x0: new Float64Array(total),
+    y0: new Float64Array(total),
+    x1: new Float64Array(total),
+    y1: new Float64Array(total),
+    count: 0,
+  };
+  rings.forEach((values, ring) => {
+    const points = Math.floor(values.length / 2);
+    if (points < 2) return;
+    for (let i = 0; i < points; i += 1) {
+      const j = (i + 1) % points;
+      const ax = values[2 * i];
+      const ay = values[2 * i + 1];
+      const bx = values[2 * j];
+      const by = values[2 * j + 1];
+      if (!(Number.isFinite(ax + ay + bx + by) && (ax !== bx || ay !== by))) continue;
+      const at = edges.count++;
+      edges.ring[at] = ring;
+      edges.x0[at] = ax;
+      edges.y0[at] = ay;
+      edges.x1[at] = bx;
+      edges.y1[at] = by;
+    }
+  });
+  return edges;
+}
+
+/** Signed distance of (x, y) from the line through the edge, positive on its left. */
+function sideOfLine(ax: number, ay: number, bx: number, by: number, x: number, y: number): number {
+  return ((bx - ax) * (y - ay) - (by - ay) * (x - ax)) / Math.hypot(bx - ax, by - ay);
+}
+
+/** Where edge a crosses edge b, each passing from one side of the other to its other side beyond the tolerance; null otherwise. */
+function edgeCrossing(edges: Edges, a: number, b: number, tolerance: number): { x: number; y: number } | null {
+  const { x0, y0, x1, y1 } = edges;
+  const c = sideOfLine(x0[a], y0[a], x1[a], y1[a], x0[b], y0[b]);
+  const d = sideOfLine(x0[a], y0[a], x1[a], y1[a], x1[b], y1[b]);
+  if (!(Math.abs(c) > tolerance && Math.abs(d) > tolerance && c > 0 !== d > 0)) return null;
+  const e = sideOfLine(x0[b], y0[b], x1[b], y1[b], x0[a], y0[a]);
+  const f = sideOfLine(x0[b], y0[b], x1[b], y1[b], x1[a], y1[a]);
+  if (!(Math.abs(e) > tolerance && Math.abs(f) > tolerance && e > 0 !== f > 0)) return null;
+  const t = c / (c - d);
+  return { x: x0[b] + t * (x1[b] - x0[b]), y: y0[b] + t * (y1[b] - y0[b]) };
+}
+
+/**
+ * Calls `found` for each pair of edges that cross (a ring's own edges included) until it
+ * answers true. Edges are swept in order of their left ends, so only edges whose boxes meet
+ * are compared.
+ */
+export function forEachRingCrossing(rings: readonly ArrayLike<number>[], tolerance: number, found: (crossing: RingCrossing) => boolean): void {
+  const edges = ringEdges(rings);
+  const { x0, y0, x1, y1 } = edges;
+  const left = new Float64Array(edges.count);
+  for (let at = 0; at < edges.count; at += 1) left[at] = Math.min(x0[at], x1[at]);
+  const order = Array.from({ length: edges.count }, (_, index) => index).sort((a, b) => left[a] - left[b]);
+  for (let at = 0; at < order.length; at += 1) {
+    const a = order[at];
+    const right = Math.max(x0[a], x1[a]);
+    const low = Math.min(y0[a], y1[a]);
+    const high = Math.max(y0[a], y1[a]);
+    for (let next = at + 1; next < order.length; next += 1) {
+      const b = order[next];
+      if (left[b] > right) break;
+      if ((y0[b] < low && y1[b] < low) || (y0[b] > high && y1[b] > high)) continue;
+      const point = edgeCrossing(edges, a, b, tolerance);
+      if (point && found({ ring: edges.ring[a], other: edges.ring[b], ...point })) return;
+    }
+  }
+}
+
+/** Shortest distance from (x, y) to the ring's edges. */
+function distanceToRing(values: ArrayLike<number>, x: number, y: number): number {
+  let best = Infinity;
+  const count = values.length - (values.length % 2);
+  for (let i = 0, j = count - 2; i < count; j = i, i += 2) best = Math.min(best, distanceToEdge(values[j], values[j + 1], values[i], values[i + 1], x, y));
+  return best;
+}
+
+/**
+ * Which side of the ring (x, y) lies on: 1 inside, -1 outside (the even-odd rule of
+ * `pointInFlatPolygon`), 0 within the tolerance of an edge.
+ */
+export function ringSide(values: ArrayLike<number>, x: number, y: number, tolerance: number): -1 | 0 | 1 {
+  if (distanceToRing(values, x, y) <= tolerance) return 0;
+  return pointInFlatPolygon(values, x, y) ? 1 : -1;
+}
