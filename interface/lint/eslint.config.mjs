@@ -54,6 +54,14 @@ const ODB_READER_PATTERNS = [
 const GEOMETRY_DOOR_PATTERNS = [
   { regex: "(^|/)geometry/", message: "Import the geometry through lib/geometry itself (its index), not a file inside it." },
 ];
+// Each folder of lib/ whose imports are held to a line of its own, and that line.
+const FOLDER_LINES = [
+  ["lib/core", CORE_PATTERNS],
+  ["lib/geometry", GEOMETRY_PATTERNS],
+  ["lib/import", SHARED_IMPORT_PATTERNS],
+  ["lib/idf", IDF_READER_PATTERNS],
+  ["lib/odb", ODB_READER_PATTERNS],
+];
 const TESTS = ["**/*.test.ts", "**/*.test.tsx"];
 const PRODUCT_FOLDERS = ["lib", "components", "pages", "app"];
 const inProduct = (name) => PRODUCT_FOLDERS.map((folder) => `${folder}/**/${name}`);
@@ -85,42 +93,19 @@ export default tseslint.config(
   },
   // A later entry replaces the rule of an earlier one, so each repeats the patterns before it.
   { files: ["lib/**/*.{ts,tsx}"], ignores: ["lib/bridge/**", ...TESTS], rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS]) },
-  {
-    files: ["lib/core/**/*.{ts,tsx}"],
+  // The leaves and the format readers' folders, each held to its own line.
+  ...FOLDER_LINES.map(([folder, patterns]) => ({
+    files: [`${folder}/**/*.{ts,tsx}`],
     ignores: TESTS,
-    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...CORE_PATTERNS]),
-  },
-  {
-    files: ["lib/geometry/**/*.{ts,tsx}"],
-    ignores: TESTS,
-    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...GEOMETRY_PATTERNS]),
-  },
-  {
-    files: ["lib/import/**/*.{ts,tsx}"],
-    ignores: TESTS,
-    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...SHARED_IMPORT_PATTERNS]),
-  },
-  {
-    files: ["lib/idf/**/*.{ts,tsx}"],
-    ignores: TESTS,
-    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...IDF_READER_PATTERNS]),
-  },
-  {
-    files: ["lib/odb/**/*.{ts,tsx}"],
-    ignores: TESTS,
-    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...ODB_READER_PATTERNS]),
-  },
-  // The geometry's one door holds for every module, tests, benchmarks and test helpers included.
-  { files: ["**/*.{ts,tsx}"], ignores: ["lib/geometry/**"], rules: { "no-restricted-imports": ["error", { patterns: GEOMETRY_DOOR_PATTERNS }] } },
+    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...patterns]),
+  })),
+  // The geometry's one door holds for every module, tests, benchmarks and test helpers included
+  // (lib/geometry's own files name each other as "./arcs", which it does not match).
+  { files: ["**/*.{ts,tsx}"], rules: { "no-restricted-imports": ["error", { patterns: GEOMETRY_DOOR_PATTERNS }] } },
   {
     files: inProduct("*.{ts,tsx}"),
-    ignores: [...TESTS, "lib/geometry/**"],
-    rules: { "no-restricted-imports": ["error", { patterns: [...TEST_SUPPORT_PATTERNS, ...GEOMETRY_DOOR_PATTERNS] }] },
-  },
-  {
-    files: ["lib/geometry/**/*.{ts,tsx}"],
     ignores: TESTS,
-    rules: { "no-restricted-imports": ["error", { patterns: TEST_SUPPORT_PATTERNS }] },
+    rules: { "no-restricted-imports": ["error", { patterns: [...TEST_SUPPORT_PATTERNS, ...GEOMETRY_DOOR_PATTERNS] }] },
   },
   // A helper of the tests named as such, left among the product modules.
   {
