@@ -201,29 +201,34 @@ bool is_damaged(const std::string& path, const std::function<bool(std::string_vi
   return (state == ReadState::read && !reads_back(*current)) || (state == ReadState::unreadable && exists(path));
 }
 
+// Keeps a damaged record file aside (a copy or the file moved), says so in the log and in a
+// note for take_set_aside_notes, then writes `text` in its place.
+Status<> set_aside_and_replace(const std::string& path, const std::string& text) {
+  std::string aside = path + ".bad";
+  for (int n = 1; exists(aside) && n <= kMaxAsideCopies; ++n) aside = path + ".bad." + std::to_string(n);
+  auto kept = keep_aside(path, aside);
+  if (!kept) return fail("Could not keep a copy of the unreadable file " + path + ": " + kept.error());
+  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string aside_name = std::filesystem::path(aside).filename().string();
+  const std::string sentence =
+      name + " could not be read; it was " + std::string(*kept) + " to " + aside_name + " before being replaced";
+  (void)fs_append_log("warning", "[Settings] " + sentence);
+  note_set_aside(sentence);
+  return replace_file_atomically(path, text);
+}
+
 }  // namespace
 
 Status<> save_record_file(const std::string& path, const std::string& text,
                           const std::function<bool(std::string_view)>& reads_back) {
-  if (is_damaged(path, reads_back)) {
-    std::string aside = path + ".bad";
-    for (int n = 1; exists(aside) && n <= kMaxAsideCopies; ++n) aside = path + ".bad." + std::to_string(n);
-    auto kept = keep_aside(path, aside);
-    if (!kept) return fail("Could not keep a copy of the unreadable file " + path + ": " + kept.error());
-    const std::string name = std::filesystem::path(path).filename().string();
-    const std::string aside_name = std::filesystem::path(aside).filename().string();
-    const std::string sentence =
-        name + " could not be read; it was " + std::string(*kept) + " to " + aside_name + " before being replaced";
-    (void)fs_append_log("warning", "[Settings] " + sentence);
-    note_set_aside(sentence);
-  }
+  if (is_damaged(path, reads_back)) return set_aside_and_replace(path, text);
   return replace_file_atomically(path, text);
 }
 
 Status<> replace_damaged_record_file(const std::string& path, const std::string& text,
                                      const std::function<bool(std::string_view)>& reads_back) {
   if (!is_damaged(path, reads_back)) return kDone;
-  return save_record_file(path, text, reads_back);
+  return set_aside_and_replace(path, text);
 }
 
 std::vector<std::string> take_set_aside_notes() {

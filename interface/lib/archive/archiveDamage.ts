@@ -14,6 +14,11 @@ export function entryCutShortMessage(path: string, held: number, declared: numbe
   return cutShortMessage(shownEntryName(path), held, declared);
 }
 
+/** The tar header at `offset`, cut short: the archive ends `held` bytes into it. */
+export function headerCutShortMessage(offset: number, held: number, declared: number): string {
+  return cutShortMessage(`its tar header at byte ${offset.toLocaleString()}`, held, declared);
+}
+
 /** A tar header that is not all zeros but fails its own checks (`field`: "checksum", "size"). */
 export function damagedTarHeaderMessage(offset: number, field: string): string {
   return `The archive's tar header at byte ${offset.toLocaleString()} is damaged (${field}).`;

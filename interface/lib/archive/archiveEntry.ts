@@ -2,7 +2,7 @@
 
 import { ByteBudget, type ArchiveLimits } from "./archiveLimits";
 import { decompressLzw, isLzwStream, LzwDataError } from "./lzw";
-import { shownTextStart } from "../core/textBounds";
+import { codeHex, firstControlIndex, isControlCode, shownTextStart } from "../core/textBounds";
 
 export interface ArchiveEntry {
   /** Folders separated by "/", no leading "./". */
@@ -59,21 +59,14 @@ export function unsafeEntryNameMessage(name: string): string {
 
 const SHOWN_NAME_CHARACTERS = 200;
 
-/** C0 and C1 control characters and DEL: no file name should hold one (a newline, an ESC). */
-const isControlCode = (code: number) => code <= 0x1f || (code >= 0x7f && code <= 0x9f);
-
-/** The first control character of a text, or null. */
-function firstControlCharacter(text: string): string | null {
-  for (let at = 0; at < text.length; at += 1) if (isControlCode(text.charCodeAt(at))) return text[at];
-  return null;
-}
-
-const hexCode = (character: string) => character.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0");
-
 /** An entry name as a message shows it: its start only, each control character written as its code ("\u001B"). */
 export function shownEntryName(name: string): string {
   let visible = "";
-  for (const character of name) visible += isControlCode(character.charCodeAt(0)) ? `\\u${hexCode(character)}` : character;
+  for (const character of name) {
+    const code = character.charCodeAt(0);
+    // No file name holds a C0 or C1 control character (a newline, an ESC).
+    visible += isControlCode(code, true) ? `\\u${codeHex(code)}` : character;
+  }
   return shownTextStart(visible, SHOWN_NAME_CHARACTERS);
 }
 
@@ -92,9 +85,9 @@ export function requireWritableEntryPath(path: string): void {
   if (!isWritableEntryPath(path)) {
     throw new Error(`The archive is not written: the entry name "${shownEntryName(path)}" is not a plain path inside the archive.`);
   }
-  const control = firstControlCharacter(path);
-  if (control !== null) {
-    throw new Error(`The archive is not written: the entry name "${shownEntryName(path)}" holds the control character U+${hexCode(control)}, which no file name should hold.`);
+  const control = firstControlIndex(path, true);
+  if (control >= 0) {
+    throw new Error(`The archive is not written: the entry name "${shownEntryName(path)}" holds the control character U+${codeHex(path.charCodeAt(control))}, which no file name should hold.`);
   }
 }
 

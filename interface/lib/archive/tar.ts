@@ -3,7 +3,7 @@
 
 import type { ArchiveEntry, StageCallback } from "./archiveEntry";
 import { ArchiveLimitError, tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
-import { cutShortMessage, damagedTarHeaderMessage, entryCutShortMessage } from "./archiveDamage";
+import { damagedTarHeaderMessage, entryCutShortMessage, headerCutShortMessage } from "./archiveDamage";
 
 const BLOCK = 512;
 const PROGRESS_STEP = 8 * 1024 * 1024;
@@ -155,7 +155,7 @@ export function scanTar(tar: Uint8Array, options: TarScanOptions): ArchiveEntry[
   }
   // Less than a block left, not all zeros: the header of one more entry, cut short.
   if (offset < tar.length && tar.length - offset < BLOCK && !isZeroRange(tar, offset, tar.length)) {
-    throw new Error(cutShortMessage(`its tar header at byte ${offset.toLocaleString()}`, tar.length - offset, BLOCK));
+    throw new Error(headerCutShortMessage(offset, tar.length - offset, BLOCK));
   }
   onStage?.("tar-done", `TAR scan finished (${entries.length.toLocaleString()} entries).`, 55);
   return entries;

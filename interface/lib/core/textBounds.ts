@@ -78,14 +78,31 @@ export function shownTextStart(text: string, maxCharacters = SHOWN_TEXT_CHARACTE
 
 // A control character (C0 or DEL) is no part of a code: a NUL cuts a part number short in
 // every C string and a line break splits a log line or a workbook's row. The library refuses
-// a part number holding one (src/db/library_store.h says it in the same words).
-// eslint-disable-next-line no-control-regex -- the control characters are what it finds
+// a part number holding one (src/db/library_store.h says it in the same words). A file name
+// holds no C1 control character either (U+0080 to U+009F).
+// eslint-disable-next-line no-control-regex -- the control characters are what they find
 const CONTROL_CHARACTER = /[\u0000-\u001f\u007f]/;
+// eslint-disable-next-line no-control-regex -- the control characters are what they find
+const CONTROL_CHARACTER_WITH_C1 = /[\u0000-\u001f\u007f-\u009f]/;
+
+/** Whether a UTF-16 code is a C0 control character or DEL, or with `withC1` also a C1 control character. */
+export function isControlCode(code: number, withC1 = false): boolean {
+  return code <= 0x1f || code === 0x7f || (withC1 && code >= 0x80 && code <= 0x9f);
+}
+
+/** Where a text's first control character (`isControlCode`) stands, or -1. */
+export function firstControlIndex(text: string, withC1 = false): number {
+  return text.search(withC1 ? CONTROL_CHARACTER_WITH_C1 : CONTROL_CHARACTER);
+}
+
+/** A UTF-16 code as messages write it after "U+" or "\u": four hex digits ("001B"). */
+export function codeHex(code: number): string {
+  return code.toString(16).toUpperCase().padStart(4, "0");
+}
 
 /** "Part number holds a control character (U+0000)": why a code holding one is refused; null when it holds none. */
 export function controlCharacterProblem(label: string, text: string): string | null {
-  const at = text.search(CONTROL_CHARACTER);
+  const at = firstControlIndex(text);
   if (at < 0) return null;
-  const code = text.charCodeAt(at).toString(16).toUpperCase().padStart(4, "0");
-  return `${label} holds a control character (U+${code})`;
+  return `${label} holds a control character (U+${codeHex(text.charCodeAt(at))})`;
 }

@@ -104,3 +104,8 @@ export function boxOfFlat(values: ArrayLike<number>, box: Box = emptyBox()): Box
 export function boxHolds(box: Box, x: number, y: number): boolean {
   return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
 }
+
+/** Whether two boxes meet (edges touching included), or come within `margin` of each other. */
+export function boxesMeet(a: Box, b: Box, margin = 0): boolean {
+  return a.minX <= b.maxX + margin && b.minX <= a.maxX + margin && a.minY <= b.maxY + margin && b.minY <= a.maxY + margin;
+}

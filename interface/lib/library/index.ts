@@ -11,7 +11,6 @@ export {
   MAX_WORKBOOK_CELL_TEXT,
   importSummaryText,
   leftOutPartsText,
-  mapSheetToPartRows,
   partLibraryExportRows,
   partRecordToWorkbookRow,
   workbookTooLargeText,

@@ -7,7 +7,6 @@ import {
   MAX_WORKBOOK_CELL_TEXT,
   importSummaryText,
   leftOutPartsText,
-  mapSheetToPartRows,
   partLibraryExportRows,
   readSheetPartRows,
   partRecordToWorkbookRow,
@@ -21,7 +20,7 @@ function record(overrides: Partial<PartRecord> = {}): PartRecord {
 
 /** One data row under the given headers. */
 function mapOne(headers: string[], cells: (CellValue | undefined)[]) {
-  return mapSheetToPartRows({ headers, rows: [cells] });
+  return readSheetPartRows({ headers, rows: [cells] }).rows;
 }
 
 describe("PART_WORKBOOK_TITLES", () => {
@@ -37,7 +36,7 @@ describe("PART_WORKBOOK_TITLES", () => {
   });
 });
 
-describe("mapSheetToPartRows", () => {
+describe("readSheetPartRows: the rows", () => {
   it.each([
     ["partNumber", "Part Number", "A1", "A1"],
     ["partNumber", "pn", "A1", "A1"],
@@ -69,10 +68,10 @@ describe("mapSheetToPartRows", () => {
   });
 
   it("finds headers with blanks around them and in any case, and drops rows without a part number", () => {
-    const rows = mapSheetToPartRows({
+    const rows = readSheetPartRows({
       headers: ["  PN  ", "Power"],
       rows: [["  R1 ", 1], ["   ", 2], [undefined, 3], [42, 4]],
-    });
+    }).rows;
     expect(rows).toEqual([
       { partNumber: "R1", power: 1 },
       { partNumber: "42", power: 4 },
@@ -80,10 +79,10 @@ describe("mapSheetToPartRows", () => {
   });
 
   it("takes the part number from the first alias whose cell has a value, else from the next", () => {
-    const rows = mapSheetToPartRows({
+    const rows = readSheetPartRows({
       headers: ["PN", "Part Number"],
       rows: [["from-pn", "from-title"], ["from-pn", undefined], ["from-pn", "  "]],
-    });
+    }).rows;
     expect(rows.map((row) => row.partNumber)).toEqual(["from-title", "from-pn", "from-pn"]);
   });
 
@@ -124,14 +123,14 @@ describe("mapSheetToPartRows", () => {
   });
 
   it("imports nothing from a sheet without a part-number header", () => {
-    expect(mapSheetToPartRows({ headers: ["Name", "Power"], rows: [["R1", 1]] })).toEqual([]);
+    expect(readSheetPartRows({ headers: ["Name", "Power"], rows: [["R1", 1]] }).rows).toEqual([]);
   });
 
   it("keeps header names out of the rows' properties, whatever they are called", () => {
-    const rows = mapSheetToPartRows({
+    const rows = readSheetPartRows({
       headers: ["__proto__", "constructor", "PN", "hasOwnProperty", "Power"],
       rows: [["polluted", "x", "P1", "y", 2]],
-    });
+    }).rows;
     expect(rows).toEqual([{ partNumber: "P1", power: 2 }]);
     expect(Object.getPrototypeOf(rows[0])).toBe(Object.prototype);
   });

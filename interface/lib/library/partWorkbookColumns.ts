@@ -253,11 +253,6 @@ export function readSheetPartRows(table: SheetTable): SheetPartRows {
   return { rows, notes };
 }
 
-/** The part rows of a sheet (`readSheetPartRows` without its notes). */
-export function mapSheetToPartRows(table: SheetTable): PartRecordInput[] {
-  return readSheetPartRows(table).rows;
-}
-
 /** Notes named one by one in the import's summary; the rest are counted. */
 const NAMED_NOTES = 10;
 

@@ -8,7 +8,7 @@
 // export of the board follow its one answer.
 import { shownNumberText } from "../core/numberText";
 import type { GeoPoint } from "./types";
-import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, forEachRingCrossing, type LoopSegment, loopSegments, pointInFlatPolygon, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
+import { angleWithinSweep, type ArcTolerance, type Box, boxesMeet, boxHolds, distanceToEdge, emptyBox, forEachRingCrossing, type LoopSegment, loopSegments, pointInFlatPolygon, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
 
 export type HoleDropReason =
   /** No finite position, or a diameter that is not a number above 0. */
@@ -331,11 +331,6 @@ function* sidePoints(samples: readonly number[]): Generator<[number, number]> {
   }
 }
 
-function boxesMeet(a: PlanBox, b: PlanBox): boolean {
-  const t = CROSSING_TOLERANCE_MM;
-  return a.minX <= b.maxX + t && b.minX <= a.maxX + t && a.minY <= b.maxY + t && b.minY <= a.maxY + t;
-}
-
 /**
  * Loops that run on the wrong side of each other without their edges crossing (they meet
  * at corners or along edges): a loop that runs outside a loop the plan nests it in, or
@@ -349,7 +344,7 @@ function sideCrossing(nested: readonly PlannedLoop[]): OutlineCrossing | null {
   for (const small of nested) {
     for (let at = 0; at < nested.length; at += 1) {
       const large = nested[at];
-      if (large === small || large.area < small.area || !boxesMeet(large.box, small.box)) continue;
+      if (large === small || large.area < small.area || !boxesMeet(large.box, small.box, CROSSING_TOLERANCE_MM)) continue;
       const wrongSide = isAncestor(at, small) ? -1 : 1;
       for (const [x, y] of sidePoints(small.samples)) {
         // The even-odd test first: only a point it puts on the wrong side is measured against the edges.

@@ -6,7 +6,7 @@ import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
 import { pathEndingPattern, type ValueIssueSink } from "./odbText";
 import { asProduct, entriesOfStep, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
-import { type ArcTolerance, type Box, boxHolds, boxOfPoints, loopPoints, pointInPolygon, signedArea } from "../geometry";
+import { type ArcTolerance, boxesMeet, boxHolds, boxOfPoints, loopPoints, pointInPolygon, signedArea } from "../geometry";
 import type { ImportIssue } from "../import/issues";
 
 export type OutlineRole = "profile" | "outline" | "rout";
@@ -25,8 +25,6 @@ interface Point {
 const NESTED_SHARE = 0.95;
 /** The contours' arcs as the nesting test draws them: within 0.002 mm, at least 4 pieces each. */
 export const NESTING_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.002, fewestPieces: 4 };
-
-const boxesMeet = (a: Box, b: Box) => a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 
 /**
  * The contour as a plain polygon, arcs in pieces of `NESTING_ARC_TOLERANCE` (for the nesting
