@@ -14,7 +14,7 @@ const REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships
 const PKG = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 /** A package as some other writer lays it out: the given sheets (in workbook order) and shared strings. */
-function workbookPackage(options: { sheets: { name: string; file: string; xml: string }[]; strings?: string; absoluteTargets?: boolean; prefix?: string }): Uint8Array {
+function workbookPackage(options: { sheets: { name: string; file: string; xml: string; head?: string }[]; strings?: string; absoluteTargets?: boolean; prefix?: string; relsAfter?: string }): Uint8Array {
   const p = options.prefix ? `${options.prefix}:` : "";
   const ns = options.prefix ? `xmlns:${options.prefix}="${MAIN}"` : `xmlns="${MAIN}"`;
   const target = (path: string) => (options.absoluteTargets ? `/xl/${path}` : path);
@@ -30,10 +30,10 @@ function workbookPackage(options: { sheets: { name: string; file: string; xml: s
         options.sheets.map((sheet, i) => `<${p}sheet name="${sheet.name}" sheetId="${i + 1}" rel:id="rId${i + 7}"/>`).join("") +
         `</${p}sheets></${p}workbook>`,
     ),
-    "xl/_rels/workbook.xml.rels": strToU8(`<?xml version="1.0"?><Relationships xmlns="${PKG}">${rels.join("")}</Relationships>`),
+    "xl/_rels/workbook.xml.rels": strToU8(`<?xml version="1.0"?><Relationships xmlns="${PKG}">${rels.join("")}</Relationships>${options.relsAfter ?? ""}`),
   };
   for (const sheet of options.sheets) {
-    files[`xl/worksheets/${sheet.file}`] = strToU8(`<?xml version="1.0"?><${p}worksheet ${ns}><${p}sheetData>${sheet.xml}</${p}sheetData></${p}worksheet>`);
+    files[`xl/worksheets/${sheet.file}`] = strToU8(`<?xml version="1.0"?><${p}worksheet ${ns}>${sheet.head ?? ""}<${p}sheetData>${sheet.xml}</${p}sheetData></${p}worksheet>`);
   }
   if (options.strings !== undefined) files["xl/sharedStrings.xml"] = strToU8(`<?xml version="1.0"?><${p}sst ${ns}>${options.strings}</${p}sst>`);
   return zipSync(files);
@@ -117,6 +117,24 @@ describe("readPackageFirstSheet", () => {
       ],
     });
     expect(quickCells(bytes)).toEqual({ B1: 2 });
+  });
+
+  // Each shape was once read by a pattern that, failing, began again at every later place.
+  it.each<[string, { head?: string; strings?: string; cell?: string; after?: string; relsAfter?: string }, Record<string, unknown>]>([
+    ["a dimension tag repeated, none closed with a range", { head: "<dimension <dimension <dimension " }, { A1: "PN", B1: 1, C1: "x" }],
+    ["runs never closed in an inline string", { cell: '<c r="C1" t="inlineStr"><is><t>a<t>b<t>c</is></c>' }, { A1: "PN", B1: 1, C1: "" }],
+    ["phonetic guides never closed", { strings: "<si><t>PN</t></si><si><rPh><rPh><t>x</t></si>" }, { A1: "PN", B1: 1, C1: "x" }],
+    ["values repeated in one cell, never closed", { cell: '<c r="C1"><v>2<v>3<v></c>' }, { A1: "PN", B1: 1 }],
+    ["an inline string never closed", { cell: '<c r="C1" t="inlineStr"><is><is><t>x</t></c>' }, { A1: "PN", B1: 1 }],
+    ["a shared string never closed, self-closing ones after it", { strings: "<si><t>PN</t></si><si><t>x<si/><si/>" }, { A1: "PN", B1: 1, C1: "" }],
+    ["relationship tags after the list, never closed", { relsAfter: '<Relationship <Relationship Id="rId1"' }, { A1: "PN", B1: 1, C1: "x" }],
+    ["cell tags never closed before the end of the data", { after: '<c <c <c r="Z9"' }, { A1: "PN", B1: 1, C1: "x" }],
+    ["a self-closing run before a closed one", { strings: '<si><t>PN</t></si><si><t xml:space="preserve"/><r><t>x</t></r></si>' }, { A1: "PN", B1: 1, C1: "x" }],
+  ])("reads a sheet with %s", (_shape, parts, cells) => {
+    const xml = `<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>1</v></c>${parts.cell ?? '<c r="C1" t="s"><v>1</v></c>'}</row>${parts.after ?? ""}`;
+    const strings = parts.strings ?? "<si><t>PN</t></si><si><t>x</t></si>";
+    const bytes = workbookPackage({ strings, relsAfter: parts.relsAfter, sheets: [{ name: "S", file: "s.xml", xml, head: parts.head }] });
+    expect(quickCells(bytes)).toEqual(cells);
   });
 
   it.each([

@@ -53,15 +53,137 @@ function xmlText(raw: string): string {
 // Elements may carry a namespace prefix (x:c, x:row) where a writer declares the main
 // namespace under one.
 const P = "(?:[A-Za-z_][\\w.-]*:)?";
-const TEXT_RUN = new RegExp(`<${P}t(?:\\s[^>]*)?>([\\s\\S]*?)</${P}t>|<${P}t(?:\\s[^>]*)?/>`, "g");
-const PHONETIC = new RegExp(`<${P}rPh\\b[\\s\\S]*?</${P}rPh>`, "g");
+
+/**
+ * The next match of a global pattern at or after each position asked for. Positions asked
+ * for only grow, so what one search walked past is never walked again: an element repeated
+ * without its end costs one walk of the text, not one per repeat.
+ */
+function forwardFinder(text: string, pattern: RegExp): (from: number) => RegExpExecArray | null {
+  let searchedFrom = Infinity;
+  let found: RegExpExecArray | null = null;
+  return (from) => {
+    if (from >= searchedFrom && (found === null || found.index >= from)) return found;
+    pattern.lastIndex = from;
+    found = pattern.exec(text);
+    searchedFrom = from;
+    return found;
+  };
+}
+
+interface StartTag {
+  /** Where its "<" stands. */
+  start: number;
+  /** Just past its name. */
+  afterName: number;
+  /** The element's local name. */
+  name: string;
+  /** What stands between the name and the closing ">", a final "/" left out. */
+  attributes: string;
+  selfClosing: boolean;
+  /** Just past the tag's ">". */
+  end: number;
+}
+
+/** The start and closing tags of some elements. */
+interface ElementKind {
+  starts: RegExp;
+  closings: RegExp;
+}
+
+/** Elements of the names (alternatives of a pattern); `follows` is what must come after the name, a word boundary unless said. */
+function elementKind(names: string, follows = "\\b"): ElementKind {
+  return { starts: new RegExp(`<${P}(${names})${follows}`, "g"), closings: new RegExp(`</${P}(?:${names})>`, "g") };
+}
+
+const TAG_END = />/g;
+const RELATIONSHIP = elementKind("Relationship");
+const SHEET = elementKind("sheet");
+const DIMENSION = elementKind("dimension");
+const ROW_OR_CELL = elementKind("row|c");
+const CELL = elementKind("c");
+const SHARED_STRING = elementKind("si");
+const INLINE_STRING = elementKind("is");
+const VALUE = elementKind("v", "(?=[\\s>])");
+const TEXT_RUN = elementKind("t", "(?=[\\s>]|/>)");
+const PHONETIC = elementKind("rPh");
+
+/** The start tags of one kind of element (a tag ends at its first ">") and their closing tags, found walking forward through one part's text. */
+class ElementReader {
+  private readonly starts: (from: number) => RegExpExecArray | null;
+  private readonly tagEnds: (from: number) => RegExpExecArray | null;
+  private readonly closings: (from: number) => RegExpExecArray | null;
+
+  constructor(
+    private readonly text: string,
+    kind: ElementKind,
+  ) {
+    this.starts = forwardFinder(text, kind.starts);
+    this.tagEnds = forwardFinder(text, TAG_END);
+    this.closings = forwardFinder(text, kind.closings);
+  }
+
+  /** The next start tag at or after `from`; null when none follows that is closed by a ">". */
+  tag(from: number): StartTag | null {
+    const start = this.starts(from);
+    if (!start) return null;
+    const afterName = start.index + start[0].length;
+    const close = this.tagEnds(afterName);
+    if (!close) return null;
+    const inside = this.text.slice(afterName, close.index);
+    const selfClosing = inside.endsWith("/");
+    return { start: start.index, afterName, name: start[1], attributes: selfClosing ? inside.slice(0, -1) : inside, selfClosing, end: close.index + 1 };
+  }
+
+  /** The first closing tag at or after `from`: where it starts and just past its end. */
+  closing(from: number): { start: number; end: number } | null {
+    const found = this.closings(from);
+    return found ? { start: found.index, end: found.index + found[0].length } : null;
+  }
+
+  /** The content of the first element at or after `from` that has a closing tag, self-closing ones passed over; null when none has. */
+  content(from: number): string | null {
+    for (let tag = this.tag(from); tag; tag = this.tag(tag.end)) {
+      if (tag.selfClosing) continue;
+      const closing = this.closing(tag.end);
+      return closing ? this.text.slice(tag.end, closing.start) : null;
+    }
+    return null;
+  }
+}
+
+/** The text with its phonetic guides (rPh elements) left out. */
+function withoutPhonetics(xml: string): string {
+  if (!xml.includes("rPh")) return xml;
+  const guides = new ElementReader(xml, PHONETIC);
+  let plain = "";
+  let at = 0;
+  for (let tag = guides.tag(0); tag; tag = guides.tag(at)) {
+    // A guide ends at the first closing tag after its name; one never closed leaves the rest as it is.
+    const end = tag.selfClosing ? tag.end : guides.closing(tag.afterName)?.end;
+    if (end === undefined) break;
+    plain += xml.slice(at, tag.start);
+    at = end;
+  }
+  return plain + xml.slice(at);
+}
 
 /** The text of a shared-string item or an inline string: its runs joined, phonetic guides left out. */
 function richText(xml: string): string {
-  const plain = xml.includes("rPh") ? xml.replace(PHONETIC, "") : xml;
+  const plain = withoutPhonetics(xml);
+  const runs = new ElementReader(plain, TEXT_RUN);
   let text = "";
-  TEXT_RUN.lastIndex = 0;
-  for (let match = TEXT_RUN.exec(plain); match; match = TEXT_RUN.exec(plain)) text += match[1] === undefined ? "" : xmlText(match[1]);
+  for (let tag = runs.tag(0); tag; ) {
+    if (tag.selfClosing) {
+      tag = runs.tag(tag.end);
+      continue;
+    }
+    const closing = runs.closing(tag.end);
+    // A run never closed holds no text, and no run after it is closed either.
+    if (!closing) break;
+    text += xmlText(plain.slice(tag.end, closing.start));
+    tag = runs.tag(closing.end);
+  }
   return text;
 }
 
@@ -113,11 +235,12 @@ function relationships(files: Files, partPath: string): { id: string; type: stri
   const xml = fileText(files, `${folder}_rels/${partPath.slice(slash + 1)}.rels`);
   if (xml === null) return [];
   const out: { id: string; type: string; target: string }[] = [];
-  for (const match of xml.matchAll(new RegExp(`<${P}Relationship\\b([^>]*?)/?>`, "g"))) {
-    const id = attribute(match[1], "Id");
-    const type = attribute(match[1], "Type");
-    const target = attribute(match[1], "Target");
-    if (id && type && target && attribute(match[1], "TargetMode") !== "External") {
+  const tags = new ElementReader(xml, RELATIONSHIP);
+  for (let tag = tags.tag(0); tag; tag = tags.tag(tag.end)) {
+    const id = attribute(tag.attributes, "Id");
+    const type = attribute(tag.attributes, "Type");
+    const target = attribute(tag.attributes, "Target");
+    if (id && type && target && attribute(tag.attributes, "TargetMode") !== "External") {
       out.push({ id, type, target: resolveTarget(folder, target) });
     }
   }
@@ -127,8 +250,18 @@ function relationships(files: Files, partPath: string): { id: string; type: stri
 function sharedStrings(xml: string | null): string[] {
   if (xml === null) return [];
   const out: string[] = [];
-  const item = new RegExp(`<${P}si\\b[^>]*?(?:/>|>([\\s\\S]*?)</${P}si>)`, "g");
-  for (let match = item.exec(xml); match; match = item.exec(xml)) out.push(match[1] === undefined ? "" : richText(match[1]));
+  const items = new ElementReader(xml, SHARED_STRING);
+  for (let tag = items.tag(0); tag; ) {
+    if (tag.selfClosing) {
+      out.push("");
+      tag = items.tag(tag.end);
+      continue;
+    }
+    const closing = items.closing(tag.end);
+    // An item never closed is no item; only self-closing ones may follow it.
+    if (closing) out.push(richText(xml.slice(tag.end, closing.start)));
+    tag = items.tag(closing ? closing.end : tag.end);
+  }
   return out;
 }
 
@@ -144,8 +277,6 @@ function numberText(value: number): string {
   return String(value);
 }
 
-const INLINE_STRING = new RegExp(`<${P}is\\b[^>]*>([\\s\\S]*?)</${P}is>`);
-const VALUE = new RegExp(`<${P}v(?:\\s[^>]*)?>([\\s\\S]*?)</${P}v>`);
 const FORMULA = new RegExp(`<${P}f[\\s>/]`);
 const UNCOMPUTED_FORMULA: XlsxCell = { t: "f", v: "", w: "" };
 
@@ -154,17 +285,16 @@ function cellOf(attributes: string, body: string | undefined, strings: readonly 
   if (body === undefined) return undefined;
   const type = attribute(attributes, "t") ?? "n";
   if (type === "inlineStr") {
-    const inline = INLINE_STRING.exec(body);
-    if (!inline) return undefined;
-    const text = richText(inline[1]);
+    const inline = new ElementReader(body, INLINE_STRING).content(0);
+    if (inline === null) return undefined;
+    const text = richText(inline);
     return { t: "s", v: text, w: text };
   }
-  const valueMatch = VALUE.exec(body);
+  const raw = new ElementReader(body, VALUE).content(0);
   // A formula without a result, or with an empty one, as programs that write formulas without
   // working them out leave it.
-  if (!valueMatch) return FORMULA.test(body) ? UNCOMPUTED_FORMULA : undefined;
-  if (valueMatch[1].trim() === "" && type !== "str" && FORMULA.test(body)) return UNCOMPUTED_FORMULA;
-  const raw = valueMatch[1];
+  if (raw === null) return FORMULA.test(body) ? UNCOMPUTED_FORMULA : undefined;
+  if (raw.trim() === "" && type !== "str" && FORMULA.test(body)) return UNCOMPUTED_FORMULA;
   switch (type) {
     case "s": {
       const index = Number(raw.trim());
@@ -247,14 +377,24 @@ export function readPackageFirstSheet(files: Record<string, Uint8Array>): XlsxFi
   }
 }
 
+/** The ref of the sheet's first dimension element that gives one. */
+function declaredRange(sheet: string): string | undefined {
+  const dimensions = new ElementReader(sheet, DIMENSION);
+  for (let tag = dimensions.tag(0); tag; tag = dimensions.tag(tag.end)) {
+    const ref = /ref\s*=\s*"([^"]*)"/.exec(tag.attributes);
+    if (ref) return ref[1];
+  }
+  return undefined;
+}
+
 function readFirstSheet(files: Files): XlsxFirstSheet | null {
   const office = relationships(files, "").find((rel) => rel.type.endsWith("/officeDocument"));
   if (!office) return null;
   const workbook = fileText(files, office.target);
   if (workbook === null) return null;
-  const firstSheet = new RegExp(`<${P}sheet\\b([^>]*?)/?>`).exec(workbook);
+  const firstSheet = new ElementReader(workbook, SHEET).tag(0);
   if (!firstSheet) return null;
-  const id = /(?:^|\s)[A-Za-z_][\w.-]*:id\s*=\s*(?:"([^"]*)"|'([^']*)')/.exec(firstSheet[1]);
+  const id = /(?:^|\s)[A-Za-z_][\w.-]*:id\s*=\s*(?:"([^"]*)"|'([^']*)')/.exec(firstSheet.attributes);
   if (!id) return null;
   const workbookRels = relationships(files, office.target);
   const sheetRel = workbookRels.find((rel) => rel.id === (id[1] ?? id[2]));
@@ -264,21 +404,22 @@ function readFirstSheet(files: Files): XlsxFirstSheet | null {
   const stringsRel = workbookRels.find((rel) => rel.type.endsWith("/sharedStrings"));
   const strings = sharedStrings(stringsRel ? fileText(files, stringsRel.target) : null);
 
-  const dimension = new RegExp(`<${P}dimension\\b[^>]*?ref\\s*=\\s*"([^"]*)"`).exec(sheet);
-  const start = dimension ? decodeReference(dimension[1].split(":")[0]) : null;
+  const range = declaredRange(sheet);
+  const start = range === undefined ? null : decodeReference(range.split(":")[0]);
   const dataStart = sheet.search(new RegExp(`<${P}sheetData\\b`));
   if (dataStart < 0) return null;
   const dataEnd = sheet.search(new RegExp(`</${P}sheetData>`));
   const data = sheet.slice(dataStart, dataEnd < 0 ? sheet.length : dataEnd);
 
   const rows: XlsxRows = [];
-  const element = new RegExp(`<${P}(row|c)\\b([^>]*?)(/>|>)`, "g");
-  const cellEnd = new RegExp(`</${P}c>`, "g");
+  const elements = new ElementReader(data, ROW_OR_CELL);
+  const cellEnds = new ElementReader(data, CELL);
   let row = -1;
   let column = -1;
-  for (let match = element.exec(data); match; match = element.exec(data)) {
-    const attributes = match[2];
-    if (match[1] === "row") {
+  for (let at = 0, tag = elements.tag(0); tag; tag = elements.tag(at)) {
+    const { attributes } = tag;
+    at = tag.end;
+    if (tag.name === "row") {
       const r = attribute(attributes, "r");
       row = r === undefined ? row + 1 : Number(r) - 1;
       if (!Number.isInteger(row) || row < 0) return null;
@@ -286,12 +427,11 @@ function readFirstSheet(files: Files): XlsxFirstSheet | null {
       continue;
     }
     let body: string | undefined;
-    if (match[3] === ">") {
-      cellEnd.lastIndex = element.lastIndex;
-      const end = cellEnd.exec(data);
+    if (!tag.selfClosing) {
+      const end = cellEnds.closing(tag.end);
       if (!end) return null;
-      body = data.slice(element.lastIndex, end.index);
-      element.lastIndex = cellEnd.lastIndex;
+      body = data.slice(tag.end, end.start);
+      at = end.end;
     }
     const reference = attribute(attributes, "r");
     if (reference !== undefined) {
