@@ -97,11 +97,14 @@ export function requireWritableEntryPath(path: string): void {
  */
 export function caseCollisions(paths: readonly string[]): string[][] {
   const byKey = new Map<string, string[]>();
+  const seen = new Set<string>();
   for (const path of paths) {
+    if (seen.has(path)) continue;
+    seen.add(path);
     const key = path.toLowerCase();
     const group = byKey.get(key);
     if (group === undefined) byKey.set(key, [path]);
-    else if (!group.includes(path)) group.push(path);
+    else group.push(path);
   }
   return [...byKey.values()].filter((group) => group.length > 1);
 }

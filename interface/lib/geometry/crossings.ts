@@ -3,7 +3,8 @@
 // Both take a tolerance: what lies within it of an edge touches that edge, so rings that
 // meet along an edge or at a corner, or a ring drawn in straight pieces beside its true
 // arcs, never count as crossing.
-import { distanceToEdge, pointInFlatPolygon } from "./polygon";
+import { forEachMeetingBoxPair } from "./boxPairs";
+import { distanceToEdge, pointInFlatPolygon, type Box } from "./polygon";
 
 /** Two edges that cross: the ring of each (the same for a ring across itself) and the crossing point. */
 export interface RingCrossing {
@@ -74,28 +75,20 @@ function edgeCrossing(edges: Edges, a: number, b: number, tolerance: number): { 
 
 /**
  * Calls `found` for each pair of edges that cross (a ring's own edges included) until it
- * answers true. Edges are swept in order of their left ends, so only edges whose boxes meet
- * are compared.
+ * answers true. Only edges whose boxes meet are compared (`forEachMeetingBoxPair`), so rings
+ * far apart cost nothing however many there are.
  */
 export function forEachRingCrossing(rings: readonly ArrayLike<number>[], tolerance: number, found: (crossing: RingCrossing) => boolean): void {
   const edges = ringEdges(rings);
   const { x0, y0, x1, y1 } = edges;
-  const left = new Float64Array(edges.count);
-  for (let at = 0; at < edges.count; at += 1) left[at] = Math.min(x0[at], x1[at]);
-  const order = Array.from({ length: edges.count }, (_, index) => index).sort((a, b) => left[a] - left[b]);
-  for (let at = 0; at < order.length; at += 1) {
-    const a = order[at];
-    const right = Math.max(x0[a], x1[a]);
-    const low = Math.min(y0[a], y1[a]);
-    const high = Math.max(y0[a], y1[a]);
-    for (let next = at + 1; next < order.length; next += 1) {
-      const b = order[next];
-      if (left[b] > right) break;
-      if ((y0[b] < low && y1[b] < low) || (y0[b] > high && y1[b] > high)) continue;
-      const point = edgeCrossing(edges, a, b, tolerance);
-      if (point && found({ ring: edges.ring[a], other: edges.ring[b], ...point })) return;
-    }
+  const boxes: Box[] = [];
+  for (let at = 0; at < edges.count; at += 1) {
+    boxes.push({ minX: Math.min(x0[at], x1[at]), minY: Math.min(y0[at], y1[at]), maxX: Math.max(x0[at], x1[at]), maxY: Math.max(y0[at], y1[at]) });
   }
+  forEachMeetingBoxPair(boxes, (a, b) => {
+    const point = edgeCrossing(edges, a, b, tolerance);
+    return point !== null && found({ ring: edges.ring[a], other: edges.ring[b], ...point });
+  });
 }
 
 /** Shortest distance from (x, y) to the ring's edges. */

@@ -8,4 +8,5 @@ export * from "./loops";
 export * from "./pathChain";
 export * from "./polygon";
 export * from "./crossings";
+export * from "./boxPairs";
 export * from "./colourText";

@@ -8,7 +8,7 @@
 // export of the board follow its one answer.
 import { shownNumberText } from "../core/numberText";
 import type { GeoPoint } from "./types";
-import { angleWithinSweep, type ArcTolerance, type Box, boxesMeet, boxHolds, distanceToEdge, emptyBox, forEachRingCrossing, type LoopSegment, loopSegments, pointInFlatPolygon, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
+import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, forEachMeetingBoxAcross, forEachMeetingBoxPair, forEachRingCrossing, type LoopSegment, loopSegments, pointInFlatPolygon, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
 
 export type HoleDropReason =
   /** No finite position, or a diameter that is not a number above 0. */
@@ -131,17 +131,15 @@ function sampledLoops(outline: readonly (readonly GeoPoint[] | null | undefined)
 /** Loops with at least three samples and an area, each with its parent (the smallest loop around it) and depth. */
 function nestLoops(sampled: readonly PlannedLoop[]): PlannedLoop[] {
   const kept = sampled.filter((entry) => entry.area > 0).map((entry) => ({ ...entry, parent: -1, depth: 0 }));
-  kept.forEach((entry) => {
-    // A loop lies wholly inside or wholly outside another: one of its own points decides.
-    const x = entry.samples[0];
-    const y = entry.samples[1];
-    let best = -1;
-    kept.forEach((other, otherIndex) => {
-      if (other === entry || !(other.area > entry.area) || !boxHolds(other.box, x, y)) return;
-      if (!pointInFlatPolygon(other.samples, x, y)) return;
-      if (best < 0 || other.area < kept[best].area) best = otherIndex;
-    });
-    entry.parent = best;
+  // A loop lies wholly inside or wholly outside another: one of its own points decides. Only
+  // loops whose boxes hold that point are tried; of two alike the earlier is the parent.
+  const firstPoints = kept.map(({ samples: [x, y] }) => ({ minX: x, minY: y, maxX: x, maxY: y }));
+  forEachMeetingBoxAcross(firstPoints, kept.map((entry) => entry.box), (at, otherIndex) => {
+    const entry = kept[at];
+    const other = kept[otherIndex];
+    if (other === entry || !(other.area > entry.area) || !pointInFlatPolygon(other.samples, entry.samples[0], entry.samples[1])) return;
+    const best = entry.parent < 0 ? undefined : kept[entry.parent];
+    if (!best || other.area < best.area || (other.area === best.area && otherIndex < entry.parent)) entry.parent = otherIndex;
   });
   for (const entry of kept) {
     // A parent always has a strictly larger area, so the chain ends.
@@ -341,10 +339,17 @@ function sideCrossing(nested: readonly PlannedLoop[]): OutlineCrossing | null {
     for (let up = of.parent; up >= 0; up = nested[up].parent) if (up === at) return true;
     return false;
   };
-  for (const small of nested) {
-    for (let at = 0; at < nested.length; at += 1) {
+  // The loops whose boxes come within the tolerance of each one's box, in list order.
+  const near: number[][] = nested.map(() => []);
+  const reach = nested.map(({ box }) => ({ ...box, maxX: box.maxX + CROSSING_TOLERANCE_MM, maxY: box.maxY + CROSSING_TOLERANCE_MM }));
+  forEachMeetingBoxPair(reach, (a, b) => {
+    near[a].push(b);
+    near[b].push(a);
+  });
+  for (const [index, small] of nested.entries()) {
+    for (const at of near[index].sort((a, b) => a - b)) {
       const large = nested[at];
-      if (large === small || large.area < small.area || !boxesMeet(large.box, small.box, CROSSING_TOLERANCE_MM)) continue;
+      if (large.area < small.area) continue;
       const wrongSide = isAncestor(at, small) ? -1 : 1;
       for (const [x, y] of sidePoints(small.samples)) {
         // The even-odd test first: only a point it puts on the wrong side is measured against the edges.

@@ -92,6 +92,15 @@ describe("readComponentFile", () => {
     expect(record.height).toBe(2);
   });
 
+  it.each([
+    ["blanks around its value", ";0=  2.5   ", 2.5],
+    ["a value of two words", ";0=a      b", undefined],
+    ["no value", ";0=", undefined],
+  ])("reads a height attribute with %s", (_name, attributes, height) => {
+    const [record] = read(file("@0 .comp_height", `CMP 0 1 1 0 N R1 P ${attributes}`));
+    expect(record.height).toBe(height);
+  });
+
   it("drops repeated records", () => {
     expect(read(file("CMP 0 1 1 0 N R1 P", "CMP 0 1 1 0 N R1 P", "CMP 0 1 2 0 N R1 P"))).toHaveLength(2);
   });

@@ -72,16 +72,36 @@ export function betterByScore(current: string | undefined, next: string | undefi
 
 export const betterPartNumber = (current: string | undefined, next: string | undefined) => betterByScore(current, next, partNumberScore);
 
+const rowOf = (row: MatrixRow) => Number((row.block.get("ROW") ?? "").replace(/[^0-9.+\-eE]/g, "") || Number.NaN);
+
+/** The first and last ROW of the board's copper rows, worked out once for each matrix (a product has one placement file per component layer). */
+const copperRowSpans = new WeakMap<readonly MatrixRow[], { first: number; last: number } | null>();
+
+function copperRowSpan(rows: readonly MatrixRow[]): { first: number; last: number } | null {
+  const known = copperRowSpans.get(rows);
+  if (known !== undefined) return known;
+  let first = Infinity;
+  let last = -Infinity;
+  for (const row of rows) {
+    const at = row.context === "BOARD" && isCopperMatrixType(row.type) ? rowOf(row) : Number.NaN;
+    if (!Number.isFinite(at)) continue;
+    first = Math.min(first, at);
+    last = Math.max(last, at);
+  }
+  const span = first <= last ? { first, last } : null;
+  copperRowSpans.set(rows, span);
+  return span;
+}
+
 /** TOP or BOTTOM by where a layer's matrix row stands: above the first copper row or below the last. */
 function sideOfMatrixRow(layer: string, product: Pick<OdbProduct, "matrixRow" | "matrixRows">): OdbSide | undefined {
-  const rowOf = (row: MatrixRow) => Number((row.block.get("ROW") ?? "").replace(/[^0-9.+\-eE]/g, "") || Number.NaN);
   const own = product.matrixRow(layer);
   const at = own ? rowOf(own) : Number.NaN;
   if (!Number.isFinite(at)) return undefined;
-  const copper = product.matrixRows.filter((row) => row.context === "BOARD" && isCopperMatrixType(row.type)).map(rowOf).filter(Number.isFinite);
-  if (copper.length === 0) return undefined;
-  if (at < Math.min(...copper)) return "TOP";
-  if (at > Math.max(...copper)) return "BOTTOM";
+  const copper = copperRowSpan(product.matrixRows);
+  if (copper === null) return undefined;
+  if (at < copper.first) return "TOP";
+  if (at > copper.last) return "BOTTOM";
   return undefined;
 }
 
@@ -110,22 +130,30 @@ const sideOfToken = (token: string): OdbSide => boardSideOfToken(token) ?? "TOP"
 
 const HEIGHT_ATTRIBUTES = [".comp_height", ".comp_height_max", ".drc_max_height", ".drc_min_height"];
 
+const ATTRIBUTE_ID = /^\s*(\d+)\s*=/;
+
+/** An attribute of a record, `id=value`: its number and its value, trimmed; null for an item of another form. */
+function attributePair(item: string): { id: number; value: string } | null {
+  const id = ATTRIBUTE_ID.exec(item);
+  return id ? { id: Number(id[1]), value: item.slice(id[0].length).trim() } : null;
+}
+
 function heightFromAttributes(line: string, context: ReadContext, refDes: string): number | undefined {
   const { names, factor } = context;
   const cut = line.indexOf(";");
   if (cut < 0) return undefined;
   let best: { priority: number; value: number } | undefined;
   for (const item of line.slice(cut + 1).split(/[;,]/)) {
-    const pair = /^\s*(\d+)\s*=\s*(.*?)\s*$/.exec(item);
+    const pair = attributePair(item);
     if (!pair) continue;
-    const name = names.get(Number(pair[1])) ?? "";
+    const name = names.get(pair.id) ?? "";
     const priority = HEIGHT_ATTRIBUTES.indexOf(name);
-    if (priority >= 0 && isOutOfFieldRange(pair[2])) {
-      valueIssue(context, "warning", "PLACEMENT_VALUE_INVALID", `Invalid height of ${refDes}: ${name} ${unreadNumberReason(pair[2], true)}; ignored`);
+    if (priority >= 0 && isOutOfFieldRange(pair.value)) {
+      valueIssue(context, "warning", "PLACEMENT_VALUE_INVALID", `Invalid height of ${refDes}: ${name} ${unreadNumberReason(pair.value, true)}; ignored`);
       continue;
     }
-    if (priority < 0 || !/^[+-]?\d+(?:\.\d+)?$/.test(pair[2])) continue;
-    const value = Number(pair[2]);
+    if (priority < 0 || !/^[+-]?\d+(?:\.\d+)?$/.test(pair.value)) continue;
+    const value = Number(pair.value);
     if (!(value > 0)) continue;
     if (!best || priority < best.priority) best = { priority, value };
   }

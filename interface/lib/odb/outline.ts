@@ -6,7 +6,7 @@ import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
 import { pathEndingPattern, type ValueIssueSink } from "./odbText";
 import { asProduct, entriesOfStep, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
-import { type ArcTolerance, boxesMeet, boxHolds, boxOfPoints, loopPoints, pointInPolygon, signedArea } from "../geometry";
+import { type ArcTolerance, boxHolds, boxOfPoints, forEachMeetingBoxPair, loopPoints, pointInPolygon, signedArea } from "../geometry";
 import type { ImportIssue } from "../import/issues";
 
 export type OutlineRole = "profile" | "outline" | "rout";
@@ -46,8 +46,14 @@ export function removeNestedHoles(contours: readonly Contour[]): Contour[] {
     const polygon = holePolygon(contour.points);
     return { index, polygon, area: Math.abs(signedArea(polygon)), box: boxOfPoints(polygon) };
   });
+  // Only holes whose boxes meet can hold one another.
+  const meeting = shapes.map((): number[] => []);
+  forEachMeetingBoxPair(shapes.map((shape) => shape.box), (a, b) => {
+    meeting[a].push(b);
+    meeting[b].push(a);
+  });
   const removed = new Set<number>();
-  for (const hole of shapes) {
+  shapes.forEach((hole, at) => {
     const needed = Math.ceil(NESTED_SHARE * hole.polygon.length);
     const holds = (outer: (typeof shapes)[number]) => {
       let inside = 0;
@@ -56,16 +62,12 @@ export function removeNestedHoles(contours: readonly Contour[]): Contour[] {
       }
       return inside >= needed && hole.polygon.length > 0;
     };
-    const nested = shapes.some(
-      (outer) =>
-        outer !== hole &&
-        !removed.has(outer.index) &&
-        (outer.area > hole.area || (outer.area === hole.area && outer.index < hole.index)) &&
-        boxesMeet(outer.box, hole.box) &&
-        holds(outer),
-    );
+    const nested = meeting[at].some((other) => {
+      const outer = shapes[other];
+      return !removed.has(outer.index) && (outer.area > hole.area || (outer.area === hole.area && outer.index < hole.index)) && holds(outer);
+    });
     if (nested) removed.add(hole.index);
-  }
+  });
   return contours.filter((_, index) => !removed.has(index));
 }
 

@@ -9,7 +9,7 @@ import { PLAN_ARC_TOLERANCE } from "../model/boardPlan";
 import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
-import { boxHolds, boxOfPoints, loopSegments, PathChain, pointInFlatPolygon, pointInPolygon, sampleSegments, shoelaceArea, signedArea } from "../geometry";
+import { boxHolds, boxOfFlat, boxOfPoints, forEachMeetingBoxAcross, forEachMeetingBoxPair, loopSegments, PathChain, pointInFlatPolygon, pointInPolygon, sampleSegments, shoelaceArea, signedArea, type Box } from "../geometry";
 
 export interface OdbPackage {
   name: string;
@@ -81,6 +81,9 @@ interface MeasuredLoop {
   hole: boolean;
   samples: number[];
   area: number;
+  box: Box;
+  /** Its place in the file's order. */
+  index: number;
 }
 
 /** Whether `outer` holds `inner`: larger, and around `inner`'s first point (loops of one outline do not cross). */
@@ -91,6 +94,18 @@ const holdsWhole = (outer: MeasuredLoop, inner: MeasuredLoop) => {
   for (let at = 0; at < inner.samples.length; at += 2) if (!pointInFlatPolygon(outer.samples, inner.samples[at], inner.samples[at + 1])) return false;
   return true;
 };
+/** The smaller of two loops, the earlier in the file of two alike. */
+const smaller = (a: MeasuredLoop | undefined, b: MeasuredLoop) => (!a || b.area < a.area || (b.area === a.area && b.index < a.index) ? b : a);
+
+/** For each loop, the loops that hold it (`holds`); only loops whose box holds its first point are tried. */
+function holdersOf(loops: readonly MeasuredLoop[]): MeasuredLoop[][] {
+  const holders: MeasuredLoop[][] = loops.map(() => []);
+  const firstPoints = loops.map(({ samples: [x, y] }) => ({ minX: x, minY: y, maxX: x, maxY: y }));
+  forEachMeetingBoxAcross(firstPoints, loops.map((loop) => loop.box), (inner, outer) => {
+    if (holds(loops[outer], loops[inner])) holders[inner].push(loops[outer]);
+  });
+  return holders;
+}
 
 /**
  * The loops of a package's outline that make its body, for the part outline rule
@@ -107,32 +122,60 @@ export function packageBodyLoops(contours: readonly Contour[]): BoardOutlinePoin
     // Sampled and measured as the part outline rule nests them.
     const samples = sampleSegments(loopSegments(contour.points), PLAN_ARC_TOLERANCE);
     const area = Math.abs(shoelaceArea(samples));
-    if (samples.length >= 6 && area > 0) loops.push({ points: contour.points, hole: contour.kind === "hole", samples, area });
+    if (samples.length >= 6 && area > 0) loops.push({ points: contour.points, hole: contour.kind === "hole", samples, area, box: boxOfFlat(samples), index: loops.length });
   }
-  const islands = loops.filter((loop) => !loop.hole);
-  const holes = loops.filter((loop) => loop.hole);
-  const smallest = (candidates: MeasuredLoop[]) => candidates.reduce<MeasuredLoop | undefined>((best, loop) => (!best || loop.area < best.area ? loop : best), undefined);
+  const holders = holdersOf(loops);
+  const held = loops.map((): MeasuredLoop[] => []);
+  loops.forEach((loop) => holders[loop.index].forEach((holder) => held[holder.index].push(loop)));
   // A hole belongs to the smallest island around it.
-  const ownerOf = new Map(holes.map((hole) => [hole, smallest(islands.filter((island) => holds(island, hole)))]));
-  const holesOf = (island: MeasuredLoop) => holes.filter((hole) => ownerOf.get(hole) === island);
-  /** Whether the loop lies in the island's material: inside it and in none of its holes. */
-  const inMaterial = (island: MeasuredLoop, loop: MeasuredLoop, whole: boolean) =>
-    (whole ? holdsWhole(island, loop) : holds(island, loop)) && !holesOf(island).some((hole) => hole !== loop && (holds(hole, loop) || holds(loop, hole)));
+  const owners = loops.map((loop) => (loop.hole ? holders[loop.index].filter((holder) => !holder.hole).reduce<MeasuredLoop | undefined>(smaller, undefined) : undefined));
+  /** The islands of the holes around the loop or inside it: the loop is in none of those islands' material. */
+  const outOfMaterial = loops.map((loop) => {
+    const islands = new Set<MeasuredLoop>();
+    for (const hole of [...holders[loop.index], ...held[loop.index]]) {
+      const owner = owners[hole.index];
+      if (hole.hole && hole !== loop && owner) islands.add(owner);
+    }
+    return islands;
+  });
+  /** Whether the loop lies in the material of an island that holds it: in none of its holes, and all of it inside when `whole`. */
+  const inMaterial = (island: MeasuredLoop, loop: MeasuredLoop, whole: boolean) => (!whole || holdsWhole(island, loop)) && !outOfMaterial[loop.index].has(island);
   const kept = new Set<MeasuredLoop>();
-  for (const island of islands) if (!islands.some((other) => other !== island && inMaterial(other, island, true))) kept.add(island);
-  for (const hole of holes) {
-    const owner = ownerOf.get(hole);
-    if (!owner || holesOf(owner).some((other) => holds(other, hole))) continue;
-    if (islands.some((other) => other !== owner && inMaterial(other, hole, false))) continue;
-    kept.add(hole);
+  for (const loop of loops) {
+    const islandsAround = holders[loop.index].filter((holder) => !holder.hole);
+    if (!loop.hole) {
+      if (!islandsAround.some((other) => inMaterial(other, loop, true))) kept.add(loop);
+      continue;
+    }
+    const owner = owners[loop.index];
+    if (!owner || holders[loop.index].some((other) => other.hole && owners[other.index] === owner)) continue;
+    if (islandsAround.some((other) => other !== owner && inMaterial(other, loop, false))) continue;
+    kept.add(loop);
   }
+  let meeting: Map<MeasuredLoop, MeasuredLoop[]> | undefined;
   return loops
     .filter((loop) => kept.has(loop))
     .map((loop) => {
-      if (loop.hole) return loop.points;
-      const larger = [...kept].filter((other) => !other.hole && other !== loop && other.area > loop.area);
-      return larger.some((other) => holds(other, loop)) ? startedOutside(loop.points, larger) : loop.points;
+      if (loop.hole || !holders[loop.index].some((other) => !other.hole && kept.has(other))) return loop.points;
+      // Only the kept islands whose boxes meet its own can hold a corner of it.
+      meeting ??= islandsMeeting(loops.filter((other) => !other.hole && kept.has(other)));
+      return startedOutside(loop.points, (meeting.get(loop) ?? []).filter((other) => other.area > loop.area));
     });
+}
+
+/** For each island, the others whose boxes meet its own. */
+function islandsMeeting(islands: readonly MeasuredLoop[]): Map<MeasuredLoop, MeasuredLoop[]> {
+  const meeting = new Map<MeasuredLoop, MeasuredLoop[]>();
+  const add = (island: MeasuredLoop, other: MeasuredLoop) => {
+    const list = meeting.get(island);
+    if (list) list.push(other);
+    else meeting.set(island, [other]);
+  };
+  forEachMeetingBoxPair(islands.map((island) => island.box), (a, b) => {
+    add(islands[a], islands[b]);
+    add(islands[b], islands[a]);
+  });
+  return meeting;
 }
 
 const hasArc = (point: BoardOutlinePoint) => point.angle !== undefined || point.arcCenterX !== undefined || point.arcCenterY !== undefined;

@@ -122,12 +122,23 @@ export function entriesOfStep<E extends { path: string }>(entries: readonly E[],
   return entries.filter((entry) => stepOfPath(entry.path)?.trim().toLowerCase() === wanted);
 }
 
-/** The key/value blocks of every LAYER { ... } of a matrix text; keys upper-cased. */
+const LAYER_OPENING = /LAYER\s*\{/gi;
+
+/**
+ * The key/value blocks of every LAYER { ... } of a matrix text; keys upper-cased. A block
+ * runs to the first "}" after its opening; one never closed ends the blocks, as no LAYER
+ * after it can be closed either.
+ */
 export function readMatrixBlocks(text: string): Map<string, string>[] {
   const blocks: Map<string, string>[] = [];
-  for (const match of text.matchAll(/LAYER\s*\{([^}]*)\}/gi)) {
+  LAYER_OPENING.lastIndex = 0;
+  for (let opening = LAYER_OPENING.exec(text); opening; opening = LAYER_OPENING.exec(text)) {
+    const start = opening.index + opening[0].length;
+    const end = text.indexOf("}", start);
+    if (end < 0) break;
+    LAYER_OPENING.lastIndex = end + 1;
     const block = new Map<string, string>();
-    for (const raw of match[1].split(/\r?\n/)) {
+    for (const raw of text.slice(start, end).split(/\r?\n/)) {
       const line = raw.trim();
       if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
       const equals = line.indexOf("=");

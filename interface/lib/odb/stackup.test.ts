@@ -45,6 +45,24 @@ describe("buildOdbStackup", () => {
     expect(stackup?.warnings).toEqual([]);
   });
 
+  it("reads the blocks before a LAYER { that is never closed", () => {
+    const matrix = layer(1, "TOP", "SIGNAL") + layer(2, "BOTTOM", "SIGNAL") + "LAYER {\nROW=3\nNAME=LOST\n".repeat(3);
+    expect(buildOdbStackup(entriesOf({ "job/matrix/matrix": matrix }))?.layers.map((l) => l.name)).toEqual(["TOP", "BOTTOM"]);
+  });
+
+  it("takes a layer's first attribute list in the archive, of any step and in any letter case", () => {
+    const stackup = buildOdbStackup(
+      entriesOf({
+        "job/matrix/matrix": layer(1, "top", "SIGNAL") + layer(2, "bot", "SIGNAL"),
+        "job/steps/panel/layers/top/attrlist": "UNITS=MM\n.layer_thickness = 0.02\n",
+        "job/steps/pcb/layers/TOP/attrlist": "UNITS=MM\n.layer_thickness = 0.05\n",
+        "job/Steps/PCB/Layers/Bot/ATTRLIST": "UNITS=MM\n.layer_thickness = 0.07\n",
+        "job/misc/layers/bot/attrlist": "UNITS=MM\n.layer_thickness = 0.09\n",
+      }),
+    );
+    expect(stackup?.layers.map((l) => [l.name, l.thickness])).toEqual([["top", 0.02], ["bot", 0.07]]);
+  });
+
   it("merges stackup text into named layers, then into the first layer without a value", () => {
     const matrix = layer(1, "L1", "SIGNAL") + layer(2, "L2", "DIELECTRIC") + layer(3, "L3", "SIGNAL");
     const text = "# comment\nL2 thickness=0.2 er=4.2\nsomething without keywords\nL3 material=FR4 er=4.2\nunnamed thk=0.035\n";

@@ -8,7 +8,7 @@ import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import { isCopperStackupType, kindOfStackupType, materialOfMatrixLayer, stackSides, stackupTypeOfMatrixLayer } from "./layerKind";
 import { readStackupTextLine, stackupTextReading, type StackupTextEntry, type StackupTextReading } from "./stackupText";
-import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
+import { asProduct, fileUnitOf, isStackupTextPath, ODB_PATHS, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
 
 export { readMatrixBlocks, readStackupTextLine, type StackupTextEntry };
 
@@ -71,23 +71,31 @@ function matrixLayers(text: string): StackupLayer[] {
 }
 
 /**
- * The layer a text entry fills: the one of its name, or of its leading word; an entry of
+ * The layer each text entry fills: the one of its name, or of its leading word; an entry of
  * this program's own text whose name no layer has fills none. Otherwise, for an entry with
  * a dielectric thickness, the first dielectric without one, else the first layer without
- * thickness.
+ * thickness. Layers only ever gain values, so the search for the first one without goes on
+ * from where the last one stopped.
  */
-function textEntryTarget(layers: StackupLayer[], entry: StackupTextEntry, reading: StackupTextReading): StackupLayer | undefined {
-  const named = (name: string | undefined) => (name === undefined ? undefined : layers.find((layer) => layer.name.toLowerCase() === name.toLowerCase()));
-  const byName = named(entry.name) ?? named(entry.leadingWord);
-  if (byName || reading.namedLines) return byName;
-  return (
-    (entry.dielectricThickness !== undefined ? layers.find((layer) => isDielectric(layer) && layer.dielectricThickness === undefined) : undefined) ??
-    layers.find((layer) => layer.thickness === undefined)
-  );
+function textEntryTargets(layers: readonly StackupLayer[]): (entry: StackupTextEntry, reading: StackupTextReading) => StackupLayer | undefined {
+  const byName = new Map<string, StackupLayer>();
+  for (const layer of layers) if (!byName.has(layer.name.toLowerCase())) byName.set(layer.name.toLowerCase(), layer);
+  let dielectricAt = 0;
+  let unfilledAt = 0;
+  return (entry, reading) => {
+    const named = (name: string | undefined) => (name === undefined ? undefined : byName.get(name.toLowerCase()));
+    const target = named(entry.name) ?? named(entry.leadingWord);
+    if (target || reading.namedLines) return target;
+    if (entry.dielectricThickness !== undefined) {
+      while (dielectricAt < layers.length && !(isDielectric(layers[dielectricAt]) && layers[dielectricAt].dielectricThickness === undefined)) dielectricAt += 1;
+      if (dielectricAt < layers.length) return layers[dielectricAt];
+    }
+    while (unfilledAt < layers.length && layers[unfilledAt].thickness !== undefined) unfilledAt += 1;
+    return layers[unfilledAt];
+  };
 }
 
-function mergeTextEntry(layers: StackupLayer[], entry: StackupTextEntry, reading: StackupTextReading): void {
-  const target = textEntryTarget(layers, entry, reading);
+function mergeTextEntry(target: StackupLayer | undefined, entry: StackupTextEntry): void {
   if (!target) return;
   for (const key of ["thickness", "copperThickness", "dielectricThickness", "er", "lossTangent"] as const) {
     if (entry[key] !== undefined) target[key] = entry[key];
@@ -160,12 +168,14 @@ function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits,
   if (loss !== undefined) layer.lossTangent ??= loss;
 }
 
-function attrlistOf(entries: readonly ArchiveEntry[], layerName: string): ArchiveEntry | undefined {
-  const suffix = `/layers/${layerName.toLowerCase()}/attrlist`;
-  return entries.find((entry) => {
-    const lower = entry.path.toLowerCase();
-    return lower.endsWith(suffix) && /(?:^|\/)steps\/[^/]+\/layers\/[^/]+\/attrlist$/.test(lower);
-  });
+/** Each layer's attribute list (steps/{step}/layers/{layer}/attrlist, the first in the archive of any step), by the layer's name in lower case. */
+function attrlistsByLayer(entries: readonly ArchiveEntry[]): Map<string, ArchiveEntry> {
+  const byLayer = new Map<string, ArchiveEntry>();
+  for (const entry of entries) {
+    const layer = ODB_PATHS.layerAttrlist.exec(entry.path)?.[2].toLowerCase();
+    if (layer !== undefined && !byLayer.has(layer)) byLayer.set(layer, entry);
+  }
+  return byLayer;
 }
 
 const isDielectric = (layer: StackupLayer) => kindOfStackupType(layer.type) === "dielectric";
@@ -189,9 +199,11 @@ function withDielectricsBelowCopper(layers: readonly StackupLayer[], attrlistTex
   const copperAt = layers.flatMap((layer, index) => (isCopperStackupType(layer.type) ? [index] : []));
   const result: StackupLayer[] = [];
   let number = 0;
+  let nextCopper = 0;
   layers.forEach((layer, index) => {
     result.push(layer);
-    const next = copperAt.find((at) => at > index);
+    while (nextCopper < copperAt.length && copperAt[nextCopper] <= index) nextCopper += 1;
+    const next = copperAt[nextCopper];
     if (!isCopperStackupType(layer.type) || next === undefined || layers.slice(index + 1, next).some(isDielectric)) return;
     const thickness = dielectricBelow(layer, attrlistText, units);
     if (thickness === undefined) return;
@@ -222,8 +234,10 @@ export function buildOdbStackup(input: OdbProduct | readonly ArchiveEntry[], iss
   const stackupText = entries.find((entry) => isStackupTextPath(entry.path));
   if (!matrix && !stackupText) return undefined;
   const warnings: string[] = [];
+  const attrlists = attrlistsByLayer(entries);
+  const attrlistOf = (name: string) => attrlists.get(name.toLowerCase());
   const attrlistText = (name: string) => {
-    const attrlist = attrlistOf(entries, name);
+    const attrlist = attrlistOf(name);
     return attrlist ? entryText(attrlist) : undefined;
   };
   const layers = matrix ? withDielectricsBelowCopper(matrixLayers(entryText(matrix)), attrlistText, product.units) : [];
@@ -231,14 +245,15 @@ export function buildOdbStackup(input: OdbProduct | readonly ArchiveEntry[], iss
   if (stackupText) {
     const text = entryText(stackupText);
     const reading = stackupTextReading(text, product.units.factor);
+    const targetOf = textEntryTargets(layers);
     text.split(/\r?\n/).forEach((line, index) => {
       const entry = readStackupTextLine(line, (field, value) => issues.push(refusedValueIssue(stackupText.path, index + 1, line, field, value)), reading);
-      if (entry) mergeTextEntry(layers, entry, reading);
+      if (entry) mergeTextEntry(targetOf(entry, reading), entry);
     });
     layers.sort((a, b) => a.order - b.order);
   }
   for (const layer of layers) {
-    const attrlist = attrlistOf(entries, layer.name);
+    const attrlist = attrlistOf(layer.name);
     if (attrlist) applyAttributes(layer, entryText(attrlist), product.units, issues, attrlist.path);
   }
   const source = matrix && stackupText ? "merged" : stackupText ? "stackup" : "matrix";
