@@ -9,4 +9,5 @@ export * from "./pathChain";
 export * from "./polygon";
 export * from "./crossings";
 export * from "./boxPairs";
+export * from "./ringTest";
 export * from "./colourText";

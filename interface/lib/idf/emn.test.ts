@@ -354,6 +354,7 @@ describe("parsePlacementSection", () => {
     ["two placeholders", ["NOREFDES", "NOREFDES"], ["NOREFDES", "NOREFDES_2"]],
     ["three of one designator", ["R1", "R1", "R1"], ["R1", "R1_2", "R1_3"]],
     ["a free key that a later record already uses", ["R1", "R1", "R1_2"], ["R1", "R1_3", "R1_2"]],
+    ["free keys taken between the repeats", ["R1", "R1", "R1", "R1_3", "R1"], ["R1", "R1_2", "R1_4", "R1_3", "R1_5"]],
   ])("keeps every record of a repeated designator under a key of its own: %s", (_name, designators, keys) => {
     const lines = designators.flatMap((refDes, index) => [`"P" "N" "${refDes}"`, `${index} 0 0 0 TOP PLACED`]);
     const { components, issues } = parsePlacementSection(lines);

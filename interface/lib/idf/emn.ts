@@ -766,15 +766,18 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
  */
 function assignInstanceKeys(records: EmnPlacementRecord[], onRenamed: (record: EmnPlacementRecord, index: number) => void): void {
   const taken = new Set(records.map((record) => record.refDes));
-  const seen = new Set<string>();
+  // The suffix each designator's next key is looked for from: every one below it is taken, and
+  // stays so, so a designator used a thousand times does not count up from 2 a thousand times.
+  const nextSuffix = new Map<string, number>();
   records.forEach((record, index) => {
     if (record.refDes.length === 0) return;
-    if (!seen.has(record.refDes)) {
-      seen.add(record.refDes);
+    if (!nextSuffix.has(record.refDes)) {
+      nextSuffix.set(record.refDes, 2);
       return;
     }
-    let suffix = 2;
+    let suffix = nextSuffix.get(record.refDes) as number;
     while (taken.has(`${record.refDes}_${suffix}`)) suffix += 1;
+    nextSuffix.set(record.refDes, suffix + 1);
     record.instanceKey = `${record.refDes}_${suffix}`;
     taken.add(record.instanceKey);
     onRenamed(record, index);

@@ -8,7 +8,7 @@
 // export of the board follow its one answer.
 import { shownNumberText } from "../core/numberText";
 import type { GeoPoint } from "./types";
-import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, forEachMeetingBoxAcross, forEachMeetingBoxPair, forEachRingCrossing, type LoopSegment, loopSegments, pointInFlatPolygon, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
+import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachMeetingBoxPair, forEachRingCrossing, type LoopSegment, loopSegments, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
 
 export type HoleDropReason =
   /** No finite position, or a diameter that is not a number above 0. */
@@ -109,6 +109,8 @@ interface PlannedLoop {
   index: number;
   segments: LoopSegment[];
   samples: number[];
+  /** The point test of its samples, for the many points nesting and the side test put to it. */
+  inside: FlatRingTest;
   box: PlanBox;
   area: number;
   parent: number;
@@ -123,7 +125,7 @@ function sampledLoops(outline: readonly (readonly GeoPoint[] | null | undefined)
     const samples = sampleSegments(segments, PLAN_ARC_TOLERANCE);
     if (samples.length < 6) return;
     const area = Math.abs(shoelaceArea(samples));
-    sampled.push({ index, segments, samples, box: segmentsBox(segments), area: area > 0 ? area : 0, parent: -1, depth: 0 });
+    sampled.push({ index, segments, samples, inside: new FlatRingTest(samples), box: segmentsBox(segments), area: area > 0 ? area : 0, parent: -1, depth: 0 });
   });
   return sampled;
 }
@@ -137,7 +139,7 @@ function nestLoops(sampled: readonly PlannedLoop[]): PlannedLoop[] {
   forEachMeetingBoxAcross(firstPoints, kept.map((entry) => entry.box), (at, otherIndex) => {
     const entry = kept[at];
     const other = kept[otherIndex];
-    if (other === entry || !(other.area > entry.area) || !pointInFlatPolygon(other.samples, entry.samples[0], entry.samples[1])) return;
+    if (other === entry || !(other.area > entry.area) || !other.inside.holds(entry.samples[0], entry.samples[1])) return;
     const best = entry.parent < 0 ? undefined : kept[entry.parent];
     if (!best || other.area < best.area || (other.area === best.area && otherIndex < entry.parent)) entry.parent = otherIndex;
   });
@@ -186,7 +188,7 @@ class HoleGrid {
 
 /** Why a hole whose centre lies in the shape of these loops (outer first) cannot be drilled there, or null. */
 function holeConflict(loops: readonly PlannedLoop[], grid: HoleGrid, x: number, y: number, radius: number): HoleDropReason | null {
-  if (loops.slice(1).some((cutout) => pointInFlatPolygon(cutout.samples, x, y))) return "inCutout";
+  if (loops.slice(1).some((cutout) => boxHolds(cutout.box, x, y) && cutout.inside.holds(x, y))) return "inCutout";
   if (loops.some((loop) => distanceToSegments(loop.segments, x, y) <= radius + HOLE_EDGE_MARGIN_MM)) return "crossesEdge";
   return grid.conflict(x, y, radius);
 }
@@ -255,7 +257,7 @@ export function planBoard(board: PlanInput): BoardPlan {
     let owner: (typeof ordered)[number] | null = null;
     for (const shape of ordered) {
       const outer = shape.loops[0];
-      if (!boxHolds(outer.box, x, y) || !pointInFlatPolygon(outer.samples, x, y)) continue;
+      if (!boxHolds(outer.box, x, y) || !outer.inside.holds(x, y)) continue;
       if (!owner || shape.area < owner.area) owner = shape;
     }
     const reason = owner ? holeConflict(owner.loops, grid, x, y, radius) : "outside";
@@ -353,7 +355,7 @@ function sideCrossing(nested: readonly PlannedLoop[]): OutlineCrossing | null {
       const wrongSide = isAncestor(at, small) ? -1 : 1;
       for (const [x, y] of sidePoints(small.samples)) {
         // The even-odd test first: only a point it puts on the wrong side is measured against the edges.
-        const inside = boxHolds(large.box, x, y) && pointInFlatPolygon(large.samples, x, y);
+        const inside = boxHolds(large.box, x, y) && large.inside.holds(x, y);
         if (inside !== (wrongSide === 1)) continue;
         if (ringSide(large.samples, x, y, CROSSING_TOLERANCE_MM) === wrongSide) {
           return { code: "OUTLINE_PIECES_OVERLAP", loops: [large.index, small.index].sort((a, b) => a - b), x, y };

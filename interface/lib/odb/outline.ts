@@ -6,7 +6,7 @@ import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
 import { pathEndingPattern, type ValueIssueSink } from "./odbText";
 import { asProduct, entriesOfStep, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
-import { type ArcTolerance, boxHolds, boxOfPoints, forEachMeetingBoxPair, loopPoints, pointInPolygon, signedArea } from "../geometry";
+import { type ArcTolerance, boxHolds, boxOfPoints, FlatRingTest, forEachMeetingBoxPair, loopPoints, signedArea } from "../geometry";
 import type { ImportIssue } from "../import/issues";
 
 export type OutlineRole = "profile" | "outline" | "rout";
@@ -44,7 +44,7 @@ export function removeNestedHoles(contours: readonly Contour[]): Contour[] {
   if (holes.length < 2) return [...contours];
   const shapes = holes.map(({ contour, index }) => {
     const polygon = holePolygon(contour.points);
-    return { index, polygon, area: Math.abs(signedArea(polygon)), box: boxOfPoints(polygon) };
+    return { index, polygon, area: Math.abs(signedArea(polygon)), box: boxOfPoints(polygon), inside: new FlatRingTest(polygon.flatMap((point) => [point.x, point.y])) };
   });
   // Only holes whose boxes meet can hold one another.
   const meeting = shapes.map((): number[] => []);
@@ -58,7 +58,7 @@ export function removeNestedHoles(contours: readonly Contour[]): Contour[] {
     const holds = (outer: (typeof shapes)[number]) => {
       let inside = 0;
       for (const vertex of hole.polygon) {
-        if (boxHolds(outer.box, vertex.x, vertex.y) && pointInPolygon(outer.polygon, vertex.x, vertex.y)) inside += 1;
+        if (boxHolds(outer.box, vertex.x, vertex.y) && outer.inside.holds(vertex.x, vertex.y)) inside += 1;
       }
       return inside >= needed && hole.polygon.length > 0;
     };

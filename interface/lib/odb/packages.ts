@@ -9,7 +9,7 @@ import { PLAN_ARC_TOLERANCE } from "../model/boardPlan";
 import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
-import { boxHolds, boxOfFlat, boxOfPoints, forEachMeetingBoxAcross, forEachMeetingBoxPair, loopSegments, PathChain, pointInFlatPolygon, pointInPolygon, sampleSegments, shoelaceArea, signedArea, type Box } from "../geometry";
+import { boxOfFlat, boxOfPoints, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachMeetingBoxPair, loopSegments, PathChain, pointInPolygon, sampleSegments, shoelaceArea, signedArea, type Box } from "../geometry";
 
 export interface OdbPackage {
   name: string;
@@ -82,16 +82,17 @@ interface MeasuredLoop {
   samples: number[];
   area: number;
   box: Box;
+  inside: FlatRingTest;
   /** Its place in the file's order. */
   index: number;
 }
 
 /** Whether `outer` holds `inner`: larger, and around `inner`'s first point (loops of one outline do not cross). */
-const holds = (outer: MeasuredLoop, inner: MeasuredLoop) => outer !== inner && outer.area > inner.area && pointInFlatPolygon(outer.samples, inner.samples[0], inner.samples[1]);
+const holds = (outer: MeasuredLoop, inner: MeasuredLoop) => outer !== inner && outer.area > inner.area && outer.inside.holds(inner.samples[0], inner.samples[1]);
 /** Whether `outer` holds every point of `inner`. */
 const holdsWhole = (outer: MeasuredLoop, inner: MeasuredLoop) => {
   if (!(outer.area > inner.area)) return false;
-  for (let at = 0; at < inner.samples.length; at += 2) if (!pointInFlatPolygon(outer.samples, inner.samples[at], inner.samples[at + 1])) return false;
+  for (let at = 0; at < inner.samples.length; at += 2) if (!outer.inside.holds(inner.samples[at], inner.samples[at + 1])) return false;
   return true;
 };
 /** The smaller of two loops, the earlier in the file of two alike. */
@@ -122,7 +123,7 @@ export function packageBodyLoops(contours: readonly Contour[]): BoardOutlinePoin
     // Sampled and measured as the part outline rule nests them.
     const samples = sampleSegments(loopSegments(contour.points), PLAN_ARC_TOLERANCE);
     const area = Math.abs(shoelaceArea(samples));
-    if (samples.length >= 6 && area > 0) loops.push({ points: contour.points, hole: contour.kind === "hole", samples, area, box: boxOfFlat(samples), index: loops.length });
+    if (samples.length >= 6 && area > 0) loops.push({ points: contour.points, hole: contour.kind === "hole", samples, area, box: boxOfFlat(samples), inside: new FlatRingTest(samples), index: loops.length });
   }
   const holders = holdersOf(loops);
   const held = loops.map((): MeasuredLoop[] => []);
@@ -188,7 +189,7 @@ const hasArc = (point: BoardOutlinePoint) => point.angle !== undefined || point.
  */
 function startedOutside(points: BoardOutlinePoint[], others: readonly MeasuredLoop[]): BoardOutlinePoint[] {
   if (hasArc(points[0])) return points;
-  const at = points.findIndex((point, index) => index > 0 && !hasArc(point) && !others.some((other) => pointInFlatPolygon(other.samples, point.x, point.y)));
+  const at = points.findIndex((point, index) => index > 0 && !hasArc(point) && !others.some((other) => other.inside.holds(point.x, point.y)));
   return at < 0 ? points : [...points.slice(at), ...points.slice(0, at)];
 }
 
@@ -285,23 +286,38 @@ export interface StepShapes {
   fabrication?: { TOP?: Polygon[]; BOTTOM?: Polygon[] };
 }
 
-function fabricationOutlineOf(record: OdbComponentRecord, polygons: readonly Polygon[]): Polygon | undefined {
-  let best: { polygon: Polygon; area: number } | undefined;
-  for (const polygon of polygons) {
-    if (polygon.length < 3) continue;
-    if (!boxHolds(boxOfPoints(polygon), record.x, record.y) || !pointInPolygon(polygon, record.x, record.y)) continue;
-    const area = Math.abs(signedArea(polygon));
-    if (area > 0.01 && (!best || area < best.area)) best = { polygon, area };
+/**
+ * For each record, the smallest fabrication outline of its side around its place (of more
+ * than 0.01 mm², the first of two alike); only outlines whose boxes hold the place are tried.
+ */
+function fabricationOutlinesOf(records: readonly OdbComponentRecord[], fabrication: StepShapes["fabrication"]): (Polygon | undefined)[] {
+  const outlines: (Polygon | undefined)[] = records.map(() => undefined);
+  for (const side of ["TOP", "BOTTOM"] as const) {
+    const polygons = fabrication?.[side];
+    if (!polygons) continue;
+    const placed = records.flatMap((record, index) => ((isTopBoardSide(record.side) ? "TOP" : "BOTTOM") === side ? [index] : []));
+    const areas = polygons.map((polygon) => (polygon.length < 3 ? 0 : Math.abs(signedArea(polygon))));
+    const best = new Map<number, number>();
+    forEachMeetingBoxAcross(
+      placed.map((index) => ({ minX: records[index].x, minY: records[index].y, maxX: records[index].x, maxY: records[index].y })),
+      polygons.map((polygon) => (polygon.length < 3 ? emptyBox() : boxOfPoints(polygon))),
+      (at, polygon) => {
+        const { x, y } = records[placed[at]];
+        if (!(areas[polygon] > 0.01) || !pointInPolygon(polygons[polygon], x, y)) return;
+        const current = best.get(at);
+        if (current === undefined || areas[polygon] < areas[current] || (areas[polygon] === areas[current] && polygon < current)) best.set(at, polygon);
+      },
+    );
+    for (const [at, polygon] of best) outlines[placed[at]] = polygons[polygon];
   }
-  return best?.polygon;
+  return outlines;
 }
 
 /** Completes one placement file's records from its step's fabrication outlines and packages. Mutates the records. */
 export function enrichRecords(records: OdbComponentRecord[], shapes: StepShapes): void {
-  for (const record of records) {
-    const side = isTopBoardSide(record.side) ? "TOP" : "BOTTOM";
-    const polygons = shapes.fabrication?.[side];
-    const outline = polygons ? fabricationOutlineOf(record, polygons) : undefined;
+  const outlines = fabricationOutlinesOf(records, shapes.fabrication);
+  for (const [index, record] of records.entries()) {
+    const outline = outlines[index];
     const pkg = record.cmpPkgIndex === undefined ? undefined : shapes.packages?.get(record.cmpPkgIndex);
     if (pkg?.pins) record.pkgPins = pkg.pins;
     if (outline) {
