@@ -3,7 +3,10 @@
 // reader is bundled once, then run in a worker on mutations of its seed files for the
 // given time. A fault ends the run with exit code 1 and leaves the input beside the
 // bundles: an exception out of the reader, a number in what it returned that is not
-// finite, or a call that does not come back (a hang).
+// finite, or a call that does not come back within the time bound: no input of at most
+// 1 MiB should hold a reader that long, and one that does has found a reader whose time
+// grows faster than its input (a pattern that searches again from every place, a search per
+// record), or one that hangs.
 //
 //   node fuzz/fuzz.mjs --all [--seconds 30]
 //   node fuzz/fuzz.mjs --name idf_board [--seconds 30]
@@ -19,7 +22,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const interfaceRoot = resolve(here, "..");
 const repositoryRoot = resolve(interfaceRoot, "..");
 const outFolder = join(repositoryRoot, "build-fuzz", "interface");
-const HANG_MS = 10_000;
+const INPUT_TIME_BOUND_MS = 5_000;
 const INPUT_BYTES = 1 << 20;
 
 function parseArguments(argv) {
@@ -89,12 +92,12 @@ function runTarget(target, seconds) {
           lastChange = Date.now();
           return;
         }
-        if (Date.now() - lastChange < HANG_MS) return;
+        if (Date.now() - lastChange < INPUT_TIME_BOUND_MS) return;
         clearInterval(watch);
         const length = Atomics.load(progress, 1);
         const input = Buffer.from(new Uint8Array(shared, 8, length));
         worker.terminate();
-        resolvePromise(report(target, { kind: "hang", detail: `no answer within ${HANG_MS} ms`, input }));
+        resolvePromise(report(target, { kind: "slow input", detail: `one input held the reader for more than ${INPUT_TIME_BOUND_MS / 1000} s`, input }));
       }, 250);
       worker.on("message", (message) => {
         clearInterval(watch);

@@ -1,6 +1,6 @@
 // The fuzzer's worker: mutates the seeds, runs the reader on each input and checks what
-// came back. The main thread watches the run counter in the shared buffer for hangs and
-// reads the input in progress from it.
+// came back. The main thread watches the run counter in the shared buffer for an input
+// that takes too long and reads the input in progress from it.
 import { parentPort, workerData } from "node:worker_threads";
 
 const { file, exportName, seeds, seconds, input: inputKind, shared } = workerData;
@@ -49,6 +49,17 @@ const textMutations = [
     const at = random(text.length);
     const piece = text.slice(at, at + 1 + random(256));
     return text.slice(0, at) + piece.repeat(1 + random(8)) + text.slice(at);
+  },
+  // A record, a tag or a few characters repeated by the thousand, as a hostile file repeats
+  // them: the shape that holds a reader whose time grows faster than its input.
+  (text) => {
+    const at = random(text.length);
+    const piece = text.slice(at, at + 1 + random(random(2) === 0 ? 16 : 256));
+    if (piece === "") return text;
+    // Up to half the input bound, as many tens as thousands.
+    const most = Math.max(1, Math.floor(MAX_INPUT / 2 / piece.length));
+    const times = Math.min(most, 2 ** random(Math.floor(Math.log2(most)) + 1));
+    return text.slice(0, at) + piece.repeat(times) + text.slice(at);
   },
   (text) => {
     const lines = text.split("\n");

@@ -16,6 +16,9 @@ import { encodeText } from "../lib/archive/archiveEntry";
 import { openLayerFeatures } from "../lib/odb/layerFeatures";
 import { rasteriseDrawing } from "../lib/export/featureRaster";
 import { gridOver } from "../lib/export/layerMapGrid";
+import { readPartWorkbook } from "../lib/library/partWorkbook";
+import { importRowsProblem } from "../lib/library/partTextBounds";
+import { strToU8, zipSync } from "fflate";
 
 const SMALL_BOARD = `.HEADER
 BOARD_FILE 3.0 "fuzz" 2024/01/01.12:00:00 1
@@ -96,4 +99,32 @@ export function odbLayerFeatures(text: string): unknown {
   const mask = new Uint8Array(grid.columns * grid.rows);
   rasteriseDrawing(grid, layer.drawing, mask);
   return { shapes: layer.drawing.count, covered: mask.reduce((sum, cell) => sum + cell, 0), unknown: [...layer.unknownSymbols] };
+}
+
+const SPREADSHEET = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const RELATIONSHIPS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const PACKAGE_RELATIONSHIPS = "http://schemas.openxmlformats.org/package/2006/relationships";
+
+/**
+ * A workbook's first sheet and its shared strings in one text (the strings from the first
+ * "<sst" on), packed into a workbook of one sheet and read as the part-library import reads
+ * a chosen workbook: the quick reader, and the general one where it gives up.
+ */
+export function partWorkbook(text: string): unknown {
+  const at = text.indexOf("<sst");
+  const files = {
+    "[Content_Types].xml": strToU8('<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>'),
+    "_rels/.rels": strToU8(`<Relationships xmlns="${PACKAGE_RELATIONSHIPS}"><Relationship Id="r1" Type="${RELATIONSHIPS}/officeDocument" Target="xl/workbook.xml"/></Relationships>`),
+    "xl/workbook.xml": strToU8(`<workbook xmlns="${SPREADSHEET}" xmlns:r="${RELATIONSHIPS}"><sheets><sheet name="Parts" sheetId="1" r:id="rId1"/></sheets></workbook>`),
+    "xl/_rels/workbook.xml.rels": strToU8(
+      `<Relationships xmlns="${PACKAGE_RELATIONSHIPS}"><Relationship Id="rId1" Type="${RELATIONSHIPS}/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="${RELATIONSHIPS}/sharedStrings" Target="sharedStrings.xml"/></Relationships>`,
+    ),
+    "xl/worksheets/sheet1.xml": strToU8(at < 0 ? text : text.slice(0, at)),
+    "xl/sharedStrings.xml": strToU8(at < 0 ? `<sst xmlns="${SPREADSHEET}"/>` : text.slice(at)),
+  };
+  const reading = readPartWorkbook(zipSync(files));
+  if (!reading.ok) return reading;
+  // A number field that reads as no number is NaN in its row by design, and the import
+  // refuses the row by it: what the import does with the rows is returned, not the rows.
+  return { rows: reading.rows.length, notes: reading.notes, refused: importRowsProblem(reading.rows) };
 }

@@ -8,4 +8,5 @@ export const targets = [
   { name: "odb_preview", reader: "fuzz/readers.ts#odbPreview", input: "bytes" },
   { name: "odb_layer_features", reader: "fuzz/readers.ts#odbLayerFeatures", input: "text" },
   { name: "compressed_entry", reader: "fuzz/readers.ts#compressedEntry", input: "bytes" },
+  { name: "part_workbook", reader: "fuzz/readers.ts#partWorkbook", input: "text" },
 ];
