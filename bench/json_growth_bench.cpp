@@ -1,6 +1,7 @@
 // Growth of the native JSON readers with the keys of one object: a page message whose
 // arguments hold n keys, the settings file and a workspace entry with n keys the record does
-// not have, and the project document of the STEP export with n instances. Each reader is
+// not have, the project document of the STEP export with n instances, and the update
+// manifest with a list of n objects. Each reader is
 // timed at n and at 16n in the same run and the ratio printed: near 16 when the reader
 // grows linearly, near 256 when it grows with the square of the keys. The machine reference
 // (10^7 integer additions, ms) is measured in the same run.
@@ -17,6 +18,7 @@
 #include "project/project_payload.h"
 #include "settings/settings_file.h"
 #include "settings/workspace_index.h"
+#include "update/canonical_json.h"
 
 namespace ov {
 namespace {
@@ -120,6 +122,18 @@ void BM_GrowthProjectDocumentInstances(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_GrowthProjectDocumentInstances)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+std::string manifest_text(std::size_t objects) {
+  std::string text = R"({"version": "0.2.0", "notes": [)";
+  for (std::size_t i = 0; i < objects; ++i) text += i ? ", {}" : "{}";
+  return text + "]}";
+}
+
+void BM_GrowthManifestObjects(benchmark::State& state) {
+  measure_growth(state, 10000, manifest_text,
+                 [](const std::string& text) { return update::read_manifest_json(text).has_value(); });
+}
+BENCHMARK(BM_GrowthManifestObjects)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace ov
