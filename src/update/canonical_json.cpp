@@ -168,58 +168,39 @@ namespace {
 // number out of the double range refuses the text. (The library's reader with a callback
 // looks through a list's elements again at the end of each element that is a list or an
 // object: a manifest of 160,000 empty objects took 9 s.)
-class ManifestReader {
+class ManifestReader : public JsonValueBuilder {
  public:
-  explicit ManifestReader(Json& out) : build_(out, false) {}
+  using JsonValueBuilder::JsonValueBuilder;
 
-  bool null() { return fits() && build_.null(); }
-  bool boolean(bool value) { return fits() && build_.boolean(value); }
+  bool null() { return fits() && JsonValueBuilder::null(); }
+  bool boolean(bool value) { return fits() && JsonValueBuilder::boolean(value); }
   // Only a token with a minus sign arrives as a signed integer, so a signed zero was
   // written "-0": negative zero, as the signer reads it.
   bool number_integer(Json::number_integer_t value) {
-    if (value == 0) return fits() && build_.number_float(-0.0, "-0");
-    return fits() && build_.number_integer(value);
+    if (value == 0) return fits() && JsonValueBuilder::number_float(-0.0, "-0");
+    return fits() && JsonValueBuilder::number_integer(value);
   }
-  bool number_unsigned(Json::number_unsigned_t value) { return fits() && build_.number_unsigned(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return fits() && JsonValueBuilder::number_unsigned(value); }
   bool number_float(Json::number_float_t value, const std::string& text) {
     if (!std::isfinite(value)) return refuse();
-    return fits() && build_.number_float(value, text);
+    return fits() && JsonValueBuilder::number_float(value, text);
   }
-  bool string(std::string& value) { return fits() && build_.string(value); }
-  bool binary(Json::binary_t& value) { return fits() && build_.binary(value); }
-  bool key(std::string& value) { return fits() && build_.key(value); }
-  bool start_object(std::size_t size) { return opens() && build_.start_object(size); }
-  bool end_object() {
-    --open_;
-    return build_.end_object();
-  }
-  bool start_array(std::size_t size) { return opens() && build_.start_array(size); }
-  bool end_array() {
-    --open_;
-    return build_.end_array();
-  }
-  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
-    return build_.parse_error(position, token, error);
-  }
+  bool string(std::string& value) { return fits() && JsonValueBuilder::string(value); }
+  bool binary(Json::binary_t& value) { return fits() && JsonValueBuilder::binary(value); }
+  bool key(std::string& value) { return fits() && JsonValueBuilder::key(value); }
+  bool start_object(std::size_t size) { return fits() && JsonValueBuilder::start_object(size); }
+  bool start_array(std::size_t size) { return fits() && JsonValueBuilder::start_array(size); }
 
   bool refused() const { return refused_; }
 
  private:
   // Whether what starts here lies within the bound (in as many lists and objects as are open).
-  bool fits() { return open_ <= kMaxManifestDepth || refuse(); }
-  // A list or object that starts within the bound: one more open.
-  bool opens() {
-    if (!fits()) return false;
-    ++open_;
-    return true;
-  }
+  bool fits() { return open() <= kMaxManifestDepth || refuse(); }
   bool refuse() {
     refused_ = true;
     return false;
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> build_;
-  int open_ = 0;
   bool refused_ = false;
 };
 
