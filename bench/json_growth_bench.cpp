@@ -1,11 +1,11 @@
 // Growth of the native JSON readers with the keys of one object: a page message whose
 // arguments hold n keys, the settings file and a workspace entry with n keys the record does
 // not have, the project document of the STEP export with n instances, and the update
-// manifest with a list of n objects. Each reader is
-// timed at n and at 16n in the same run and the ratio printed: near 16 when the reader
-// grows linearly, near 256 when it grows with the square of the keys. The machine reference
-// (10^7 integer additions, ms) is measured in the same run.
-// Aim: every ratio well under 32.
+// manifest with a list of n objects. Each reader is timed at n and at 16n in the same run
+// (best of three) and the ratio printed: 16 for a reader that grows linearly (somewhat more
+// where the larger text no longer fits the processor's caches), 256 for one that grows with
+// the square of the keys. The machine reference (10^7 integer additions, ms) is measured in
+// the same run. Aim: every ratio under 32.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // object costs as many steps as it has keys.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 

@@ -7,9 +7,9 @@
 // ordered object; only the finding differs.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <bit>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -153,7 +153,7 @@ class IndexedOrderedMap {
   iterator erase(iterator pos) { return erase(pos, std::next(pos)); }
   // The members after the erased ones move up, keeping their order. A member's key is
   // const, so each is made again in the place before it (as the library's ordered object
-  // does); the index is made again from the first moved member on.
+  // does); the index is made again.
   iterator erase(iterator first, iterator last) {
     if (first == last) return first;
     const auto gone = std::distance(first, last);
@@ -187,7 +187,7 @@ class IndexedOrderedMap {
 
  private:
   // One slot of the index: the member's place + 1 (kFree for none) and the high bits of its
-  // key's hash. A JSON text of at most 1 GiB holds far fewer than 2^32 members.
+  // key's hash. No object comes near 2^32 members (they alone would fill 200 GB).
   struct Slot {
     std::uint32_t place = 0;
     std::uint32_t check = 0;
