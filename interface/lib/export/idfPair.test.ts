@@ -68,6 +68,14 @@ describe("exportIdfFromCanonicalProject", () => {
     expect(emn.split("\n")[2]).toBe(boardLine);
   });
 
+  // The archive writers' one check of entry names: a name no file should hold writes no pair.
+  it.each([
+    ["bo\u001bard.emn", 'the entry name "bo\\u001Bard_cleaned.emn" holds the control character U+001B'],
+    ["line\nbreak.emn", 'the entry name "line\\u000Abreak_cleaned.emn" holds the control character U+000A'],
+  ])("writes no pair for the source name %j", async (sourceFileName, reason) => {
+    await expect(exportPair({ project: smallExportProject(), sourceFileName })).rejects.toThrow(`The archive is not written: ${reason}`);
+  });
+
   it("has nothing to export, and writes no pair, for an all-inactive project", async () => {
     const project = smallExportProject();
     for (const instance of Object.values(project.instances)) instance.active = false;

@@ -6,6 +6,7 @@
 // a board of several pieces is written as its largest piece, and the result says which
 // pieces it leaves out; a board whose outline loops cross is refused with the board plan's reason.
 import { strToU8, zipSync } from "fflate";
+import { requireWritableEntryPaths } from "../archive/archiveEntry";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
 import { planBoard, PLAN_ARC_TOLERANCE, type PlanInput } from "../model/boardPlan";
 import { filterPersistedBoardSections } from "../model/normalize";
@@ -325,9 +326,12 @@ export async function exportIdfFromCanonicalProject(input: IdfPairExportInput): 
   const outline = idfBoardOutline(input.project.board);
   const emn = buildCleanedEmnText(input, components, now(), outline);
   const emp = buildCleanedEmpText(components, now());
+  const emnName = fileNameWithin(stem, "_cleaned.emn");
+  const empName = fileNameWithin(stem, "_cleaned.emp");
+  requireWritableEntryPaths([emnName, empName]);
   const zipped = zipSync({
-    [fileNameWithin(stem, "_cleaned.emn")]: [strToU8(emn), { mtime: now() }],
-    [fileNameWithin(stem, "_cleaned.emp")]: [strToU8(emp), { mtime: now() }],
+    [emnName]: [strToU8(emn), { mtime: now() }],
+    [empName]: [strToU8(emp), { mtime: now() }],
   });
   const leftOut = leftOutPiecesText(outline);
   return {
