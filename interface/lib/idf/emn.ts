@@ -11,6 +11,7 @@ import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
 import type { DiagnosticsReport, ImportIssue } from "../import/issues";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "../import/numbers";
 import { tokenizeLine } from "../import/tokenize";
+import { boxSize, loopsBox, type OutlinePoint } from "../geometry";
 
 export type EmnSectionKey =
   | "header"
@@ -781,22 +782,9 @@ function assignInstanceKeys(records: EmnPlacementRecord[], onRenamed: (record: E
   });
 }
 
-/** Extent of every point of every loop; 0 × 0 without points. The thickness passes through. */
-export function calculateBoardStats(outlineLoops: readonly (readonly { x: number; y: number }[])[], thickness: number): EmnBoardStats {
-  let minX = Infinity;
-  let maxX = -Infinity;
-  let minY = Infinity;
-  let maxY = -Infinity;
-  for (const loop of outlineLoops) {
-    for (const point of loop) {
-      minX = Math.min(minX, point.x);
-      maxX = Math.max(maxX, point.x);
-      minY = Math.min(minY, point.y);
-      maxY = Math.max(maxY, point.y);
-    }
-  }
-  if (minX > maxX) return { width: 0, height: 0, thickness };
-  return { width: maxX - minX, height: maxY - minY, thickness };
+/** The box of the loops (`loopsBox`: arcs and circles by their true extent); 0 × 0 without points. The thickness passes through. */
+export function calculateBoardStats(outlineLoops: readonly (readonly OutlinePoint[])[], thickness: number): EmnBoardStats {
+  return { ...boxSize(loopsBox(outlineLoops)), thickness };
 }
 
 /** The answer for a board file that is not read, with the reason. */

@@ -17,7 +17,7 @@ import { buildEmpDiagnosticsReport, buildIssueReport } from "./issues";
 import { isPositive, typedNumberValue } from "../core/numberText";
 import { textEncodingIssue, type IdfTextEncoding } from "./textEncoding";
 import { buildKeptBoardSections } from "./sections";
-import { loopFullCircle } from "../geometry";
+import { boxSize, loopsBox } from "../geometry";
 
 /** Material of a part until the library says otherwise. */
 export const DEFAULT_PART_MATERIAL = "Typical Plastic Package";
@@ -152,30 +152,6 @@ function readLibraryShapes(emp: EmpParseResult): LibraryShapes {
   return { outlines, heights };
 }
 
-/** Extent of the loops' points; a loop that is a full circle spans its diameter. */
-function extent(loops: readonly (readonly GeoPoint[])[]): { x: number; y: number } {
-  let minX = Infinity;
-  let maxX = -Infinity;
-  let minY = Infinity;
-  let maxY = -Infinity;
-  for (const loop of loops) {
-    const circle = loopFullCircle(loop);
-    const points = circle
-      ? [
-          { x: circle.cx - circle.radius, y: circle.cy - circle.radius },
-          { x: circle.cx + circle.radius, y: circle.cy + circle.radius },
-        ]
-      : loop;
-    for (const point of points) {
-      minX = Math.min(minX, point.x);
-      maxX = Math.max(maxX, point.x);
-      minY = Math.min(minY, point.y);
-      maxY = Math.max(maxY, point.y);
-    }
-  }
-  return minX > maxX ? { x: 0, y: 0 } : { x: maxX - minX, y: maxY - minY };
-}
-
 
 /** The board file's result with its decoding named first in its diagnostics. */
 function withEmnEncodingIssue(emn: EmnParseResult, encoding: IdfTextEncoding | undefined): EmnParseResult {
@@ -263,10 +239,10 @@ export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
   for (const [key, loops] of shapes.outlines) {
     const part = getOwn(project.parts, key);
     if (!part) continue;
-    const size = extent(loops);
+    const size = boxSize(loopsBox(loops));
     part.geometry = loops;
-    if (!isPositive(part.lengthMm)) part.lengthMm = Math.max(size.x, 0);
-    if (!isPositive(part.widthMm)) part.widthMm = Math.max(size.y, 0);
+    if (!isPositive(part.lengthMm)) part.lengthMm = size.width;
+    if (!isPositive(part.widthMm)) part.widthMm = size.height;
   }
 
   for (const [key, height] of shapes.heights) {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries, holePolygon, removeNestedHoles } from "./outline";
+import { boardLoopsOfText, computeStatsFromOutline, extractBoardOutlineFromOdbEntries, holePolygon, removeNestedHoles } from "./outline";
+import { productUnits } from "./product";
 import { readContours } from "./contours";
 import { entriesOf } from "../../testSupport/odb/testEntries";
 import type { ImportIssue } from "../import/issues";
@@ -103,5 +104,14 @@ describe("computeStatsFromOutline", () => {
   it("measures all points and answers nothing without any", () => {
     expect(computeStatsFromOutline([[{ x: -2, y: 1 }, { x: 8, y: 4 }], [{ x: 0, y: -1 }]])).toEqual({ width: 10, height: 5, thickness: 0 });
     expect(computeStatsFromOutline([[]])).toBeUndefined();
+  });
+
+  it.each([
+    ["an obround 60 × 20 of two arcs", "UNITS=MM\nOB 10 0 I\nOS 50 0\nOC 50 20 50 10 N\nOS 10 20\nOC 10 0 10 10 N\nOE\n", 60, 20],
+    ["a circle record of radius 12.5", "UNITS=MM\nCR 20 20 12.5\n", 25, 25],
+  ])("counts the arcs of %s", (_label, text, width, height) => {
+    const stats = computeStatsFromOutline(boardLoopsOfText(text, productUnits("MM")));
+    expect(stats?.width).toBeCloseTo(width, 9);
+    expect(stats?.height).toBeCloseTo(height, 9);
   });
 });
