@@ -161,8 +161,9 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
   const deflater = cellTableDeflater ?? deflateHere();
   const warnings: string[] = [];
   layers.forEach((layer, index) => {
-    const { mask, fromArchive, unknownSymbols } = buildLayerMask(layer, grid, board, features);
+    const { mask, fromArchive, unknownSymbols, warnings: layerWarnings } = buildLayerMask(layer, grid, board, features);
     if (unknownSymbols) warnings.push(unknownSymbolsWarning(layer.name, unknownSymbols));
+    if (layerWarnings) warnings.push(...layerWarnings.map((warning) => `Layer ${layer.name}: ${warning}.`));
     masks.push({ name: names[index], stored: maskImage(grid, mask, layerColour(layer)) });
     const occupied = pixels.addLayer(layer.name, mask);
     // The layer's lines go to the deflater while the next layer is drawn.

@@ -22,6 +22,8 @@ export interface LayerMaskResult {
   fromArchive: boolean;
   /** Symbols the layer's features use that the product does not define; those features are not drawn. */
   unknownSymbols?: readonly string[];
+  /** What of its files is not drawn, naming file and line (`LayerDrawing.warnings`). */
+  warnings?: readonly string[];
 }
 
 function normaliseLayerName(name: string): string {
@@ -134,6 +136,9 @@ export function buildLayerMask(layer: MapLayer, grid: MapGrid, board: CellMask, 
   const held = features ? findOdbLayer(layer.name, features.layers) : undefined;
   if (!features || held === undefined) return { mask: syntheticCells(grid, board, layer), fromArchive: false };
   const mask = featureCells(grid, board, features, held, kindOfStackupType(layer.type) === "mask");
-  const unknownSymbols = [...features.drawing(held).unknownSymbols];
-  return unknownSymbols.length > 0 ? { mask, fromArchive: true, unknownSymbols } : { mask, fromArchive: true };
+  const { unknownSymbols, warnings } = features.drawing(held);
+  const result: LayerMaskResult = { mask, fromArchive: true };
+  if (unknownSymbols.size > 0) result.unknownSymbols = [...unknownSymbols];
+  if (warnings.length > 0) result.warnings = warnings;
+  return result;
 }

@@ -12,6 +12,7 @@ import type { DiagnosticsReport, ImportIssue } from "../import/issues";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "../import/numbers";
 import { tokenizeLine } from "../import/tokenize";
 import { boxSize, loopsBox, type OutlinePoint } from "../geometry";
+import { eachLine, splitLines } from "../core/textLines";
 
 export type EmnSectionKey =
   | "header"
@@ -132,11 +133,6 @@ const SECTION_RULES: readonly SectionRule[] = [
 const OWNER_WORDS: ReadonlySet<string> = new Set(["UNOWNED", "MCAD", "ECAD"]);
 
 
-/** Splits text at line feeds, each optionally preceded by a carriage return. */
-export function splitTextLines(text: string): string[] {
-  return text.split(/\r?\n/);
-}
-
 function splitWords(trimmed: string): string[] {
   return trimmed.length === 0 ? [] : trimmed.split(/\s+/);
 }
@@ -183,7 +179,7 @@ export interface EmnSplitResult {
 
 /** Splits a board file into its sections, reporting misplaced and unknown directives. */
 export function splitEmnSections(text: string): EmnSplitResult {
-  const lines = splitTextLines(text);
+  const lines = splitLines(text);
   const sections = emptySections();
   const sectionOwners: EmnSectionOwners = {};
   const sectionBlocks: EmnSectionBlock[] = [];
@@ -274,7 +270,7 @@ export function splitEmnSections(text: string): EmnSplitResult {
  */
 export function readIdfFileType(text: string): string | undefined {
   let afterHeader = false;
-  for (const line of eachTextLine(typeof text === "string" ? text : "")) {
+  for (const line of eachLine(typeof text === "string" ? text : "")) {
     const trimmed = line.trim();
     if (!afterHeader) {
       afterHeader = trimmed.toUpperCase().startsWith(".HEADER");
@@ -285,21 +281,6 @@ export function readIdfFileType(text: string): string | undefined {
     return trimmed.split(/\s+/)[0].toUpperCase();
   }
   return undefined;
-}
-
-/**
- * The lines of `splitTextLines`, one at a time: a question about the first lines of a board of
- * a million placements reads those lines, not the whole 64 MB text.
- */
-function* eachTextLine(text: string): Generator<string> {
-  let start = 0;
-  for (;;) {
-    const end = text.indexOf("\n", start);
-    const line = text.slice(start, end < 0 ? text.length : end);
-    yield end >= 0 && line.endsWith("\r") ? line.slice(0, -1) : line;
-    if (end < 0) return;
-    start = end + 1;
-  }
 }
 
 /** A word the one table of unit words knows (IDF 3.0 itself writes MM or THOU). */

@@ -4,7 +4,7 @@
 
 import { linearUnitToMmScale } from "../model/normalize";
 import type { GeoPoint } from "../model/types";
-import { splitTextLines } from "./emn";
+import { splitLines } from "../core/textLines";
 import { buildEmpDiagnosticsReport } from "./issues";
 import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord } from "./units";
@@ -170,7 +170,7 @@ function refusedLibraryFile(refusal: string): EmpParseResult {
  * its bound refuses the file (`refusal`).
  */
 export function parseEmpDetailed(text: string): EmpParseResult {
-  const lines = splitTextLines(typeof text === "string" ? text : "");
+  const lines = splitLines(typeof text === "string" ? text : "");
   const overlongLine = overlongLineRefusal(lines);
   if (overlongLine !== null) return refusedLibraryFile(overlongLine);
   const components: EmpDefinition[] = [];

@@ -312,3 +312,20 @@ ${loop}
     expect(part.widthMm).toBeCloseTo(width, 9);
   });
 });
+
+// One line splitter for every reader: a pair whose lines end in carriage returns alone (or in
+// both) is the same board as the pair as written.
+describe("an IDF pair whatever its line ends", () => {
+  it.each([
+    ["carriage returns alone", "\r"],
+    ["carriage returns and line feeds", "\r\n"],
+  ])("reads the pair with lines ending in %s as the pair as written", (_label, end) => {
+    const stem = "StickHub_mm";
+    const written = importFixture(stem);
+    const ended = (text: string) => text.split(/\r?\n/).join(end);
+    const read = buildIdfProject({ emnText: ended(readFixture(stem + ".emn")), emnFileName: stem + ".emn", empText: ended(readFixture(stem + ".emp")) });
+    expect(read.emn.refusal).toBeUndefined();
+    expect(read.project).toEqual(written.project);
+    expect(Object.keys(read.project.instances)).toHaveLength(86);
+  });
+});

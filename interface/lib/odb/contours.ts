@@ -5,6 +5,7 @@
 
 import type { BoardOutlinePoint } from "../model/types";
 import { addValueIssue, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
+import { splitLines } from "../core/textLines";
 
 export type ContourKind = "island" | "hole" | "unknown";
 
@@ -299,7 +300,7 @@ function readRecord(reader: ContourReader, tokens: readonly string[], place: Rec
 function bareCoordinateContour(text: string, sink: ValueIssueSink | undefined, firstLineNumber: number, code: string | undefined): Contour[] {
   const points: BoardOutlinePoint[] = [];
   const pending: RecordPlace[] = [];
-  text.split(/\r?\n/).forEach((line, index) => {
+  splitLines(text).forEach((line, index) => {
     const fields = line.trim().split(/\s+/);
     const slots = numberSlotsOf(fields);
     if (fields.length < 2 || slots.length < 2) return;
@@ -337,7 +338,7 @@ export function readContours(text: string, options: ReadContoursOptions = {}): C
   const { visit, bareCoordinateFallback = true, sink, firstLineNumber = 1, issueCode: code } = options;
   const reader = new ContourReader();
   const namedBefore = sink?.issues.length ?? 0;
-  text.split(/\r?\n/).forEach((raw, index) => {
+  splitLines(text).forEach((raw, index) => {
     const line = raw.trim();
     if (line === "" || line.startsWith("#") || line.startsWith(";")) return;
     const tokens = tokenizeLine(line);

@@ -53,12 +53,17 @@ export interface ValueIssueSink {
   issues: ImportIssue[];
 }
 
+/** A message said where it stands: "steps/pcb/layers/top/features line 12: …". */
+export function placedText(path: string, lineNumber: number, message: string): string {
+  return `${path} line ${lineNumber}: ${message}`;
+}
+
 /** Adds the issue of a value dropped or replaced on a line of the sink's file (1-based line number). */
 export function addValueIssue(
   sink: ValueIssueSink | undefined,
   issue: { level: ImportIssue["level"]; code: string; message: string; lineNumber: number; line: string },
 ): void {
-  sink?.issues.push({ ...issue, message: `${sink.path} line ${issue.lineNumber}: ${issue.message}` });
+  sink?.issues.push({ ...issue, message: placedText(sink.path, issue.lineNumber, issue.message) });
 }
 
 const PLAIN_DECIMAL = /^[+-]?\d+(?:\.\d+)?$/;

@@ -8,6 +8,7 @@
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { kindOfMatrixLayer, type LayerKind } from "./layerKind";
 import { pathEndingPattern, stepOfPath, unitWordFactor, unitsWord } from "./odbText";
+import { splitLines } from "../core/textLines";
 
 /** The unit the format falls back on when misc/info names none. */
 export const ASSUMED_PRODUCT_UNIT = "INCH";
@@ -127,7 +128,7 @@ export function readMatrixBlocks(text: string): Map<string, string>[] {
   const blocks: Map<string, string>[] = [];
   for (const match of text.matchAll(/LAYER\s*\{([^}]*)\}/gi)) {
     const block = new Map<string, string>();
-    for (const raw of match[1].split(/\r?\n/)) {
+    for (const raw of splitLines(match[1])) {
       const line = raw.trim();
       if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
       const equals = line.indexOf("=");
