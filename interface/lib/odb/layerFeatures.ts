@@ -12,6 +12,8 @@ import { drawsEnclosedAreas } from "./layerKind";
 import { standardSymbolShape, symbolExtent, symbolUnitOf, type SymbolShape } from "./featureSymbols";
 import { asProduct, layerOfPath, ODB_PATHS, type FileUnit, type OdbProduct } from "./product";
 import { placedText } from "./odbText";
+import { boardLoopsOfText } from "./outline";
+import type { BoardOutlinePoint } from "../model/types";
 import { END_MEETING_TOLERANCE, PathChain, sampleArc, type ArcTolerance } from "../geometry";
 import { forEachLineSpan } from "../core/textLines";
 import { isSymbolTableLine, readSymbolLine, undefinedSymbolText, unreadSymbolLineText } from "./symbolTable";
@@ -39,6 +41,12 @@ export interface OdbLayerFeatures {
   readonly layers: readonly string[];
   /** The layer's drawing (read once, on first asking). */
   drawing(layer: string): LayerDrawing;
+  /**
+   * The layer's own profile (steps/{step}/layers/{layer}/profile, as the board's is read: its
+   * contours in mm, nested holes removed), where the product gives the layer one that holds a
+   * loop; undefined where the board's profile serves the layer.
+   */
+  profile(layer: string): BoardOutlinePoint[][] | undefined;
 }
 
 /** A drawn arc's straight pieces: within 5 µm of the arc (far below any map cell), none wider than 10 degrees. */
@@ -517,12 +525,17 @@ export function openLayerFeatures(input: OdbProduct | readonly ArchiveEntry[]): 
     seen.add(key);
     layers.push(name);
   };
+  const profiles = new Map<string, ArchiveEntry>();
   for (const entry of product.stepEntries) {
     const layer = layerOfPath(entry.path);
     if (layer === undefined) continue;
     hold(layer);
-    if (!ODB_PATHS.layerFeatures.test(entry.path)) continue;
     const key = layer.toLowerCase();
+    if (ODB_PATHS.layerProfile.test(entry.path)) {
+      if (!profiles.has(key)) profiles.set(key, entry);
+      continue;
+    }
+    if (!ODB_PATHS.layerFeatures.test(entry.path)) continue;
     files.set(key, [...(files.get(key) ?? []), entry]);
   }
   for (const row of product.matrixRows) if (row.context === "BOARD" && row.name !== "") hold(row.name);
@@ -554,6 +567,12 @@ export function openLayerFeatures(input: OdbProduct | readonly ArchiveEntry[]): 
       const result: LayerDrawing = { drawing, negative: polarity === "NEGATIVE", unknownSymbols, warnings };
       drawings.set(key, result);
       return result;
+    },
+    profile(layer) {
+      const entry = profiles.get(layer.toLowerCase());
+      if (!entry) return undefined;
+      const loops = boardLoopsOfText(entryText(entry), product.units);
+      return loops.length > 0 ? loops : undefined;
     },
   };
 }

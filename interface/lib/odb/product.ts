@@ -54,6 +54,7 @@ export const ODB_PATHS = {
   layerFeatures: pathEndingPattern("steps/{step}/layers/{layer}/features"),
   layerTools: pathEndingPattern("steps/{step}/layers/{layer}/tools"),
   layerAttrlist: pathEndingPattern("steps/{step}/layers/{layer}/attrlist"),
+  layerProfile: pathEndingPattern("steps/{step}/layers/{layer}/profile"),
   symbolFeatures: pathEndingPattern("symbols/{name}/features"),
 } as const;
 
