@@ -1,6 +1,6 @@
 // One layer's occupied cells: a dielectric fills the board; a layer the product holds is
 // drawn from its features; any other layer gets a synthetic pattern inside the board.
-import { kindOfStackupType } from "../odb/layerKind";
+import { kindOfStackupType } from "../stackup/layerKind";
 import type { OdbLayerFeatures } from "../odb/layerFeatures";
 import { rasteriseDrawing } from "./featureRaster";
 import { cellCentreX, cellCentreY, cellRange, forCellsInsidePolygon, type CellMask, type MapGrid, type MapHole } from "./layerMapGrid";

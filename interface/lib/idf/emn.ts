@@ -3,101 +3,24 @@
 // scales them once the header's unit word is known.
 
 import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
+import type {
+  EmnBoardStats,
+  EmnHeaderInfo,
+  EmnParseResult,
+  EmnPlacementRecord,
+  EmnSectionBlock,
+  EmnSectionKey,
+  EmnSectionOwners,
+  EmnSections,
+} from "../model/importedSources";
 import { buildIssueReport } from "./issues";
 import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, unreadFieldsText } from "../core/fieldRange";
 import { linearUnitToMmScale } from "../model/normalize";
 import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
-import type { DiagnosticsReport, ImportIssue } from "../import/issues";
+import type { ImportIssue } from "../import/issues";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "../import/numbers";
 import { tokenizeLine } from "../import/tokenize";
-
-export type EmnSectionKey =
-  | "header"
-  | "boardOutline"
-  | "otherOutline"
-  | "routeOutline"
-  | "placeOutline"
-  | "routeKeepout"
-  | "placeKeepout"
-  | "viaKeepout"
-  | "placeRegion"
-  | "drilledHoles"
-  | "notes"
-  | "placementRaw";
-
-/** Raw lines of each section (directive lines excluded), in file order; `other` holds unknown directives. */
-export type EmnSections = Record<EmnSectionKey | "other", string[]>;
-
-/** Owner word of each section that was opened. */
-export type EmnSectionOwners = Partial<Record<EmnSectionKey, IdfOwner>>;
-
-/**
- * One occurrence of a section, as the file wrote it. `sections` joins the occurrences of a
- * key; the blocks keep them apart, which keep-outs need (each has its own header record).
- */
-export interface EmnSectionBlock {
-  key: EmnSectionKey;
-  owner: IdfOwner;
-  /** File line of the opening directive. */
-  lineNumber: number;
-  lines: string[];
-}
-
-export interface EmnPlacementRecord {
-  packageType: string;
-  partNumber: string;
-  refDes: string;
-  /**
-   * The key its instance gets: the reference designator, or for a later record with a
-   * designator already used (IDF's placeholder NOREFDES above all) a free key such as
-   * "NOREFDES_2". Empty for an empty designator.
-   */
-  instanceKey: string;
-  x: number;
-  y: number;
-  z: number;
-  rotation: number;
-  side: BoardSide;
-  placementStatus: PlacementStatus;
-}
-
-/** Board statistics in the file's unit. */
-export interface EmnBoardStats {
-  width: number;
-  height: number;
-  thickness: number;
-}
-
-/** Facts of the board file's header. */
-export interface EmnHeaderInfo {
-  /** The word after BOARD_FILE. */
-  version?: string;
-  creationTool?: string;
-  date?: string;
-  boardName?: string;
-  /** The header's unit word, upper-cased, as found (also when not a known unit). */
-  unit?: string;
-}
-
-export interface EmnParseResult {
-  sections: EmnSections;
-  sectionOwners: EmnSectionOwners;
-  sectionBlocks: EmnSectionBlock[];
-  header: EmnHeaderInfo;
-  components: EmnPlacementRecord[];
-  outlineLoops: BoardOutlinePoint[][];
-  holes: BoardHole[];
-  stats: EmnBoardStats;
-  diagnostics?: ImportIssue[];
-  diagnosticsReport?: DiagnosticsReport;
-  /**
-   * Why the file is not read: a line, or a code (package, part number, designator, a hole's
-   * texts), over its bound ("Line 41 is longer than 4096 characters (10000017)"). Every other
-   * member is then empty.
-   */
-  refusal?: string;
-}
 
 interface SectionRule {
   key: EmnSectionKey;

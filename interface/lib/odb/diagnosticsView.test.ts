@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildOdbDiagnosticsExportPayload, buildOdbDiagnosticsView, odbDiagnosticsFileName } from "./diagnosticsView";
-import type { OdbDiagnosticsMetadata } from "./odbProject";
+import type { OdbDiagnosticsMetadata } from "../model/importedSources";
 
 const NOW = new Date("2026-01-02T03:04:05.678Z");
 const DIAGNOSTICS = { total: 2, warningCount: 1, errorCount: 0, issues: [{ level: "warning" as const, code: "DRILL_HOLES_MISSING", message: "No drill holes." }, { level: "info" as const, code: "", message: "note" }] };

@@ -8,7 +8,7 @@
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { DrawingTooLargeError, FeatureDrawing, RING_MODE, padPlacement, type AreaRing, type Placement, type RingModeCode } from "./featureDrawing";
-import { drawsEnclosedAreas } from "./layerKind";
+import { drawsEnclosedAreas } from "../stackup/layerKind";
 import { standardSymbolShape, symbolExtent, symbolUnitOf, type SymbolShape } from "./featureSymbols";
 import { asProduct, layerOfPath, ODB_PATHS, type FileUnit, type OdbProduct } from "./product";
 import { END_MEETING_TOLERANCE, PathChain, sampleArc, type ArcTolerance } from "../geometry";

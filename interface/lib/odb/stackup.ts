@@ -6,7 +6,7 @@ import { DEFAULT_COPPER_THICKNESS_MM } from "../stackup/stackup";
 import { thicknessText } from "../model/thickness";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
-import { isCopperStackupType, kindOfStackupType, materialOfMatrixLayer, stackSides, stackupTypeOfMatrixLayer } from "./layerKind";
+import { isCopperStackupType, kindOfStackupType, materialOfMatrixLayer, stackSides, stackupTypeOfMatrixLayer } from "../stackup/layerKind";
 import { readStackupTextLine, stackupTextReading, type StackupTextEntry, type StackupTextReading } from "./stackupText";
 import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
 

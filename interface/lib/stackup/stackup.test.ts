@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { BoardStackup, StackupLayer } from "../model/types";
+import { isBoardStackup } from "../model/storedStackup";
 import {
   addStackupLayer,
   applyStackupEdits,
@@ -10,7 +11,6 @@ import {
   formatCoverPercent,
   formatStackupSavedLog,
   formatStackupThickness,
-  isBoardStackup,
   moveStackupLayer,
   parseStackupThickness,
   prepareStackupEditorLayers,
@@ -302,33 +302,5 @@ describe("formatStackupSavedLog", () => {
     [3, 1.5748, 1.5748, "[Stackup] Manual stackup saved (3 layers, PCB=1.5748 mm, Calc=1.5748 mm)."],
   ])("writes %d layers, %d and %j", (count, board, total, expected) => {
     expect(formatStackupSavedLog(count, board, total)).toBe(expected);
-  });
-});
-
-describe("isBoardStackup", () => {
-  const valid = buildDefaultStackup(1.6);
-  it("accepts the default stackup and one without total", () => {
-    expect(isBoardStackup(valid)).toBe(true);
-    expect(isBoardStackup({ source: "matrix", layers: [], warnings: [] })).toBe(true);
-  });
-
-  it("accepts the paste layers an ODB++ import gives", () => {
-    expect(isBoardStackup({ source: "matrix", layers: [{ id: "1", name: "TOP_PASTE", order: 1, type: "paste" }], warnings: [] })).toBe(true);
-  });
-
-  it.each<[string, unknown]>([
-    ["null", null],
-    ["an array", []],
-    ["an unknown source", { ...valid, source: "guess" }],
-    ["a total of null", { ...valid, totalThickness: null }],
-    ["a non-text warning", { ...valid, warnings: [1] }],
-    ["no layers", { source: "user", warnings: [] }],
-    ["a layer of unknown type", { ...valid, layers: [{ ...valid.layers[0], type: "copper" }] }],
-    ["a layer with an unknown side", { ...valid, layers: [{ ...valid.layers[0], side: "MIDDLE" }] }],
-    ["a layer without name", { ...valid, layers: [{ id: "x", order: 1, type: "signal" }] }],
-    ["a layer with a text thickness", { ...valid, layers: [{ ...valid.layers[0], thickness: "0.1" }] }],
-    ["a layer with a null er", { ...valid, layers: [{ ...valid.layers[0], er: null }] }],
-  ])("refuses %s", (_, value) => {
-    expect(isBoardStackup(value)).toBe(false);
   });
 });
