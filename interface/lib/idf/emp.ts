@@ -29,18 +29,8 @@ const BLOCK_CLOSERS = new Map<string, EmpBlockKind>([
   [".END_MECHANICAL", "MECHANICAL"],
 ]);
 
-interface OpenBlock {
-  kind: EmpBlockKind;
-  lineNumber: number;
-  headerLine: string;
-  defLine: string;
-  packageType?: string;
-  partNumber?: string;
-  unit?: EmpUnit;
-  heightMm?: number;
-  geometryLines: string[];
-  propLines: string[];
-}
+/** A part block being read: its definition, until its closing line. */
+type OpenBlock = Omit<EmpDefinition, "endLine">;
 
 type BlockIssue = { level: "warning" | "error"; code: string; message: string };
 
