@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries, holePolygon, removeNestedHoles } from "./outline";
+import { boardLoopsOfText, computeStatsFromOutline, extractBoardOutlineFromOdbEntries, holePolygon, removeNestedHoles } from "./outline";
+import { productUnits } from "./product";
 import { readContours } from "./contours";
 import { entriesOf } from "../../testSupport/odb/testEntries";
 import type { ImportIssue } from "../import/issues";
@@ -23,6 +24,18 @@ describe("removeNestedHoles", () => {
     }
     const kept = removeNestedHoles(readContours(text));
     expect(kept.filter((c) => c.kind === "hole").map((c) => c.points.length)).toEqual(new Array(400).fill(4));
+  });
+});
+
+describe("boardLoopsOfText", () => {
+  // The geometry's points coincide within 0.001 mm: an inch file's ends are measured in mm.
+  it.each([
+    ["0.00003 in (0.00076 mm) from its start is a full circle, two halves", "0.4 0.00003", [180, 180]],
+    ["0.0001 in (0.00254 mm) from its start is the sliver it draws", "0.4 0.0001", [0.0143]],
+  ])("reads an inch arc ending %s", (_name, end, angles) => {
+    const [loop] = boardLoopsOfText(`UNITS=INCH\nOB 0.4 0 I\nOC ${end} 0 0 N\nOE\n`, productUnits("MM"));
+    expect(loop.slice(1).map((point) => Math.round((point.angle ?? 0) * 10000) / 10000)).toEqual(angles);
+    expect(loop[loop.length - 1].arcCenterX).toBe(0);
   });
 });
 
