@@ -16,6 +16,7 @@ import type {
 import { buildIssueReport } from "./issues";
 import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, unreadFieldsText } from "../core/fieldRange";
 import { linearUnitToMmScale } from "../model/normalize";
+import { boardSideOfSideWord } from "../model/sideTokens";
 import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
 import type { ImportIssue } from "../import/issues";
@@ -490,7 +491,7 @@ export interface PlacementLocation {
   placementStatus: PlacementStatus;
   /** False when x or y does not read. */
   valid: boolean;
-  /** True when a TOP or BOTTOM word was found. */
+  /** True when a side word was found (TOP, BOTTOM or BOT, `boardSideOfSideWord`). */
   sideFound: boolean;
   /**
    * What gave no number, each named with its reason: x and y of an invalid location (placed
@@ -518,10 +519,7 @@ export function parsePlacementLocation(line: string): PlacementLocation {
     const reasons = unreadFieldsText([["x", fields[0], x], ["y", fields[1], y]]);
     return { x: 0, y: 0, z: 0, rotation: 0, side: "TOP", placementStatus: "PLACED", valid: false, sideFound: false, unread: [reasons] };
   }
-  const sideIndex = fields.findIndex((field) => {
-    const word = field.toUpperCase();
-    return word === "TOP" || word === "BOTTOM";
-  });
+  const sideIndex = fields.findIndex((field) => boardSideOfSideWord(field) !== undefined);
   if (sideIndex < 0) {
     const rotation = wholeOrZero(fields[2], "rotation", unread);
     return { x, y, z: 0, rotation, side: "TOP", placementStatus: "PLACED", valid: true, sideFound: false, ...(unread.length > 0 ? { unread } : {}) };
@@ -546,7 +544,7 @@ export function parsePlacementLocation(line: string): PlacementLocation {
     y,
     z,
     rotation,
-    side: fields[sideIndex].toUpperCase() === "BOTTOM" ? "BOTTOM" : "TOP",
+    side: boardSideOfSideWord(fields[sideIndex]) ?? "TOP",
     placementStatus: status as PlacementStatus,
     valid: true,
     sideFound: true,
