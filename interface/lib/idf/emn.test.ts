@@ -142,8 +142,16 @@ describe("readIdfFileType", () => {
     ["a text without header", "PANEL_FILE 3.0", undefined],
     ["a header as the last line", "x\n.HEADER", undefined],
     ["a record on the last line, without a line feed", ".HEADER\r\nboard_file", "BOARD_FILE"],
+    ["a header directive with words after it", '.HEADER MCAD\nBOARD_FILE 3.0 "tool" d 1', "BOARD_FILE"],
   ])("reads %s", (_name, text, expected) => {
     expect(readIdfFileType(text)).toBe(expected);
+  });
+
+  it("finds the header where the sections are read, directives in their letter case as written", () => {
+    const text = '.header\nBOARD_FILE 3.0 "tool" d 1\n.end_header';
+    expect(splitEmnSections(text).issues.map((issue) => issue.code)).toEqual(["DIRECTIVE_UNKNOWN", "DIRECTIVE_UNKNOWN"]);
+    expect(readIdfFileType(text)).toBeUndefined();
+    expect(readIdfFileType(text.toUpperCase())).toBe("BOARD_FILE");
   });
 });
 

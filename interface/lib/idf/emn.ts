@@ -52,6 +52,15 @@ const SECTION_RULES: readonly SectionRule[] = [
   { key: "placementRaw", matches: startsWith(".PLACEMENT"), endMarker: ".END_PLACEMENT" },
 ];
 
+/**
+ * The section a directive line opens (trimmed, letter case as written): the first rule of the
+ * table that holds, none for an end marker or an unknown directive. The one reading of the
+ * section words, for the sections and for the file's kind (`readIdfFileType`).
+ */
+function sectionRuleOf(keyText: string): SectionRule | undefined {
+  return keyText.startsWith(".END_") ? undefined : SECTION_RULES.find((candidate) => candidate.matches(keyText));
+}
+
 const OWNER_WORDS: ReadonlySet<string> = new Set(["UNOWNED", "MCAD", "ECAD"]);
 
 
@@ -149,7 +158,7 @@ export function splitEmnSections(text: string): EmnSplitResult {
       open = null;
       return;
     }
-    const rule = SECTION_RULES.find((candidate) => candidate.matches(keyText));
+    const rule = sectionRuleOf(keyText);
     if (!rule) {
       issues.push({
         level: "warning",
@@ -193,14 +202,15 @@ export function splitEmnSections(text: string): EmnSplitResult {
 
 /**
  * The kind of IDF file a text is, from the first record of its header: "BOARD_FILE",
- * "PANEL_FILE" or "LIBRARY_FILE" as written there (upper-cased), or undefined without a header.
+ * "PANEL_FILE" or "LIBRARY_FILE" as written there (upper-cased), or undefined without a header
+ * (its directive read as the sections are, `sectionRuleOf`).
  */
 export function readIdfFileType(text: string): string | undefined {
   let afterHeader = false;
   for (const line of eachTextLine(typeof text === "string" ? text : "")) {
     const trimmed = line.trim();
     if (!afterHeader) {
-      afterHeader = trimmed.toUpperCase().startsWith(".HEADER");
+      afterHeader = sectionRuleOf(trimmed)?.key === "header";
       continue;
     }
     if (trimmed.length === 0) continue;
