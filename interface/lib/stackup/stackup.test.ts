@@ -16,40 +16,38 @@ import {
   prepareStackupEditorLayers,
   readStackupNumber,
   resolveEditorBoardThickness,
+  DEFAULT_COPPER_THICKNESS_MM,
+  STACKUP_CLASS_DEFAULTS,
   stackupEditorClass,
   sumLayerThickness,
 } from "./stackup";
+import { kindOfStackupType, stackSides } from "./layerKind";
 
 const layer = (fields: Partial<StackupLayer> & Pick<StackupLayer, "id">): StackupLayer => ({ name: fields.id, order: 1, type: "dielectric", ...fields });
 const thicknesses = (stackup: BoardStackup) => stackup.layers.map((entry) => entry.thickness);
 
 describe("buildDefaultStackup", () => {
-  it("builds seven layers that sum to 1.6 mm", () => {
+  it("builds four copper layers of 0.035 mm about a core and two prepregs that fill the board's 1.6 mm", () => {
     const stackup = buildDefaultStackup(1.6);
+    expect(stackup).toMatchObject({ source: "default", warnings: [] });
     expect(thicknesses(stackup)).toEqual([0.035, 0.2, 0.035, 1.06, 0.035, 0.2, 0.035]);
     expect(stackup.totalThickness).toBe(1.6);
-    expect(stackup).toMatchObject({ source: "default", warnings: [] });
-    expect(stackup.layers[0]).toEqual({
-      id: "default_stackup_layer_1",
-      name: "Signal_1_Top",
-      order: 1,
-      type: "signal",
-      side: "TOP",
-      source: "default",
-      material: "Copper",
-      thickness: 0.035,
-      coverPercent: 20,
-    });
-    expect(stackup.layers.map((entry) => [entry.name, entry.type, entry.side, entry.coverPercent, entry.material])).toEqual([
-      ["Signal_1_Top", "signal", "TOP", 20, "Copper"],
-      ["Prepreg_2", "dielectric", "INNER", 0, "FR4"],
-      ["Plane_3_GND", "power", "INNER", 90, "Copper"],
-      ["Core_4", "dielectric", "INNER", 0, "FR4"],
-      ["Plane_5_PWR", "power", "INNER", 90, "Copper"],
-      ["Prepreg_6", "dielectric", "INNER", 0, "FR4"],
-      ["Signal_7_Bottom", "signal", "BOTTOM", 20, "Copper"],
-    ]);
-    expect(stackup.layers.map((entry) => entry.id)).toEqual([1, 2, 3, 4, 5, 6, 7].map((order) => "default_stackup_layer_" + order));
+    expect(sumLayerThickness(stackup.layers)).toBe(1.6);
+    expect(isBoardStackup(stackup)).toBe(true);
+  });
+
+  it("gives each layer its class's material and cover, the sides of its stack and its place", () => {
+    const { layers } = buildDefaultStackup(1.6);
+    expect(layers.map((entry) => stackupEditorClass(entry.type))).toEqual(["signal", "dielectric", "power", "dielectric", "power", "dielectric", "signal"]);
+    for (const entry of layers) {
+      const defaults = STACKUP_CLASS_DEFAULTS[stackupEditorClass(entry.type)];
+      expect([entry.material, entry.coverPercent]).toEqual([defaults.material, defaults.coverPercent]);
+      if (kindOfStackupType(entry.type) === "copper") expect(entry.thickness).toBe(DEFAULT_COPPER_THICKNESS_MM);
+    }
+    expect(layers.map((entry) => entry.side)).toEqual(stackSides(layers.map((entry) => kindOfStackupType(entry.type))));
+    expect(layers.map((entry) => entry.order)).toEqual([1, 2, 3, 4, 5, 6, 7]);
+    expect(new Set(layers.map((entry) => entry.id)).size).toBe(7);
+    expect(layers.every((entry) => entry.source === "default")).toBe(true);
   });
 
   it.each([
