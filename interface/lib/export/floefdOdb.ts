@@ -4,7 +4,7 @@
 // to, as the attributes rjb and rjc.
 import type { BoardStackup } from "../model/types";
 import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
-import { kindOfStackupType, type LayerKind } from "../odb/layerKind";
+import { kindOfStackupType, type LayerKind } from "../stackup/layerKind";
 import { readSymbolTable, unreadSymbolLineText } from "../odb/symbolTable";
 import { placedText } from "../odb/odbText";
 import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, productFolderOf, symbolOfPath, type OdbProduct } from "../odb/product";

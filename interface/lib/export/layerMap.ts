@@ -8,7 +8,7 @@ import { csvText, formatMapNumber } from "./csvText";
 import { boardRegion, gridOver, type CellMask, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type MapLayer } from "./layerMask";
 import { openLayerFeatures, type OdbLayerFeatures } from "../odb/layerFeatures";
-import { kindOfStackupType, roleNameOfStackupType, stackSides, type LayerKind } from "../odb/layerKind";
+import { kindOfStackupType, roleNameOfStackupType, stackSides, type LayerKind } from "../stackup/layerKind";
 import { deflateHere, type CellTableDeflater } from "./cellTableDeflate";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";

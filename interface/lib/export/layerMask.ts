@@ -1,7 +1,7 @@
 // One layer's occupied cells: a dielectric fills the board; a layer the product holds is
 // drawn from its features; any other layer gets a synthetic pattern inside the board. A layer
 // with a profile of its own has its material inside that profile only.
-import { kindOfStackupType } from "../odb/layerKind";
+import { kindOfStackupType } from "../stackup/layerKind";
 import type { OdbLayerFeatures } from "../odb/layerFeatures";
 import { rasteriseDrawing } from "./featureRaster";
 import { cellCentreX, cellCentreY, cellRange, expandLoop, forCellsInsidePolygon, type CellMask, type MapGrid, type MapHole } from "./layerMapGrid";

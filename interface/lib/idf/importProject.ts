@@ -11,8 +11,9 @@ import { outlineCrossingIssues } from "../model/boardPlan";
 import { cleanIdfKeyText, createEmptyProject, getOwn, idfPartKey, setOwn } from "../model/types";
 import { buildDefaultStackup } from "../stackup/stackup";
 import { isBoardThicknessMm } from "../model/thickness";
-import { parseEmn, type EmnParseResult } from "./emn";
-import { parseEmpDetailed, parseEmpPartGeometryMm, type EmpParseResult } from "./emp";
+import type { EmnParseResult, EmpParseResult } from "../model/importedSources";
+import { parseEmn } from "./emn";
+import { parseEmpDetailed, parseEmpPartGeometryMm } from "./emp";
 import { buildEmpDiagnosticsReport, buildIssueReport } from "./issues";
 import { isPositive, typedNumberValue } from "../core/numberText";
 import { textEncodingIssue, type IdfTextEncoding } from "./textEncoding";
@@ -97,22 +98,6 @@ export interface IdfImportInput {
   /** How each text was decoded from its file; UTF-8 when absent. */
   emnEncoding?: IdfTextEncoding;
   empEncoding?: IdfTextEncoding;
-}
-
-/**
- * The last imported IDF pair as read: each file parsed once, kept for the diagnostics and
- * the menu bar's diagnostics report.
- */
-export interface ParsedIdfPair {
-  emnFileName: string;
-  emn: EmnParseResult;
-  /** Null without a library file. */
-  empFileName: string | null;
-  emp: EmpParseResult | null;
-  /** The library file looked for beside the board file and not found. */
-  missingEmpFileName?: string;
-  /** When the pair was imported (epoch milliseconds): the time its diagnostics are of. */
-  importedAt?: number;
 }
 
 export interface IdfImportBuild {

@@ -7,7 +7,7 @@ import { applyRotationMode, type EffectiveRotationMode } from "./rotation";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import { addValueIssue, finiteNumber, isPlainDecimal, numberSlotsOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, layerOfPath, type MatrixRow, type OdbProduct, type ProductUnits } from "./product";
-import { isCopperMatrixType } from "./layerKind";
+import { isCopperMatrixType } from "../stackup/layerKind";
 import { boardSideOfToken, boardSideOfWord, isSideToken } from "../model/sideTokens";
 import { splitLines } from "../core/textLines";
 

@@ -3,7 +3,8 @@ import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
 import { effectiveBoardThickness, thicknessSourceNote, thicknessText } from "../model/thickness";
 import { buildOdbDiagnosticsExportPayload, buildOdbDiagnosticsView, odbDiagnosticsFileName } from "./diagnosticsView";
-import { buildOdbDiagnosticsMetadata, buildOdbProject, odbHeightCoverage, type OdbDiagnosticsMetadata } from "./odbProject";
+import type { OdbDiagnosticsMetadata } from "../model/importedSources";
+import { buildOdbDiagnosticsMetadata, buildOdbProject, odbHeightCoverage } from "./odbProject";
 import { parseOdbPreview } from "./preview";
 
 const NOW = new Date("2026-01-02T03:04:05.678Z");

@@ -1,7 +1,7 @@
 // The diagnostics dialog's view and JSON document of an ODB++ import.
 
 import { outputFileName } from "../core/fileNames";
-import type { OdbDiagnosticsMetadata } from "./odbProject";
+import type { OdbDiagnosticsMetadata } from "../model/importedSources";
 import { DEFAULT_BOARD_THICKNESS_MM, thicknessSourceNote, thicknessText } from "../model/thickness";
 import { isPositive } from "../core/numberText";
 import { type DiagnosticsMetadataRow, diagnosticsTime, type DiagnosticsViewData } from "../import/diagnosticsView";

@@ -4,7 +4,7 @@
 import type { BoardHole } from "../model/types";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
-import { lengthUnitOf, MM_PER_INCH, MM_PER_MICRON, MM_PER_MIL } from "../core/unitWords";
+import { lengthUnitOf, MICRONS_PER_MM, MM_PER_INCH, MM_PER_MIL } from "../core/unitWords";
 import { standardSymbolShape, symbolUnitOf } from "./featureSymbols";
 import { readSymbolTable, undefinedSymbolText, unreadSymbolLineText, type SymbolTable } from "./symbolTable";
 import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unreadFieldsText, type ValueIssueSink } from "./odbText";
@@ -88,13 +88,13 @@ export function isDrillLayer(name: string, product: Pick<OdbProduct, "layerType"
 export function toolDiameterMm(size: number, unit: string): number {
   switch (lengthUnitOf(unit)) {
     case "MM":
-      return size >= 10 ? size / 1000 : size;
+      return size >= 10 ? size / MICRONS_PER_MM : size;
     case "MIL":
       return size * MM_PER_MIL;
     case "INCH":
       return size < 1 ? size * MM_PER_INCH : size * MM_PER_MIL;
     case "MICRON":
-      return size * MM_PER_MICRON;
+      return size / MICRONS_PER_MM;
     default:
       return size * unitWordFactor(unit);
   }

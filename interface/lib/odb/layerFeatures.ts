@@ -8,13 +8,13 @@
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { DrawingTooLargeError, FeatureDrawing, RING_MODE, padPlacement, type AreaRing, type Placement, type RingModeCode } from "./featureDrawing";
-import { drawsEnclosedAreas } from "./layerKind";
+import { drawsEnclosedAreas } from "../stackup/layerKind";
 import { standardSymbolShape, symbolExtent, symbolUnitOf, type SymbolShape } from "./featureSymbols";
 import { asProduct, layerOfPath, ODB_PATHS, type FileUnit, type OdbProduct } from "./product";
 import { placedText } from "./odbText";
 import { boardLoopsOfText } from "./outline";
 import type { BoardOutlinePoint } from "../model/types";
-import { END_MEETING_TOLERANCE, PathChain, sampleArc, type ArcTolerance } from "../geometry";
+import { arcSweepBetween, END_MEETING_TOLERANCE, PathChain, sampleArc, type ArcTolerance } from "../geometry";
 import { forEachLineSpan } from "../core/textLines";
 import { isSymbolTableLine, readSymbolLine, undefinedSymbolText, unreadSymbolLineText } from "./symbolTable";
 
@@ -136,11 +136,7 @@ function decimalAt(text: string, start: number, end: number): number {
 function arcPath(x0: number, y0: number, x1: number, y1: number, cx: number, cy: number, clockwise: boolean): number[] {
   const radius = Math.hypot(x0 - cx, y0 - cy);
   const start = Math.atan2(y0 - cy, x0 - cx);
-  let sweep = Math.atan2(y1 - cy, x1 - cx) - start;
-  const full = Math.hypot(x1 - x0, y1 - y0) <= 1e-9 * Math.max(1, radius);
-  if (full) sweep = clockwise ? -2 * Math.PI : 2 * Math.PI;
-  else if (clockwise && sweep > 0) sweep -= 2 * Math.PI;
-  else if (!clockwise && sweep < 0) sweep += 2 * Math.PI;
+  const sweep = arcSweepBetween({ x: x0, y: y0 }, { x: x1, y: y1 }, cx, cy, !clockwise);
   const points = [x0, y0];
   sampleArc({ cx, cy, radius, start, sweep }, FEATURE_ARC_TOLERANCE, (x, y) => points.push(x, y));
   points.push(x1, y1);

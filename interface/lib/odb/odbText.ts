@@ -2,7 +2,7 @@
 // number tokens.
 
 import { isOutOfFieldRange, unreadFieldsText as unreadTokensText } from "../core/fieldRange";
-import { mmPerUnit, UNIT_WORD_PATTERN } from "../core/unitWords";
+import { mmPerUnit } from "../core/unitWords";
 import type { ImportIssue } from "../import/issues";
 import { readWholeNumber } from "../import/numbers";
 import { tokenizeLine } from "../import/tokenize";
@@ -80,8 +80,6 @@ export function unitsWord(text: string): string | undefined {
   const match = UNITS_LINE.exec(text);
   return match ? match[1].toUpperCase() : undefined;
 }
-
-export { UNIT_WORD_PATTERN };
 
 /**
  * Millimetres per unit of a unit word by the one table of unit words (lib/core/unitWords):

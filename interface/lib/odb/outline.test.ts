@@ -27,6 +27,18 @@ describe("removeNestedHoles", () => {
   });
 });
 
+describe("boardLoopsOfText", () => {
+  // The geometry's points coincide within 0.001 mm: an inch file's ends are measured in mm.
+  it.each([
+    ["0.00003 in (0.00076 mm) from its start is a full circle, two halves", "0.4 0.00003", [180, 180]],
+    ["0.0001 in (0.00254 mm) from its start is the sliver it draws", "0.4 0.0001", [0.0143]],
+  ])("reads an inch arc ending %s", (_name, end, angles) => {
+    const [loop] = boardLoopsOfText(`UNITS=INCH\nOB 0.4 0 I\nOC ${end} 0 0 N\nOE\n`, productUnits("MM"));
+    expect(loop.slice(1).map((point) => Math.round((point.angle ?? 0) * 10000) / 10000)).toEqual(angles);
+    expect(loop[loop.length - 1].arcCenterX).toBe(0);
+  });
+});
+
 describe("holePolygon", () => {
   it.each([
     // Radius 2 within 0.002 mm: 2·acos(0.999) ≈ 5.13° a piece, 71 a turn, taken up to a multiple of 4.

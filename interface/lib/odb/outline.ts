@@ -81,7 +81,7 @@ function scaleLoop(points: readonly BoardOutlinePoint[], factor: number): BoardO
 /** The board loops of one file in mm: its contours, nested holes removed; points dropped for a refused value are named in `sink`. */
 export function boardLoopsOfText(text: string, units: ProductUnits, sink?: ValueIssueSink): BoardOutlinePoint[][] {
   const { factor } = fileUnitOf(text, units);
-  return removeNestedHoles(readContours(text, { sink })).map((contour) => scaleLoop(contour.points, factor));
+  return removeNestedHoles(readContours(text, { sink, mmPerUnit: factor })).map((contour) => scaleLoop(contour.points, factor));
 }
 
 const PROFILE_PATTERNS = [

@@ -205,7 +205,7 @@ export function buildPackageMap(text: string, units: ProductUnits, sink?: ValueI
       body.push(bodyLine);
     }
     if (body.some((bodyLine) => bodyLine !== "")) {
-      const loops = packageBodyLoops(readContours(body.join("\n"), { sink, firstLineNumber: index + 2, issueCode: "PACKAGE_VALUE_INVALID" }));
+      const loops = packageBodyLoops(readContours(body.join("\n"), { sink, firstLineNumber: index + 2, issueCode: "PACKAGE_VALUE_INVALID", mmPerUnit: factor }));
       if (loops.length > 0) pkg.geometry = scaleLoops(loops, factor);
     }
     packages.set(number, pkg);

@@ -6,7 +6,7 @@
 // roles the board plan's, and which layers the re-export keeps lib/export/floefdOdb's.
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { kindOfMatrixLayer, type LayerKind } from "./layerKind";
+import { kindOfMatrixLayer, type LayerKind } from "../stackup/layerKind";
 import { pathEndingPattern, stepOfPath, unitWordFactor, unitsWord } from "./odbText";
 import { splitLines } from "../core/textLines";
 

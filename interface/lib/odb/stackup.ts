@@ -6,7 +6,8 @@ import { DEFAULT_COPPER_THICKNESS_MM } from "../stackup/stackup";
 import { thicknessText } from "../model/thickness";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
-import { isCopperStackupType, kindOfStackupType, materialOfMatrixLayer, stackSides, stackupTypeOfMatrixLayer } from "./layerKind";
+import { MICRONS_PER_MM } from "../core/unitWords";
+import { isCopperStackupType, kindOfStackupType, materialOfMatrixLayer, stackSides, stackupTypeOfMatrixLayer } from "../stackup/layerKind";
 import { readStackupTextLine, stackupTextReading, type StackupTextEntry, type StackupTextReading } from "./stackupText";
 import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
 import { splitLines } from "../core/textLines";
@@ -36,7 +37,7 @@ export function isPlausibleCopperMm(mm: number): boolean {
  * read as ounces that would be a 0.6 mm copper layer.
  */
 export function copperWeightThicknessMm(weight: number): number {
-  return weight >= MICROMETRE_COPPER_WEIGHT ? weight / 1000 : OUNCE_COPPER_MM * weight;
+  return weight >= MICROMETRE_COPPER_WEIGHT ? weight / MICRONS_PER_MM : OUNCE_COPPER_MM * weight;
 }
 
 function matrixLayers(text: string): StackupLayer[] {

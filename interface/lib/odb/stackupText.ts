@@ -6,7 +6,8 @@
 
 import type { BoardStackup, StackupLayer } from "../model/types";
 import { isOutOfFieldRange } from "../core/fieldRange";
-import { UNIT_WORD_PATTERN, unitWordFactor, unitsWord } from "./odbText";
+import { UNIT_WORD_PATTERN } from "../core/unitWords";
+import { unitWordFactor, unitsWord } from "./odbText";
 import { splitLines } from "../core/textLines";
 
 export const STACKUP_TEXT_HEADER = "# Ostravane stackup export";

@@ -2,7 +2,8 @@
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { BOARD_VALUE_RANGES, isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
-import { addValueIssue, UNIT_WORD_PATTERN, unitWordFactor, type ValueIssueSink } from "./odbText";
+import { UNIT_WORD_PATTERN } from "../core/unitWords";
+import { addValueIssue, unitWordFactor, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, type OdbProduct, type ProductUnits } from "./product";
 import type { ImportIssue } from "../import/issues";
 import { splitLines } from "../core/textLines";
