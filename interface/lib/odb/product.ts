@@ -6,8 +6,9 @@
 // roles the board plan's, and which layers the re-export keeps lib/export/floefdOdb's.
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { kindOfMatrixLayer, type LayerKind } from "./layerKind";
+import { kindOfMatrixLayer, type LayerKind } from "../stackup/layerKind";
 import { pathEndingPattern, stepOfPath, unitWordFactor, unitsWord } from "./odbText";
+import { splitLines } from "../core/textLines";
 
 /** The unit the format falls back on when misc/info names none. */
 export const ASSUMED_PRODUCT_UNIT = "INCH";
@@ -53,6 +54,7 @@ export const ODB_PATHS = {
   layerFeatures: pathEndingPattern("steps/{step}/layers/{layer}/features"),
   layerTools: pathEndingPattern("steps/{step}/layers/{layer}/tools"),
   layerAttrlist: pathEndingPattern("steps/{step}/layers/{layer}/attrlist"),
+  layerProfile: pathEndingPattern("steps/{step}/layers/{layer}/profile"),
   symbolFeatures: pathEndingPattern("symbols/{name}/features"),
 } as const;
 
@@ -138,7 +140,7 @@ export function readMatrixBlocks(text: string): Map<string, string>[] {
     if (end < 0) break;
     LAYER_OPENING.lastIndex = end + 1;
     const block = new Map<string, string>();
-    for (const raw of text.slice(start, end).split(/\r?\n/)) {
+    for (const raw of splitLines(text.slice(start, end))) {
       const line = raw.trim();
       if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
       const equals = line.indexOf("=");
