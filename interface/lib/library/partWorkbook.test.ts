@@ -203,6 +203,36 @@ describe("readPartWorkbook", () => {
     expect(readOk(bytes)).toEqual([{ partNumber: "R1", power: 0.5 }]);
   });
 
+  it.each([
+    ["a cell reference", 9_999_999, '<row r="9999999"><c r="A9999999" t="inlineStr"><is><t>R1</t></is></c><c r="B9999999"><v>2</v></c></row>'],
+    ["a row number past what a cell reference can name", 4_000_000_000, '<row r="4000000000"><c t="inlineStr"><is><t>R1</t></is></c><c><v>2</v></c></row>'],
+  ])("reads a row written millions of rows below the rest by %s, under its own number", (_name, rowNumber, farRow) => {
+    const bytes = withSheetData(
+      "A1:B2",
+      '<row r="1"><c r="A1" t="inlineStr"><is><t>PN</t></is></c><c r="B1" t="inlineStr"><is><t>Power</t></is></c></row>' +
+        '<row r="2"><c r="A2" t="inlineStr"><is><t>R1</t></is></c><c r="B2"><v>0.5</v></c></row>' +
+        farRow,
+    );
+    expect(readPartWorkbook(bytes)).toEqual({
+      ok: true,
+      rows: [
+        { partNumber: "R1", power: 0.5 },
+        { partNumber: "R1", power: 2 },
+      ],
+      notes: [`row ${rowNumber} repeats R1, the later row was kept`],
+    });
+  });
+
+  it("reads a sheet with a value written a billion columns to the right of its table", () => {
+    // Seven letters name column 1,266,645,939; the workbook library reads the reference as it stands.
+    const bytes = withSheetData(
+      "A1:B2",
+      '<row r="1"><c r="A1" t="inlineStr"><is><t>PN</t></is></c><c r="DBOTTOM1" t="inlineStr"><is><t>far</t></is></c></row>' +
+        '<row r="2"><c r="A2" t="inlineStr"><is><t>R1</t></is></c><c r="DBOTTOM2"><v>1</v></c></row>',
+    );
+    expect(readPartWorkbook(bytes)).toEqual({ ok: true, rows: [{ partNumber: "R1" }], notes: [] });
+  });
+
   it("refuses a sheet with values in more columns than the limit", () => {
     const row = Array.from({ length: MAX_WORKBOOK_COLUMNS + 1 }, (_, i) => `c${i}`);
     const reading = readPartWorkbook(buildXlsx({ name: "Wide", rows: [row] }));

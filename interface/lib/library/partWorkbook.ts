@@ -14,7 +14,7 @@ import {
   workbookTooLargeText,
 } from "./partWorkbookColumns";
 import type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
-import { readPackageFirstSheet, readWorkbookPackage, WORKBOOK_EXPANDS_TOO_FAR_TEXT } from "./xlsxReader";
+import { heldIndices, readPackageFirstSheet, readWorkbookPackage, WORKBOOK_EXPANDS_TOO_FAR_TEXT } from "./xlsxReader";
 import { buildXlsx } from "./xlsxWriter";
 
 export { MAX_WORKBOOK_BYTES } from "./partWorkbookColumns";
@@ -113,15 +113,18 @@ type DenseRow = (CellObject | undefined)[] | undefined;
  * formatted range) neither count against the limits nor get read.
  */
 function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: number } }): SheetTable | string {
-  // The columns holding a value in some row, and the data rows holding one.
+  // The columns holding a value in some row, and the data rows holding one. Only the rows and
+  // cells held are visited: a cell written far down or right leaves the rest of the way empty.
+  // The header row by its place, which a damaged range may put before the first row.
+  const rowIndices = [range.s.r, ...heldIndices(data).filter((r) => r > range.s.r)];
   const valueColumns = new Set<number>();
   let dataRows = 0;
-  for (let r = range.s.r; r < data.length; r += 1) {
+  for (const r of rowIndices) {
     const source = data[r];
     if (!source) continue;
     let holdsValue = false;
-    for (let c = range.s.c; c < source.length; c += 1) {
-      if (cellValue(source[c]) !== undefined || isUncomputedFormula(source[c])) {
+    for (const c of heldIndices(source)) {
+      if (c >= range.s.c && (cellValue(source[c]) !== undefined || isUncomputedFormula(source[c]))) {
         valueColumns.add(c);
         holdsValue = true;
       }
@@ -135,19 +138,22 @@ function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: numbe
     return `The workbook has more than ${MAX_WORKBOOK_ROWS.toLocaleString("en-US")} rows; split it into smaller workbooks.`;
   }
   const columns = [...valueColumns].sort((a, b) => a - b);
+  const placeOfColumn = new Map(columns.map((c, i) => [c, i]));
   const headers = columns.map((c) => headerText(data[range.s.r]?.[c]));
   const rows: (CellValue | undefined)[][] = [];
   const rowNumbers: number[] = [];
   const uncomputedFormulas: { sheetRow: number; column: number }[] = [];
-  for (let r = range.s.r + 1; r < data.length; r += 1) {
+  for (const r of rowIndices) {
     const source = data[r];
-    if (!source) continue;
+    if (r === range.s.r || !source) continue;
     const cells: (CellValue | undefined)[] = [];
-    columns.forEach((c, i) => {
+    for (const c of heldIndices(source)) {
+      const i = placeOfColumn.get(c);
+      if (i === undefined) continue;
       const value = cellValue(source[c]);
       if (value !== undefined) cells[i] = value;
       else if (isUncomputedFormula(source[c])) uncomputedFormulas.push({ sheetRow: r + 1, column: i });
-    });
+    }
     if (cells.length > 0) {
       rows.push(cells);
       rowNumbers.push(r + 1);

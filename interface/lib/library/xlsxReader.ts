@@ -24,6 +24,21 @@ export interface XlsxCell {
 /** Rows of cells by zero-based row and column; rows and cells without a value are holes. */
 export type XlsxRows = (XlsxCell[] | undefined)[];
 
+/**
+ * The indices of a sparse array that hold an element, in order. A sheet's rows and a row's
+ * cells are such arrays, as long as the place of their last cell: walking the indices held
+ * takes time by the cells written, not by how far down or right the last one stands.
+ */
+export function heldIndices(array: readonly unknown[]): number[] {
+  const indices: number[] = [];
+  // An array's own keys list its indices first, in order; a key below zero or past its length is no index.
+  for (const key of Object.keys(array)) {
+    const index = Number(key);
+    if (index >= 0 && index < array.length) indices.push(index);
+  }
+  return indices;
+}
+
 export interface XlsxFirstSheet {
   /** Zero-based first row and column of the sheet's declared range (without one, of its first values). */
   startRow: number;
@@ -199,6 +214,9 @@ function attribute(attributes: string, name: string): string | undefined {
   const match = pattern.exec(attributes);
   return match ? decodeEntities(match[1] ?? match[2]) : undefined;
 }
+
+/** Rows a cell reference can name (seven digits); a row numbered past them is not read here. */
+const MOST_ROWS = 9_999_999;
 
 /** Zero-based column and row of a reference such as "AB12"; null when it is none. */
 function decodeReference(reference: string): { row: number; column: number } | null {
@@ -422,7 +440,7 @@ function readFirstSheet(files: Files): XlsxFirstSheet | null {
     if (tag.name === "row") {
       const r = attribute(attributes, "r");
       row = r === undefined ? row + 1 : Number(r) - 1;
-      if (!Number.isInteger(row) || row < 0) return null;
+      if (!Number.isInteger(row) || row < 0 || row >= MOST_ROWS) return null;
       column = -1;
       continue;
     }
@@ -450,8 +468,8 @@ function readFirstSheet(files: Files): XlsxFirstSheet | null {
   }
   if (start) return { startRow: start.row, startColumn: start.column, rows };
   // Without a declared range the range starts at the first cell holding a value.
-  const startRow = rows.findIndex((cells) => cells !== undefined);
+  const heldRows = heldIndices(rows);
   let startColumn = Infinity;
-  for (const cells of rows) if (cells) startColumn = Math.min(startColumn, cells.findIndex((cell) => cell !== undefined));
-  return { startRow: Math.max(startRow, 0), startColumn: Number.isFinite(startColumn) ? startColumn : 0, rows };
+  for (const r of heldRows) startColumn = Math.min(startColumn, heldIndices(rows[r] ?? [])[0] ?? Infinity);
+  return { startRow: heldRows[0] ?? 0, startColumn: Number.isFinite(startColumn) ? startColumn : 0, rows };
 }
