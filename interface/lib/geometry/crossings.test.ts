@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { forEachRingCrossing, ringSide, type RingCrossing } from "./crossings";
+import { forEachRingCrossing, repeatedRings, ringSide, type RingCrossing } from "./crossings";
 
 const square = (x0: number, y0: number, size: number) => [x0, y0, x0 + size, y0, x0 + size, y0 + size, x0, y0 + size];
 
@@ -39,8 +39,35 @@ describe("forEachRingCrossing", () => {
     expect(calls).toBe(1);
   });
 
+  it("finds each crossing of a ring that goes round the same edges many times once, as if drawn once", () => {
+    const bowTie = [0, 0, 10, 10, 10, 0, 0, 10];
+    // Round the bow tie a thousand times, and back along a square's edges the other way round.
+    const retraced = Array.from({ length: 1000 }, () => bowTie).flat();
+    const there = [0, 0, 10, 0, 10, 10, 0, 10];
+    const andBack = [0, 0, 0, 10, 10, 10, 10, 0];
+    expect(crossings([retraced])).toEqual([{ ring: 0, other: 0, x: 5, y: 5 }]);
+    expect(crossings([Array.from({ length: 500 }, () => [...there, ...andBack]).flat()])).toEqual([]);
+    // Another ring across the retraced square meets each edge once.
+    expect(crossings([Array.from({ length: 500 }, () => [...there, ...andBack]).flat(), [4, -5, 6, -5, 6, 15, 4, 15]])).toHaveLength(4);
+  });
+
+  it("keeps the same edge of two rings apart", () => {
+    // The squares share their middle edge; the bar crosses it once as an edge of each.
+    const found = crossings([square(0, 0, 10), square(10, 0, 10), [5, 4, 15, 4, 15, 6, 5, 6]]);
+    expect(found.filter(({ x }) => x === 10)).toHaveLength(4);
+  });
+
   it("passes over points that are not numbers and rings of fewer than two points", () => {
     expect(crossings([[0, 0, Number.NaN, 5, 10, 10, 10, 0, 0, 10], [3, 3]])).toEqual([]);
+  });
+});
+
+describe("repeatedRings", () => {
+  it("names the first ring each repeats value for value, and none for the same points from another start", () => {
+    const a = square(0, 0, 10);
+    const fromAnotherStart = [...a.slice(2), ...a.slice(0, 2)];
+    const negativeZero = [-0, 0, 10, 0, 10, 10, 0, 10];
+    expect([...repeatedRings([a, square(5, 5, 10), [...a], fromAnotherStart, new Float64Array(a), negativeZero, [1, 2, 3]])]).toEqual([-1, -1, 0, -1, 0, 0, -1]);
   });
 });
 

@@ -23,6 +23,24 @@ interface Edges {
   count: number;
 }
 
+const BITS = new Float64Array(1);
+const BIT_WORDS = new Uint32Array(BITS.buffer);
+
+/** A hash of a point's two values (negative zero as zero), mixed from their bits. */
+function pointHash(x: number, y: number): number {
+  BITS[0] = x + 0;
+  let hash = Math.imul(BIT_WORDS[0] ^ Math.imul(BIT_WORDS[1], 0x9e3779b1), 0x85ebca6b);
+  BITS[0] = y + 0;
+  hash = Math.imul(hash ^ BIT_WORDS[0] ^ Math.imul(BIT_WORDS[1], 0xc2b2ae35), 0x27d4eb2f);
+  return hash ^ (hash >>> 15);
+}
+
+/**
+ * The edges of the rings, each edge a ring retraces (the same two ends, either way round)
+ * once: a copy never crosses the edge it repeats and crosses nothing that edge does not, at
+ * the same point, while a ring drawn round the same edges a thousand times would have each
+ * copy compared with every other. The copies are found through a table hashed on the ends.
+ */
 function ringEdges(rings: readonly ArrayLike<number>[]): Edges {
   let total = 0;
   for (const ring of rings) total += ring.length >= 4 ? Math.floor(ring.length / 2) : 0;
@@ -34,6 +52,14 @@ function ringEdges(rings: readonly ArrayLike<number>[]): Edges {
     y1: new Float64Array(total),
     count: 0,
   };
+  let slots = 16;
+  while (slots < 2 * total) slots *= 2;
+  // Each slot holds an edge's index plus one; zero is a free slot.
+  const table = new Int32Array(slots);
+  const retraces = (at: number, ring: number, ax: number, ay: number, bx: number, by: number) =>
+    edges.ring[at] === ring &&
+    ((edges.x0[at] === ax && edges.y0[at] === ay && edges.x1[at] === bx && edges.y1[at] === by) ||
+      (edges.x0[at] === bx && edges.y0[at] === by && edges.x1[at] === ax && edges.y1[at] === ay));
   rings.forEach((values, ring) => {
     const points = Math.floor(values.length / 2);
     if (points < 2) return;
@@ -44,7 +70,12 @@ function ringEdges(rings: readonly ArrayLike<number>[]): Edges {
       const bx = values[2 * j];
       const by = values[2 * j + 1];
       if (!(Number.isFinite(ax + ay + bx + by) && (ax !== bx || ay !== by))) continue;
+      // The same hash whichever way round the edge runs.
+      let slot = ((pointHash(ax, ay) + pointHash(bx, by)) ^ Math.imul(ring, 0x165667b1)) & (slots - 1);
+      while (table[slot] !== 0 && !retraces(table[slot] - 1, ring, ax, ay, bx, by)) slot = (slot + 1) & (slots - 1);
+      if (table[slot] !== 0) continue;
       const at = edges.count++;
+      table[slot] = at + 1;
       edges.ring[at] = ring;
       edges.x0[at] = ax;
       edges.y0[at] = ay;
@@ -89,6 +120,31 @@ export function forEachRingCrossing(rings: readonly ArrayLike<number>[], toleran
     const point = edgeCrossing(edges, a, b, tolerance);
     return point !== null && found({ ring: edges.ring[a], other: edges.ring[b], ...point });
   });
+}
+
+/**
+ * For each ring, the first earlier ring it repeats value for value (the same points from the
+ * same start), or -1: a loop drawn again, which crosses nothing the first does not and only
+ * touches it. The rings are told apart through a hash of their values.
+ */
+export function repeatedRings(rings: readonly ArrayLike<number>[]): Int32Array {
+  const repeats = new Int32Array(rings.length).fill(-1);
+  const byHash = new Map<number, number[]>();
+  const same = (a: ArrayLike<number>, b: ArrayLike<number>) => {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+    return true;
+  };
+  rings.forEach((values, ring) => {
+    let hash = values.length;
+    for (let i = 0; i + 1 < values.length; i += 2) hash = Math.imul(hash ^ pointHash(values[i], values[i + 1]), 0x01000193);
+    const alike = byHash.get(hash);
+    const first = alike?.find((other) => same(rings[other], values));
+    if (first !== undefined) repeats[ring] = first;
+    else if (alike) alike.push(ring);
+    else byHash.set(hash, [ring]);
+  });
+  return repeats;
 }
 
 /** Shortest distance from (x, y) to the ring's edges. */

@@ -162,6 +162,16 @@ describe("planOutlineCrossings", () => {
     expect(codes).toEqual(["OUTLINE_SELF_CROSSING", "OUTLINE_PIECES_OVERLAP"]);
   });
 
+  it("checks a loop drawn again point for point once, as the loop it repeats, and names the first", () => {
+    const drawnAgain = Array.from({ length: 1000 }, () => cutout);
+    expect(planOutlineCrossings([board, ...drawnAgain])).toEqual([]);
+    // An island inside the cut-out drawn twice lies in a cut-out, not across one.
+    expect(planOutlineCrossings([board, cutout, cutout, island])).toEqual([]);
+    // A cut-out across the ones drawn again crosses the first of them.
+    const [crossing] = planOutlineCrossings([board, ...drawnAgain, rect(45, 20, 55, 30)]);
+    expect([crossing.code, crossing.loops]).toEqual(["OUTLINE_PIECES_OVERLAP", [1, 1001]]);
+  });
+
   it("passes over loops without an area beside a board, and an empty outline", () => {
     expect(planOutlineCrossings([board, [{ x: -5, y: 30 }, { x: 105, y: 30 }], [{ x: 1, y: 1 }]])).toEqual([]);
     expect(planOutlineCrossings([])).toEqual([]);

@@ -8,7 +8,7 @@
 // export of the board follow its one answer.
 import { shownNumberText } from "../core/numberText";
 import type { GeoPoint } from "./types";
-import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachMeetingBoxPair, forEachRingCrossing, type LoopSegment, loopSegments, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
+import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachMeetingBoxPair, forEachRingCrossing, type LoopSegment, loopSegments, repeatedRings, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
 
 export type HoleDropReason =
   /** No finite position, or a diameter that is not a number above 0. */
@@ -372,11 +372,14 @@ function sideCrossing(nested: readonly PlannedLoop[]): OutlineCrossing | null {
  * itself when two of its edges cross (a bow tie); loops that enclose an area overlap when
  * their edges cross or one runs on the wrong side of the other (a cut-out across its
  * shape's edge, an island across its cut-out, pieces across each other). Loops that only
- * meet along an edge or at a corner do not cross; edges are compared as the plan samples
- * them, within its chord error.
+ * meet along an edge or at a corner do not cross, and a loop drawn again point for point is
+ * the loop it repeats (checked once, named by the first); edges are compared as the plan
+ * samples them, within its chord error.
  */
 export function planOutlineCrossings(outline: readonly (readonly GeoPoint[] | null | undefined)[]): OutlineCrossing[] {
-  const sampled = sampledLoops(outline);
+  const drawn = sampledLoops(outline);
+  const repeats = repeatedRings(drawn.map((entry) => entry.samples));
+  const sampled = drawn.filter((_, at) => repeats[at] < 0);
   let self: OutlineCrossing | null = null;
   let overlap: OutlineCrossing | null = null;
   // With fewer than two loops of an area no overlap can follow the first loop across itself.

@@ -27,6 +27,14 @@ describe("removeNestedHoles", () => {
   });
 });
 
+describe("removeNestedHoles of a hole drawn again", () => {
+  it("keeps the first of a hole drawn point for point a thousand times, and the holes inside it go", () => {
+    const text = square(0, 0, 100, "I") + square(10, 10, 30, "H").repeat(1000) + square(15, 15, 5, "H") + square(60, 60, 10, "H");
+    const kept = removeNestedHoles(readContours(text));
+    expect(kept.map((c) => [c.kind, c.points[0].x])).toEqual([["island", 0], ["hole", 10], ["hole", 60]]);
+  });
+});
+
 describe("boardLoopsOfText", () => {
   // The geometry's points coincide within 0.001 mm: an inch file's ends are measured in mm.
   it.each([

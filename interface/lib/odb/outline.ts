@@ -6,7 +6,7 @@ import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
 import { pathEndingPattern, type ValueIssueSink } from "./odbText";
 import { asProduct, entriesOfStep, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
-import { type ArcTolerance, boxHolds, boxOfPoints, boxSize, FlatRingTest, forEachMeetingBoxPair, isEmptyBox, loopPoints, loopsBox, type OutlinePoint, signedArea } from "../geometry";
+import { type ArcTolerance, boxHolds, boxOfPoints, boxSize, FlatRingTest, forEachMeetingBoxPair, isEmptyBox, loopPoints, loopsBox, type OutlinePoint, repeatedRings, signedArea } from "../geometry";
 import type { ImportIssue } from "../import/issues";
 
 export type OutlineRole = "profile" | "outline" | "rout";
@@ -38,21 +38,26 @@ export function holePolygon(points: readonly BoardOutlinePoint[]): Point[] {
   return polygon;
 }
 
-/** Drops holes that lie inside a larger hole of the same file. */
+/** Drops holes that lie inside a larger hole of the same file, and a hole drawn again point for point. */
 export function removeNestedHoles(contours: readonly Contour[]): Contour[] {
   const holes = contours.map((contour, index) => ({ contour, index })).filter((item) => item.contour.kind === "hole");
   if (holes.length < 2) return [...contours];
-  const shapes = holes.map(({ contour, index }) => {
+  const drawn = holes.map(({ contour, index }) => {
     const polygon = holePolygon(contour.points);
-    return { index, polygon, area: Math.abs(signedArea(polygon)), box: boxOfPoints(polygon), inside: new FlatRingTest(polygon.flatMap((point) => [point.x, point.y])) };
+    return { index, polygon, flat: polygon.flatMap((point) => [point.x, point.y]) };
   });
+  // A hole drawn again lies in the first: it goes, and is not compared with every other copy.
+  const repeats = repeatedRings(drawn.map(({ flat }) => flat));
+  const removed = new Set(drawn.filter((_, at) => repeats[at] >= 0).map(({ index }) => index));
+  const shapes = drawn
+    .filter(({ index }) => !removed.has(index))
+    .map(({ index, polygon, flat }) => ({ index, polygon, area: Math.abs(signedArea(polygon)), box: boxOfPoints(polygon), inside: new FlatRingTest(flat) }));
   // Only holes whose boxes meet can hold one another.
   const meeting = shapes.map((): number[] => []);
   forEachMeetingBoxPair(shapes.map((shape) => shape.box), (a, b) => {
     meeting[a].push(b);
     meeting[b].push(a);
   });
-  const removed = new Set<number>();
   shapes.forEach((hole, at) => {
     const needed = Math.ceil(NESTED_SHARE * hole.polygon.length);
     const holds = (outer: (typeof shapes)[number]) => {
