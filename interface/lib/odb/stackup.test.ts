@@ -118,6 +118,20 @@ describe("buildOdbStackup: dielectrics written on copper layers", () => {
     expect(stackup?.totalThickness).toBeCloseTo(0.39116, 9);
   });
 
+  it("orders the dielectric it adds between copper rows numbered near the largest number", () => {
+    const stackup = buildOdbStackup(
+      entriesOf({
+        "job/matrix/matrix": layer(-1e308, "TOP_LAYER", "SIGNAL") + layer(-1e308, "BOTTOM_LAYER", "SIGNAL"),
+        ...attrlist("top_layer", "UNITS=MM\n.layer_dielectric = 1.5\n"),
+      }),
+    );
+    expect(stackup?.layers.map((l) => [l.name, l.order])).toEqual([
+      ["TOP_LAYER", -1e308],
+      ["DIELECTRIC_1", -1e308],
+      ["BOTTOM_LAYER", -1e308],
+    ]);
+  });
+
   it("adds none where the matrix has a dielectric between the copper layers, and names the ones it adds apart from the matrix's", () => {
     const stackup = buildOdbStackup(
       entriesOf({

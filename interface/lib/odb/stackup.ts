@@ -214,7 +214,8 @@ function withDielectricsBelowCopper(layers: readonly StackupLayer[], attrlistTex
     result.push({
       id: `${layer.id}_dielectric`,
       name: `DIELECTRIC_${number}`,
-      order: (layer.order + layers[index + 1].order) / 2,
+      // Halves first: rows numbered near the largest number still have a midpoint.
+      order: layer.order / 2 + layers[index + 1].order / 2,
       type: "dielectric",
       side: "INNER",
       raw: `.layer_dielectric of ${layer.name}`,
