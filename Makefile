@@ -57,7 +57,8 @@ sanitize: interface
 # fuzzer over each of its readers, FUZZ_SECONDS each. New inputs libFuzzer finds go to
 # build-fuzz/corpus, faults to build-fuzz/; fuzz/corpus holds the committed seeds. One input
 # that takes more than FUZZ_INPUT_SECONDS is a fault too (a reader that grows faster than
-# its input): libFuzzer stops there and keeps it as build-fuzz/timeout-*.
+# its input): libFuzzer stops there and keeps it as build-fuzz/timeout-*, the interface's
+# fuzzer as build-fuzz/interface/<target>-slow-input.input.
 FUZZ_SECONDS ?= 30
 FUZZ_INPUT_SECONDS ?= 5
 fuzz:
@@ -72,7 +73,7 @@ fuzz:
 	    -artifact_prefix=build-fuzz/ $$dict \
 	    build-fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
 	done
-	@cd interface && node fuzz/fuzz.mjs --all --seconds $(FUZZ_SECONDS)
+	@cd interface && node fuzz/fuzz.mjs --all --seconds $(FUZZ_SECONDS) --input-seconds $(FUZZ_INPUT_SECONDS)
 
 # Speed benchmarks of bench/ (Google Benchmark), in the normal build folder, then the
 # part-library page's workbook import of 10k rows and its export and import of 100k parts in

@@ -8,7 +8,7 @@
 // grows faster than its input (a pattern that searches again from every place, a search per
 // record), or one that hangs.
 //
-//   node fuzz/fuzz.mjs --all [--seconds 30]
+//   node fuzz/fuzz.mjs --all [--seconds 30] [--input-seconds 5]
 //   node fuzz/fuzz.mjs --name idf_board [--seconds 30]
 //   node fuzz/fuzz.mjs --reader lib/archive/archive.ts#readArchive --input bytes --seeds DIR [--seconds 30]
 import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
@@ -22,16 +22,16 @@ const here = dirname(fileURLToPath(import.meta.url));
 const interfaceRoot = resolve(here, "..");
 const repositoryRoot = resolve(interfaceRoot, "..");
 const outFolder = join(repositoryRoot, "build-fuzz", "interface");
-const INPUT_TIME_BOUND_MS = 5_000;
 const INPUT_BYTES = 1 << 20;
 
 function parseArguments(argv) {
-  const options = { seconds: 30, all: false, input: "text" };
+  const options = { seconds: 30, inputSeconds: 5, all: false, input: "text" };
   for (let index = 0; index < argv.length; index += 1) {
     const key = argv[index];
     const value = () => argv[++index];
     if (key === "--all") options.all = true;
     else if (key === "--seconds") options.seconds = Number(value());
+    else if (key === "--input-seconds") options.inputSeconds = Number(value());
     else if (key === "--name") options.name = value();
     else if (key === "--reader") options.reader = value();
     else if (key === "--seeds") options.seeds = value();
@@ -39,6 +39,7 @@ function parseArguments(argv) {
     else throw new Error("unknown argument " + key);
   }
   if (!(options.seconds > 0)) throw new Error("--seconds wants a positive number");
+  if (!(options.inputSeconds > 0)) throw new Error("--input-seconds wants a positive number");
   return options;
 }
 
@@ -73,7 +74,7 @@ async function bundleReader(target) {
   return { file, exportName };
 }
 
-function runTarget(target, seconds) {
+function runTarget(target, seconds, inputSeconds) {
   return new Promise((resolvePromise) => {
     const seedFolder = target.seeds ? resolve(target.seeds) : join(repositoryRoot, "fuzz", "corpus", target.name);
     const seeds = readSeeds(seedFolder);
@@ -92,12 +93,12 @@ function runTarget(target, seconds) {
           lastChange = Date.now();
           return;
         }
-        if (Date.now() - lastChange < INPUT_TIME_BOUND_MS) return;
+        if (Date.now() - lastChange < inputSeconds * 1000) return;
         clearInterval(watch);
         const length = Atomics.load(progress, 1);
         const input = Buffer.from(new Uint8Array(shared, 8, length));
         worker.terminate();
-        resolvePromise(report(target, { kind: "slow input", detail: `one input held the reader for more than ${INPUT_TIME_BOUND_MS / 1000} s`, input }));
+        resolvePromise(report(target, { kind: "slow input", detail: `one input held the reader for more than ${inputSeconds} s`, input }));
       }, 250);
       worker.on("message", (message) => {
         clearInterval(watch);
@@ -130,6 +131,6 @@ const options = parseArguments(process.argv.slice(2));
 mkdirSync(outFolder, { recursive: true });
 let allPassed = true;
 for (const target of chosenTargets(options)) {
-  if (!(await runTarget(target, options.seconds))) allPassed = false;
+  if (!(await runTarget(target, options.seconds, options.inputSeconds))) allPassed = false;
 }
 process.exit(allPassed ? 0 : 1);

@@ -18,6 +18,7 @@ import { rasteriseDrawing } from "../lib/export/featureRaster";
 import { gridOver } from "../lib/export/layerMapGrid";
 import { readPartWorkbook } from "../lib/library/partWorkbook";
 import { importRowsProblem } from "../lib/library/partTextBounds";
+import { splitLines } from "../lib/core/textLines";
 import { strToU8, zipSync } from "fflate";
 
 const SMALL_BOARD = `.HEADER
@@ -83,6 +84,23 @@ export function odbArchive(bytes: Uint8Array): unknown {
 export function odbPreview(bytes: Uint8Array): unknown {
   return failedWithMessage(() => {
     const preview = previewFromEntries(readArchiveBytes(archiveName(bytes), bytes, { limits: FUZZ_LIMITS }), "auto");
+    return { preview, project: buildOdbProject(preview, "fuzz.tgz").project };
+  });
+}
+
+/**
+ * An ODB++ product's files in one text, each after a line "==> path <==" (as `tail` heads the
+ * files it shows), previewed and built into a project as an archive of those files is: the
+ * mutations reach the texts themselves, which they seldom do through an archive's bytes.
+ */
+export function odbProductText(text: string): unknown {
+  const entries: { path: string; lines: string[] }[] = [];
+  for (const line of splitLines(text)) {
+    if (line.startsWith("==> ") && line.endsWith(" <==")) entries.push({ path: line.slice(4, -4), lines: [] });
+    else entries.at(-1)?.lines.push(line);
+  }
+  return failedWithMessage(() => {
+    const preview = previewFromEntries(entries.map(({ path, lines }) => ({ path, data: encodeText(lines.join("\n")) })), "auto");
     return { preview, project: buildOdbProject(preview, "fuzz.tgz").project };
   });
 }

@@ -6,6 +6,7 @@ export const targets = [
   { name: "project_file", reader: "fuzz/readers.ts#projectFile", input: "text" },
   { name: "odb_archive", reader: "fuzz/readers.ts#odbArchive", input: "bytes" },
   { name: "odb_preview", reader: "fuzz/readers.ts#odbPreview", input: "bytes" },
+  { name: "odb_product_text", reader: "fuzz/readers.ts#odbProductText", input: "text" },
   { name: "odb_layer_features", reader: "fuzz/readers.ts#odbLayerFeatures", input: "text" },
   { name: "compressed_entry", reader: "fuzz/readers.ts#compressedEntry", input: "bytes" },
   { name: "part_workbook", reader: "fuzz/readers.ts#partWorkbook", input: "text" },
