@@ -9,7 +9,7 @@ import { PLAN_ARC_TOLERANCE } from "../model/boardPlan";
 import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
-import { boxOfFlat, boxOfPoints, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachMeetingBoxPair, loopSegments, PathChain, pointInPolygon, sampleSegments, shoelaceArea, signedArea, type Box } from "../geometry";
+import { boxOfFlat, boxOfPoints, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachMeetingBoxPair, loopSegments, PathChain, sampleSegments, shoelaceArea, signedArea, type Box } from "../geometry";
 import { splitLines } from "../core/textLines";
 
 export interface OdbPackage {
@@ -299,12 +299,19 @@ function fabricationOutlinesOf(records: readonly OdbComponentRecord[], fabricati
     const placed = records.flatMap((record, index) => ((isTopBoardSide(record.side) ? "TOP" : "BOTTOM") === side ? [index] : []));
     const areas = polygons.map((polygon) => (polygon.length < 3 ? 0 : Math.abs(signedArea(polygon))));
     const best = new Map<number, number>();
+    // An outline around many places is tested through its ring test, built at its first place.
+    const tests = new Map<number, FlatRingTest>();
+    const testOf = (polygon: number) => {
+      let test = tests.get(polygon);
+      if (!test) tests.set(polygon, (test = new FlatRingTest(polygons[polygon].flatMap((point) => [point.x, point.y]))));
+      return test;
+    };
     forEachMeetingBoxAcross(
       placed.map((index) => ({ minX: records[index].x, minY: records[index].y, maxX: records[index].x, maxY: records[index].y })),
       polygons.map((polygon) => (polygon.length < 3 ? emptyBox() : boxOfPoints(polygon))),
       (at, polygon) => {
         const { x, y } = records[placed[at]];
-        if (!(areas[polygon] > 0.01) || !pointInPolygon(polygons[polygon], x, y)) return;
+        if (!(areas[polygon] > 0.01) || !testOf(polygon).holds(x, y)) return;
         const current = best.get(at);
         if (current === undefined || areas[polygon] < areas[current] || (areas[polygon] === areas[current] && polygon < current)) best.set(at, polygon);
       },
