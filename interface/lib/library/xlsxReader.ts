@@ -434,7 +434,9 @@ function readFirstSheet(files: Files): XlsxFirstSheet | null {
   const cellEnds = new ElementReader(data, CELL);
   let row = -1;
   let column = -1;
-  for (let at = 0, tag = elements.tag(0); tag; tag = elements.tag(at)) {
+  // Where the next element is looked for: past the tag, or past the cell it opens.
+  let at: number;
+  for (let tag = elements.tag(0); tag; tag = elements.tag(at)) {
     const { attributes } = tag;
     at = tag.end;
     if (tag.name === "row") {
