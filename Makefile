@@ -77,7 +77,8 @@ fuzz:
 
 # Speed benchmarks of bench/ (Google Benchmark), in the normal build folder, then the
 # part-library page's workbook import of 10k rows and its export and import of 100k parts in
-# headless chromium (their page halves, plus the native halves from ov_bench).
+# headless chromium (their page halves, plus the native halves from ov_bench), then the
+# interface readers' growth beside the native JSON readers' (ov_bench's Growth).
 bench: interface
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ov_bench
@@ -87,6 +88,7 @@ bench: interface
 	@cd interface && npm run --silent bench:exports
 	@cd interface && npm run --silent bench:feature-exports
 	@cd interface && npm run --silent bench:workbook-100k
+	@cd interface && npm run --silent bench:reader-growth
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize interface/dist build-fuzz

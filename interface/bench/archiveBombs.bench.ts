@@ -13,6 +13,7 @@ import { writeTar } from "../lib/archive/tar";
 import { readPartWorkbook } from "../lib/library/partWorkbook";
 import { buildXlsx } from "../lib/library/xlsxWriter";
 import { unzipSync, zipSync } from "fflate";
+import { machineReferenceMs } from "../testSupport/bench/machineReference";
 
 const MIB = 1024 * 1024;
 
@@ -154,11 +155,8 @@ describe("archive and workbook bombs", () => {
 });
 
 afterAll(() => {
-  const start = performance.now();
-  let sum = 0;
-  for (let i = 0; i < 1e7; i += 1) sum += i;
-  const reference = performance.now() - start;
+  const reference = machineReferenceMs();
   console.log("\n| bomb | file (MB) | until refused (ms) | peak memory grew (MB) | refusal |\n|---|---:|---:|---:|---|");
   console.log(rows.join("\n"));
-  console.log(`\nmachine reference: 10^7 integer additions in ${reference.toFixed(1)} ms${sum > 0 ? "" : ""}`);
+  console.log(`\nmachine reference: 10^7 integer additions in ${reference.toFixed(1)} ms`);
 });

@@ -19,6 +19,7 @@ import { keyedKeys, keyedValues } from "../lib/model/types";
 import { powerToStore } from "../lib/propertyEditor/writeBack";
 import { selectSamePartNumber } from "../lib/view2d/selectionEdits";
 import { syntheticIdf } from "./idfImport/syntheticIdf.mjs";
+import { machineReferenceMs } from "../testSupport/bench/machineReference";
 
 const COUNT = Number(process.env.COUNT ?? 1_000_000);
 const { emn, emp } = syntheticIdf(COUNT);
@@ -69,10 +70,7 @@ describe(`readers of ${COUNT.toLocaleString("en-US")} placements after one edit`
 });
 
 afterAll(() => {
-  const start = performance.now();
-  let sum = 0;
-  for (let i = 0; i < 1e7; i += 1) sum += i;
-  const reference = performance.now() - start;
+  const reference = machineReferenceMs();
   console.log(
     [
       "",
@@ -80,7 +78,7 @@ afterAll(() => {
       "|---|---:|",
       ...rows,
       "",
-      `machine reference: 10^7 integer additions in ${reference.toFixed(1)} ms${sum > 0 ? "" : ""}`,
+      `machine reference: 10^7 integer additions in ${reference.toFixed(1)} ms`,
     ].join("\n"),
   );
 });

@@ -25,6 +25,7 @@ import {
 } from "../lib/model/projectFile";
 import { serializeOvprojDocument } from "../testSupport/model/testOvprojText";
 import { syntheticIdf } from "./idfImport/syntheticIdf.mjs";
+import { machineReferenceMs } from "../testSupport/bench/machineReference";
 
 const COUNT = Number(process.env.COUNT ?? 1_000_000);
 const { emn, emp } = syntheticIdf(COUNT);
@@ -113,11 +114,8 @@ describe(`project save of ${COUNT.toLocaleString("en-US")} placements, page half
 });
 
 afterAll(() => {
-  const start = performance.now();
-  let sum = 0;
-  for (let i = 0; i < 1e7; i += 1) sum += i;
-  const reference = performance.now() - start;
+  const reference = machineReferenceMs();
   console.log(`\n| step (${COUNT.toLocaleString("en-US")} placements, ${(characters / 1048576).toFixed(0)} M characters, ${(byteCount / 1e6).toFixed(0)} MB of file) | ms | longest turn (ms) | turns |\n|---|---:|---:|---:|`);
   console.log(rows.join("\n"));
-  console.log(`\nmachine reference: 10^7 integer additions in ${reference.toFixed(1)} ms${sum > 0 ? "" : ""}`);
+  console.log(`\nmachine reference: 10^7 integer additions in ${reference.toFixed(1)} ms`);
 });

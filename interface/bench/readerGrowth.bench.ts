@@ -16,6 +16,7 @@ import { buildIdfProject } from "../lib/idf/importProject";
 import { readPartWorkbook } from "../lib/library/partWorkbook";
 import { buildOdbProject } from "../lib/odb/odbProject";
 import { previewFromEntries } from "../lib/odb/preview";
+import { machineReferenceMs } from "../testSupport/bench/machineReference";
 
 const SCALE = Number(process.env.SCALE ?? 1);
 const WANTED = (process.env.CASES ?? "").split(",").filter((word) => word !== "");
@@ -110,6 +111,88 @@ function idfBoard(k: number): string {
   return lines.join("\n");
 }
 
+/** A board outline: one loop going round its square k times over (the same edges again and again). */
+function idfRetracedOutline(k: number): string {
+  const lines = [".HEADER", 'BOARD_FILE 3.0 "Growth" 2026/01/01.00:00:00 1', "growth MM", ".END_HEADER", ".BOARD_OUTLINE MCAD", "1.6"];
+  for (let i = 0; i < k; i += 1) lines.push("0 0 0 0", "0 100 0 0", "0 100 100 0", "0 0 100 0");
+  lines.push("0 0 0 0", ".END_BOARD_OUTLINE", "");
+  return lines.join("\n");
+}
+
+/** A round board of 4k points around k square cut-outs. */
+function idfRoundBoard(k: number): string {
+  const lines = [".HEADER", 'BOARD_FILE 3.0 "Growth" 2026/01/01.00:00:00 1', "growth MM", ".END_HEADER", ".BOARD_OUTLINE MCAD", "1.6"];
+  for (let i = 0; i < 4 * k; i += 1) {
+    const angle = (2 * Math.PI * i) / (4 * k);
+    lines.push(`0 ${50 + 50 * Math.cos(angle)} ${50 + 50 * Math.sin(angle)} 0`);
+  }
+  lines.push("0 100 50 0");
+  const columns = Math.ceil(Math.sqrt(k));
+  const pitch = 60 / columns;
+  const side = pitch * 0.3;
+  for (let i = 0; i < k; i += 1) {
+    const x = 20 + (i % columns) * pitch;
+    const y = 20 + Math.floor(i / columns) * pitch;
+    const loop = i + 1;
+    lines.push(`${loop} ${x} ${y} 0`, `${loop} ${x + side} ${y} 0`, `${loop} ${x + side} ${y + side} 0`, `${loop} ${x} ${y + side} 0`, `${loop} ${x} ${y} 0`);
+  }
+  lines.push(".END_BOARD_OUTLINE", "");
+  return lines.join("\n");
+}
+
+/** k placements without a reference designator, each given a key of its own. */
+function idfUnnamedPlacements(k: number): string {
+  const lines = [".HEADER", 'BOARD_FILE 3.0 "Growth" 2026/01/01.00:00:00 1', "growth MM", ".END_HEADER", ".BOARD_OUTLINE MCAD", "1.6"];
+  lines.push("0 0 0 0", "0 100 0 0", "0 100 100 0", "0 0 100 0", "0 0 0 0", ".END_BOARD_OUTLINE", ".PLACEMENT");
+  for (let i = 0; i < k; i += 1) lines.push("PKG PN NOREFDES", `${(i % 100) + 0.5} ${Math.floor(i / 100) % 100} 0 0 TOP PLACED`);
+  lines.push(".END_PLACEMENT", "");
+  return lines.join("\n");
+}
+
+/** k component layers in the matrix, one component on each. */
+function manyComponentLayers(k: number): Record<string, string> {
+  const files = odbProduct();
+  let matrix = MATRIX_ROWS;
+  for (let i = 0; i < k; i += 1) {
+    matrix += `LAYER {\nROW=${i + 4}\nCONTEXT=BOARD\nTYPE=COMPONENT\nNAME=COMP_${i}\n}\n`;
+    files[`job/steps/pcb/layers/comp_${i}/components`] = `UNITS=MM\nCMP 0 ${(i % 90) + 5} ${Math.floor(i / 90) % 90 + 5} 0 N U${i} PN-1\n`;
+  }
+  files["job/matrix/matrix"] = matrix;
+  return files;
+}
+
+/** A KiCad product of k components, each with its fabrication outline drawn around it. */
+function kicadFabOutlines(k: number): Record<string, string> {
+  const columns = Math.ceil(Math.sqrt(k));
+  const pitch = 90 / columns;
+  const side = pitch * 0.5;
+  const components = ["UNITS=MM"];
+  const fab = ["UNITS=MM", "$0 r100"];
+  for (let i = 0; i < k; i += 1) {
+    const x = 5 + (i % columns) * pitch;
+    const y = 5 + Math.floor(i / columns) * pitch;
+    components.push(`CMP 0 ${x + side / 2} ${y + side / 2} 0 N U${i} PN-1`);
+    fab.push(`L ${x} ${y} ${x + side} ${y} 0 P 0`, `L ${x + side} ${y} ${x + side} ${y + side} 0 P 0`, `L ${x + side} ${y + side} ${x} ${y + side} 0 P 0`, `L ${x} ${y + side} ${x} ${y} 0 P 0`);
+  }
+  return odbProduct({
+    "job/misc/info": "UNITS=MM\nSAVE_APP=KiCad EDA\n",
+    "job/matrix/matrix": MATRIX_ROWS + "LAYER {\nROW=4\nCONTEXT=BOARD\nTYPE=DOCUMENT\nNAME=F.FAB\n}\n",
+    "job/steps/pcb/layers/comp_+_top/components": components.join("\n") + "\n",
+    "job/steps/pcb/layers/f.fab/features": fab.join("\n") + "\n",
+  });
+}
+
+/** k layers in the matrix and a stackup text giving each a thickness. */
+function stackupText(k: number): Record<string, string> {
+  const rows: string[] = [];
+  const text: string[] = [];
+  for (let i = 0; i < k; i += 1) {
+    rows.push(`LAYER {\nROW=${i + 1}\nCONTEXT=BOARD\nTYPE=${i % 2 === 0 ? "SIGNAL" : "DIELECTRIC"}\nNAME=L${i}\n}\n`);
+    text.push(`L${i} thk=0.1`);
+  }
+  return odbProduct({ "job/matrix/matrix": rows.join(""), "job/misc/stackup": text.join("\n") + "\n" });
+}
+
 // ---- Workbook: one sheet of two rows, one of its parts given the repeated piece ----
 
 const WORKBOOK_PARTS = {
@@ -154,6 +237,14 @@ const odb = (name: string, unit: string, n: number, files: (k: number) => Record
   read: (input) => importOdb(input as ArchiveEntry[]),
 });
 
+const idf = (name: string, unit: string, n: number, build: (k: number) => string): GrowthCase => ({
+  name: `IDF ${name}`,
+  unit,
+  n,
+  build,
+  read: (input) => buildIdfProject({ emnText: input as string, emnFileName: "growth.emn", empText: null }),
+});
+
 const xlsx = (name: string, n: number, parts: (k: number) => Parameters<typeof workbook>[0]): GrowthCase => ({
   name: `workbook ${name}`,
   unit: "repeats",
@@ -163,39 +254,40 @@ const xlsx = (name: string, n: number, parts: (k: number) => Parameters<typeof w
 });
 
 const CASES: GrowthCase[] = [
-  odb("matrix: LAYER { never closed", "LAYER lines", 200_000, (k) => odbProduct({ "job/matrix/matrix": MATRIX_ROWS + "LAYER {\n".repeat(k) })),
-  odb("CMP attribute: ;0=a, blanks, b", "blanks", 2_000_000, (k) => odbProduct({ "job/steps/pcb/layers/comp_+_top/components": COMPONENTS.replace(";0=1.2", `;0=a${" ".repeat(k)}b`) })),
+  odb("matrix: LAYER { never closed", "LAYER lines", 4_000, (k) => odbProduct({ "job/matrix/matrix": MATRIX_ROWS + "LAYER {\n".repeat(k) })),
+  odb("CMP attribute: ;0=a, blanks, b", "blanks", 16_000, (k) => odbProduct({ "job/steps/pcb/layers/comp_+_top/components": COMPONENTS.replace(";0=1.2", `;0=a${" ".repeat(k)}b`) })),
   {
     name: "archive names differing by letter case (caseCollisions)",
     unit: "entries",
-    n: 4_000,
+    n: 2_000,
     build: (k) => Array.from({ length: k }, (_, i) => `job/extra/${caseVariant("collisionsofnames", i)}`),
     read: (input) => caseCollisions(input as string[]),
   },
-  odb("names differing by letter case, whole import", "entries", 4_000, (k) => {
+  odb("names differing by letter case, whole import", "entries", 2_000, (k) => {
     const files = odbProduct();
     for (let i = 0; i < k; i += 1) files[`job/extra/${caseVariant("collisionsofnames", i)}`] = "x";
     return files;
   }),
-  odb("package body: holes in one island", "holes", 2_000, (k) => odbProduct({ "job/steps/pcb/eda/data": packageBody(k, "holes") })),
-  odb("package body: islands", "islands", 2_000, (k) => odbProduct({ "job/steps/pcb/eda/data": packageBody(k, "islands") })),
-  odb("profile: slots that cross nothing", "slots", 2_000, (k) => odbProduct({ "job/steps/pcb/profile": slotProfile(k) })),
-  odb("layers with attribute lists (attrlistOf)", "layers", 2_000, manyLayers),
-  {
-    name: "IDF .BOARD_OUTLINE: cut-out loops",
-    unit: "loops",
-    n: 1_000,
-    build: idfBoard,
-    read: (input) => buildIdfProject({ emnText: input as string, emnFileName: "growth.emn", empText: null }),
-  },
-  xlsx("<dimension  repeated", 50_000, (k) => ({ sheet: WORKBOOK_PARTS.sheet({ dimension: "<dimension ".repeat(k) }) })),
-  xlsx("<t> runs in one inline string", 50_000, (k) => ({ sheet: WORKBOOK_PARTS.sheet({ cell: `<c r="A2" t="inlineStr"><is>${"<t>".repeat(k)}</is></c>` }) })),
-  xlsx("<rPh> never closed", 50_000, (k) => ({ strings: WORKBOOK_PARTS.strings(`<si>${"<rPh>".repeat(k)}<t>x</t></si>`) })),
-  xlsx("<v> repeated in one cell", 50_000, (k) => ({ sheet: WORKBOOK_PARTS.sheet({ cell: `<c r="A2">${"<v>".repeat(k)}</c>` }) })),
-  xlsx("<is> never closed", 50_000, (k) => ({ sheet: WORKBOOK_PARTS.sheet({ cell: `<c r="A2" t="inlineStr">${"<is>".repeat(k)}</c>` }) })),
-  xlsx("<si> never closed", 50_000, (k) => ({ strings: WORKBOOK_PARTS.strings("<si>".repeat(k)) })),
-  xlsx("<Relationship  after </Relationships>", 50_000, (k) => ({ workbookRels: WORKBOOK_PARTS.workbookRels("<Relationship ".repeat(k)) })),
-  xlsx("<c  before </sheetData>", 50_000, (k) => ({ sheet: WORKBOOK_PARTS.sheet({ tail: "<c ".repeat(k) }) })),
+  odb("package body: holes in one island", "holes", 1_000, (k) => odbProduct({ "job/steps/pcb/eda/data": packageBody(k, "holes") })),
+  odb("package body: islands", "islands", 1_000, (k) => odbProduct({ "job/steps/pcb/eda/data": packageBody(k, "islands") })),
+  odb("profile: slots that cross nothing", "slots", 1_000, (k) => odbProduct({ "job/steps/pcb/profile": slotProfile(k) })),
+  odb("profile: a hole drawn again", "copies", 250, (k) => odbProduct({ "job/steps/pcb/profile": "UNITS=MM\nOB 0 0 I\nOS 100 0\nOS 100 100\nOS 0 100\nOE\n" + "OB 10 10 H\nOS 10 20\nOS 20 20\nOS 20 10\nOE\n".repeat(k) })),
+  odb("layers with attribute lists (attrlistOf)", "layers", 1_000, manyLayers),
+  odb("stackup text, a line per layer", "layers", 2_000, stackupText),
+  odb("component layers, one component each", "layers", 1_000, manyComponentLayers),
+  odb("KiCad fabrication outlines", "components", 500, kicadFabOutlines),
+  idf(".BOARD_OUTLINE: cut-out loops", "loops", 1_000, idfBoard),
+  idf(".BOARD_OUTLINE: a round board around cut-outs", "cut-outs", 500, idfRoundBoard),
+  idf(".BOARD_OUTLINE: one loop round the same edges", "rounds", 500, idfRetracedOutline),
+  idf(".PLACEMENT: placements without a reference designator", "placements", 1_000, idfUnnamedPlacements),
+  xlsx("<dimension  repeated", 4_000, (k) => ({ sheet: WORKBOOK_PARTS.sheet({ dimension: "<dimension ".repeat(k) }) })),
+  xlsx("<t> runs in one inline string", 4_000, (k) => ({ sheet: WORKBOOK_PARTS.sheet({ cell: `<c r="A2" t="inlineStr"><is>${"<t>".repeat(k)}</is></c>` }) })),
+  xlsx("<rPh> never closed", 4_000, (k) => ({ strings: WORKBOOK_PARTS.strings(`<si>${"<rPh>".repeat(k)}<t>x</t></si>`) })),
+  xlsx("<v> repeated in one cell", 4_000, (k) => ({ sheet: WORKBOOK_PARTS.sheet({ cell: `<c r="A2">${"<v>".repeat(k)}</c>` }) })),
+  xlsx("<is> never closed", 4_000, (k) => ({ sheet: WORKBOOK_PARTS.sheet({ cell: `<c r="A2" t="inlineStr">${"<is>".repeat(k)}</c>` }) })),
+  xlsx("<si> never closed", 4_000, (k) => ({ strings: WORKBOOK_PARTS.strings("<si>".repeat(k)) })),
+  xlsx("<Relationship  after </Relationships>", 4_000, (k) => ({ workbookRels: WORKBOOK_PARTS.workbookRels("<Relationship ".repeat(k)) })),
+  xlsx("<c  before </sheetData>", 4_000, (k) => ({ sheet: WORKBOOK_PARTS.sheet({ tail: "<c ".repeat(k) }) })),
 ];
 
 // ---- Timing ----
@@ -204,7 +296,7 @@ const CASES: GrowthCase[] = [
 function timeOf(item: GrowthCase, input: unknown): number {
   let runs = 0;
   const start = performance.now();
-  let elapsed = 0;
+  let elapsed: number;
   do {
     item.read(input);
     runs += 1;
@@ -234,10 +326,7 @@ describe(`reader growth, n × ${SCALE}`, () => {
 });
 
 afterAll(() => {
-  const start = performance.now();
-  let sum = 0;
-  for (let i = 0; i < 1e7; i += 1) sum += i;
-  const reference = performance.now() - start;
+  const reference = machineReferenceMs();
   console.log(
     [
       "",
@@ -245,7 +334,7 @@ afterAll(() => {
       "|---|---:|---:|---:|---:|---:|",
       ...rows,
       "",
-      `machine reference (10^7 additions): ${reference.toFixed(1)} ms${sum < 0 ? "" : ""}`,
+      `machine reference (10^7 additions): ${reference.toFixed(1)} ms`,
     ].join("\n"),
   );
 });
