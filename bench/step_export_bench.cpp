@@ -11,9 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <numbers>
 #include <string>
 
-#include "step_export/solid_kernel.h"
+#include "step_export/solids.h"
 
 namespace ov::step_export {
 namespace {
@@ -90,9 +91,7 @@ void BM_StepExport(benchmark::State& state) {
     auto components = build_component_solids(project, board_thickness(project.board), {});
     components_s = seconds_since(start);
     start = Clock::now();
-    std::vector<NamedSolid> pieces;
-    for (const auto& piece : *board) pieces.push_back({piece, "bench_PCB"});
-    auto written = write_step_file("bench", pieces, components, (folder / "bench.step").string());
+    auto written = write_step_file("bench", *board, "bench_PCB", components, (folder / "bench.step").string());
     write_s = seconds_since(start);
     if (!written) state.SkipWithError(written.error().c_str());
   }
@@ -111,6 +110,95 @@ BENCHMARK(BM_StepExport)
     ->ArgNames({"components", "holes"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// A loop of `count` points on an ellipse of 40 × 30 mm about (cx, cy), counter-clockwise,
+// every fourth edge an arc: the outline of a part or a board drawn point by point.
+template <class Point>
+std::vector<Point> many_point_loop(std::size_t count, double cx, double cy, double rx, double ry) {
+  std::vector<Point> loop;
+  loop.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    double t = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count);
+    Point point{};
+    point.x = cx + rx * std::cos(t);
+    point.y = cy + ry * std::sin(t);
+    if (i % 4 == 3) point.angle = 1e-3 + 360.0 / static_cast<double>(count);
+    loop.push_back(point);
+  }
+  return loop;
+}
+
+// How the solid build grows with what it is given: one part whose outline has n points (one
+// component of it), a board outline of n points, and a plain board with n holes. Each
+// figure reads against the one of a tenth of the input: a build linear in its input takes
+// about ten times as long, one that grows with the square about a hundred times.
+void run_export(benchmark::State& state, const project::ProjectPayload& project) {
+  std::string pattern = (fs::temp_directory_path() / "ov-bench-XXXXXX").string();
+  fs::path folder = ::mkdtemp(pattern.data());
+  double build_s = 0, write_s = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto board = build_board_solids(project.board, {});
+    if (!board) {
+      state.SkipWithError(board.error().c_str());
+      break;
+    }
+    auto components = build_component_solids(project, board_thickness(project.board), {});
+    build_s = seconds_since(start);
+    start = Clock::now();
+    auto written = write_step_file("bench", *board, "bench_PCB", components, (folder / "bench.step").string());
+    write_s = seconds_since(start);
+    if (!written) state.SkipWithError(written.error().c_str());
+  }
+  state.counters["build_s"] = build_s;
+  state.counters["write_s"] = write_s;
+  state.counters["peak_MiB"] = peak_memory_mib();
+  state.counters["reference_ms"] = reference_ms();
+  std::error_code ignored;
+  state.counters["file_MiB"] = static_cast<double>(fs::file_size(folder / "bench.step", ignored)) / (1 << 20);
+  fs::remove_all(folder, ignored);
+}
+
+project::ProjectPayload plain_board() {
+  project::ProjectPayload project;
+  project.board.thickness_mm = 1.6;
+  project.board.outline_loops = {{project::BoardOutlinePoint{0, 0, 0, {}, {}, {}, {}},
+                                  project::BoardOutlinePoint{400, 0, 0, {}, {}, {}, {}},
+                                  project::BoardOutlinePoint{400, 300, 0, {}, {}, {}, {}},
+                                  project::BoardOutlinePoint{0, 300, 0, {}, {}, {}, {}}}};
+  return project;
+}
+
+void BM_StepPartOutlinePoints(benchmark::State& state) {
+  auto project = plain_board();
+  auto points = static_cast<std::size_t>(state.range(0));
+  project.parts["MANY"] = {{}, {}, 1.0, std::vector<Loop>{many_point_loop<project::GeoPoint>(points, 0, 0, 20, 15)}};
+  project.instances["U1"] = {"MANY", 200, 150, 30, "TOP"};
+  run_export(state, project);
+}
+
+void BM_StepBoardOutlinePoints(benchmark::State& state) {
+  auto project = plain_board();
+  auto points = static_cast<std::size_t>(state.range(0));
+  project.board.outline_loops = {many_point_loop<project::BoardOutlinePoint>(points, 200, 150, 200, 150)};
+  run_export(state, project);
+}
+
+void BM_StepBoardHoles(benchmark::State& state) {
+  auto project = plain_board();
+  auto holes = static_cast<std::size_t>(state.range(0));
+  auto columns = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(holes) * 4 / 3)));
+  for (std::size_t i = 0; i < holes; ++i) {
+    double x = 2 + 396.0 * static_cast<double>(i % columns) / static_cast<double>(columns);
+    double y = 2 + 296.0 * static_cast<double>(i / columns) / static_cast<double>(columns * 3 / 4 + 1);
+    project.board.drilled_holes.push_back({x, y, 0.3});
+  }
+  run_export(state, project);
+}
+
+BENCHMARK(BM_StepPartOutlinePoints)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StepBoardOutlinePoints)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StepBoardHoles)->Arg(2000)->Arg(20000)->Arg(200000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace ov::step_export
