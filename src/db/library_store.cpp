@@ -1,11 +1,11 @@
 #include "db/library_store.h"
 
 #include <algorithm>
-#include <charconv>
 #include <unordered_set>
 
 #include "core/text.h"
 #include "core/utf8.h"
+#include "core/value_range.h"
 
 namespace ov::db {
 namespace {
@@ -283,20 +283,12 @@ std::optional<std::string> overlong_field(const PartRecordInput& part) {
   return std::nullopt;
 }
 
-// The shortest text that reads back as the number, as the interface writes it (0, 10000, -273.15).
-std::string number_text(double value) {
-  char buffer[32];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, written.ptr);
-}
-
 // The first number not within its range, said so; none when every number given is.
 std::optional<std::string> out_of_range_field(const PartRecordInput& part) {
   for (const PartValueRange& range : kPartValueRanges) {
     const std::optional<double>& value = part.*range.field;
     if (!value || (*value >= range.min && *value <= range.max)) continue;
-    return std::string(range.label) + " must be a number from " + number_text(range.min) + " to " +
-           number_text(range.max) + " " + std::string(range.unit);
+    return range_refusal({range.label, range.unit, range.min, range.max});
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/atomic_file.h"
+#include "step_export/input_bounds.h"
 #include "step_export/solids.h"
 #include "step_export/solid_names.h"
 
@@ -35,6 +36,7 @@ Status<> check_output_path(const std::string& output_path) {
 Status<> export_step_solid(const project::ProjectPayload& project, const std::string& output_path,
                            const ExportLog& log) {
   if (auto checked = check_output_path(output_path); !checked) return checked;
+  if (auto refusal = step_input_refusal(project)) return fail(*refusal);
   auto pieces = build_board_solids(project.board, log);
   if (!pieces) return fail(pieces.error());
   std::optional<std::string> source_file_name;

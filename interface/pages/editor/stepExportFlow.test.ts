@@ -80,6 +80,28 @@ describe("runStepExport", () => {
     expect(bridge.exportStepSolidFromProject).not.toHaveBeenCalled();
   });
 
+  it.each([
+    [
+      "a part outline loop over its bound",
+      (project: ReturnType<typeof testProject>) => (project.parts["R0603::RES"].geometry = [new Array(100_005).fill({ x: 0, y: 0 })]),
+      'The STEP export takes at most 100000 points in an outline loop: loop 1 of part "R0603::RES" has 100005, 5 too many',
+    ],
+    [
+      "a placement far outside any board",
+      (project: ReturnType<typeof testProject>) => (project.instances.R2.x = 1e300),
+      'The STEP export cannot take instances["R2"].x = 1e+300: Coordinate must be a number from -1e15 to 1e15 mm',
+    ],
+  ])("refuses %s before any dialog, naming it", async (_name, change, reason) => {
+    const project = testProject();
+    change(project);
+    useWorkspaceStore.getState().setPcbProject(project);
+    const run = deps();
+    await runStepExport("all", run);
+    expect(run.toast.error).toHaveBeenCalledWith("Export STEP failed", { description: reason });
+    expect(bridge.pickStepSavePath).not.toHaveBeenCalled();
+    expect(bridge.exportStepSolidFromProject).not.toHaveBeenCalled();
+  });
+
   it("stops silently when the save dialog is cancelled", async () => {
     useWorkspaceStore.getState().setPcbProject(testProject());
     host.picked = null;
