@@ -77,8 +77,9 @@ export function shownTextStart(text: string, maxCharacters = SHOWN_TEXT_CHARACTE
 }
 
 // A control character (C0 or DEL) is no part of a code: a NUL cuts a part number short in
-// every C string and a line break splits a log line or a workbook's row. The library refuses
-// a part number holding one (src/db/library_store.h says it in the same words). A file name
+// every C string, an escape rewrites a terminal's or a log's lines, and a line break splits a
+// log line or a workbook's row. The library refuses a code holding one
+// (src/db/library_store.h says it in the same words). A file name
 // holds no C1 control character either (U+0080 to U+009F).
 // eslint-disable-next-line no-control-regex -- the control characters are what they find
 const CONTROL_CHARACTER = /[\u0000-\u001f\u007f]/;
@@ -105,4 +106,16 @@ export function controlCharacterProblem(label: string, text: string): string | n
   const at = firstControlIndex(text);
   if (at < 0) return null;
   return `${label} holds a control character (U+${codeHex(text.charCodeAt(at))})`;
+}
+
+/**
+ * Why a text may not be a code (a part number, a package, a designator, a footprint, a
+ * material, a hole's words): longer than `MAX_CODE_CHARACTERS` ("Package is longer than 256
+ * characters (300)"), or holding a control character ("Reference designator holds a control
+ * character (U+001B)"); null when it may. The one rule of every code, wherever it is read
+ * (board and library files, archives, project files, the part library); the host's library
+ * says the same of the codes it keeps.
+ */
+export function codeProblem(label: string, text: string): string | null {
+  return textBoundProblem(label, text, MAX_CODE_CHARACTERS) ?? controlCharacterProblem(label, text);
 }
