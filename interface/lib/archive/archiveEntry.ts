@@ -2,7 +2,7 @@
 
 import { ByteBudget, type ArchiveLimits } from "./archiveLimits";
 import { decompressLzw, isLzwStream, LzwDataError } from "./lzw";
-import { codeHex, firstControlIndex, isControlCode, shownTextStart } from "../core/textBounds";
+import { codeHex, firstControlIndex, shownVisibleText } from "../core/textBounds";
 
 export interface ArchiveEntry {
   /** Folders separated by "/", no leading "./". */
@@ -61,13 +61,8 @@ const SHOWN_NAME_CHARACTERS = 200;
 
 /** An entry name as a message shows it: its start only, each control character written as its code ("\u001B"). */
 export function shownEntryName(name: string): string {
-  let visible = "";
-  for (const character of name) {
-    const code = character.charCodeAt(0);
-    // No file name holds a C0 or C1 control character (a newline, an ESC).
-    visible += isControlCode(code, true) ? `\\u${codeHex(code)}` : character;
-  }
-  return shownTextStart(visible, SHOWN_NAME_CHARACTERS);
+  // No file name holds a C0 or C1 control character (a newline, an ESC).
+  return shownVisibleText(name, SHOWN_NAME_CHARACTERS, true);
 }
 
 /**

@@ -53,13 +53,20 @@ export function textBoundProblem(label: string, text: string, maxCharacters: num
   return length === null ? null : textBoundRefusal(label, maxCharacters, length);
 }
 
-/** A text to hold to its bound: the label a refusal names it by, the text (none passes) and the bound. */
+/**
+ * A text to hold to its bound: the label a refusal names it by, the text (none passes) and the
+ * bound. A text bound as a code (`MAX_CODE_CHARACTERS`) is held to the rule of codes (`codeProblem`).
+ */
 export type BoundedText = readonly [label: string, text: string | null | undefined, maxCharacters: number];
 
-/** The refusal of the first text over its bound, said where it stands ("Component R1: Part number is longer than…"); null when all fit. */
+/**
+ * The refusal of the first text over its bound, or of a code holding a control character,
+ * said where it stands ("Component R1: Part number is longer than…"); null when all fit.
+ */
 export function firstTextBoundProblem(where: string, texts: readonly BoundedText[]): string | null {
   for (const [label, text, maxCharacters] of texts) {
-    const problem = typeof text === "string" ? textBoundProblem(label, text, maxCharacters) : null;
+    if (typeof text !== "string") continue;
+    const problem = maxCharacters === MAX_CODE_CHARACTERS ? codeProblem(label, text) : textBoundProblem(label, text, maxCharacters);
     if (problem !== null) return `${where}: ${problem}`;
   }
   return null;
@@ -99,6 +106,20 @@ export function firstControlIndex(text: string, withC1 = false): number {
 /** A UTF-16 code as messages write it after "U+" or "\u": four hex digits ("001B"). */
 export function codeHex(code: number): string {
   return code.toString(16).toUpperCase().padStart(4, "0");
+}
+
+/**
+ * A text as a message shows it: its start (`shownTextStart`), each control character written
+ * as its code ("\u001B"), so that a message never carries one (`withC1` as in `isControlCode`).
+ */
+export function shownVisibleText(text: string, maxCharacters = SHOWN_TEXT_CHARACTERS, withC1 = false): string {
+  if (firstControlIndex(text, withC1) < 0) return shownTextStart(text, maxCharacters);
+  let visible = "";
+  for (const character of text) {
+    const code = character.charCodeAt(0);
+    visible += isControlCode(code, withC1) ? `\\u${codeHex(code)}` : character;
+  }
+  return shownTextStart(visible, maxCharacters);
 }
 
 /** "Part number holds a control character (U+0000)": why a code holding one is refused; null when it holds none. */

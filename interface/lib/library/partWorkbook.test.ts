@@ -236,6 +236,21 @@ describe("readPartWorkbook", () => {
     expect(DAMAGED_WORKBOOK_TEXT).toMatch(/^The workbook is damaged or incomplete/);
   });
 
+  it("refuses a workbook whose shared texts fall short of its cells, naming the first cell, instead of reading no parts", () => {
+    const rows = [["PN", "Power"], ...Array.from({ length: 300 }, (_, i) => [`R${i}`, 0.1])];
+    const workbook = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(workbook, XLSX.utils.aoa_to_sheet(rows), "Sheet1");
+    const files = unzipSync(new Uint8Array(XLSX.write(workbook, { type: "array", bookType: "xlsx", bookSST: true }) as ArrayBuffer));
+    expect(readOk(zipSync(files))).toHaveLength(300);
+    // The list of shared texts cut to its first item ("PN"): every later text cell names one it does not hold.
+    const strings = new TextDecoder().decode(files["xl/sharedStrings.xml"]);
+    files["xl/sharedStrings.xml"] = strToU8(strings.replace(/(<si>.*?<\/si>)(?:<si>.*<\/si>)/s, "$1"));
+    expect(readPartWorkbook(zipSync(files))).toEqual({
+      ok: false,
+      error: "The workbook is damaged: cell B1 of its first sheet names shared text 1, and the workbook holds 1 (numbered from 0).",
+    });
+  });
+
   it("says an .xls cut short is damaged or incomplete wherever the workbook library refuses it", () => {
     const whole = workbookBytes([["PN", "Power"], ["R1", 0.5], ["R2", 0.7]], "biff8");
     expect(readOk(whole)).toHaveLength(2);

@@ -176,6 +176,8 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
       return { ok: false, error: text === WORKBOOK_EXPANDS_TOO_FAR_TEXT ? text : DAMAGED_WORKBOOK_TEXT };
     }
     const quick = readPackageFirstSheet(parts);
+    // A cell naming a shared text the package does not hold is damage, not a cell left empty.
+    if (quick && "refusal" in quick) return { ok: false, error: quick.refusal };
     if (quick) return readingOf(sheetTable(quick.rows as DenseRow[], { s: { r: quick.startRow, c: quick.startColumn } }));
     // The workbook library inflates by itself: it gets the parts as read, stored, so that it
     // never expands more than was counted.
