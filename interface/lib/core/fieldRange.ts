@@ -3,7 +3,7 @@
 // rule and names the value it dropped or replaced with `unreadNumberReason`. The ranges of the
 // values a project holds (`BOARD_VALUE_RANGES`, the library's `PART_VALUE_RANGES`) are here too.
 
-import { isNonFiniteWord, readDecimalText } from "./numberText";
+import { isNonFiniteWord, readDecimalText, readTypedNumber } from "./numberText";
 
 /**
  * The largest magnitude a field may hold. Far beyond any board in any unit, yet small
@@ -148,6 +148,18 @@ export function rangeRefusal(range: ValueRange): string {
 export function fieldRangeReason(field: string | undefined, value: number, range: ValueRange, scale = 1): string | null {
   if (!Number.isFinite(value)) return unreadNumberReason(field);
   return isWithinRange(value * scale, range) ? null : `${(field ?? "").trim()}; ${rangeRefusal(range)}`;
+}
+
+/**
+ * Why a text the user typed for a value of `range` is refused: the typed-number reading's
+ * reason (`readTypedNumber`), else the range's words for a number outside it ("Height must be
+ * a number from 0 to 1000 mm"); null for a number within it or an empty field. A field
+ * refuses what the project file or the library would refuse when it is saved.
+ */
+export function typedValueProblem(value: string | number | null | undefined, range: ValueRange): string | null {
+  const read = readTypedNumber(value);
+  if (read.kind === "refused") return read.reason;
+  return read.kind === "number" && !isWithinRange(read.value, range) ? rangeRefusal(range) : null;
 }
 
 /**
