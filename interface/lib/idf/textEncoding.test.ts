@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { decodeIdfText, textEncodingIssue } from "./textEncoding";
+import { decodeIdfText, textEncodingIssue, utf16ByteOrder } from "./textEncoding";
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 
@@ -22,6 +22,25 @@ describe("decodeIdfText", () => {
     const { text, encoding } = decodeIdfText(bytes);
     expect(encoding).toBe("windows-1252");
     expect(text).toBe("°".repeat(20000));
+  });
+});
+
+describe("utf16ByteOrder", () => {
+  const utf16 = (text: string, order: "le" | "be") => Uint8Array.from([...text].flatMap((c) => (order === "le" ? [c.charCodeAt(0), 0] : [0, c.charCodeAt(0)])));
+
+  it.each([
+    ["UTF-16 behind its little-endian mark", Uint8Array.of(0xff, 0xfe, ...utf16(".HEADER", "le")), "little-endian"],
+    ["UTF-16 behind its big-endian mark", Uint8Array.of(0xfe, 0xff, ...utf16(".HEADER", "be")), "big-endian"],
+    ["little-endian UTF-16 without a mark", utf16(".HEADER", "le"), "little-endian"],
+    ["big-endian UTF-16 without a mark", utf16("# board", "be"), "big-endian"],
+    ["UTF-8", utf8(".HEADER\n"), null],
+    ["UTF-8 behind its mark", Uint8Array.of(0xef, 0xbb, 0xbf, ...utf8(".HEADER")), null],
+    ["Windows-1252", Uint8Array.of(0x31, 0x30, 0xb5, 0x48), null],
+    ["a NUL after the first byte alone", Uint8Array.of(0x2e, 0, 0x48, 0x45), null],
+    ["an empty file", new Uint8Array(0), null],
+    ["one byte", Uint8Array.of(0x2e), null],
+  ])("finds %s", (_name, bytes, order) => {
+    expect(utf16ByteOrder(bytes)).toBe(order);
   });
 });
 

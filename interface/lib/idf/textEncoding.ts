@@ -41,6 +41,22 @@ export function decodeIdfText(bytes: Uint8Array): { text: string; encoding: IdfT
   }
 }
 
+/**
+ * The byte order of a file written in UTF-16, which no IDF tool writes and neither reading
+ * above would read (every other byte a NUL): by its byte-order mark (FF FE, FE FF), or
+ * without one by its first two characters, each a byte and a NUL (a file begins with
+ * ".HEADER" or a comment, never with a NUL). Null for any other file.
+ */
+export function utf16ByteOrder(bytes: Uint8Array): "little-endian" | "big-endian" | null {
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return "little-endian";
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return "big-endian";
+  if (bytes.length < 4) return null;
+  const [a, b, c, d] = bytes;
+  if (a !== 0 && b === 0 && c !== 0 && d === 0) return "little-endian";
+  if (a === 0 && b !== 0 && c === 0 && d !== 0) return "big-endian";
+  return null;
+}
+
 /** The diagnostics line of a file read as Windows-1252; none for UTF-8. */
 export function textEncodingIssue(encoding: IdfTextEncoding | undefined): ImportIssue | null {
   if (encoding !== "windows-1252") return null;
