@@ -111,7 +111,7 @@ const sideOfToken = (token: string): OdbSide => boardSideOfToken(token) ?? "TOP"
 const HEIGHT_ATTRIBUTES = [".comp_height", ".comp_height_max", ".drc_max_height", ".drc_min_height"];
 
 function heightFromAttributes(line: string, context: ReadContext, refDes: string): number | undefined {
-  const { names, factor } = context;
+  const { names } = context;
   const cut = line.indexOf(";");
   if (cut < 0) return undefined;
   let best: { priority: number; value: number } | undefined;
