@@ -24,7 +24,18 @@ const DECIMAL_TEXT = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/;
  */
 export function readDecimalText(text: string): number {
   const trimmed = text.trim();
-  return DECIMAL_TEXT.test(trimmed) ? Number(trimmed) : Number.NaN;
+  if (trimmed.length === 0) return Number.NaN;
+  const number = Number(trimmed);
+  // `Number` reads the decimal texts and, of finite numbers, only the 0x, 0o and 0b integers
+  // besides (a 0 and a letter other than an exponent's first): tested by their second
+  // character, as readers meet millions of fields. An infinite number is "1e999" or a word.
+  if (Number.isFinite(number)) return isRadixPrefix(trimmed) ? Number.NaN : number;
+  return DECIMAL_TEXT.test(trimmed) ? number : Number.NaN;
+}
+
+function isRadixPrefix(text: string): boolean {
+  const letter = text.charCodeAt(1) | 0x20;
+  return text.charCodeAt(0) === 0x30 && (letter === 0x78 || letter === 0x6f || letter === 0x62);
 }
 
 const NON_FINITE_WORD = /^[+-]?(?:nan|inf|infinity)$/i;

@@ -7,7 +7,7 @@ import type { ValueRange } from "../core/fieldRange";
 import { buildIssueReport } from "./issues";
 import { BOARD_VALUE_RANGES, fieldRangeReason, unreadFieldsText } from "../core/fieldRange";
 import { linearUnitToMmScale } from "../model/normalize";
-import { codeRefusal, overlongLineRefusal } from "./textBounds";
+import { firstCodeProblem, overlongLineRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
 import type { DiagnosticsReport, ImportIssue } from "../import/issues";
 import { readFieldNumber } from "../import/numbers";
@@ -490,23 +490,29 @@ function isPlatingWord(field: string): boolean {
   return word === "PTH" || word === "NPTH";
 }
 
+/** The codes of a drilled hole, as its refusal names them. */
+const HOLE_CODES = ["Association", "Type", "Owner"];
+
 function normalizePlating(field: string): "PTH" | "NPTH" {
   return field.trim().toUpperCase() === "PTH" ? "PTH" : "NPTH";
 }
 
 /**
- * Why a hole's diameter, x and y give no hole, each named with its reason ("dia -1; Size must
- * be a number from 0 to 2e15 mm; x 1e308 is larger…"), or null when they do. `unitMm` is the
- * millimetres of the fields' unit, by which the diameter is held to a size's range.
+ * Why a hole's diameter, x and y (`values`, as read from `fields`) give no hole, each named
+ * with its reason ("dia -1; Size must be a number from 0 to 2e15 mm; x 1e308 is larger…"), or
+ * null when they do. `unitMm` is the millimetres of the fields' unit, by which the diameter
+ * is held to a size's range.
  */
-function holeValuesProblem(fields: readonly string[], unitMm: number): string | null {
-  const dia = fieldRangeReason(fields[0], readFieldNumber(fields[0]), BOARD_VALUE_RANGES.size, unitMm);
-  const x = readFieldNumber(fields[1]);
-  const y = readFieldNumber(fields[2]);
+function holeValuesProblem(fields: readonly string[], values: readonly number[], unitMm: number): string | null {
+  const [dia, x, y] = values;
+  const diaReason = fieldRangeReason(fields[0], dia, BOARD_VALUE_RANGES.size, unitMm);
+  if (diaReason === null && Number.isFinite(x) && Number.isFinite(y)) return null;
   const position = unreadFieldsText([["x", fields[1], x], ["y", fields[2], y]]);
-  const reasons = [dia === null ? "" : `dia ${dia}`, position].filter((reason) => reason !== "");
-  return reasons.length > 0 ? reasons.join("; ") : null;
+  return [diaReason === null ? "" : `dia ${diaReason}`, position].filter((reason) => reason !== "").join("; ");
 }
+
+/** A hole line's diameter, x and y. */
+const holeValues = (fields: readonly string[]) => [readFieldNumber(fields[0]), readFieldNumber(fields[1]), readFieldNumber(fields[2])];
 
 /**
  * One drilled-hole line: diameter, x, y, then plating, association, type and owner as far
@@ -518,10 +524,10 @@ export function parseDrilledHoleLine(line: string, unitMm = 1): BoardHole | null
   const trimmed = line.trim();
   if (trimmed.length === 0) return null;
   const fields = tokenizeLine(trimmed);
-  if (fields.length < 3 || holeValuesProblem(fields, unitMm) !== null) return null;
-  const dia = readFieldNumber(fields[0]);
-  const x = readFieldNumber(fields[1]);
-  const y = readFieldNumber(fields[2]);
+  if (fields.length < 3) return null;
+  const values = holeValues(fields);
+  if (holeValuesProblem(fields, values, unitMm) !== null) return null;
+  const [dia, x, y] = values;
 
   let plating: "PTH" | "NPTH" = "NPTH";
   let assoc = "BOARD";
@@ -572,19 +578,13 @@ export function parseDrilledHolesSectionDetailed(lines: readonly string[], unitM
       if (fields.length < 3) {
         issues.push({ level: "warning", code: "HOLE_FIELDS_SHORT", message: "Drilled hole has fewer than 3 fields", lineNumber, section, line: raw });
       } else {
-        const message = `Invalid drilled hole values (dia/x/y): ${holeValuesProblem(fields, unitMm)}; hole dropped`;
+        const message = `Invalid drilled hole values (dia/x/y): ${holeValuesProblem(fields, holeValues(fields), unitMm)}; hole dropped`;
         issues.push({ level: "error", code: "HOLE_VALUE_INVALID", message, lineNumber, section, line: raw });
       }
       return;
     }
-    refusal = codeRefusal(
-      [
-        ["Association", hole.assoc],
-        ["Type", hole.type],
-        ["Owner", hole.owner],
-      ],
-      () => `Line ${lineNumber} of the drilled holes`,
-    );
+    const problem = firstCodeProblem(HOLE_CODES, [hole.assoc, hole.type, hole.owner]);
+    if (problem !== null) refusal = `Line ${lineNumber} of the drilled holes: ${problem}`;
     holes.push(hole);
   });
   return refusal === null ? { holes, issues } : { holes: [], issues: [], refusal };
@@ -673,6 +673,9 @@ function isSkippedPlacementLine(trimmed: string): boolean {
   return trimmed.length === 0 || trimmed.startsWith("#");
 }
 
+/** The codes of a placement record, as its refusal names them. */
+const PLACEMENT_CODES = ["Package", "Part number", "Reference designator"];
+
 /**
  * Placement records from the `placementRaw` lines (line numbers within the section). Each
  * record is a definition line of three fields (package, part number, reference designator;
@@ -706,15 +709,8 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
       continue;
     }
     const [packageType, partNumber, refDes] = fields;
-    const refused = codeRefusal(
-      [
-        ["Package", packageType],
-        ["Part number", partNumber],
-        ["Reference designator", refDes],
-      ],
-      () => `Line ${index + 1} of the placements`,
-    );
-    if (refused !== null) return { components: [], issues: [], refusal: refused };
+    const problem = firstCodeProblem(PLACEMENT_CODES, [packageType, partNumber, refDes]);
+    if (problem !== null) return { components: [], issues: [], refusal: `Line ${index + 1} of the placements: ${problem}` };
     if (partNumber === "Part No") {
       index += 1;
       continue;

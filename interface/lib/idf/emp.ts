@@ -6,7 +6,7 @@ import { linearUnitToMmScale } from "../model/normalize";
 import type { GeoPoint } from "../model/types";
 import { splitTextLines } from "./emn";
 import { buildEmpDiagnosticsReport } from "./issues";
-import { codeRefusal, overlongLineRefusal } from "./textBounds";
+import { firstCodeProblem, overlongLineRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord } from "./units";
 import { computeIdfArcCenter, isArcEndPoint } from "../geometry";
 import type { DiagnosticsReport, ImportIssue } from "../import/issues";
@@ -14,6 +14,9 @@ import { readFieldNumber } from "../import/numbers";
 import { BOARD_VALUE_RANGES, fieldRangeReason, unreadFieldsText } from "../core/fieldRange";
 import { readDecimalText } from "../core/numberText";
 import { tokenizeLine } from "../import/tokenize";
+
+/** The codes of a package definition line, as its refusal names them. */
+const DEFINITION_CODES = ["Package", "Part number"];
 
 /** A definition line's unit word, upper-cased: MM, THOU, or another word the one table of unit words converts. */
 export type EmpUnit = string;
@@ -273,13 +276,8 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       block.unit = reading.unit;
       block.heightMm = reading.heightMm;
       for (const issue of reading.issues) diagnostics.push({ ...issue, lineNumber, line: raw });
-      refusal = codeRefusal(
-        [
-          ["Package", reading.packageType ?? ""],
-          ["Part number", reading.partNumber ?? ""],
-        ],
-        () => `Line ${lineNumber}`,
-      );
+      const problem = firstCodeProblem(DEFINITION_CODES, [reading.packageType ?? "", reading.partNumber ?? ""]);
+      if (problem !== null) refusal = `Line ${lineNumber}: ${problem}`;
       return;
     }
     if (trimmed.startsWith("PROP")) {

@@ -16,15 +16,15 @@ export function overlongLineRefusal(lines: readonly string[], firstLineNumber = 
 }
 
 /**
- * The refusal of the first of one record's codes (labelled texts) that is longer than a code
- * or holds a control character, said where it stands ("Line 7 of the placements: Package
- * holds a control character (U+001B)"); null when every code may be one (`codeProblem`, the
- * rule of every code the program keeps). `where` is asked only for a refusal.
+ * Why the first of one record's codes (`texts`, named by `labels`) is refused: longer than a
+ * code or holding a control character ("Package holds a control character (U+001B)"); null
+ * when every one may be a code (`codeProblem`, the rule of every code the program keeps). The
+ * caller says where the record stands.
  */
-export function codeRefusal(codes: ReadonlyArray<readonly [label: string, text: string]>, where: () => string): string | null {
-  for (const [label, text] of codes) {
-    const problem = codeProblem(label, text);
-    if (problem !== null) return `${where()}: ${problem}`;
+export function firstCodeProblem(labels: readonly string[], texts: readonly string[]): string | null {
+  for (let index = 0; index < texts.length; index += 1) {
+    const problem = codeProblem(labels[index], texts[index]);
+    if (problem !== null) return problem;
   }
   return null;
 }

@@ -39,12 +39,16 @@ describe("readFieldNumber", () => {
     ["2.", 2],
     ["1e3", 1000],
     ["-1e15", -MAX_FIELD_MAGNITUDE],
+    ["0e5", 0],
+    ["0.5E1", 5],
+    ["-0", -0],
+    ["007", 7],
   ])("reads %j as %d", (field, expected) => {
     expect(readFieldNumber(field)).toBe(expected);
   });
 
   // Only a field that is wholly a decimal number is one: never its leading digits, another base or a blank.
-  it.each(["1.6mm", "12,5", "0x10", "0b1", "1e3x", "1e", "abc", "", "   ", "-", ".", "NaN", "Infinity", undefined, "1e309", "-1e400", "1e308", "1.0000001e15"])(
+  it.each(["1.6mm", "12,5", "0x10", " 0X1F ", "0o7", "0B1", "0b1", "-0x10", "1_000", "1e3x", "1e", "abc", "", "   ", "-", ".", "NaN", "Infinity", "-Infinity", "+Infinity", undefined, "1e309", "-1e400", "1e308", "1.0000001e15"])(
     "reads %j as NaN",
     (field) => {
       expect(readFieldNumber(field)).toBeNaN();
