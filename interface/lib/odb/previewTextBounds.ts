@@ -1,8 +1,8 @@
 // The bounds of the texts an ODB++ preview hands the page: a component's codes (designator,
 // part number, package, footprint) at a code's bound and without a control character, as
-// every code is held, its description and the stackup's free texts at a text's. An archive holding one over is refused, naming it, before the page builds
-// anything from it; the texts the diagnostics quote (a line, a message) are cut instead, as
-// they are shown, never stored.
+// every code is held, its description and the stackup's free texts at a text's. An archive
+// holding one over is refused, naming it, before the page builds anything from it; the texts
+// the diagnostics quote (a line, a message) are cut instead, as they are shown, never stored.
 
 import { firstTextBoundProblem, MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, shownTextStart, shownVisibleText } from "../core/textBounds";
 import type { ImportIssue } from "../import/issues";
