@@ -2,9 +2,11 @@
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { BOARD_VALUE_RANGES, fieldRangeReason } from "../core/fieldRange";
-import { addValueIssue, finiteNumber, UNIT_WORD_PATTERN, unitWordFactor, type ValueIssueSink } from "./odbText";
+import { UNIT_WORD_PATTERN } from "../core/unitWords";
+import { addValueIssue, finiteNumber, unitWordFactor, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, type OdbProduct, type ProductUnits } from "./product";
 import type { ImportIssue } from "../import/issues";
+import { splitLines } from "../core/textLines";
 
 // The number may carry an exponent, so that 1e308 is read (and refused) whole rather than
 // missed, and may be a word for no finite number (NaN, inf), which is refused as such.
@@ -37,7 +39,7 @@ function thicknessMm(number: string, unit: string | undefined, fileFactor: numbe
 export function thicknessOfText(text: string, units: ProductUnits, sink?: ValueIssueSink): number | undefined {
   const { factor } = fileUnitOf(text, units);
   let remembered: number | undefined;
-  const lines = text.split(/\r?\n/);
+  const lines = splitLines(text);
   const read = (match: RegExpExecArray, index: number): number | undefined => {
     const reading = thicknessMm(match[1], match[2], factor);
     if ("mm" in reading) return reading.mm;
