@@ -7,3 +7,4 @@ export * from "./fieldRange";
 export * from "./bytes";
 export * from "./crc32";
 export * from "./unitWords";
+export * from "./textEncoding";

@@ -15,7 +15,8 @@ import { parseEmn, type EmnParseResult } from "./emn";
 import { parseEmpDetailed, parseEmpPartGeometryMm, type EmpParseResult } from "./emp";
 import { buildEmpDiagnosticsReport, buildIssueReport } from "./issues";
 import { isPositive, typedNumberValue } from "../core/numberText";
-import { textEncodingIssue, type IdfTextEncoding } from "./textEncoding";
+import { textEncodingIssue } from "../import/textEncoding";
+import type { TextEncoding } from "../core/textEncoding";
 import { buildKeptBoardSections } from "./sections";
 import { loopFullCircle } from "../geometry";
 
@@ -95,8 +96,8 @@ export interface IdfImportInput {
   /** Null when no library file was found. */
   empText: string | null;
   /** How each text was decoded from its file; UTF-8 when absent. */
-  emnEncoding?: IdfTextEncoding;
-  empEncoding?: IdfTextEncoding;
+  emnEncoding?: TextEncoding;
+  empEncoding?: TextEncoding;
 }
 
 /**
@@ -178,7 +179,7 @@ function extent(loops: readonly (readonly GeoPoint[])[]): { x: number; y: number
 
 
 /** The board file's result with its decoding named first in its diagnostics. */
-function withEmnEncodingIssue(emn: EmnParseResult, encoding: IdfTextEncoding | undefined): EmnParseResult {
+function withEmnEncodingIssue(emn: EmnParseResult, encoding: TextEncoding | undefined): EmnParseResult {
   const issue = textEncodingIssue(encoding);
   if (!issue) return emn;
   const diagnostics = [issue, ...(emn.diagnostics ?? [])];
@@ -193,7 +194,7 @@ function withOutlineCrossingIssues(emn: EmnParseResult, outline: PcbBoard["outli
   return { ...emn, diagnostics, diagnosticsReport: buildIssueReport(diagnostics) };
 }
 
-function withEmpEncodingIssue(emp: EmpParseResult, encoding: IdfTextEncoding | undefined): EmpParseResult {
+function withEmpEncodingIssue(emp: EmpParseResult, encoding: TextEncoding | undefined): EmpParseResult {
   const issue = textEncodingIssue(encoding);
   if (!issue) return emp;
   const diagnostics = [issue, ...emp.diagnostics];

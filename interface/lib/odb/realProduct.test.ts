@@ -34,7 +34,9 @@ describe("the Altium product", () => {
     expect(result.pcbStats.height).toBeCloseTo(67.335, 3);
     expect(result.boardOutline).toHaveLength(1);
     expect(result.stackup?.layers.find((l) => l.name === "DIELECTRIC_1")).toMatchObject({ type: "dielectric", dielectricThickness: 1.55, er: 4.8 });
-    expect(result.debug.diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING"]);
+    // Its placements are written in Windows-1252 ("PRP Value '1\xB5F'", "125\xB0C"): read so, and said.
+    expect(result.debug.diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING", "TEXT_ENCODING_WINDOWS_1252"]);
+    expect(result.debug.diagnostics.issues[1].message).toBe("File altium_stage/steps/pcb/layers/comp_+_top/components is not valid UTF-8; read as Windows-1252");
     const j3 = result.components.find((c) => c.refDes === "J3");
     expect(j3).toMatchObject({ partNumber: "61300411821", x: 27.686, y: 71.628, rotation: 270, height: 8.5 });
   }, 30_000);
