@@ -209,14 +209,15 @@ class GzipMemberCheck {
   finish(): void {
     const { bytes } = this;
     const found = this.isTrailerAt(bytes.length - GZIP_TRAILER_BYTES) ? -1 : this.findTrailer();
-    if (found >= 0) {
-      const after = found + GZIP_TRAILER_BYTES;
-      for (let at = after; at < bytes.length; at += 1) {
-        if (bytes[at] !== 0) throw new Error(bytesAfterGzipMessage(bytes.length - after));
-      }
+    if (found < 0) {
+      // At the end, or nowhere: the check at the end names what is wrong, if anything.
+      this.memberStartsAt(bytes.length);
       return;
     }
-    this.memberStartsAt(bytes.length);
+    const after = found + GZIP_TRAILER_BYTES;
+    for (let at = after; at < bytes.length; at += 1) {
+      if (bytes[at] !== 0) throw new Error(bytesAfterGzipMessage(bytes.length - after));
+    }
   }
 
   private isTrailerAt(at: number): boolean {

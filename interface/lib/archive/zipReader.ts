@@ -4,7 +4,7 @@
 // vouches for it, as unzip -t checks it: its local header agrees with the directory, and its
 // bytes are as many as declared and hold the CRC-32 recorded.
 
-import { Inflate } from "fflate";
+import { Inflate, inflateSync } from "fflate";
 import type { ArchiveEntry, ArchiveLink, RawArchive } from "./archiveEntry";
 import { ArchiveLimitError, tooLargeMessage, tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
 import { codecErrorCode, holdsMoreText, holdsOfText, STREAM_ENDS_INSIDE_A_BLOCK, ZipEntryDamageError } from "./archiveDamage";
@@ -169,9 +169,30 @@ function compressedData(zip: ZipView, record: CentralRecord): Uint8Array {
 /**
  * Inflates into a buffer of the declared size: more output than declared is refused as soon as
  * it comes, less once the stream ends, and a stream that breaks off or does not decode is
- * named with what it gave.
+ * named with what it gave. Data of one piece (most entries) is inflated in one call, into a
+ * buffer one byte longer than declared: the codec drops what passes its end, so a full buffer
+ * shows there was more. The codec inflates a piece whole either way; the call only spares the
+ * streamed reader's own buffers. A piece that breaks off is read again streamed, which counts
+ * what it gives.
  */
 function inflateDeclared(compressed: Uint8Array, record: CentralRecord): Uint8Array {
+  if (compressed.length <= INFLATE_CHUNK) {
+    let whole: Uint8Array | null = null;
+    try {
+      whole = inflateSync(compressed, { out: new Uint8Array(record.size + 1) });
+    } catch (error) {
+      if (codecErrorCode(error) === undefined) throw error;
+    }
+    if (whole !== null) {
+      if (whole.length > record.size) throw new ZipEntryDamageError(record.name, holdsMoreText(record.size));
+      if (whole.length < record.size) throw new ZipEntryDamageError(record.name, holdsOfText(whole.length, record.size));
+      return whole;
+    }
+  }
+  return inflateStreamed(compressed, record);
+}
+
+function inflateStreamed(compressed: Uint8Array, record: CentralRecord): Uint8Array {
   const out = new Uint8Array(record.size);
   let written = 0;
   const inflater = new Inflate((chunk) => {

@@ -75,7 +75,7 @@ export const DAMAGED_WORKBOOK_TEXT =
 export const DAMAGED_XLS_TEXT =
   "The workbook is damaged or incomplete: its .xls file cannot be read, for example because the file was cut short while it was copied or downloaded. Save it again from the spreadsheet program and import that copy.";
 /** A workbook whose package holds a part that is not what its headers declare (cut, or not its CRC-32), named. */
-export function damagedWorkbookPartText(damage: ZipEntryDamageError): string {
+function damagedWorkbookPartText(damage: ZipEntryDamageError): string {
   return `The workbook is damaged or incomplete: its zip entry ${shownEntryName(damage.entry)} ${damage.fault}. Save it again from the spreadsheet program and import that copy.`;
 }
 // A password-protected workbook (an .xlsx too is then a compound file) is not a damaged one.
