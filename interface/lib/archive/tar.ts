@@ -176,9 +176,9 @@ export function scanTar(tar: Uint8Array, options: TarScanOptions): RawArchive {
     const sizeField = octalField(header.subarray(124, 136));
     if (!sizeField.startsWithDigit) throw new Error(damagedTarHeaderMessage(offset, "size"));
     const type = String.fromCharCode(header[156]);
-    // Records of the entry that follows (its long name or link name, or its pax records) have
-    // the size of their header; that entry, the size its pax records give, if any.
-    const records = type === "L" || type === "K" || type === "x";
+    // Records (a long name or link name, pax records of the entry that follows or of the whole
+    // archive) have the size of their header; an entry, the size its pax records give, if any.
+    const records = type === "L" || type === "K" || type === "x" || type === "g";
     const size = records ? sizeField.value : (pax.size ?? sizeField.value);
     const headerAt = offset;
     offset += BLOCK;
@@ -189,17 +189,20 @@ export function scanTar(tar: Uint8Array, options: TarScanOptions): RawArchive {
     if (records) {
       if (type === "L") longPath = headerText(data);
       else if (type === "K") longLink = headerText(data);
-      else {
+      else if (type === "x") {
         const read = paxRecords(data);
         if (read === null) throw new Error(damagedTarHeaderMessage(headerAt, "pax records"));
         pax = { ...pax, ...read };
       }
+      // The archive's own records ("g") name no entry.
       continue;
+    }
+    if ((isFileType(type) || isLinkType(type)) && entries.length + links.length >= limits.maxEntries) {
+      throw new ArchiveLimitError("entries", tooManyEntriesMessage(limits));
     }
     if (isFileType(type)) {
       const mode = octalField(header.subarray(100, 108)).value;
       const mtime = pax.mtime ?? octalField(header.subarray(136, 148)).value;
-      if (entries.length >= limits.maxEntries) throw new ArchiveLimitError("entries", tooManyEntriesMessage(limits));
       entries.push({
         path: path(),
         data: data.slice(),
@@ -209,12 +212,10 @@ export function scanTar(tar: Uint8Array, options: TarScanOptions): RawArchive {
     } else if (isLinkType(type)) {
       links.push({ path: path(), target: pax.linkpath ?? longLink ?? headerText(header.subarray(LINK_NAME_START, LINK_NAME_END)) });
     }
-    // Global pax records ("g") are not the next entry's; folders, devices and the rest are no files.
-    if (type !== "g") {
-      longPath = undefined;
-      longLink = undefined;
-      pax = {};
-    }
+    // Folders, devices and the rest are no files; whatever the header is, the records were its.
+    longPath = undefined;
+    longLink = undefined;
+    pax = {};
   }
   // Less than a block left, not all zeros: the header of one more entry, cut short.
   if (offset < tar.length && tar.length - offset < BLOCK && !isZeroRange(tar, offset, tar.length)) {
