@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
+
+#include "core/json_string.h"
 
 namespace ov::update {
 namespace {
@@ -64,44 +65,6 @@ void write_double(double value, std::string& out) {
   out += std::to_string(exponent);
 }
 
-void write_string(const std::string& text, std::string& out) {
-  out.push_back('"');
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
 void write_value(const Json& value, std::string& out) {
   switch (value.type()) {
     case Json::value_t::null:
@@ -120,7 +83,7 @@ void write_value(const Json& value, std::string& out) {
       write_double(value.get<double>(), out);
       break;
     case Json::value_t::string:
-      write_string(value.get_ref<const std::string&>(), out);
+      append_json_string(out, value.get_ref<const std::string&>());
       break;
     case Json::value_t::array: {
       out.push_back('[');
@@ -145,7 +108,7 @@ void write_value(const Json& value, std::string& out) {
       for (const auto* member : members) {
         if (!first) out.push_back(',');
         first = false;
-        write_string(member->first, out);
+        append_json_string(out, member->first);
         out.push_back(':');
         write_value(member->second, out);
       }

@@ -151,6 +151,8 @@ describe("right group texts", () => {
   it.each([
     [null, null],
     [0, "Library empty"],
+    [1, "Library: 1 part"],
+    [2, "Library: 2 parts"],
     [1234, "Library: 1,234 parts"],
   ])("library %j -> %j", (count, expected) => {
     expect(libraryText(count)).toBe(expected);

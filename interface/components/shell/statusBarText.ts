@@ -108,5 +108,6 @@ export function libraryFailureText(reason: string): string {
 
 export function libraryText(libraryCount: number | null): string | null {
   if (libraryCount == null) return null;
-  return libraryCount > 0 ? `Library: ${formatCount(libraryCount)} parts` : "Library empty";
+  if (libraryCount <= 0) return "Library empty";
+  return `Library: ${formatCount(libraryCount)} ${libraryCount === 1 ? "part" : "parts"}`;
 }

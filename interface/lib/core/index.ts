@@ -8,3 +8,4 @@ export * from "./bytes";
 export * from "./crc32";
 export * from "./unitWords";
 export * from "./textEncoding";
+export * from "./textLines";

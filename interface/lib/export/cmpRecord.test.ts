@@ -38,8 +38,11 @@ describe("rewriteComponentRecordBytes", () => {
     expect(tally).toEqual({ read: 1, written: 1, injected: 1 });
   });
 
-  it("drops the blocks of records outside the kept set, keeping the final line feed", () => {
-    const text = "CMP REFDES=R1\r\nATT x=1\r\nCMP REFDES=R12\r\nATT rjb=2\r\n";
+  it.each([
+    ["carriage returns and line feeds", "\r\n"],
+    ["carriage returns alone", "\r"],
+  ])("drops the blocks of records outside the kept set, keeping the final line feed, of a text whose lines end in %s", (_label, end) => {
+    const text = ["CMP REFDES=R1", "ATT x=1", "CMP REFDES=R12", "ATT rjb=2", ""].join(end);
     const tally = counts();
     const out = rewriteComponentRecords(text, { keep: new Set(["R1"]), thermalOf: () => ({ rjb: 1, rjc: 2.25 }) }, tally);
     expect(out).toBe("CMP REFDES=R1\nATT rjb=1\nATT rjc=2.25\nATT x=1\n");

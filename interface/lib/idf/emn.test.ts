@@ -142,8 +142,16 @@ describe("readIdfFileType", () => {
     ["a text without header", "PANEL_FILE 3.0", undefined],
     ["a header as the last line", "x\n.HEADER", undefined],
     ["a record on the last line, without a line feed", ".HEADER\r\nboard_file", "BOARD_FILE"],
+    ["a header directive with words after it", '.HEADER MCAD\nBOARD_FILE 3.0 "tool" d 1', "BOARD_FILE"],
   ])("reads %s", (_name, text, expected) => {
     expect(readIdfFileType(text)).toBe(expected);
+  });
+
+  it("finds the header where the sections are read, directives in their letter case as written", () => {
+    const text = '.header\nBOARD_FILE 3.0 "tool" d 1\n.end_header';
+    expect(splitEmnSections(text).issues.map((issue) => issue.code)).toEqual(["DIRECTIVE_UNKNOWN", "DIRECTIVE_UNKNOWN"]);
+    expect(readIdfFileType(text)).toBeUndefined();
+    expect(readIdfFileType(text.toUpperCase())).toBe("BOARD_FILE");
   });
 });
 
@@ -318,6 +326,11 @@ describe("parsePlacementLocation", () => {
     ["10 20 TOP", { rotation: 0, z: 0, side: "TOP", sideFound: true }],
     ["1 2 0 0 top unplaced", { side: "TOP", placementStatus: "UNPLACED" }],
     ["1 2 0 0 BOTTOM PLACED ECAD", { placementStatus: "ECAD" }],
+    // The model's side words: BOT is bottom, as in every other reader.
+    ["10 20 0 270 BOT PLACED", { rotation: 270, side: "BOTTOM", placementStatus: "PLACED", sideFound: true }],
+    ["10 20 0 270 bot", { side: "BOTTOM", sideFound: true }],
+    // A 1 or a 0 is a number here (a mounting offset, a rotation), not the side column of ODB++.
+    ["10 20 1 0", { z: 0, rotation: 1, side: "TOP", sideFound: false }],
     ["1 2 x y TOP", { z: 0, rotation: 0, unread: ["mounting offset x is not a number", "rotation y is not a number"] }],
     ["1 2 0 1e308 TOP", { rotation: 0, unread: ["rotation 1e308 is larger than 1e15 in magnitude"] }],
     ["1 2 1e999 TOP", { rotation: 0, unread: ["rotation 1e999 is not a finite number"] }],

@@ -3,101 +3,27 @@
 // scales them once the header's unit word is known.
 
 import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
+import type {
+  EmnBoardStats,
+  EmnHeaderInfo,
+  EmnParseResult,
+  EmnPlacementRecord,
+  EmnSectionBlock,
+  EmnSectionKey,
+  EmnSectionOwners,
+  EmnSections,
+} from "../model/importedSources";
 import { buildIssueReport } from "./issues";
 import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, unreadFieldsText } from "../core/fieldRange";
 import { linearUnitToMmScale } from "../model/normalize";
+import { boardSideOfSideWord } from "../model/sideTokens";
 import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
-import type { DiagnosticsReport, ImportIssue } from "../import/issues";
+import type { ImportIssue } from "../import/issues";
 import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "../import/numbers";
 import { tokenizeLine } from "../import/tokenize";
-
-export type EmnSectionKey =
-  | "header"
-  | "boardOutline"
-  | "otherOutline"
-  | "routeOutline"
-  | "placeOutline"
-  | "routeKeepout"
-  | "placeKeepout"
-  | "viaKeepout"
-  | "placeRegion"
-  | "drilledHoles"
-  | "notes"
-  | "placementRaw";
-
-/** Raw lines of each section (directive lines excluded), in file order; `other` holds unknown directives. */
-export type EmnSections = Record<EmnSectionKey | "other", string[]>;
-
-/** Owner word of each section that was opened. */
-export type EmnSectionOwners = Partial<Record<EmnSectionKey, IdfOwner>>;
-
-/**
- * One occurrence of a section, as the file wrote it. `sections` joins the occurrences of a
- * key; the blocks keep them apart, which keep-outs need (each has its own header record).
- */
-export interface EmnSectionBlock {
-  key: EmnSectionKey;
-  owner: IdfOwner;
-  /** File line of the opening directive. */
-  lineNumber: number;
-  lines: string[];
-}
-
-export interface EmnPlacementRecord {
-  packageType: string;
-  partNumber: string;
-  refDes: string;
-  /**
-   * The key its instance gets: the reference designator, or for a later record with a
-   * designator already used (IDF's placeholder NOREFDES above all) a free key such as
-   * "NOREFDES_2". Empty for an empty designator.
-   */
-  instanceKey: string;
-  x: number;
-  y: number;
-  z: number;
-  rotation: number;
-  side: BoardSide;
-  placementStatus: PlacementStatus;
-}
-
-/** Board statistics in the file's unit. */
-export interface EmnBoardStats {
-  width: number;
-  height: number;
-  thickness: number;
-}
-
-/** Facts of the board file's header. */
-export interface EmnHeaderInfo {
-  /** The word after BOARD_FILE. */
-  version?: string;
-  creationTool?: string;
-  date?: string;
-  boardName?: string;
-  /** The header's unit word, upper-cased, as found (also when not a known unit). */
-  unit?: string;
-}
-
-export interface EmnParseResult {
-  sections: EmnSections;
-  sectionOwners: EmnSectionOwners;
-  sectionBlocks: EmnSectionBlock[];
-  header: EmnHeaderInfo;
-  components: EmnPlacementRecord[];
-  outlineLoops: BoardOutlinePoint[][];
-  holes: BoardHole[];
-  stats: EmnBoardStats;
-  diagnostics?: ImportIssue[];
-  diagnosticsReport?: DiagnosticsReport;
-  /**
-   * Why the file is not read: a line, or a code (package, part number, designator, a hole's
-   * texts), over its bound ("Line 41 is longer than 4096 characters (10000017)"). Every other
-   * member is then empty.
-   */
-  refusal?: string;
-}
+import { boxSize, loopsBox, type OutlinePoint } from "../geometry";
+import { eachLine, splitLines } from "../core/textLines";
 
 interface SectionRule {
   key: EmnSectionKey;
@@ -128,13 +54,17 @@ const SECTION_RULES: readonly SectionRule[] = [
   { key: "placementRaw", matches: startsWith(".PLACEMENT"), endMarker: ".END_PLACEMENT" },
 ];
 
+/**
+ * The section a directive line opens (trimmed, letter case as written): the first rule of the
+ * table that holds, none for an end marker or an unknown directive. The one reading of the
+ * section words, for the sections and for the file's kind (`readIdfFileType`).
+ */
+function sectionRuleOf(keyText: string): SectionRule | undefined {
+  return keyText.startsWith(".END_") ? undefined : SECTION_RULES.find((candidate) => candidate.matches(keyText));
+}
+
 const OWNER_WORDS: ReadonlySet<string> = new Set(["UNOWNED", "MCAD", "ECAD"]);
 
-
-/** Splits text at line feeds, each optionally preceded by a carriage return. */
-export function splitTextLines(text: string): string[] {
-  return text.split(/\r?\n/);
-}
 
 function splitWords(trimmed: string): string[] {
   return trimmed.length === 0 ? [] : trimmed.split(/\s+/);
@@ -182,7 +112,7 @@ export interface EmnSplitResult {
 
 /** Splits a board file into its sections, reporting misplaced and unknown directives. */
 export function splitEmnSections(text: string): EmnSplitResult {
-  const lines = splitTextLines(text);
+  const lines = splitLines(text);
   const sections = emptySections();
   const sectionOwners: EmnSectionOwners = {};
   const sectionBlocks: EmnSectionBlock[] = [];
@@ -225,7 +155,7 @@ export function splitEmnSections(text: string): EmnSplitResult {
       open = null;
       return;
     }
-    const rule = SECTION_RULES.find((candidate) => candidate.matches(keyText));
+    const rule = sectionRuleOf(keyText);
     if (!rule) {
       issues.push({
         level: "warning",
@@ -269,14 +199,15 @@ export function splitEmnSections(text: string): EmnSplitResult {
 
 /**
  * The kind of IDF file a text is, from the first record of its header: "BOARD_FILE",
- * "PANEL_FILE" or "LIBRARY_FILE" as written there (upper-cased), or undefined without a header.
+ * "PANEL_FILE" or "LIBRARY_FILE" as written there (upper-cased), or undefined without a header
+ * (its directive read as the sections are, `sectionRuleOf`).
  */
 export function readIdfFileType(text: string): string | undefined {
   let afterHeader = false;
-  for (const line of eachTextLine(typeof text === "string" ? text : "")) {
+  for (const line of eachLine(typeof text === "string" ? text : "")) {
     const trimmed = line.trim();
     if (!afterHeader) {
-      afterHeader = trimmed.toUpperCase().startsWith(".HEADER");
+      afterHeader = sectionRuleOf(trimmed)?.key === "header";
       continue;
     }
     if (trimmed.length === 0) continue;
@@ -284,21 +215,6 @@ export function readIdfFileType(text: string): string | undefined {
     return trimmed.split(/\s+/)[0].toUpperCase();
   }
   return undefined;
-}
-
-/**
- * The lines of `splitTextLines`, one at a time: a question about the first lines of a board of
- * a million placements reads those lines, not the whole 64 MB text.
- */
-function* eachTextLine(text: string): Generator<string> {
-  let start = 0;
-  for (;;) {
-    const end = text.indexOf("\n", start);
-    const line = text.slice(start, end < 0 ? text.length : end);
-    yield end >= 0 && line.endsWith("\r") ? line.slice(0, -1) : line;
-    if (end < 0) return;
-    start = end + 1;
-  }
 }
 
 /** A word the one table of unit words knows (IDF 3.0 itself writes MM or THOU). */
@@ -567,7 +483,7 @@ export interface PlacementLocation {
   placementStatus: PlacementStatus;
   /** False when x or y does not read. */
   valid: boolean;
-  /** True when a TOP or BOTTOM word was found. */
+  /** True when a side word was found (TOP, BOTTOM or BOT, `boardSideOfSideWord`). */
   sideFound: boolean;
   /**
    * What gave no number, each named with its reason: x and y of an invalid location (placed
@@ -595,10 +511,7 @@ export function parsePlacementLocation(line: string): PlacementLocation {
     const reasons = unreadFieldsText([["x", fields[0], x], ["y", fields[1], y]]);
     return { x: 0, y: 0, z: 0, rotation: 0, side: "TOP", placementStatus: "PLACED", valid: false, sideFound: false, unread: [reasons] };
   }
-  const sideIndex = fields.findIndex((field) => {
-    const word = field.toUpperCase();
-    return word === "TOP" || word === "BOTTOM";
-  });
+  const sideIndex = fields.findIndex((field) => boardSideOfSideWord(field) !== undefined);
   if (sideIndex < 0) {
     const rotation = wholeOrZero(fields[2], "rotation", unread);
     return { x, y, z: 0, rotation, side: "TOP", placementStatus: "PLACED", valid: true, sideFound: false, ...(unread.length > 0 ? { unread } : {}) };
@@ -623,7 +536,7 @@ export function parsePlacementLocation(line: string): PlacementLocation {
     y,
     z,
     rotation,
-    side: fields[sideIndex].toUpperCase() === "BOTTOM" ? "BOTTOM" : "TOP",
+    side: boardSideOfSideWord(fields[sideIndex]) ?? "TOP",
     placementStatus: status as PlacementStatus,
     valid: true,
     sideFound: true,
@@ -781,22 +694,9 @@ function assignInstanceKeys(records: EmnPlacementRecord[], onRenamed: (record: E
   });
 }
 
-/** Extent of every point of every loop; 0 × 0 without points. The thickness passes through. */
-export function calculateBoardStats(outlineLoops: readonly (readonly { x: number; y: number }[])[], thickness: number): EmnBoardStats {
-  let minX = Infinity;
-  let maxX = -Infinity;
-  let minY = Infinity;
-  let maxY = -Infinity;
-  for (const loop of outlineLoops) {
-    for (const point of loop) {
-      minX = Math.min(minX, point.x);
-      maxX = Math.max(maxX, point.x);
-      minY = Math.min(minY, point.y);
-      maxY = Math.max(maxY, point.y);
-    }
-  }
-  if (minX > maxX) return { width: 0, height: 0, thickness };
-  return { width: maxX - minX, height: maxY - minY, thickness };
+/** The box of the loops (`loopsBox`: arcs and circles by their true extent); 0 × 0 without points. The thickness passes through. */
+export function calculateBoardStats(outlineLoops: readonly (readonly OutlinePoint[])[], thickness: number): EmnBoardStats {
+  return { ...boxSize(loopsBox(outlineLoops)), thickness };
 }
 
 /** The answer for a board file that is not read, with the reason. */

@@ -4,56 +4,21 @@
 
 import { linearUnitToMmScale } from "../model/normalize";
 import type { GeoPoint } from "../model/types";
-import { splitTextLines } from "./emn";
+import type { EmpBlockKind, EmpDefinition, EmpParseResult, EmpUnit } from "../model/importedSources";
+import { splitLines } from "../core/textLines";
 import { buildEmpDiagnosticsReport } from "./issues";
 import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord } from "./units";
 import { computeIdfArcCenter, isArcEndPoint } from "../geometry";
-import type { DiagnosticsReport, ImportIssue } from "../import/issues";
+import type { ImportIssue } from "../import/issues";
 import { readLeadingInteger, readLeadingNumber, unreadNumberReason } from "../import/numbers";
 import { tokenizeLine } from "../import/tokenize";
-
-/** A definition line's unit word, upper-cased: MM, THOU, or another word the one table of unit words converts. */
-export type EmpUnit = string;
-
-export interface EmpDefinition {
-  /** The block it came from. */
-  kind: EmpBlockKind;
-  /** File line of the block's opening line. */
-  lineNumber: number;
-  headerLine: string;
-  /** The raw definition line (the first non-empty line after the header). */
-  defLine: string;
-  packageType?: string;
-  partNumber?: string;
-  /** Unit word of the definition line; the outline rows are in this unit. Absent when not given. */
-  unit?: EmpUnit;
-  /** Height in millimetres, when given and positive. */
-  heightMm?: number;
-  geometryLines: string[];
-  propLines: string[];
-  endLine: string;
-}
-
-export interface EmpParseResult {
-  components: EmpDefinition[];
-  diagnostics: ImportIssue[];
-  diagnosticsReport: DiagnosticsReport;
-  /**
-   * Why the file is not read: a line, or a definition's package or part number, over its bound
-   * ("Line 12: Part number is longer than 256 characters (300)"). The other members are then empty.
-   */
-  refusal?: string;
-}
 
 /** A library outline point: a `GeoPoint` with its loop number; arcs carry their centre. */
 export interface EmpOutlinePoint extends GeoPoint {
   angle: number;
   id: number;
 }
-
-/** The two kinds of part block: both give a part its package, part number, height and outline. */
-export type EmpBlockKind = "ELECTRICAL" | "MECHANICAL";
 
 const BLOCK_OPENERS = new Map<string, EmpBlockKind>([
   [".ELECTRICAL", "ELECTRICAL"],
@@ -64,18 +29,8 @@ const BLOCK_CLOSERS = new Map<string, EmpBlockKind>([
   [".END_MECHANICAL", "MECHANICAL"],
 ]);
 
-interface OpenBlock {
-  kind: EmpBlockKind;
-  lineNumber: number;
-  headerLine: string;
-  defLine: string;
-  packageType?: string;
-  partNumber?: string;
-  unit?: EmpUnit;
-  heightMm?: number;
-  geometryLines: string[];
-  propLines: string[];
-}
+/** A part block being read: its definition, until its closing line. */
+type OpenBlock = Omit<EmpDefinition, "endLine">;
 
 type BlockIssue = { level: "warning" | "error"; code: string; message: string };
 
@@ -170,7 +125,7 @@ function refusedLibraryFile(refusal: string): EmpParseResult {
  * its bound refuses the file (`refusal`).
  */
 export function parseEmpDetailed(text: string): EmpParseResult {
-  const lines = splitTextLines(typeof text === "string" ? text : "");
+  const lines = splitLines(typeof text === "string" ? text : "");
   const overlongLine = overlongLineRefusal(lines);
   if (overlongLine !== null) return refusedLibraryFile(overlongLine);
   const components: EmpDefinition[] = [];

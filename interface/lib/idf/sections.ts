@@ -4,7 +4,8 @@
 // so that the written section is valid IDF again.
 
 import type { BoardOutlinePoint, BoardSection, BoardSectionKind } from "../model/types";
-import { groupOutlineLoops, readOutlineRow, type EmnSectionBlock } from "./emn";
+import type { EmnSectionBlock } from "../model/importedSources";
+import { groupOutlineLoops, readOutlineRow } from "./emn";
 import { outlineLoopsToIdfLines } from "./emnLines";
 import { formatIdfNumber, readLeadingNumber } from "../import/numbers";
 

@@ -15,7 +15,6 @@ import {
   MAX_WORKBOOK_ROWS,
   PART_LIBRARY_SHEET_NAME,
   buildPartLibraryWorkbook,
-  parseExcelFile,
   readPartWorkbook,
 } from "./partWorkbook";
 import { PART_WORKBOOK_TITLES, partRecordToWorkbookRow } from "./partWorkbookColumns";
@@ -330,18 +329,6 @@ describe("readPartWorkbook of a package that expands too far", () => {
       '<row r="2"><c r="A2" t="inlineStr"><is><t>R1</t></is></c><c r="B2" t="n"><v>1,5</v></c></row></sheetData></worksheet>';
     const workbook = declare(withParts({ [sheet]: strToU8(sheetXml), "xl/media/image1.png": new Uint8Array(10) }), "xl/media/image1.png", 1.5 * GIB);
     expect(readOk(workbook)).toEqual([{ partNumber: "R1", power: 1 }]);
-  });
-});
-
-describe("parseExcelFile", () => {
-  it("reads the rows of a chosen file", async () => {
-    const file = new Blob([workbookBytes([["Part Number", "Rjc"], ["Q1", 3]]) as Uint8Array<ArrayBuffer>]);
-    await expect(parseExcelFile(file)).resolves.toEqual([{ partNumber: "Q1", rjc: 3 }]);
-  });
-
-  it("refuses a file over the size limit without reading it", async () => {
-    const file = { size: 30 * 1024 * 1024, arrayBuffer: () => Promise.reject(new Error("read")) } as unknown as Blob;
-    await expect(parseExcelFile(file)).rejects.toThrow("The workbook is 30.0 MB; at most 20 MB can be imported.");
   });
 });
 

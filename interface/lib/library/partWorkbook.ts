@@ -220,15 +220,6 @@ function readingOf(table: SheetTable | string): PartWorkbookReading {
   return formula ? { ok: false, error: formula } : { ok: true, ...readSheetPartRows(table) };
 }
 
-/** The part rows of a chosen workbook file; a refused file rejects with the reason. */
-export async function parseExcelFile(file: Blob): Promise<PartRecordInput[]> {
-  // Refused before its bytes are read into memory.
-  if (file.size > MAX_WORKBOOK_BYTES) throw new Error(workbookTooLargeText(file.size));
-  const reading = readPartWorkbook(new Uint8Array(await file.arrayBuffer()));
-  if (!reading.ok) throw new Error(reading.error);
-  return reading.rows;
-}
-
 /**
  * An XLSX workbook with one sheet "Part Library": the titles, then the given rows. A null
  * value writes no cell; numbers are number cells and texts text cells.

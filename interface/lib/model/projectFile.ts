@@ -8,7 +8,7 @@
 import { errorText, fileNameWithin, sourceStem } from "../core";
 import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, type ValueRange } from "../core/fieldRange";
 import { runAtOnce, runInTurns, yieldToPage } from "../core/pageTurn";
-import { isBoardStackup } from "../stackup/stackup";
+import { isBoardStackup } from "./storedStackup";
 import { MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, shownTextStart } from "../core/textBounds";
 import { normalizePcbProject } from "./normalize";
 import { keyedKeys, type ProjectPayload } from "./types";

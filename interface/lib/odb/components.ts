@@ -7,8 +7,9 @@ import { applyRotationMode, type EffectiveRotationMode } from "./rotation";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import { addValueIssue, finiteNumber, isPlainDecimal, numberSlotsOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, layerOfPath, type MatrixRow, type OdbProduct, type ProductUnits } from "./product";
-import { isCopperMatrixType } from "./layerKind";
+import { isCopperMatrixType } from "../stackup/layerKind";
 import { boardSideOfToken, boardSideOfWord, isSideToken } from "../model/sideTokens";
+import { splitLines } from "../core/textLines";
 
 export type OdbSide = "TOP" | "BOTTOM";
 
@@ -485,7 +486,7 @@ export function readComponentFile(
   units: ProductUnits,
   sink?: ValueIssueSink,
 ): OdbComponentRecord[] {
-  const lines = text.split(/\r?\n/);
+  const lines = splitLines(text);
   const { factor } = fileUnitOf(text, units);
   const context: ReadContext = { hint, mode, factor, names: attributeNames(lines), sink, lineNumber: 0, line: "" };
   const records: OdbComponentRecord[] = [];

@@ -8,6 +8,7 @@ import { createDefaultPartThermal } from "../matching/partThermal";
 import { buildDefaultStackup } from "../stackup/stackup";
 import { isPositive } from "../core/numberText";
 import type { ImportIssue, OdbDiagnostics } from "../import/issues";
+import type { OdbDiagnosticsMetadata } from "../model/importedSources";
 import type { OdbPreviewResult } from "./previewTypes";
 
 export const ODB_PART_MATERIAL = "Typical Plastic Package";
@@ -113,34 +114,6 @@ export function withHeightCoverageIssue(diagnostics: OdbDiagnostics | undefined,
     message: `Height missing for ${coverage.parts.missing} part(s) and ${coverage.instances.missing} instance(s).`,
   };
   return { ...base, total: base.total + 1, issues: [...base.issues, issue] };
-}
-
-export interface OdbDiagnosticsMetadata {
-  diagnosticsRunAt: number;
-  detectedUnit?: string;
-  /** The product's unit, which files without a UNITS line read in. */
-  productUnit?: string;
-  /** True when misc/info names no unit and inches were assumed for files without a UNITS line. */
-  productUnitAssumed?: boolean;
-  rotationMode?: string;
-  rotationDecision?: string;
-  /** How the bottom-side packages were placed and what their toeprints showed. */
-  bottomPackages?: string;
-  sourceApp?: string;
-  componentCount?: number;
-  archiveEntryCount?: number;
-  placementCandidateCount?: number;
-  matchedPlacementFileCount?: number;
-  stackupLayerCount?: number;
-  boardWidth?: number;
-  boardHeight?: number;
-  boardThickness?: number;
-  heightDirectPartCount?: number;
-  heightLibraryOrDerivedPartCount?: number;
-  heightMissingPartCount?: number;
-  heightDirectInstanceCount?: number;
-  heightLibraryOrDerivedInstanceCount?: number;
-  heightMissingInstanceCount?: number;
 }
 
 export function buildOdbDiagnosticsMetadata(

@@ -2,7 +2,7 @@
 // number tokens.
 
 import { isOutOfFieldRange, unreadFieldsText as unreadTokensText } from "../core/fieldRange";
-import { mmPerUnit, UNIT_WORD_PATTERN } from "../core/unitWords";
+import { mmPerUnit } from "../core/unitWords";
 import type { ImportIssue } from "../import/issues";
 import { readWholeNumber } from "../import/numbers";
 import { tokenizeLine } from "../import/tokenize";
@@ -53,12 +53,17 @@ export interface ValueIssueSink {
   issues: ImportIssue[];
 }
 
+/** A message said where it stands: "steps/pcb/layers/top/features line 12: …". */
+export function placedText(path: string, lineNumber: number, message: string): string {
+  return `${path} line ${lineNumber}: ${message}`;
+}
+
 /** Adds the issue of a value dropped or replaced on a line of the sink's file (1-based line number). */
 export function addValueIssue(
   sink: ValueIssueSink | undefined,
   issue: { level: ImportIssue["level"]; code: string; message: string; lineNumber: number; line: string },
 ): void {
-  sink?.issues.push({ ...issue, message: `${sink.path} line ${issue.lineNumber}: ${issue.message}` });
+  sink?.issues.push({ ...issue, message: placedText(sink.path, issue.lineNumber, issue.message) });
 }
 
 const PLAIN_DECIMAL = /^[+-]?\d+(?:\.\d+)?$/;
@@ -75,8 +80,6 @@ export function unitsWord(text: string): string | undefined {
   const match = UNITS_LINE.exec(text);
   return match ? match[1].toUpperCase() : undefined;
 }
-
-export { UNIT_WORD_PATTERN };
 
 /**
  * Millimetres per unit of a unit word by the one table of unit words (lib/core/unitWords):

@@ -21,7 +21,7 @@ import { buildPackageMap, buildPreviewComponent, enrichRecords, mergeRecords, re
 import { pathEndingPattern, stepOfPath, unitsWord } from "./odbText";
 import { lengthUnitOf } from "../core/unitWords";
 import { ODB_PATHS, openOdbProduct, type MatrixRow, type ProductUnits } from "./product";
-import { unknownBoardLayerTypes } from "./layerKind";
+import { unknownBoardLayerTypes } from "../stackup/layerKind";
 import { packageViewText, placeByToeprints, toeprintIssues } from "./toeprints";
 import { decideRotationMode, type OdbRotationMode } from "./rotation";
 import { buildOdbStackup, type StackupIssue } from "./stackup";

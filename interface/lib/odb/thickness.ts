@@ -2,9 +2,11 @@
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { BOARD_VALUE_RANGES, isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
-import { addValueIssue, UNIT_WORD_PATTERN, unitWordFactor, type ValueIssueSink } from "./odbText";
+import { UNIT_WORD_PATTERN } from "../core/unitWords";
+import { addValueIssue, unitWordFactor, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, type OdbProduct, type ProductUnits } from "./product";
 import type { ImportIssue } from "../import/issues";
+import { splitLines } from "../core/textLines";
 
 // The number may carry an exponent, so that 1e308 is read (and refused) whole rather than missed.
 const NUMBER_AND_UNIT = `[=: \\t]+([+-]?\\d+(?:\\.\\d+)?(?:e[+-]?\\d+)?)[ \\t]*(${UNIT_WORD_PATTERN})?(?![A-Za-z])`;
@@ -30,7 +32,7 @@ function valueMm(number: string, unit: string | undefined, fileFactor: number): 
 export function thicknessOfText(text: string, units: ProductUnits, sink?: ValueIssueSink): number | undefined {
   const { factor } = fileUnitOf(text, units);
   let remembered: number | undefined;
-  const lines = text.split(/\r?\n/);
+  const lines = splitLines(text);
   const refused = (number: string, index: number): boolean => {
     if (!isOutOfFieldRange(number)) return false;
     const message = `Invalid board thickness: ${unreadNumberReason(number, true)}; ignored`;

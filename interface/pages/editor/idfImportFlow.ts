@@ -16,10 +16,9 @@ import {
   withBoardThickness,
   type IdfImportBuild,
   type IdfImportInput,
-  type ParsedIdfPair,
 } from "../../lib/idf";
 import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
-import { keyedKeys } from "../../lib/model";
+import { keyedKeys, type ParsedIdfPair } from "../../lib/model";
 import { type WorkspaceStore } from "../../components/workspaceStore";
 import { importErrorsNotice, noBoardReason } from "../../lib/model/importOutcome";
 import { lifecycleErrorText } from "./projectLifecycle";
