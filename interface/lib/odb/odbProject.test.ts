@@ -51,7 +51,7 @@ describe("buildOdbProject", () => {
 });
 
 describe("buildOdbProject of a product without a profile", () => {
-  const { "job/steps/pcb/profile": _profile, ...withoutProfile } = ALLEGRO_STYLE;
+  const withoutProfile = Object.fromEntries(Object.entries(ALLEGRO_STYLE).filter(([path]) => path !== "job/steps/pcb/profile"));
 
   it("measures the board by its placements, however many there are", () => {
     const preview = previewFromEntries(entriesOf(withoutProfile), "raw");
