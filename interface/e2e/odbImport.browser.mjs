@@ -1,7 +1,8 @@
 // Browser test of the ODB++ import in the built interface (plain-browser mode): File >
 // "Import ODB++..." hands the real Altium product to the preview worker, which must load
 // under the page's content policy; the board appears and the ODB diagnostics open by
-// themselves. A worker script that cannot load ends the import with an error, not a busy page.
+// themselves. A worker script that cannot load ends the import with an error, not a busy page;
+// a worker held by one archive is ended by the next import, which a fresh worker reads.
 // Run: npm run build && npm run test:odb-browser
 
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
@@ -159,6 +160,41 @@ try {
     refused = false;
     await importArchive(page);
     await page.getByRole("dialog").getByText("ODB Diagnostics").waitFor({ timeout: 30_000 });
+  });
+
+  await check("a new import stops one that holds the worker: the notice says so and a fresh worker reads the new archive", async () => {
+    // The page's first worker takes its request and never answers, as a worker held by an
+    // archive its readers cannot get through; every later worker is the real one.
+    let held = true;
+    const ended = [];
+    const { page, consoleLines, problems, workerScripts } = await openPage(async (opened) => {
+      await opened.route("**/assets/odbPreview.worker-*.js", (route) => {
+        if (!held) return route.continue();
+        held = false;
+        return route.fulfill({ status: 200, contentType: "text/javascript", body: "self.onmessage = () => { for (;;) {} };" });
+      });
+      opened.on("worker", (worker) => worker.on("close", () => ended.push(worker.url())));
+    });
+    await importArchive(page, "held.tgz");
+    await page.getByRole("progressbar").waitFor();
+    await page.waitForTimeout(500);
+    expect(consoleLines.some((line) => line.includes("Loading ODB++ archive: held.tgz")), "the first import started");
+    await importArchive(page);
+    await page.getByRole("dialog").getByText("ODB Diagnostics").waitFor({ timeout: 30_000 });
+    const said = "held.tgz was not imported: altium_stage.tgz was chosen while it was still being imported.";
+    const toast = page.locator("[data-sonner-toast]").filter({ hasText: "ODB++ import stopped" });
+    expect((await toast.innerText()).includes(said), `the notice says the earlier import was stopped: ${await toast.innerText()}`);
+    expect(consoleLines.some((line) => line.includes(`ODB++ import stopped: ${said}`)), `the log line, got ${consoleLines.filter((l) => l.includes("ODB"))}`);
+    expect(workerScripts.length === 2, `a second worker was started, got ${workerScripts}`);
+    const deadline = Date.now() + 10_000;
+    while (ended.length === 0 && Date.now() < deadline) await page.waitForTimeout(100);
+    expect(ended.length === 1 && page.workers().length === 1, `the held worker was ended, got ${ended}, ${page.workers().length} running`);
+    await page.screenshot({ path: join(artifacts, "odb-import-stopped.png") });
+    await page.keyboard.press("Escape");
+    const status = page.getByRole("status");
+    await status.getByText("altium_stage.tgz").waitFor();
+    expect((await status.innerText()).includes("94 components"), `the new archive is the project: ${await status.innerText()}`);
+    expect(problems.length === 0, `page errors: ${problems}`);
   });
 } finally {
   await browser.close();

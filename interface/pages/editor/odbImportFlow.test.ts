@@ -282,5 +282,14 @@ describe("runOdbImport", () => {
     expect(useWorkspaceStore.getState()).toMatchObject({ importedFileName: "second.zip", isProcessing: false });
     // The older import never put its archive in: the only session was the newer one's.
     expect(first.outcomes.map((session) => session.archive.name)).toEqual(["second.zip"]);
+    const said = "ODB++ import stopped: first.zip was not imported: second.zip was chosen while it was still being imported.";
+    expect(second.toasts).toEqual([`warning ${said}`]);
+    expect(second.log).toContain(`[warning] ${said}`);
+    expect(first.toasts).toEqual([]);
+    expect(first.log.filter((line) => line.includes("ODB++"))).toEqual(["[info] Loading ODB++ archive: first.zip"]);
+    // An import that has ended is not stopped by the next.
+    const third = setup(previewOf(BOARD_FILES));
+    await runOdbImport(new File(["x"], "third.zip"), "raw", third.deps);
+    expect(third.toasts).toEqual([]);
   });
 });
