@@ -4,10 +4,9 @@
 
 import { typedNumberProblem } from "../../lib/core/numberText";
 import { getParts, pathExists, pickEmnFile, readBinaryFile } from "../../lib/bridge";
-import { basename } from "../../lib/core";
+import { basename, decodeText, type TextEncoding } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
-  decodeIdfText,
   emnBoardThicknessMm,
   empPathCandidates,
   missingEmpText,
@@ -17,7 +16,6 @@ import {
   withBoardThickness,
   type IdfImportBuild,
   type IdfImportInput,
-  type IdfTextEncoding,
 } from "../../lib/idf";
 import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import { keyedKeys, type ParsedIdfPair } from "../../lib/model";
@@ -33,8 +31,8 @@ export interface IdfFilePair {
   /** Null when no library file was found. */
   empFileName: string | null;
   empText: string | null;
-  emnEncoding: IdfTextEncoding;
-  empEncoding: IdfTextEncoding;
+  emnEncoding: TextEncoding;
+  empEncoding: TextEncoding;
   /** The library path derived from the board path (where it was looked for first). */
   empPath: string;
   empFound: boolean;
@@ -68,8 +66,8 @@ export interface IdfImportDeps {
  * bytes come as bytes (a transfer, read off the host's main loop) rather than as one text in
  * a bridge message: a board of a million placements is 64 MB.
  */
-export async function readIdfTextFile(path: string): Promise<{ text: string; encoding: IdfTextEncoding }> {
-  return decodeIdfText(await readBinaryFile(path));
+export async function readIdfTextFile(path: string): Promise<{ text: string; encoding: TextEncoding }> {
+  return decodeText(await readBinaryFile(path));
 }
 
 type Settled<T> = { ok: true; value: T } | { ok: false; error: unknown };
