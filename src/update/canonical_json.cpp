@@ -124,20 +124,55 @@ void write_value(const Json& value, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+// The JSON library's building of values, watched on the way: a value inside more than
+// kMaxManifestDepth lists and objects refuses the text, "-0" becomes negative zero and a
+// number out of the double range refuses the text. (The library's reader with a callback
+// looks through a list's elements again at the end of each element that is a list or an
+// object: a manifest of 160,000 empty objects took 9 s.)
+class ManifestReader : public JsonValueBuilder {
+ public:
+  using JsonValueBuilder::JsonValueBuilder;
+
+  bool null() { return fits() && JsonValueBuilder::null(); }
+  bool boolean(bool value) { return fits() && JsonValueBuilder::boolean(value); }
+  // Only a token with a minus sign arrives as a signed integer, so a signed zero was
+  // written "-0": negative zero, as the signer reads it.
+  bool number_integer(Json::number_integer_t value) {
+    if (value == 0) return fits() && JsonValueBuilder::number_float(-0.0, "-0");
+    return fits() && JsonValueBuilder::number_integer(value);
+  }
+  bool number_unsigned(Json::number_unsigned_t value) { return fits() && JsonValueBuilder::number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const std::string& text) {
+    if (!std::isfinite(value)) return refuse();
+    return fits() && JsonValueBuilder::number_float(value, text);
+  }
+  bool string(std::string& value) { return fits() && JsonValueBuilder::string(value); }
+  bool binary(Json::binary_t& value) { return fits() && JsonValueBuilder::binary(value); }
+  bool key(std::string& value) { return fits() && JsonValueBuilder::key(value); }
+  bool start_object(std::size_t size) { return fits() && JsonValueBuilder::start_object(size); }
+  bool start_array(std::size_t size) { return fits() && JsonValueBuilder::start_array(size); }
+
+  bool refused() const { return refused_; }
+
+ private:
+  // Whether what starts here lies within the bound (in as many lists and objects as are open).
+  bool fits() { return open() <= kMaxManifestDepth || refuse(); }
+  bool refuse() {
+    refused_ = true;
+    return false;
+  }
+
+  bool refused_ = false;
+};
+
+}  // namespace
+
 std::optional<Json> read_manifest_json(std::string_view text) {
-  bool refused = false;
-  auto on_event = [&refused](int depth, Json::parse_event_t event, Json& parsed) {
-    if (depth > kMaxManifestDepth) refused = true;
-    if (event != Json::parse_event_t::value) return true;
-    // Only a token with a minus sign arrives as a signed integer, so a signed zero was
-    // written "-0": negative zero, as the signer reads it.
-    if (parsed.type() == Json::value_t::number_integer && parsed.get<std::int64_t>() == 0)
-      parsed = -0.0;
-    if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) refused = true;
-    return true;
-  };
-  Json value = Json::parse(text.begin(), text.end(), on_event, /*allow_exceptions=*/false);
-  if (value.is_discarded() || refused) return std::nullopt;
+  Json value;
+  ManifestReader reader(value);
+  if (!Json::sax_parse(text, &reader) || reader.refused()) return std::nullopt;
   return value;
 }
 

@@ -237,13 +237,14 @@ function isCellPart(name: string): boolean {
 
 /**
  * The parts of an .xlsx package that hold cell values (all but pictures and embedded
- * objects), by name as written, inflated within MAX_WORKBOOK_INFLATED_BYTES. Throws
- * WORKBOOK_EXPANDS_TOO_FAR_TEXT past it, or the zip reader's message for a broken package.
+ * objects), by name as written, inflated within MAX_WORKBOOK_INFLATED_BYTES and each checked
+ * against its CRC-32 and sizes. Throws WORKBOOK_EXPANDS_TOO_FAR_TEXT past the bound, or the zip
+ * reader's error for a broken package (`ZipEntryDamageError` naming a damaged part).
  */
 export function readWorkbookPackage(bytes: Uint8Array): Record<string, Uint8Array> {
   let entries;
   try {
-    entries = readZipEntries(bytes, WORKBOOK_LIMITS, { include: isCellPart });
+    ({ entries } = readZipEntries(bytes, WORKBOOK_LIMITS, { include: isCellPart }));
   } catch (error) {
     if (error instanceof ArchiveLimitError && error.kind === "bytes") throw new Error(WORKBOOK_EXPANDS_TOO_FAR_TEXT, { cause: error });
     throw error;

@@ -4,21 +4,18 @@
 
 import { typedNumberProblem } from "../../lib/core/numberText";
 import { getParts, pathExists, pickEmnFile, readBinaryFile } from "../../lib/bridge";
-import { basename } from "../../lib/core";
+import { basename, decodeText, utf16ByteOrder, type TextEncoding } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
-  decodeIdfText,
   emnBoardThicknessMm,
   empPathCandidates,
   missingEmpText,
   readIdfFileType,
   resolveEmpPath,
   typedThicknessForImport,
-  utf16ByteOrder,
   withBoardThickness,
   type IdfImportBuild,
   type IdfImportInput,
-  type IdfTextEncoding,
 } from "../../lib/idf";
 import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import { keyedKeys, type ParsedIdfPair } from "../../lib/model";
@@ -34,8 +31,8 @@ export interface IdfFilePair {
   /** Null when no library file was found. */
   empFileName: string | null;
   empText: string | null;
-  emnEncoding: IdfTextEncoding;
-  empEncoding: IdfTextEncoding;
+  emnEncoding: TextEncoding;
+  empEncoding: TextEncoding;
   /** The library path derived from the board path (where it was looked for first). */
   empPath: string;
   empFound: boolean;
@@ -73,7 +70,7 @@ export class IdfFileRefusedError extends Error {}
  * a bridge message: a board of a million placements is 64 MB. A file in UTF-16 is refused
  * naming its encoding (`IdfFileRefusedError`): read either way it would be no board at all.
  */
-export async function readIdfTextFile(path: string): Promise<{ text: string; encoding: IdfTextEncoding }> {
+export async function readIdfTextFile(path: string): Promise<{ text: string; encoding: TextEncoding }> {
   const bytes = await readBinaryFile(path);
   const order = utf16ByteOrder(bytes);
   if (order) {
@@ -81,7 +78,7 @@ export async function readIdfTextFile(path: string): Promise<{ text: string; enc
       `${basename(path)} is written in UTF-16 (${order}); an IDF file is read as UTF-8 or Windows-1252, so nothing was imported. Save it as UTF-8 and import it again.`,
     );
   }
-  return decodeIdfText(bytes);
+  return decodeText(bytes);
 }
 
 type Settled<T> = { ok: true; value: T } | { ok: false; error: unknown };

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { decodeIdfText, textEncodingIssue, utf16ByteOrder } from "./textEncoding";
+import { decodeText, utf16ByteOrder } from "./textEncoding";
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 
-describe("decodeIdfText", () => {
+describe("decodeText", () => {
   it.each([
     ["plain ASCII", utf8('"TR 10µH" "Ø5" U1'), '"TR 10µH" "Ø5" U1', "utf-8"],
     ["UTF-8 with µ, ° and Ø", utf8("10µH 85°C Ø5"), "10µH 85°C Ø5", "utf-8"],
@@ -14,12 +14,12 @@ describe("decodeIdfText", () => {
     ["a UTF-8 sequence cut short", Uint8Array.of(0x41, 0xc3), "AÃ", "windows-1252"],
     ["Windows-1252 behind a UTF-8 byte-order mark", Uint8Array.of(0xef, 0xbb, 0xbf, 0x2e, 0x48, 0xb0), ".H°", "windows-1252"],
   ])("reads %s", (_name, bytes, text, encoding) => {
-    expect(decodeIdfText(bytes)).toEqual({ text, encoding });
+    expect(decodeText(bytes)).toEqual({ text, encoding });
   });
 
   it("reads a long Windows-1252 file whole", () => {
     const bytes = new Uint8Array(20000).fill(0xb0);
-    const { text, encoding } = decodeIdfText(bytes);
+    const { text, encoding } = decodeText(bytes);
     expect(encoding).toBe("windows-1252");
     expect(text).toBe("°".repeat(20000));
   });
@@ -41,17 +41,5 @@ describe("utf16ByteOrder", () => {
     ["one byte", Uint8Array.of(0x2e), null],
   ])("finds %s", (_name, bytes, order) => {
     expect(utf16ByteOrder(bytes)).toBe(order);
-  });
-});
-
-describe("textEncodingIssue", () => {
-  it("names a Windows-1252 file and nothing for UTF-8", () => {
-    expect(textEncodingIssue("windows-1252")).toEqual({
-      level: "warning",
-      code: "TEXT_ENCODING_WINDOWS_1252",
-      message: "File is not valid UTF-8; read as Windows-1252",
-    });
-    expect(textEncodingIssue("utf-8")).toBeNull();
-    expect(textEncodingIssue(undefined)).toBeNull();
   });
 });
