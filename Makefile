@@ -55,8 +55,11 @@ sanitize: interface
 
 # libFuzzer over each native reader of outside input (clang), then the interface's own
 # fuzzer over each of its readers, FUZZ_SECONDS each. New inputs libFuzzer finds go to
-# build-fuzz/corpus, faults to build-fuzz/; fuzz/corpus holds the committed seeds.
+# build-fuzz/corpus, faults to build-fuzz/; fuzz/corpus holds the committed seeds. One input
+# that takes more than FUZZ_INPUT_SECONDS is a fault too (a reader that grows faster than
+# its input): libFuzzer stops there and keeps it as build-fuzz/timeout-*.
 FUZZ_SECONDS ?= 30
+FUZZ_INPUT_SECONDS ?= 5
 fuzz:
 	@scripts/setup.sh --fuzz
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -65,7 +68,8 @@ fuzz:
 	@for program in build-fuzz/fuzz/*_fuzz; do \
 	  name=$$(basename $$program _fuzz); mkdir -p build-fuzz/corpus/$$name; \
 	  dict=; if [ -f fuzz/$$name.dict ]; then dict=-dict=fuzz/$$name.dict; fi; \
-	  $$program -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ $$dict \
+	  $$program -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_INPUT_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/ $$dict \
 	    build-fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
 	done
 	@cd interface && node fuzz/fuzz.mjs --all --seconds $(FUZZ_SECONDS)

@@ -1,15 +1,16 @@
 // ESLint for the interface: the recommended JavaScript and TypeScript rules, and the rules
 // that hold its layout: the pure modules of lib/ import no React, three, store library or
-// host bridge and nothing of the components, pages and app that call them; lib/core imports
-// nothing else of lib/, lib/geometry nothing but lib/core, and every other module reaches the
-// geometry through lib/geometry itself, never a file inside it; the format readers' folders keep
-// their order: lib/import (what both readers share) imports nothing but lib/core, and neither
-// reader (lib/idf, lib/odb) imports the other; and the one store module
+// host bridge and nothing of the components, pages and app that call them; the folders of lib/
+// keep one order, each importing only the folders below it (lib/core the leaf, lib/geometry and
+// lib/import, what both format readers share, on it alone, neither reader importing the other);
+// every other module reaches the geometry through lib/geometry itself, never a file inside it;
+// and the one store module
 // (components/workspaceStore.ts) is the only user of the store library. The product folders
 // (lib/, components/, pages/, app/) hold product code only: their modules import nothing of
 // testSupport/, where the helpers of the tests, benchmarks and fuzzer live, and no helper named
 // like one (test*.ts, *TestSetup.ts) sits among them.
 // Run from interface/: lint/node_modules/.bin/eslint -c lint/eslint.config.mjs
+import { readdirSync } from "node:fs";
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 
@@ -35,32 +36,45 @@ const VIEW_PATTERNS = [
     message: "lib/ modules are pure: they never import the components, pages and app that call them (the store among them).",
   },
 ];
-// The leaves: lib/core is what every module may use, lib/geometry the one geometry over it.
-const CORE_PATTERNS = [{ group: ["../*"], message: "lib/core is the leaf of lib/: it imports no other folder of lib/." }];
-const GEOMETRY_PATTERNS = [
-  { group: ["../*", "!../core", "!../core/*"], message: "lib/geometry imports nothing of lib/ but lib/core." },
+// The folders of lib/ in one order, bottom first: a folder's modules import only the folders of
+// the rows below its own, never a folder beside it in its row nor one above it, so the folders
+// draw no circle. lib/core is the leaf; on it stand the one geometry, what both format readers
+// share (lib/import), the archives and the host bridge; then the project model (with the types
+// of what the readers hand it) and the part library's workbook; the stackup (what a layer is)
+// and the matching of parts; the two format readers, neither of which imports the other; the
+// exports and the views; the 3D view over the 2D one. Every folder of lib/ has its row.
+const LIB_ORDER = [
+  ["core"],
+  ["geometry", "import", "archive", "bridge"],
+  ["model", "library"],
+  ["stackup", "matching"],
+  ["idf", "odb"],
+  ["export", "componentList", "propertyEditor", "view2d"],
+  ["view3d"],
 ];
-// What both format readers share sits below them, in lib/import; neither reader imports the other.
-const SHARED_IMPORT_PATTERNS = [
-  { group: ["../*", "!../core", "!../core/*"], message: "lib/import is what both format readers share: it imports nothing of lib/ but lib/core." },
-];
-const IDF_READER_PATTERNS = [
-  { regex: "^\\.\\./odb(/|$)", message: "The IDF reader imports nothing of the ODB++ reader: what both use lives in lib/import." },
-];
-const ODB_READER_PATTERNS = [
-  { regex: "^\\.\\./idf(/|$)", message: "The ODB++ reader imports nothing of the IDF reader: what both use lives in lib/import." },
-];
+// Why a folder's line is where it is, said with the line.
+const ROW_NOTES = {
+  core: "lib/core is the leaf of lib/",
+  import: "lib/import is what both format readers share",
+  idf: "the IDF reader imports nothing of the ODB++ reader: what both use lives in lib/import",
+  odb: "the ODB++ reader imports nothing of the IDF reader: what both use lives in lib/import",
+};
+const listed = new Set(LIB_ORDER.flat());
+const unlisted = readdirSync(new URL("../lib", import.meta.url), { withFileTypes: true })
+  .filter((entry) => entry.isDirectory() && !listed.has(entry.name))
+  .map((entry) => entry.name);
+if (unlisted.length > 0) throw new Error(`lib/ folders without a row in LIB_ORDER: ${unlisted.join(", ")}`);
+const lib = (folders) => folders.map((folder) => "lib/" + folder).join(", ");
+const orderPatterns = (row, folder) => {
+  const below = LIB_ORDER.slice(0, row).flat();
+  const refused = LIB_ORDER.slice(row).flat().filter((other) => other !== folder);
+  const line = below.length > 0 ? `lib/${folder} imports only ${lib(below)}, the folders below it` : `lib/${folder} imports no other folder of lib/`;
+  const note = ROW_NOTES[folder] ? ` (${ROW_NOTES[folder]})` : "";
+  return [{ regex: `^\\.\\./(${refused.join("|")})(/|$)`, message: `${line} in the one order of lib/'s folders${note}.` }];
+};
 // One door to the geometry: lib/geometry itself, never a file inside it.
 const GEOMETRY_DOOR_PATTERNS = [
   { regex: "(^|/)geometry/", message: "Import the geometry through lib/geometry itself (its index), not a file inside it." },
-];
-// Each folder of lib/ whose imports are held to a line of its own, and that line.
-const FOLDER_LINES = [
-  ["lib/core", CORE_PATTERNS],
-  ["lib/geometry", GEOMETRY_PATTERNS],
-  ["lib/import", SHARED_IMPORT_PATTERNS],
-  ["lib/idf", IDF_READER_PATTERNS],
-  ["lib/odb", ODB_READER_PATTERNS],
 ];
 const TESTS = ["**/*.test.ts", "**/*.test.tsx"];
 const PRODUCT_FOLDERS = ["lib", "components", "pages", "app"];
@@ -93,12 +107,14 @@ export default tseslint.config(
   },
   // A later entry replaces the rule of an earlier one, so each repeats the patterns before it.
   { files: ["lib/**/*.{ts,tsx}"], ignores: ["lib/bridge/**", ...TESTS], rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS]) },
-  // The leaves and the format readers' folders, each held to its own line.
-  ...FOLDER_LINES.map(([folder, patterns]) => ({
-    files: [`${folder}/**/*.{ts,tsx}`],
-    ignores: TESTS,
-    rules: restrict([...PURE_MODULE_PATTERNS, ...VIEW_PATTERNS, ...patterns]),
-  })),
+  // Each folder of lib/ held to its row of the one order (the host bridge is no pure module).
+  ...LIB_ORDER.flatMap((folders, row) =>
+    folders.map((folder) => ({
+      files: [`lib/${folder}/**/*.{ts,tsx}`],
+      ignores: TESTS,
+      rules: restrict([...(folder === "bridge" ? [] : PURE_MODULE_PATTERNS), ...VIEW_PATTERNS, ...orderPatterns(row, folder)]),
+    })),
+  ),
   // The geometry's one door holds for every module, tests, benchmarks and test helpers included
   // (lib/geometry's own files name each other as "./arcs", which it does not match).
   { files: ["**/*.{ts,tsx}"], rules: { "no-restricted-imports": ["error", { patterns: GEOMETRY_DOOR_PATTERNS }] } },

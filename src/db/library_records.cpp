@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/command_args.h"
+#include "core/json_string.h"
 
 namespace ov::db {
 namespace {
@@ -198,38 +199,6 @@ void to_json(Json& json, const PartRecord& r) {
 
 namespace {
 
-void append_json_text(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.substr(plain, i - plain));
-    plain = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        out += "\\u00";
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 0xf]);
-    }
-  }
-  out.append(text.substr(plain));
-  out.push_back('"');
-}
-
-void append_json_text(std::string& out, const std::optional<std::string>& text) {
-  if (text) append_json_text(out, std::string_view(*text));
-  else out += "null";
-}
-
 // Shortest text that reads back as the same double; not finite is null, as in Json.
 void append_json_number(std::string& out, const std::optional<double>& number) {
   if (!number || !std::isfinite(*number)) {
@@ -241,8 +210,11 @@ void append_json_number(std::string& out, const std::optional<double>& number) {
   out.append(buffer, written.ptr);
 }
 
-void append_json_value(std::string& out, const std::string& text) { append_json_text(out, std::string_view(text)); }
-void append_json_value(std::string& out, const std::optional<std::string>& text) { append_json_text(out, text); }
+void append_json_value(std::string& out, const std::string& text) { append_json_string(out, text); }
+void append_json_value(std::string& out, const std::optional<std::string>& text) {
+  if (text) append_json_string(out, *text);
+  else out += "null";
+}
 void append_json_value(std::string& out, const std::optional<double>& number) { append_json_number(out, number); }
 
 void append_key(std::string& out, std::string_view key) {
@@ -265,9 +237,9 @@ void append_part_record_json(std::string& out, const PartRecord& r) {
     append_json_value(out, value);
   });
   append_key(out, "createdAt");
-  append_json_text(out, std::string_view(r.created_at));
+  append_json_string(out, r.created_at);
   append_key(out, "updatedAt");
-  append_json_text(out, std::string_view(r.updated_at));
+  append_json_string(out, r.updated_at);
   out.push_back('}');
 }
 

@@ -35,50 +35,24 @@ namespace {
 
 // The JSON reader's own building of values, stopped at the first list or object past the
 // bound: a hundred thousand levels are refused after reading 65 of them.
-class BoundedMessageReader {
+class BoundedMessageReader : public JsonValueBuilder {
  public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
+  BoundedMessageReader(Json& out, int max_levels) : JsonValueBuilder(out), max_levels_(max_levels) {}
 
-  BoundedMessageReader(Json& out, int max_levels) : build_(out, false), max_levels_(max_levels) {}
-
-  bool null() { return build_.null(); }
-  bool boolean(bool value) { return build_.boolean(value); }
-  bool number_integer(number_integer_t value) { return build_.number_integer(value); }
-  bool number_unsigned(number_unsigned_t value) { return build_.number_unsigned(value); }
-  bool number_float(number_float_t value, const string_t& text) { return build_.number_float(value, text); }
-  bool string(string_t& value) { return build_.string(value); }
-  bool binary(binary_t& value) { return build_.binary(value); }
-  bool key(string_t& value) { return build_.key(value); }
-  bool start_object(std::size_t size) { return deeper() && build_.start_object(size); }
-  bool end_object() {
-    --levels_;
-    return build_.end_object();
-  }
-  bool start_array(std::size_t size) { return deeper() && build_.start_array(size); }
-  bool end_array() {
-    --levels_;
-    return build_.end_array();
-  }
-  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
-    return build_.parse_error(position, token, error);
-  }
+  bool start_object(std::size_t size) { return deeper() && JsonValueBuilder::start_object(size); }
+  bool start_array(std::size_t size) { return deeper() && JsonValueBuilder::start_array(size); }
 
   bool too_deep() const { return too_deep_; }
 
  private:
+  // Whether a list or object may start here, one level below those open.
   bool deeper() {
-    if (++levels_ <= max_levels_) return true;
+    if (open() < max_levels_) return true;
     too_deep_ = true;
     return false;
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> build_;
   int max_levels_;
-  int levels_ = 0;
   bool too_deep_ = false;
 };
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
+
+#include "core/json_string.h"
 
 namespace ov::update {
 namespace {
@@ -64,44 +65,6 @@ void write_double(double value, std::string& out) {
   out += std::to_string(exponent);
 }
 
-void write_string(const std::string& text, std::string& out) {
-  out.push_back('"');
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
 void write_value(const Json& value, std::string& out) {
   switch (value.type()) {
     case Json::value_t::null:
@@ -120,7 +83,7 @@ void write_value(const Json& value, std::string& out) {
       write_double(value.get<double>(), out);
       break;
     case Json::value_t::string:
-      write_string(value.get_ref<const std::string&>(), out);
+      append_json_string(out, value.get_ref<const std::string&>());
       break;
     case Json::value_t::array: {
       out.push_back('[');
@@ -145,7 +108,7 @@ void write_value(const Json& value, std::string& out) {
       for (const auto* member : members) {
         if (!first) out.push_back(',');
         first = false;
-        write_string(member->first, out);
+        append_json_string(out, member->first);
         out.push_back(':');
         write_value(member->second, out);
       }
@@ -161,20 +124,55 @@ void write_value(const Json& value, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+// The JSON library's building of values, watched on the way: a value inside more than
+// kMaxManifestDepth lists and objects refuses the text, "-0" becomes negative zero and a
+// number out of the double range refuses the text. (The library's reader with a callback
+// looks through a list's elements again at the end of each element that is a list or an
+// object: a manifest of 160,000 empty objects took 9 s.)
+class ManifestReader : public JsonValueBuilder {
+ public:
+  using JsonValueBuilder::JsonValueBuilder;
+
+  bool null() { return fits() && JsonValueBuilder::null(); }
+  bool boolean(bool value) { return fits() && JsonValueBuilder::boolean(value); }
+  // Only a token with a minus sign arrives as a signed integer, so a signed zero was
+  // written "-0": negative zero, as the signer reads it.
+  bool number_integer(Json::number_integer_t value) {
+    if (value == 0) return fits() && JsonValueBuilder::number_float(-0.0, "-0");
+    return fits() && JsonValueBuilder::number_integer(value);
+  }
+  bool number_unsigned(Json::number_unsigned_t value) { return fits() && JsonValueBuilder::number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const std::string& text) {
+    if (!std::isfinite(value)) return refuse();
+    return fits() && JsonValueBuilder::number_float(value, text);
+  }
+  bool string(std::string& value) { return fits() && JsonValueBuilder::string(value); }
+  bool binary(Json::binary_t& value) { return fits() && JsonValueBuilder::binary(value); }
+  bool key(std::string& value) { return fits() && JsonValueBuilder::key(value); }
+  bool start_object(std::size_t size) { return fits() && JsonValueBuilder::start_object(size); }
+  bool start_array(std::size_t size) { return fits() && JsonValueBuilder::start_array(size); }
+
+  bool refused() const { return refused_; }
+
+ private:
+  // Whether what starts here lies within the bound (in as many lists and objects as are open).
+  bool fits() { return open() <= kMaxManifestDepth || refuse(); }
+  bool refuse() {
+    refused_ = true;
+    return false;
+  }
+
+  bool refused_ = false;
+};
+
+}  // namespace
+
 std::optional<Json> read_manifest_json(std::string_view text) {
-  bool refused = false;
-  auto on_event = [&refused](int depth, Json::parse_event_t event, Json& parsed) {
-    if (depth > kMaxManifestDepth) refused = true;
-    if (event != Json::parse_event_t::value) return true;
-    // Only a token with a minus sign arrives as a signed integer, so a signed zero was
-    // written "-0": negative zero, as the signer reads it.
-    if (parsed.type() == Json::value_t::number_integer && parsed.get<std::int64_t>() == 0)
-      parsed = -0.0;
-    if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) refused = true;
-    return true;
-  };
-  Json value = Json::parse(text.begin(), text.end(), on_event, /*allow_exceptions=*/false);
-  if (value.is_discarded() || refused) return std::nullopt;
+  Json value;
+  ManifestReader reader(value);
+  if (!Json::sax_parse(text, &reader) || reader.refused()) return std::nullopt;
   return value;
 }
 

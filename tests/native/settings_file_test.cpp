@@ -67,6 +67,13 @@ void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.label; }
 
 class SettingsReadTest : public ::testing::TestWithParam<ReadCase> {};
 
+// ,"x0":0,"x1":1,... : keys the settings record does not have.
+std::string unknown_keys(int count) {
+  std::string keys;
+  for (int i = 0; i < count; ++i) keys += ",\"x" + std::to_string(i) + "\":" + std::to_string(i);
+  return keys;
+}
+
 // A settings text whose recent list holds `count` good entries, then `after` (more entries),
 // then `tail` (more members of the object).
 std::string recent_list(int count, const std::string& after = "", const std::string& tail = "") {
@@ -108,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a broken entry within the twenty still refuses", recent_list(19, ",{\"path\":1}"), false},
         ReadCase{"a key twice after the long list still refuses",
                  recent_list(25, "", ",\"database_path\":null,\"database_path\":null"), false},
-        ReadCase{"text that is no JSON past the bound still refuses", recent_list(25, ",{\"path\":}"), false}),
+        ReadCase{"text that is no JSON past the bound still refuses", recent_list(25, ",{\"path\":}"), false},
+        ReadCase{"2,000 keys the record does not have", recent_list(1, "", unknown_keys(2000)), true},
+        ReadCase{"a key twice among 2,000 others",
+                 recent_list(1, "", ",\"database_path\":null" + unknown_keys(2000) + ",\"database_path\":null"), false}),
     ov::testing::CaseName());
 
 TEST(SettingsRead, KeepsTheFirstTwentyRecentProjectsAndCountsTheOthers) {

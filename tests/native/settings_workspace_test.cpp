@@ -65,6 +65,9 @@ TEST(WorkspaceFormat, ReadingRules) {
     std::string text;
     bool reads;
   };
+  // 2,000 keys the entry does not have, each of them once.
+  std::string extra;
+  for (int n = 0; n < 2000; ++n) extra += ",\"x" + std::to_string(n) + "\":" + std::to_string(n);
   for (const Case& c : {
            Case{"{}", true},
            Case{R"({"projects":[{"name":"n","path":"p","extra":1}],"version":2})", true},
@@ -79,6 +82,8 @@ TEST(WorkspaceFormat, ReadingRules) {
            Case{R"({"projects":[{"path":"p","name":"n","notes":null,"lastSavedAt":null}]})", true},
            Case{"[]", false},
            Case{"{\"projects\":[]} x", false},
+           Case{R"({"projects":[{"path":"p","name":"n")" + extra + "}]}", true},
+           Case{R"({"projects":[{"path":"p")" + extra + R"(,"path":"q","name":"n"}]})", false},
        }) {
     EXPECT_EQ(parse_workspace(c.text).ok(), c.reads) << c.text;
   }

@@ -117,9 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadManifestJson, RefusesWhatIsNoJson) {
   for (const std::string& text :
        std::vector<std::string>{"", "{", "{\"a\":1,}", "[1e400]", "[-1e400]", "nul", "{\"a\":1} x",
-                                "\"\xff\"", std::string(200, '[') + std::string(200, ']')})
+                                "\"\xff\"", std::string(200, '[') + std::string(200, ']'),
+                                std::string(129, '[') + "1" + std::string(129, ']')})
     EXPECT_FALSE(read_manifest_json(text)) << text;
   EXPECT_TRUE(read_manifest_json(std::string(100, '[') + std::string(100, ']')));
+  // A value may lie in as many lists and objects as the bound, no more.
+  EXPECT_TRUE(read_manifest_json(std::string(128, '[') + "1" + std::string(128, ']')));
+  EXPECT_TRUE(read_manifest_json(std::string(127, '[') + R"({"a":1})" + std::string(127, ']')));
+  EXPECT_FALSE(read_manifest_json(std::string(128, '[') + R"({"a":1})" + std::string(128, ']')));
 }
 
 // --- Ed25519 ---------------------------------------------------------------------------

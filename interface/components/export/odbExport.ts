@@ -79,6 +79,7 @@ export async function runOdbExport(input: OdbExportInput): Promise<void> {
       thermalTable: projectThermalTable(project),
     });
     setProgress(70);
+    for (const warning of result.warnings ?? []) addLog(warning, "warning");
     await downloadExportFile(result.blob, result.filename);
     setProgress(100);
     addLog(`ODB++ exported and downloaded (${result.injectedCount} thermal injections).`, "success");

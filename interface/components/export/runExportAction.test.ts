@@ -31,6 +31,24 @@ describe("runExportAction", () => {
     expect(toast.error).not.toHaveBeenCalled();
   });
 
+  it("announces a whole file whose names differ from the project's as complete, saying so first", async () => {
+    const addLog = vi.fn();
+    const notify = vi.fn(async () => {});
+    const note = "The IDF library file gives each outline a name of its own: …";
+    await runExportAction({
+      kind: "FloTHERM",
+      noticeTitle: "FloTHERM export complete",
+      addLog,
+      notify,
+      work: async () => ({ fileName: "b_cleaned_idf.zip", successLine: "FloTHERM IDF package exported and downloaded (9 components).", instanceCount: 9, note }),
+    });
+    expect(addLog.mock.calls).toEqual([
+      ["FloTHERM IDF package exported and downloaded (9 components).", "success"],
+      [note, "warning"],
+    ]);
+    expect(notify).toHaveBeenCalledWith(expect.stringMatching(/^FloTHERM export complete/), "b_cleaned_idf.zip", note);
+  });
+
   it.each([
     [new Error("Unable to generate ECXML from current project data."), "Error: Unable to generate ECXML from current project data."],
     ["read failed", "read failed"],

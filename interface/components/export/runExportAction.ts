@@ -1,7 +1,9 @@
 // The frame every export handler runs in: the work, then its success log line and notice;
 // a file that leaves part of the board out is announced as incomplete, with what it left
-// out, never as a success; an export with nothing to write says "Nothing to export" and
-// why; any failure is logged and shown as an error notice, never left in the console only.
+// out, never as a success; one that names something otherwise than the project does is
+// announced as complete, its notice saying that first; an export with nothing to write says
+// "Nothing to export" and why; any failure is logged and shown as an error notice, never
+// left in the console only.
 import { toast } from "sonner";
 import { exportErrorText, exportNoticeTitle, NothingToExportError } from "../../lib/export/common";
 import type { AddLog } from "../shell/shellServices";
@@ -15,6 +17,8 @@ export interface ExportOutcome {
   instanceCount?: number;
   /** What of the board the file could not hold: the export is incomplete, and says this. */
   leftOut?: string;
+  /** What the file names otherwise than the project does: the export is whole, and its notice says this first. */
+  note?: string;
 }
 
 
@@ -43,7 +47,9 @@ export async function runExportAction({ kind, noticeTitle, addLog, work, cleanup
       return;
     }
     addLog(outcome.successLine, "success");
-    await notify(exportNoticeTitle(noticeTitle, outcome.instanceCount), outcome.fileName);
+    if (outcome.note) addLog(outcome.note, "warning");
+    const title = exportNoticeTitle(noticeTitle, outcome.instanceCount);
+    await (outcome.note ? notify(title, outcome.fileName, outcome.note) : notify(title, outcome.fileName));
   } catch (error) {
     if (error instanceof NothingToExportError) {
       reportNothingToExport(addLog, error.message);

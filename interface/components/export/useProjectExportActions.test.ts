@@ -95,6 +95,22 @@ describe("createProjectExportHandlers", () => {
     });
   });
 
+  // Two parts of one package and part number whose outlines differ: the second gets an IDF
+  // library entry of its own, and the export, whole, says so in its notice.
+  it("announces an IDF pair that names an outline apart as complete, saying which", async () => {
+    const project = smallExportProject();
+    project.parts["R0603::RC0603-wide"] = { ...project.parts["R0603::RC0603"], geometry: [[{ x: -1, y: -0.5 }, { x: 1, y: -0.5 }, { x: 1, y: 0.5 }, { x: -1, y: 0.5 }]] };
+    project.instances.R2 = { ...project.instances.R2, partId: "R0603::RC0603-wide" };
+    const { handlers, calls } = setup(project);
+    await handlers.handleExportIdf();
+    const note = "The IDF library file gives each outline a name of its own: part RC0603 of package R0603 comes in 2 outlines, written as R0603 (R1) and R0603_2 (R2).";
+    expect(calls).toContain("success: FloTHERM IDF package exported and downloaded (3 components).");
+    expect(calls).toContain(`warning: ${note}`);
+    expect(toast.warning).toHaveBeenCalledWith("FloTHERM export complete: 3 instances written", {
+      description: `${note} small_board_cleaned_idf.zip download started.`,
+    });
+  });
+
   // The board plan's one answer: the IDF pair, which draws the outline, is refused with it;
   // the cleaned ECXML, whose board is the outline's box, is written and says it.
   it("refuses the IDF pair of a board whose outline crosses itself and writes the cleaned ECXML with the reason as its notice", async () => {

@@ -73,6 +73,7 @@ export function createProjectExportHandlers(input: ProjectExportActionsInput): P
           successLine: `FloTHERM IDF package exported and downloaded (${count} components).`,
           instanceCount: count,
           ...(result.leftOut ? { leftOut: result.leftOut } : {}),
+          ...(result.note ? { note: result.note } : {}),
         };
       },
       cleanup: () => setIsProcessing(false),

@@ -102,7 +102,7 @@ describe("StatusBar", () => {
     const bar = screen.getByRole("status");
     await waitFor(() => expect(bar).toHaveTextContent("Library empty"));
     await act(async () => void (await upsertPart({ partNumber: "A" })));
-    await waitFor(() => expect(bar).toHaveTextContent("Library: 1 parts"));
+    await waitFor(() => expect(bar).toHaveTextContent("Library: 1 part"));
     // A failed import may still have written rows: counted as well.
     await act(async () => void (await importPartRows([{ partNumber: "B" }, { partNumber: "C" }]).catch(() => null)));
     await waitFor(() => expect(bar).toHaveTextContent("Library: 3 parts"));

@@ -3,7 +3,8 @@ import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createEmptyProject } from "../../lib/model";
 import type { ProjectPayload } from "../../lib/model";
-import { parseEmn, parseEmpDetailed, type IdfDiagnosticsPayload, type ParsedIdfPair } from "../../lib/idf";
+import { parseEmn, parseEmpDetailed, type IdfDiagnosticsPayload } from "../../lib/idf";
+import type { ParsedIdfPair } from "../../lib/model";
 import { fixturePath } from "../../fixtures.mjs";
 
 const stemTable = JSON.parse(readFileSync(fixturePath("cases/source_stem_cases.json"), "utf8")) as {

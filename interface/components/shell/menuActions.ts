@@ -4,7 +4,7 @@
 import { toast } from "sonner";
 import { appendLog, errorText, isDesktopHost, pickStepSavePath } from "../../lib/bridge";
 import type { LogLevel } from "../../lib/bridge";
-import type { ParsedIdfPair } from "../../lib/idf";
+import type { ParsedIdfPair } from "../../lib/model";
 import { NO_DIAGNOSTICS_MESSAGE, openedProjectDiagnosticsMessage } from "../../lib/idf/diagnosticsMessages";
 import { fileNameWithin, outputFileName, sourceStem } from "../../lib/core/fileNames";
 import type { OdbSourceSession, ProjectPayload } from "../../lib/model";

@@ -6,7 +6,8 @@
 
 import type { ComponentType } from "react";
 import type { LogLevel } from "../../lib/bridge";
-import type { IdfDiagnosticsPayload, ParsedIdfPair } from "../../lib/idf";
+import type { IdfDiagnosticsPayload } from "../../lib/idf";
+import type { ParsedIdfPair } from "../../lib/model";
 import type { OdbSourceSession, ProjectPayload } from "../../lib/model";
 
 export type AddLog = (message: string, level?: LogLevel) => void;

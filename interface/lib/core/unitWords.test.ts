@@ -49,6 +49,11 @@ describe("UNIT_WORD_PATTERN", () => {
   it.each(WORDS)("matches %j exactly when the table knows it", (word, mm) => {
     expect(whole.test(word.trim())).toBe(mm !== undefined);
   });
+
+  // Unanchored, as the readers use it after a number: a word is taken whole, not as the shorter word it starts with.
+  it.each(["inches", "INCH", "mils", "microns", "Micron", "mm", "\u00b5m"])("takes %j whole", (word) => {
+    expect(new RegExp(`(${UNIT_WORD_PATTERN})`, "i").exec(`1.6 ${word}`)?.[1]).toBe(word);
+  });
 });
 
 describe("isImperialUnitWord", () => {

@@ -38,8 +38,11 @@ describe("rewriteComponentRecordBytes", () => {
     expect(tally).toEqual({ read: 1, written: 1, injected: 1 });
   });
 
-  it("drops the blocks of records outside the kept set, keeping the final line feed", () => {
-    const text = "CMP REFDES=R1\r\nATT x=1\r\nCMP REFDES=R12\r\nATT rjb=2\r\n";
+  it.each([
+    ["carriage returns and line feeds", "\r\n"],
+    ["carriage returns alone", "\r"],
+  ])("drops the blocks of records outside the kept set, keeping the final line feed, of a text whose lines end in %s", (_label, end) => {
+    const text = ["CMP REFDES=R1", "ATT x=1", "CMP REFDES=R12", "ATT rjb=2", ""].join(end);
     const tally = counts();
     const out = rewriteComponentRecords(text, { keep: new Set(["R1"]), thermalOf: () => ({ rjb: 1, rjc: 2.25 }) }, tally);
     expect(out).toBe("CMP REFDES=R1\nATT rjb=1\nATT rjc=2.25\nATT x=1\n");
@@ -68,6 +71,15 @@ describe("rewriteComponentRecordBytes", () => {
     const tally = counts();
     const out = rewriteComponentRecordBytes(source, { keep: new Set(["U1"]), thermalOf: () => ({ rjb: 2, rjc: 3 }) }, tally);
     expect(out).toEqual(latin1("# caf\xC3\xA9\nCMP REFDES=U1 PKG=QFN\nATT rjb=2\nATT rjc=3\nPRP TEMP '85\xB0C'\n"));
+    expect(tally).toEqual({ read: 2, written: 1, injected: 1 });
+  });
+
+  it("finds a designator written in Windows-1252 under the name the import gave it", () => {
+    const latin1 = (text: string) => Uint8Array.from(text, (char) => char.charCodeAt(0));
+    const source = latin1("CMP 0 10 5 0 N L\xB51 10.0_\xB5H\nPRP Value '10\xB5H'\nCMP 0 12 5 0 N R2 RES\n");
+    const tally = counts();
+    const out = rewriteComponentRecordBytes(source, { keep: new Set(["Lµ1".toUpperCase()]), thermalOf: () => ({ rjb: 2, rjc: null }) }, tally);
+    expect(out).toEqual(latin1("CMP 0 10 5 0 N L\xB51 10.0_\xB5H\nATT rjb=2\nPRP Value '10\xB5H'\n"));
     expect(tally).toEqual({ read: 2, written: 1, injected: 1 });
   });
 });

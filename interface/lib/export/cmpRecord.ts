@@ -1,6 +1,8 @@
 // Component records of ODB++ texts (eda/data, component layers): reading a CMP line's
 // reference designator, and rewriting the records with thermal attributes.
 import { isCmpLine, readCmpRecordNames } from "../odb/components";
+import { decodeText } from "../core/textEncoding";
+import { forEachLineSpan, splitLines } from "../core/textLines";
 
 export interface CmpRecordRef {
   refDes: string;
@@ -45,34 +47,27 @@ function finite(value: number | null | undefined): value is number {
   return typeof value === "number" && Number.isFinite(value);
 }
 
-const UTF8 = new TextDecoder("utf-8");
 const ENCODER = new TextEncoder();
 const LINE_FEED = 0x0a;
-const CARRIAGE_RETURN = 0x0d;
 
-/** The byte ranges of the lines of `data`, split at line feeds, a carriage return before one left out. */
+/** The byte ranges of the lines of `data`, by the one line splitter (`forEachLineSpan`), line ends left out. */
 function lineRanges(data: Uint8Array): [number, number][] {
   const ranges: [number, number][] = [];
-  let start = 0;
-  for (;;) {
-    const feed = data.indexOf(LINE_FEED, start);
-    const end = feed < 0 ? data.length : feed;
-    ranges.push([start, end > start && feed >= 0 && data[end - 1] === CARRIAGE_RETURN ? end - 1 : end]);
-    if (feed < 0) return ranges;
-    start = feed + 1;
-  }
+  forEachLineSpan(data, (start, end) => ranges.push([start, end]));
+  return ranges;
 }
 
 /**
  * The bytes with the records of `keep` only, each given "ATT rjb=" and "ATT rjc=" lines
  * from its part in place of any thermal attribute lines it had. Every line that is copied
- * keeps its bytes as they were (a Latin-1 degree sign stays one byte 0xB0); the lines are
- * read as UTF-8 only to find the records. Adds to `counts`.
+ * keeps its bytes as they were (a Windows-1252 degree sign stays one byte 0xB0); the lines
+ * are read only to find the records, by the rule the import read them with (UTF-8, else
+ * Windows-1252), so that a designator holding "µ" is the one the import named. Adds to `counts`.
  */
 export function rewriteComponentRecordBytes(data: Uint8Array, options: RewriteOptions, counts: RewriteCounts): Uint8Array {
-  // A line feed is one byte in UTF-8 and never part of a broken sequence, so the decoded
-  // text has the same lines as the bytes.
-  const texts = UTF8.decode(data).split("\n").map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line));
+  // A line end is one or two bytes in UTF-8 and in Windows-1252, never part of a UTF-8
+  // sequence, so the decoded text has the same lines as the bytes.
+  const texts = splitLines(decodeText(data).text);
   const ranges = lineRanges(data);
   // The source's final line feed stays even when the last record is dropped.
   const finalLineFeed = ranges.length > 1 && texts[texts.length - 1] === "";

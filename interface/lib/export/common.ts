@@ -21,6 +21,11 @@ export interface ExportFileResult {
    * export is then announced as incomplete, with this text, never as a success.
    */
   leftOut?: string;
+  /**
+   * What the file writes otherwise than the project names it (the cleaned IDF pair's library
+   * entries named apart): the export is whole, and its notice and log say this.
+   */
+  note?: string;
 }
 
 export interface ExportedComponent {

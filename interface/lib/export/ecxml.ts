@@ -8,6 +8,7 @@ import { effectiveBoardThickness } from "../model/thickness";
 import { isTopBoardSide, resolveComponent3dPlacement, resolveComponentPlanarSize } from "../model/placement";
 import type { FootprintBox } from "../model/partOutline";
 import type { ProjectPayload } from "../model/types";
+import { isEmptyBox, loopsBox } from "../geometry";
 import {
   cleanExportName,
   collectActiveComponents,
@@ -125,22 +126,6 @@ export function libraryMaterialLines(material: ExportMaterial): string[] {
   ]);
 }
 
-function boxOfPoints(points: readonly { x: number; y: number }[]): FootprintBox | null {
-  if (points.length === 0) return null;
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  for (const { x, y } of points) {
-    minX = Math.min(minX, x);
-    maxX = Math.max(maxX, x);
-    minY = Math.min(minY, y);
-    maxY = Math.max(maxY, y);
-  }
-  if (!Number.isFinite(minX + maxX + minY + maxY)) return null;
-  return { x: minX, y: minY, width: maxX - minX, height: maxY - minY };
-}
-
 /**
  * The box of the part's bodies placed on the board as the views place them: the part
  * outline rule's `placedBodyBox` (arcs and circles by their true extent, a turned circle
@@ -182,18 +167,12 @@ function boardThickness(project: ProjectPayload, overrideMm: number | null | und
 
 /**
  * The board box: that of the board plan's outer loops, arcs and circles counted; a board
- * whose loops make no shape falls back to the box of every finite vertex.
+ * whose loops make no shape falls back to the box of every loop (`loopsBox`).
  */
 function outlineBox(project: ProjectPayload): FootprintBox | null {
   const planned = plannedBoardBox(project.board, planBoard(project.board));
-  if (planned) return { x: planned.minX, y: planned.minY, width: planned.maxX - planned.minX, height: planned.maxY - planned.minY };
-  const points: { x: number; y: number }[] = [];
-  for (const loop of project.board.outlineLoops ?? []) {
-    for (const point of loop ?? []) {
-      if (point && Number.isFinite(point.x) && Number.isFinite(point.y)) points.push(point);
-    }
-  }
-  return boxOfPoints(points);
+  const box = planned ?? loopsBox(project.board.outlineLoops ?? []);
+  return isEmptyBox(box) ? null : { x: box.minX, y: box.minY, width: box.maxX - box.minX, height: box.maxY - box.minY };
 }
 
 function ecxmlResult(text: string, filename: string, exportedComponentCount: number): ExportFileResult {

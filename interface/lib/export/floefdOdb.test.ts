@@ -12,7 +12,7 @@ import { gzipSync, zipSync } from "fflate";
 import { entriesOf } from "../../testSupport/odb/testEntries";
 import { withTarChecksum } from "../../testSupport/archive/testTar";
 import { projectThermalTable, type ProjectThermalTable } from "./common";
-import { kindOfMatrixLayer } from "../odb/layerKind";
+import { kindOfMatrixLayer } from "../stackup/layerKind";
 import { exportFloefdOdbArchive, floefdFileName, keepsThermalLayer } from "./floefdOdb";
 import { exportInstance, exportPart, smallExportProject } from "../../testSupport/export/testProject";
 

@@ -4,8 +4,9 @@
 // to, as the attributes rjb and rjc.
 import type { BoardStackup } from "../model/types";
 import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, type ArchiveSource } from "../archive";
-import { kindOfStackupType, type LayerKind } from "../odb/layerKind";
-import { symbolNamesOf } from "../odb/layerFeatures";
+import { kindOfStackupType, type LayerKind } from "../stackup/layerKind";
+import { readSymbolTable, unreadSymbolLineText } from "../odb/symbolTable";
+import { placedText } from "../odb/odbText";
 import { isStackupTextPath, layerOfPath, ODB_PATHS, openOdbProduct, productFolderOf, symbolOfPath, type OdbProduct } from "../odb/product";
 import { writeStackupText } from "../odb/stackupText";
 import { outputFileName } from "../core/fileNames";
@@ -33,6 +34,8 @@ export interface FloefdExportResult {
   injectedCount: number;
   cmpCount: number;
   keptCmpCount: number;
+  /** What the export could not read of the product, for the log: symbol table lines that give no symbol. */
+  warnings?: string[];
 }
 
 /** The kinds of layer a thermal model is built from (the rigid, flex and bend areas and the stiffeners among them): their folders stay. */
@@ -77,8 +80,9 @@ function keepsEntry(path: string, mode: string, thermalLayers: ReadonlySet<strin
 /**
  * The user symbols (lower-cased names) the kept layers' features draw with, and those the
  * symbols themselves place: a kept layer names its pads' shapes there, so their folders stay.
+ * Symbol table lines that give no symbol are said in `warnings`, naming file and line.
  */
-function symbolsDrawnWith(entries: readonly ArchiveEntry[], kept: readonly ArchiveEntry[]): Set<string> {
+function symbolsDrawnWith(entries: readonly ArchiveEntry[], kept: readonly ArchiveEntry[], warnings: string[]): Set<string> {
   const symbolFeatures = new Map<string, ArchiveEntry[]>();
   for (const entry of entries) {
     const name = ODB_PATHS.symbolFeatures.exec(entry.path)?.[1].toLowerCase();
@@ -87,10 +91,15 @@ function symbolsDrawnWith(entries: readonly ArchiveEntry[], kept: readonly Archi
   const used = new Set<string>();
   const pending = kept.filter((entry) => ODB_PATHS.layerFeatures.test(entry.path));
   for (let entry = pending.pop(); entry; entry = pending.pop()) {
-    for (const name of symbolNamesOf(entryText(entry))) {
-      const files = symbolFeatures.get(name);
-      if (!files || used.has(name)) continue;
-      used.add(name);
+    const table = readSymbolTable(entryText(entry));
+    for (const { lineNumber, line } of table.unread) {
+      warnings.push(placedText(entry.path, lineNumber, unreadSymbolLineText(line, "a user symbol it names is not kept")));
+    }
+    for (const { name } of table.bySerial.values()) {
+      const key = name.toLowerCase();
+      const files = symbolFeatures.get(key);
+      if (!files || used.has(key)) continue;
+      used.add(key);
       pending.push(...files);
     }
   }
@@ -132,7 +141,8 @@ export async function exportFloefdOdbArchive(source: ArchiveSource, options: Flo
   const thermalLayers =
     mode === "thermal-layers" ? new Set([...layerNames].filter((name) => keepsThermalLayer(name, product, options.stackup))) : new Set<string>();
   const keptByRule = new Set(entries.filter((entry) => keepsEntry(entry.path, mode, thermalLayers, componentLayers)));
-  const symbols = mode === "full" ? new Set<string>() : symbolsDrawnWith(entries, [...keptByRule]);
+  const warnings: string[] = [];
+  const symbols = mode === "full" ? new Set<string>() : symbolsDrawnWith(entries, [...keptByRule], warnings);
   const kept = entries.filter((entry) => keptByRule.has(entry) || symbols.has(symbolOfPath(entry.path)?.toLowerCase() ?? ""));
   const stackup = options.stackup;
   if (stackup && stackup.layers.length > 0 && !kept.some((entry) => isStackupTextPath(entry.path))) {
@@ -153,5 +163,6 @@ export async function exportFloefdOdbArchive(source: ArchiveSource, options: Flo
     injectedCount: counts.injected,
     cmpCount: counts.read,
     keptCmpCount: counts.written,
+    ...(warnings.length > 0 ? { warnings } : {}),
   };
 }

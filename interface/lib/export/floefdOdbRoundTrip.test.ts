@@ -10,7 +10,7 @@ import { fixturePath } from "../../fixtures.mjs";
 import { readArchive, writeArchive } from "../archive/archive";
 import { entryText } from "../archive/archiveEntry";
 import { createEmptyProject, type StackupLayer } from "../model/types";
-import { kindOfMatrixLayer } from "../odb/layerKind";
+import { kindOfMatrixLayer } from "../stackup/layerKind";
 import { parseOdbPreview } from "../odb/preview";
 import type { OdbPreviewComponent } from "../odb/packages";
 import { layerOfPath, openOdbProduct } from "../odb/product";

@@ -6,13 +6,22 @@ import { buildIdfProject } from "../idf/importProject";
 import { normalizeBoardOutlineLoops } from "../model/normalize";
 import type { BoardSection, ProjectPayload } from "../model/types";
 import { buildOdbProject } from "../odb/odbProject";
+import { writeArchive } from "../archive/archive";
+import { encodeText } from "../archive/archiveEntry";
+import { matchProjectToLibrary } from "../matching/matchParts";
+import { toLibraryPartRecord } from "../matching/libraryRecord";
+import { partRecordRow } from "../../testSupport/matching/testFixtures";
 import { parseOdbPreview } from "../odb/preview";
 import { fixturePath } from "../../fixtures.mjs";
 import { closeIdfLoop, exportIdfFromCanonicalProject, idfBoardOutline, idfPartOutline } from "./idfPair";
 import type { IdfPairExportInput } from "./idfPair";
 import { NothingToExportError } from "./common";
 import { exportInstance, exportPart, FIXED_TIME, smallExportProject } from "../../testSupport/export/testProject";
-import { HAS_IDF2VRML, runIdf2vrml, type Idf2vrmlRun } from "../../testSupport/export/testIdf2vrml";
+import { HAS_IDF2VRML, runIdf2vrml, vrmlShapeBoxes, type Idf2vrmlRun } from "../../testSupport/export/testIdf2vrml";
+import type { PartRecord, PartRecordInput } from "../bridge/types";
+import type { GeoPoint } from "../model/types";
+import { writePartToLibrary } from "../propertyEditor/writeBack";
+import { exportCleanedEcxmlFromCanonicalProject } from "./ecxml";
 
 const golden = (name: string) => readFileSync(join(import.meta.dirname, "golden", name), "utf8");
 
@@ -66,6 +75,14 @@ describe("exportIdfFromCanonicalProject", () => {
     expect(result.filename).toBe(zipName);
     expect(names[0]).toBe(emnName);
     expect(emn.split("\n")[2]).toBe(boardLine);
+  });
+
+  // The archive writers' one check of entry names: a name no file should hold writes no pair.
+  it.each([
+    ["bo\u001bard.emn", 'the entry name "bo\\u001Bard_cleaned.emn" holds the control character U+001B'],
+    ["line\nbreak.emn", 'the entry name "line\\u000Abreak_cleaned.emn" holds the control character U+000A'],
+  ])("writes no pair for the source name %j", async (sourceFileName, reason) => {
+    await expect(exportPair({ project: smallExportProject(), sourceFileName })).rejects.toThrow(`The archive is not written: ${reason}`);
   });
 
   it("has nothing to export, and writes no pair, for an all-inactive project", async () => {
@@ -291,6 +308,33 @@ describe.skipIf(!HAS_IDF2VRML)("exportIdfFromCanonicalProject read by idf2vrml",
     expect(vrml).toContain("Transform");
   });
 
+  it("writes a part number read as Windows-1252 (µ as the byte B5, as Altium 20 writes it) in UTF-8, matched to its library record", async () => {
+    const latin = (text: string) => Uint8Array.from(text, (character) => character.charCodeAt(0));
+    const product = writeArchive(
+      [
+        { path: "job/misc/info", data: encodeText("UNITS=MM\n") },
+        { path: "job/steps/pcb/profile", data: encodeText("OB 0 0 I\nOS 30 0\nOS 30 20\nOS 0 20\nOE\n") },
+        { path: "job/steps/pcb/layers/comp_+_top/components", data: latin("UNITS=MM\nCMP 0 10 5 0 N L4 10.0_\xb5H\n") },
+      ],
+      "job.zip",
+    );
+    const preview = await parseOdbPreview(new File([product as BlobPart], "job.zip"), { rotationMode: "raw" });
+    expect(preview.components.map((c) => c.partNumber)).toEqual(["10.0_µH"]);
+    expect(preview.debug.diagnostics.issues.filter((i) => i.code === "TEXT_ENCODING_WINDOWS_1252").map((i) => i.message)).toEqual([
+      "File job/steps/pcb/layers/comp_+_top/components is not valid UTF-8; read as Windows-1252",
+    ]);
+    const project = matchProjectToLibrary(buildOdbProject(preview, "job.zip").project, [toLibraryPartRecord(partRecordRow({ partNumber: "10.0_µH", power: 0.5 }))]);
+    expect(Object.values(project.parts).map((part) => part.match?.status)).toEqual(["matched"]);
+    expect(project.instances.L4).toMatchObject({ active: true, powerDissipationW: 0.5 });
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "job.zip", includeHoles: true, now: FIXED_TIME });
+    const files = Object.values(unzipSync(new Uint8Array(await result.blob.arrayBuffer())));
+    for (const bytes of files) {
+      const hex = Buffer.from(bytes).toString("hex");
+      expect(hex).toContain(Buffer.from("10.0_µH").toString("hex"));
+      expect(hex).not.toContain("efbfbd");
+    }
+  });
+
   // The Altium product's board is one clockwise loop; the KiCad one's is clockwise with
   // cut-outs, which idf2vrml refuses unless the outline runs counter-clockwise.
   it.each([
@@ -310,3 +354,86 @@ describe.skipIf(!HAS_IDF2VRML)("exportIdfFromCanonicalProject read by idf2vrml",
   }, 60_000);
 });
 if (!HAS_IDF2VRML) console.warn("idf2vrml (Debian package kicad) is not installed: the cleaned IDF pair is not checked by it");
+
+// One part number in three packages, as an Allegro product gives its test points: TESTPT1
+// in TP60C33D (TP5–TP9, a circle of 1 mm), TP60C_SMD (TP2, TP3, a 1.27 mm square) and
+// TP1-8040 (TP1, TP4, a circle of 1.524 mm). Update Part Library on TP1 copies the record's
+// package onto all three parts, as every library sync does; each part keeps its outline.
+describe("a part number in three packages after Update Part Library", () => {
+  const circle = (diameter: number): GeoPoint[] => [{ x: 0, y: 0 }, { x: diameter / 2, y: 0, angle: 360 }];
+  const square = (side: number): GeoPoint[] => [
+    { x: -side / 2, y: -side / 2 },
+    { x: side / 2, y: -side / 2 },
+    { x: side / 2, y: side / 2 },
+    { x: -side / 2, y: side / 2 },
+  ];
+  const PACKAGES: Array<[string, GeoPoint[], string[]]> = [
+    ["TP60C33D", circle(1), ["TP5", "TP6", "TP7", "TP8", "TP9"]],
+    ["TP60C_SMD", square(1.27), ["TP2", "TP3"]],
+    ["TP1-8040", circle(1.524), ["TP1", "TP4"]],
+  ];
+
+  async function updatedProject(): Promise<ProjectPayload> {
+    const project = smallExportProject();
+    project.metadata = { sourceFormat: "odb" };
+    project.parts = {};
+    project.instances = {};
+    let x = 2;
+    for (const [pkg, loop, refs] of PACKAGES) {
+      project.parts[`TESTPT1::${pkg}`] = exportPart({ partNumber: "TESTPT1", packageType: pkg, footprint: pkg, geometry: [loop], heightMm: 0.5 });
+      for (const ref of refs) project.instances[ref] = exportInstance(ref, { partId: `TESTPT1::${pkg}`, x: (x += 3), y: 10 });
+    }
+    project.parts["TESTPT1::TP1-8040"].defaultPowerW = 0.8;
+    let current = project;
+    const stored = (input: PartRecordInput): PartRecord => ({
+      id: 1, vendorCode: null, description: null, power: null, rja: null, rjb: null, rjc: null, tjLimit: null, tcLimit: null,
+      packageType: null, footprint: null, height: null, thermalModelPath: null, materialName: null, createdAt: "", updatedAt: "", ...input,
+    });
+    const deps = { getProject: () => current, setProject: (next: ProjectPayload) => void (current = next), batchGetParts: async () => [], upsertPart: async (input: PartRecordInput) => stored(input) };
+    await writePartToLibrary(deps, "TESTPT1::TP1-8040");
+    return current;
+  }
+
+  it("gives each outline an entry of its own, places each instance with its own, and says so", async () => {
+    const project = await updatedProject();
+    expect(new Set(Object.values(project.parts).map((part) => part.packageType))).toEqual(new Set(["TP1-8040"]));
+    const { result, emn, emp } = await exportPair({ project, sourceFileName: "beagle.tgz" });
+    const headers = emp.split("\n").filter((line, index, lines) => lines[index - 1] === ".ELECTRICAL");
+    expect(headers).toEqual(['"TP1-8040" "TESTPT1" MM 0.500000', '"TP1-8040_2" "TESTPT1" MM 0.500000', '"TP1-8040_3" "TESTPT1" MM 0.500000']);
+    expect(emn).toContain('"TP1-8040_2" "TESTPT1" "TP2"\n');
+    expect(emn).toContain('"TP1-8040_3" "TESTPT1" "TP1"\n');
+    expect(result.leftOut).toBeUndefined();
+    expect(result.note).toBe(
+      "The IDF library file gives each outline a name of its own: part TESTPT1 of package TP1-8040 comes in 3 outlines, " +
+        "written as TP1-8040 (TP5, TP6, TP7 and 2 more), TP1-8040_2 (TP2, TP3) and TP1-8040_3 (TP1, TP4).",
+    );
+  });
+
+  it("keeps one entry for parts of one name and one outline", async () => {
+    const project = await updatedProject();
+    for (const part of Object.values(project.parts)) part.geometry = [circle(1)];
+    const { result, emp } = await exportPair({ project });
+    expect(emp.match(/\.ELECTRICAL/g)).toHaveLength(1);
+    expect(result.note).toBeUndefined();
+  });
+
+  it.skipIf(!HAS_IDF2VRML)("writes a pair whose every body idf2vrml reads as the cleaned ECXML places it", async () => {
+    const project = await updatedProject();
+    const { result } = await exportPair({ project, sourceFileName: "beagle.tgz" });
+    const { status, output, vrml } = await readByIdf2vrml(result, "beagle_cleaned.emn");
+    expect(status).toBe(0);
+    expect(output).not.toMatch(/error|failed|invalid|warning/i);
+    const ecxml = await exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName: "beagle.tgz" });
+    const blocks = Array.from((await ecxml.blob.text()).matchAll(/<solid3dBlock>([\s\S]*?)<\/solid3dBlock>/g), ([, block]) => {
+      const numbers = Array.from(block.matchAll(/<[xy]>([^<]+)<\/[xy]>/g), (match) => Number(match[1]) * 1000);
+      const [x, y, width, height] = [numbers[0], numbers[1], numbers[2], numbers[3]];
+      return [x, y, x + width, y + height];
+    });
+    const bodies = vrmlShapeBoxes(vrml ?? "").slice(1).map((box) => [box.minX, box.minY, box.maxX, box.maxY]);
+    expect(bodies).toHaveLength(9);
+    // Along x, the instances' order; idf2vrml draws circles as polygons, within 0.01 mm of them.
+    const byX = (boxes: number[][]) => [...boxes].sort((a, b) => a[0] + a[2] - (b[0] + b[2]));
+    const written = byX(blocks);
+    byX(bodies).forEach((body, index) => body.forEach((value, at) => expect(value).toBeCloseTo(written[index][at], 2)));
+  });
+});

@@ -6,6 +6,7 @@
 // a board of several pieces is written as its largest piece, and the result says which
 // pieces it leaves out; a board whose outline loops cross is refused with the board plan's reason.
 import { strToU8, zipSync } from "fflate";
+import { requireWritableEntryPaths } from "../archive/archiveEntry";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines, outlineLoopsToIdfLines } from "../idf/emnLines";
 import { planBoard, PLAN_ARC_TOLERANCE, type PlanInput } from "../model/boardPlan";
 import { filterPersistedBoardSections } from "../model/normalize";
@@ -220,16 +221,16 @@ function idfRotation(rotation: unknown, sourceFormat: string | null | undefined)
   return (360 - (degrees % 360)) % 360;
 }
 
-function placementLines(components: readonly ExportedComponent[], sourceFormat: string | null | undefined): string[] {
+function placementLines(components: readonly ExportedComponent[], library: IdfLibrary, sourceFormat: string | null | undefined): string[] {
   const lines: string[] = [];
-  for (const component of components) {
+  components.forEach((component, index) => {
     const { instance } = component;
-    lines.push([packageName(component), partNumberName(component), cleanExportName(instance.refDes, "UNKNOWN_REF")].map(quoted).join(" "));
+    lines.push([library.packageNames[index], partNumberName(component), cleanExportName(instance.refDes, "UNKNOWN_REF")].map(quoted).join(" "));
     const numbers = [instance.x, instance.y, instance.z].map((value) => formatIdfNumber(readExportNumber(value, 0)));
     numbers.push(formatIdfNumber(idfRotation(instance.rotation, sourceFormat)));
     const side = isTopBoardSide(instance.side) ? "TOP" : "BOTTOM";
     lines.push([...numbers, side, placementStatus(instance.placementStatus)].join(" "));
-  }
+  });
   return lines;
 }
 
@@ -238,6 +239,7 @@ export function buildCleanedEmnText(
   components: readonly ExportedComponent[],
   time: Date,
   outline: IdfBoardOutline,
+  library: IdfLibrary,
 ): string {
   const { project } = input;
   const boardName = cleanExportName(sourceStem(input.sourceFileName, ""), "Ostravane_Project");
@@ -254,7 +256,7 @@ export function buildCleanedEmnText(
     ...sectionLines(filterPersistedBoardSections(project.board.sections)),
     ...(input.includeHoles ? holeLines(project, outline.leftOutHoles) : []),
     ".PLACEMENT",
-    ...placementLines(components, project.metadata?.sourceFormat),
+    ...placementLines(components, library, project.metadata?.sourceFormat),
     ".END_PLACEMENT",
   ];
   return [...lines, ""].join("\n");
@@ -289,30 +291,135 @@ function sizeBoxOutline(part: PartDefinition): GeoPoint[] {
   return idfLoop([{ x: -l, y: -w }, { x: l, y: -w }, { x: l, y: w }, { x: -l, y: w }], true);
 }
 
-function electricalBlock(component: ExportedComponent): string[] {
-  const part = component.part;
-  if (!part) return [];
-  const outline = (Array.isArray(part.geometry) ? idfPartOutline(part.geometry) : null) ?? sizeBoxOutline(part);
-  const height = resolveComponent3dPlacement(component.instance.side, part.heightMm, 0).heightMm;
+/** The outline lines an electrical block writes of a part, and their text as one key: what makes two entries of one name differ. */
+interface EntryOutline {
+  lines: string[];
+  key: string;
+}
+
+function entryOutline(part: PartDefinition): EntryOutline {
+  const lines = outlineLoopsToIdfLines([(Array.isArray(part.geometry) ? idfPartOutline(part.geometry) : null) ?? sizeBoxOutline(part)]);
+  return { lines, key: lines.join("\n") };
+}
+
+/** One electrical block: its names as written, its outline, the component that stands for it and the designators placed with it. */
+interface LibraryEntry {
+  packageName: string;
+  partNumber: string;
+  outline: EntryOutline;
+  first: ExportedComponent;
+  refDes: string[];
+}
+
+/** The library file's entries and the package name each exported component is placed with. */
+export interface IdfLibrary {
+  /** By component, in the components' order: the package name of its placement record. */
+  packageNames: string[];
+  /** The electrical blocks, in the order their first components come. */
+  entries: LibraryEntry[];
+  /** What the export names otherwise than the project does, in the user's words, or null. */
+  renamed: string | null;
+}
+
+const nameKey = (packageName: string, partNumber: string) => JSON.stringify([packageName, partNumber]);
+
+/**
+ * The library entries of the exported components. IDF names an entry by its package and part
+ * number as written, so one entry stands for every component of those names whose part has
+ * the same outline, the first component's height and values written; a part whose outline
+ * differs (a part number that comes in several packages, all given one package type by the
+ * part library) gets an entry of its own under its package name followed by "_2", "_3", ...
+ * (a name no other component of that part number has), so each placement stands in the board
+ * file with its own outline, as every other export draws it. A component without a part gets
+ * no entry.
+ */
+export function planIdfLibrary(components: readonly ExportedComponent[]): IdfLibrary {
+  const taken = new Set<string>();
+  for (const component of components) if (component.part) taken.add(nameKey(packageName(component), partNumberName(component)));
+  const outlines = new Map<PartDefinition, EntryOutline>();
+  /** By name: the entries by outline, and the next suffix to try. */
+  const named = new Map<string, { byOutline: Map<string, LibraryEntry>; next: number }>();
+  const entries: LibraryEntry[] = [];
+  const packageNames = components.map((component) => {
+    const base = packageName(component);
+    const part = component.part;
+    if (!part) return base;
+    let outline = outlines.get(part);
+    if (!outline) {
+      outline = entryOutline(part);
+      outlines.set(part, outline);
+    }
+    const partNumber = partNumberName(component);
+    const key = nameKey(base, partNumber);
+    let group = named.get(key);
+    if (!group) {
+      group = { byOutline: new Map(), next: 2 };
+      named.set(key, group);
+    }
+    let entry = group.byOutline.get(outline.key);
+    if (!entry) {
+      let name = base;
+      if (group.byOutline.size > 0) {
+        while (taken.has(nameKey(`${base}_${group.next}`, partNumber))) group.next += 1;
+        name = `${base}_${group.next}`;
+        group.next += 1;
+        taken.add(nameKey(name, partNumber));
+      }
+      entry = { packageName: name, partNumber, outline, first: component, refDes: [] };
+      group.byOutline.set(outline.key, entry);
+      entries.push(entry);
+    }
+    entry.refDes.push(cleanExportName(component.instance.refDes, "UNKNOWN_REF"));
+    return entry.packageName;
+  });
+  const groups = [...named.values()].filter((group) => group.byOutline.size > 1).map((group) => [...group.byOutline.values()]);
+  return { packageNames, entries, renamed: renamedEntriesText(groups) };
+}
+
+/** Designators named one by one; the rest are counted. */
+const NAMED_DESIGNATORS = 3;
+/** Part numbers named one by one; the rest are counted. */
+const NAMED_GROUPS = 5;
+
+function designatorsText(refDes: readonly string[]): string {
+  const named = refDes.slice(0, NAMED_DESIGNATORS).join(", ");
+  return refDes.length > NAMED_DESIGNATORS ? `${named} and ${refDes.length - NAMED_DESIGNATORS} more` : named;
+}
+
+function listText(items: readonly string[]): string {
+  return items.length <= 1 ? items.join("") : `${items.slice(0, -1).join(", ")} and ${items[items.length - 1]}`;
+}
+
+/**
+ * "The IDF library file gives each outline a name of its own: part TESTPT1 of package
+ * TP1-8040 comes in 3 outlines, written as TP1-8040 (TP1, TP4), TP1-8040_2 (TP2, TP3) and
+ * TP1-8040_3 (TP5, TP6, TP7 and 2 more)." Null when no name stands for two outlines.
+ */
+function renamedEntriesText(groups: readonly (readonly LibraryEntry[])[]): string | null {
+  if (groups.length === 0) return null;
+  const said = groups.slice(0, NAMED_GROUPS).map((group) => {
+    const [first] = group;
+    const written = group.map((entry) => `${entry.packageName} (${designatorsText(entry.refDes)})`);
+    return `part ${first.partNumber} of package ${first.packageName} comes in ${group.length} outlines, written as ${listText(written)}`;
+  });
+  if (groups.length > NAMED_GROUPS) said.push(`${groups.length - NAMED_GROUPS} more part numbers likewise`);
+  return `The IDF library file gives each outline a name of its own: ${said.join("; ")}.`;
+}
+
+function electricalBlock(entry: LibraryEntry): string[] {
+  const { first } = entry;
+  const height = resolveComponent3dPlacement(first.instance.side, first.part?.heightMm, 0).heightMm;
   return [
     ".ELECTRICAL",
-    `${quoted(packageName(component))} ${quoted(partNumberName(component))} MM ${formatIdfNumber(height)}`,
-    ...outlineLoopsToIdfLines([outline]),
-    ...propertyLines(component),
+    `${quoted(entry.packageName)} ${quoted(entry.partNumber)} MM ${formatIdfNumber(height)}`,
+    ...entry.outline.lines,
+    ...propertyLines(entry.first),
     ".END_ELECTRICAL",
   ];
 }
 
-export function buildCleanedEmpText(components: readonly ExportedComponent[], time: Date): string {
-  const seen = new Set<string>();
-  const blocks: string[] = [];
-  for (const component of components) {
-    const key = JSON.stringify([component.part?.packageType ?? "", component.part?.partNumber ?? ""]);
-    if (seen.has(key)) continue;
-    seen.add(key);
-    blocks.push(...electricalBlock(component));
-  }
-  const lines = [".HEADER", `LIBRARY_FILE 3.0 ${quoted(PRODUCT_NAME)} ${formatIdfTimestamp(time)} 1`, ".END_HEADER", ...blocks];
+export function buildCleanedEmpText(library: IdfLibrary, time: Date): string {
+  const lines = [".HEADER", `LIBRARY_FILE 3.0 ${quoted(PRODUCT_NAME)} ${formatIdfTimestamp(time)} 1`, ".END_HEADER", ...library.entries.flatMap(electricalBlock)];
   return [...lines, ""].join("\n");
 }
 
@@ -323,11 +430,15 @@ export async function exportIdfFromCanonicalProject(input: IdfPairExportInput): 
   requireUncrossedOutline(input.project);
   const stem = cleanExportName(sourceStem(input.sourceFileName, ""), "ostravane_project");
   const outline = idfBoardOutline(input.project.board);
-  const emn = buildCleanedEmnText(input, components, now(), outline);
-  const emp = buildCleanedEmpText(components, now());
+  const library = planIdfLibrary(components);
+  const emn = buildCleanedEmnText(input, components, now(), outline, library);
+  const emp = buildCleanedEmpText(library, now());
+  const emnName = fileNameWithin(stem, "_cleaned.emn");
+  const empName = fileNameWithin(stem, "_cleaned.emp");
+  requireWritableEntryPaths([emnName, empName]);
   const zipped = zipSync({
-    [fileNameWithin(stem, "_cleaned.emn")]: [strToU8(emn), { mtime: now() }],
-    [fileNameWithin(stem, "_cleaned.emp")]: [strToU8(emp), { mtime: now() }],
+    [emnName]: [strToU8(emn), { mtime: now() }],
+    [empName]: [strToU8(emp), { mtime: now() }],
   });
   const leftOut = leftOutPiecesText(outline);
   return {
@@ -335,5 +446,6 @@ export async function exportIdfFromCanonicalProject(input: IdfPairExportInput): 
     filename: fileNameWithin(stem, "_cleaned_idf.zip"),
     exportedComponentCount: components.length,
     ...(leftOut ? { leftOut } : {}),
+    ...(library.renamed ? { note: library.renamed } : {}),
   };
 }

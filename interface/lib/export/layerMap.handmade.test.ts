@@ -5,7 +5,8 @@
 
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
-import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
+import { encodeText, entryText, type ArchiveEntry } from "../archive/archiveEntry";
+import { splitLines } from "../core/textLines";
 import type { ProjectPayload } from "../model/types";
 import { entriesOfFolder } from "../../testSupport/odb/testEntries";
 import { boardRegion, gridOver } from "./layerMapGrid";
@@ -96,5 +97,18 @@ describe("the layer map of the hand-made inch product", () => {
     expect(colour("LAYER-2")).toEqual([0xd3, 0x8b, 0x2f]);
     expect(colour("SMT")).toEqual([0x5d, 0x68, 0x77]);
     expect(["D2", "D3", "D4"].map(maskOf)).toEqual([maskOf("D1"), maskOf("D1"), maskOf("D1")]);
+  });
+});
+
+// One line splitter for every reader: the product with every file's lines ended by carriage
+// returns alone is the same map, layer for layer.
+describe("the layer map of the hand-made inch product whose lines end in carriage returns", () => {
+  it("is the map of the product as written", async () => {
+    const ended = entries.map((entry) => ({ ...entry, data: encodeText(splitLines(entryText(entry)).join("\r")) }));
+    const written = await productLayerMap(entries, "handmade_inch.tgz");
+    const read = await productLayerMap(ended, "handmade_inch.tgz");
+    expect(read.rows).toEqual(written.rows);
+    expect(Number(read.rows.get("TOP")?.[8])).toBeGreaterThan(0);
+    for (const name of Object.keys(AREA)) expect(read.maskOf(name).pixels).toEqual(written.maskOf(name).pixels);
   });
 });

@@ -8,7 +8,7 @@ import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { readArchive, writeArchive } from "../archive/archive";
 import { entryText } from "../archive/archiveEntry";
-import { kindOfStackupType } from "../odb/layerKind";
+import { kindOfStackupType } from "../stackup/layerKind";
 import { buildOdbProject } from "../odb/odbProject";
 import { parseOdbPreview } from "../odb/preview";
 import { entriesOfFolder } from "../../testSupport/odb/testEntries";

@@ -109,3 +109,65 @@ describe("the layer map of an area or stiffener drawn as its outline", () => {
     expect(Math.abs(Number(map.rows.get(layer)?.[8]) - area / BOARD_MM2)).toBeLessThan(0.004);
   });
 });
+
+// A layer may carry a profile of its own (steps/pcb/layers/<layer>/profile): its material lies
+// inside that profile only, while the board's profile serves every layer without one. Here
+// the core and the masks stop at the two rigid ends (x 0 to 12 and 28 to 40 mm), the bottom
+// copper at a frame with a window. The expected cells come from the tests' rasteriser: the
+// layer's profile drawn as a surface is the layer's board, and its features are drawn on that.
+describe("the layer map of layers with profiles of their own", () => {
+  const RIGID_ENDS = "UNITS=MM\nOB 0 0 I\nOS 12 0\nOS 12 20\nOS 0 20\nOS 0 0\nOE\nOB 28 0 I\nOS 40 0\nOS 40 20\nOS 28 20\nOS 28 0\nOE\n";
+  // 26 to 40 by 0 to 20 mm, less a window of 30 to 36 by 6 to 14 mm.
+  const FRAME = "UNITS=MM\nOB 26 0 I\nOS 40 0\nOS 40 20\nOS 26 20\nOS 26 0\nOE\nOB 30 6 H\nOS 36 6\nOS 36 14\nOS 30 14\nOS 30 6\nOE\n";
+  const asSurface = (profile: string) => profile.replace("UNITS=MM\n", "UNITS=MM\nS P 0\n") + "SE\n";
+  const PROFILES: Record<string, string> = { CORE: RIGID_ENDS, SMT: RIGID_ENDS, SMB: RIGID_ENDS, BOTTOM: FRAME };
+  const profiled = [
+    ...entries,
+    ...Object.entries(PROFILES).map(([layer, text]) => ({ path: `handmade_rigid_flex/steps/pcb/layers/${layer.toLowerCase()}/profile`, data: encodeText(text) })),
+  ];
+  let map: ProductMap;
+  let grid: ReturnType<typeof gridOver>;
+  let board: Uint8Array;
+
+  beforeAll(async () => {
+    map = await productLayerMap(profiled, "profiled.tgz");
+    const region = boardRegion(map.project.board);
+    grid = gridOver(region.box);
+    board = boardCells(grid, region.rings, region.holes);
+  });
+
+  const featuresOf = (layer: string) => entries.filter((entry) => entry.path.endsWith(`/layers/${layer.toLowerCase()}/features`)).map(entryText);
+
+  // layer, drawn as its board less its features, area in mm²
+  const CASES: Array<[string, boolean, number]> = [
+    ["CORE", true, 2 * 12 * 20],
+    ["SMT", true, 2 * 12 * 20 - 4 * 1.7 * 1.2],
+    ["SMB", true, 2 * 12 * 20 - 16],
+    ["BOTTOM", false, 10 * 16 - 6 * 8],
+    ["RIGID_AREA", false, 2 * 12 * 20],
+    ["TOP", false, -1],
+  ];
+
+  it.each(CASES)("draws %s inside its own profile where it has one, else inside the board's", (layer, openings, area) => {
+    const profile = PROFILES[layer];
+    const layerBoard = profile === undefined ? board : testRasterise(grid, [asSurface(profile)], false, board);
+    const texts = featuresOf(layer);
+    const expected = texts.length === 0 ? layerBoard : testRasterise(grid, texts, openings, layerBoard);
+    const png = map.maskOf(layer);
+    let differing = 0;
+    let covered = 0;
+    for (let cell = 0; cell < expected.length; cell += 1) {
+      const drawn = png.pixels[cell * 4 + 3] === 255 ? 1 : 0;
+      covered += drawn;
+      if (drawn !== expected[cell]) differing += 1;
+    }
+    expect(differing).toBe(0);
+    const ratio = Number(map.rows.get(layer)?.[8]);
+    expect(Math.abs(ratio - covered / expected.length)).toBeLessThan(1e-4);
+    if (area >= 0) expect(Math.abs(ratio - area / BOARD_MM2)).toBeLessThan(0.004);
+  });
+
+  it("keeps the board's own outline and size", () => {
+    expect(map.project.board.stats).toMatchObject({ width: 40, height: 20 });
+  });
+});

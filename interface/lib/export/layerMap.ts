@@ -8,7 +8,7 @@ import { csvText, formatMapNumber } from "./csvText";
 import { boardRegion, gridOver, type CellMask, type MapGrid } from "./layerMapGrid";
 import { boardCells, buildLayerMask, type MapLayer } from "./layerMask";
 import { openLayerFeatures, type OdbLayerFeatures } from "../odb/layerFeatures";
-import { kindOfStackupType, roleNameOfStackupType, stackSides, type LayerKind } from "../odb/layerKind";
+import { kindOfStackupType, roleNameOfStackupType, stackSides, type LayerKind } from "../stackup/layerKind";
 import { deflateHere, type CellTableDeflater } from "./cellTableDeflate";
 import { PixelTableWriter } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
@@ -161,8 +161,9 @@ export async function exportMaterialMapFromCanonicalProject({ project, sourceFil
   const deflater = cellTableDeflater ?? deflateHere();
   const warnings: string[] = [];
   layers.forEach((layer, index) => {
-    const { mask, fromArchive, unknownSymbols } = buildLayerMask(layer, grid, board, features);
+    const { mask, fromArchive, unknownSymbols, warnings: layerWarnings } = buildLayerMask(layer, grid, board, features);
     if (unknownSymbols) warnings.push(unknownSymbolsWarning(layer.name, unknownSymbols));
+    if (layerWarnings) warnings.push(...layerWarnings.map((warning) => `Layer ${layer.name}: ${warning}.`));
     masks.push({ name: names[index], stored: maskImage(grid, mask, layerColour(layer)) });
     const occupied = pixels.addLayer(layer.name, mask);
     // The layer's lines go to the deflater while the next layer is drawn.

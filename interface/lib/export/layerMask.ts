@@ -1,10 +1,13 @@
 // One layer's occupied cells: a dielectric fills the board; a layer the product holds is
-// drawn from its features; any other layer gets a synthetic pattern inside the board.
-import { kindOfStackupType } from "../odb/layerKind";
+// drawn from its features; any other layer gets a synthetic pattern inside the board. A layer
+// with a profile of its own has its material inside that profile only.
+import { kindOfStackupType } from "../stackup/layerKind";
 import type { OdbLayerFeatures } from "../odb/layerFeatures";
 import { rasteriseDrawing } from "./featureRaster";
-import { cellCentreX, cellCentreY, cellRange, forCellsInsidePolygon, type CellMask, type MapGrid, type MapHole } from "./layerMapGrid";
+import { cellCentreX, cellCentreY, cellRange, expandLoop, forCellsInsidePolygon, type CellMask, type MapGrid, type MapHole } from "./layerMapGrid";
 import type { XY } from "../geometry";
+import { planBoard } from "../model/boardPlan";
+import type { GeoPoint } from "../model/types";
 
 export interface MapLayer {
   name: string;
@@ -22,6 +25,8 @@ export interface LayerMaskResult {
   fromArchive: boolean;
   /** Symbols the layer's features use that the product does not define; those features are not drawn. */
   unknownSymbols?: readonly string[];
+  /** What of its files is not drawn, naming file and line (`LayerDrawing.warnings`). */
+  warnings?: readonly string[];
 }
 
 function normaliseLayerName(name: string): string {
@@ -127,13 +132,37 @@ function syntheticCells(grid: MapGrid, board: CellMask, layer: MapLayer): CellMa
   return any ? mask : board.slice();
 }
 
-/** The layer's mask over the board cells (`board`, from `boardCells`); `features` when the product's archive was read. */
+/**
+ * The board cells a layer's own profile covers: those inside the shapes the board plan makes
+ * of its loops (the board's rule of outer loops and cut-outs), of the board's material and
+ * outside its holes (`board`). Null when the loops make no shape.
+ */
+export function profileCells(grid: MapGrid, loops: readonly GeoPoint[][], board: CellMask): CellMask | null {
+  const { shapes } = planBoard({ outlineLoops: loops, drilledHoles: [] });
+  if (shapes.length === 0) return null;
+  const rings = shapes.flatMap((shape) => [shape.outer, ...shape.cutouts]).map((index) => expandLoop(loops[index]));
+  const mask = boardCells(grid, rings, []);
+  for (let index = 0; index < mask.length; index += 1) mask[index] &= board[index];
+  return mask;
+}
+
+/**
+ * The layer's mask over the board cells (`board`, from `boardCells`); `features` when the
+ * product's archive was read. A layer the product gives a profile of its own covers that
+ * profile only (a rigid-flex board's rigid layers stop where its flex tail starts); the
+ * board's profile serves every other layer.
+ */
 export function buildLayerMask(layer: MapLayer, grid: MapGrid, board: CellMask, features: OdbLayerFeatures | null): LayerMaskResult {
-  // A dielectric is the board's own material: all of it but its holes.
-  if (kindOfStackupType(layer.type) === "dielectric") return { mask: board.slice(), fromArchive: features !== null };
   const held = features ? findOdbLayer(layer.name, features.layers) : undefined;
+  const profile = held === undefined ? undefined : features?.profile(held);
+  const cells = (profile && profileCells(grid, profile, board)) ?? board;
+  // A dielectric is the board's own material (or its profile's): all of it but its holes.
+  if (kindOfStackupType(layer.type) === "dielectric") return { mask: cells.slice(), fromArchive: features !== null };
   if (!features || held === undefined) return { mask: syntheticCells(grid, board, layer), fromArchive: false };
-  const mask = featureCells(grid, board, features, held, kindOfStackupType(layer.type) === "mask");
-  const unknownSymbols = [...features.drawing(held).unknownSymbols];
-  return unknownSymbols.length > 0 ? { mask, fromArchive: true, unknownSymbols } : { mask, fromArchive: true };
+  const mask = featureCells(grid, cells, features, held, kindOfStackupType(layer.type) === "mask");
+  const { unknownSymbols, warnings } = features.drawing(held);
+  const result: LayerMaskResult = { mask, fromArchive: true };
+  if (unknownSymbols.size > 0) result.unknownSymbols = [...unknownSymbols];
+  if (warnings.length > 0) result.warnings = warnings;
+  return result;
 }

@@ -1,5 +1,16 @@
 import { describe, expect, it } from "vitest";
-import { angleWithinSweep, arcPieceCount, arcSegment, computeIdfArcCenter, forEachArcPoint, loopFullCircle, sampleArc, type ArcTolerance } from "./arcs";
+import {
+  angleWithinSweep,
+  arcPieceCount,
+  arcSegment,
+  arcSweepBetween,
+  computeIdfArcCenter,
+  forEachArcPoint,
+  isFullTurn,
+  loopFullCircle,
+  sampleArc,
+  type ArcTolerance,
+} from "./arcs";
 import type { OutlinePoint as GeoPoint } from "./arcs";
 
 const p = (x: number, y: number, extra: Partial<GeoPoint> = {}): GeoPoint => ({ x, y, ...extra });
@@ -133,5 +144,26 @@ describe("angleWithinSweep", () => {
     ["anywhere on a whole turn", 5, 0, 2 * Math.PI, true],
   ])("%s", (_name, angle, start, sweep, within) => {
     expect(angleWithinSweep(angle, start, sweep)).toBe(within);
+  });
+});
+
+describe("arcSweepBetween", () => {
+  const TURN = 2 * Math.PI;
+  // Ends about the centre (0, 0) on a circle of radius 10, in mm unless a unit is named.
+  it.each<[string, [number, number], [number, number], boolean, number, number?]>([
+    ["a quarter counter-clockwise", [10, 0], [0, 10], true, Math.PI / 2],
+    ["the long way clockwise", [10, 0], [0, 10], false, -1.5 * Math.PI],
+    ["a half turn either way", [10, 0], [-10, 0], false, -Math.PI],
+    ["an end on its start: a full turn", [10, 0], [10, 0], true, TURN],
+    ["an end on its start, clockwise", [10, 0], [10, 0], false, -TURN],
+    ["an end 0.0005 mm short of its start: a full turn", [10, 0], [10, -0.0005], true, TURN],
+    ["an end 0.0005 mm past its start: a full turn, not a sliver", [10, 0], [10, 0.0005], true, TURN],
+    ["an end 0.002 mm past its start: the sliver it draws", [10, 0], [10, 0.002], true, 0.0002],
+    ["inch points 0.00003 in (0.00076 mm) apart: a full turn", [0.4, 0], [0.4, 0.00003], true, TURN, 25.4],
+    ["inch points 0.0001 in (0.00254 mm) apart: the sliver", [0.4, 0], [0.4, 0.0001], true, 0.00025, 25.4],
+  ])("%s", (_name, [x0, y0], [x1, y1], counterClockwise, sweep, mmPerUnit) => {
+    const found = arcSweepBetween({ x: x0, y: y0 }, { x: x1, y: y1 }, 0, 0, counterClockwise, mmPerUnit);
+    expect(found).toBeCloseTo(sweep, 6);
+    expect(isFullTurn(found)).toBe(Math.abs(sweep) === TURN);
   });
 });

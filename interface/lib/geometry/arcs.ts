@@ -36,8 +36,9 @@ export function isArcEndPoint(point: Pick<OutlinePoint, "angle">): boolean {
   return angle >= ARC_MIN_DEG && angle < FULL_CIRCLE_MIN_DEG;
 }
 
-export function pointsCoincide(a: Pick<OutlinePoint, "x" | "y">, b: Pick<OutlinePoint, "x" | "y">): boolean {
-  return Math.hypot(a.x - b.x, a.y - b.y) < COINCIDENT_DISTANCE_MM;
+/** Whether two points coincide: closer than 0.001 mm, their coordinates in a unit of `mmPerUnit` mm (mm by default). */
+export function pointsCoincide(a: Pick<OutlinePoint, "x" | "y">, b: Pick<OutlinePoint, "x" | "y">, mmPerUnit = 1): boolean {
+  return Math.hypot(a.x - b.x, a.y - b.y) * mmPerUnit < COINCIDENT_DISTANCE_MM;
 }
 
 export interface ArcCenter {
@@ -98,6 +99,29 @@ export function arcSweep(start: number, end: number, counterClockwise: boolean):
     while (sweep >= 0) sweep -= Math.PI * 2;
   }
   return sweep;
+}
+
+/** Whether a sweep (radians) is a whole turn. */
+export function isFullTurn(sweep: number): boolean {
+  return Math.abs(sweep) >= Math.PI * 2;
+}
+
+/**
+ * The sweep (radians, positive counter-clockwise) of an arc about (cx, cy) from `start` to
+ * `end` in its own direction, for an arc given by its ends, centre and direction: an end that
+ * coincides with its start (`pointsCoincide`, the points in a unit of `mmPerUnit` mm) makes a
+ * full turn, as does an end at the start's own angle (`arcSweep`).
+ */
+export function arcSweepBetween(
+  start: Pick<OutlinePoint, "x" | "y">,
+  end: Pick<OutlinePoint, "x" | "y">,
+  cx: number,
+  cy: number,
+  counterClockwise: boolean,
+  mmPerUnit = 1,
+): number {
+  if (pointsCoincide(start, end, mmPerUnit)) return counterClockwise ? Math.PI * 2 : -Math.PI * 2;
+  return arcSweep(Math.atan2(start.y - cy, start.x - cx), Math.atan2(end.y - cy, end.x - cx), counterClockwise);
 }
 
 /** Both centre coordinates are finite numbers. */

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ArcTolerance, OutlinePoint } from "./arcs";
-import { loopPoints, loopSegments, loopSignedArea, sampleSegments, segmentsBox } from "./loops";
-import { shoelaceArea } from "./polygon";
+import { loopPoints, loopSegments, loopSignedArea, loopsBox, sampleSegments, segmentsBox } from "./loops";
+import { boxSize, shoelaceArea } from "./polygon";
 
 /** A full circle: its centre, then a point on it with a full-circle angle. */
 const circle = (cx: number, cy: number, radius: number): OutlinePoint[] => [{ x: cx, y: cy }, { x: cx + radius, y: cy, angle: 360 }];
@@ -74,5 +74,22 @@ describe("segmentsBox", () => {
   ])("holds %s exactly", (_name, loop, box) => {
     const found = segmentsBox(loopSegments(loop));
     for (const key of ["minX", "minY", "maxX", "maxY"] as const) expect(found[key]).toBeCloseTo(box[key], 9);
+  });
+});
+
+describe("loopsBox", () => {
+  it.each([
+    ["a square", [square], [0, 0, 10, 10]],
+    ["a circle as its centre and a full-circle point", [circleLoop], [3, 3, 7, 7]],
+    ["a square with a half circle on its side", [bulged], [0, 0, 15, 10]],
+    ["a circle of two half circles", [[{ x: -1, y: 0 }, { x: 1, y: 0, angle: 180 }, { x: -1, y: 0, angle: 180 }]], [-1, -1, 1, 1]],
+    ["loops together, a loop of one point and missing ones among them", [circleLoop, [{ x: 20, y: -4 }], null, [null, { x: 0, y: 1 }]], [0, -4, 20, 7]],
+  ] as const)("spans %s", (_label, loops, [minX, minY, maxX, maxY]) => {
+    const box = loopsBox(loops as readonly (readonly OutlinePoint[])[]);
+    expect([box.minX, box.minY, box.maxX, box.maxY].map((value) => Math.round(value * 1e9) / 1e9)).toEqual([minX, minY, maxX, maxY]);
+  });
+
+  it("is 0 × 0 without a finite point", () => {
+    expect(boxSize(loopsBox([[], [{ x: Number.NaN, y: 0 }]]))).toEqual({ width: 0, height: 0 });
   });
 });

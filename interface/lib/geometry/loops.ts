@@ -1,8 +1,9 @@
 // Outline loops as exact edges (straight lines and arcs) and as points: the edges a loop is
 // measured with, its points with every arc drawn in straight pieces of a named tolerance,
-// and the exact box of its edges.
+// and the exact box of its edges, which is the box of an outline every reader, view and
+// export asks.
 import { angleWithinSweep, arcSegment, arcSweep, loopFullCircle, sampleArc, type ArcPath, type ArcTolerance, type OutlinePoint } from "./arcs";
-import { emptyBox, extendBox, shoelaceArea, type Box } from "./polygon";
+import { boxOfPoints, emptyBox, extendBox, shoelaceArea, type Box } from "./polygon";
 
 /** One edge of a loop: a straight line, or an arc (a full circle sweeps 2π). */
 export type LoopSegment = { kind: "line"; x0: number; y0: number; x1: number; y1: number } | ({ kind: "arc" } & ArcPath);
@@ -82,6 +83,25 @@ export function segmentsBox(segments: readonly LoopSegment[], box: Box = emptyBo
       const angle = (quarter * Math.PI) / 2;
       if (angleWithinSweep(angle, start, sweep)) extendBox(box, cx + radius * Math.cos(angle), cy + radius * Math.sin(angle));
     }
+  }
+  return box;
+}
+
+/**
+ * The box of an outline's loops, the one every reader, view and export asks: each loop's
+ * exact edges (`loopSegments`: arcs by their extreme points, a circle whole), so a board or
+ * part drawn with arcs (an obround, a circle as a centre and a full-circle point or as two
+ * half circles) spans its true extent. A loop without an edge (one point, or all on one place)
+ * counts by its finite points. Missing loops and points are passed over. Widens `box`
+ * (mutated) when given; `isEmptyBox` without any finite point.
+ */
+export function loopsBox(loops: Iterable<readonly (OutlinePoint | null | undefined)[] | null | undefined>, box: Box = emptyBox()): Box {
+  for (const loop of loops) {
+    if (!Array.isArray(loop)) continue;
+    const points = loop.every(Boolean) ? (loop as readonly OutlinePoint[]) : loop.filter((point): point is OutlinePoint => Boolean(point));
+    const segments = loopSegments(points);
+    if (segments.length > 0) segmentsBox(segments, box);
+    else boxOfPoints(points, box);
   }
   return box;
 }

@@ -101,6 +101,11 @@ export function boxOfFlat(values: ArrayLike<number>, box: Box = emptyBox()): Box
   return box;
 }
 
+/** The box's width and height; 0 × 0 for an empty box. */
+export function boxSize(box: Box): { width: number; height: number } {
+  return isEmptyBox(box) ? { width: 0, height: 0 } : { width: box.maxX - box.minX, height: box.maxY - box.minY };
+}
+
 export function boxHolds(box: Box, x: number, y: number): boolean {
   return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
 }

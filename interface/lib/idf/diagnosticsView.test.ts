@@ -9,7 +9,7 @@ import {
 } from "./diagnosticsView";
 import { parseEmn } from "./emn";
 import { parseEmpDetailed } from "./emp";
-import type { ParsedIdfPair } from "./importProject";
+import type { ParsedIdfPair } from "../model/importedSources";
 
 function parsedPair(emnFileName: string, emnText: string, empFileName?: string, empText?: string): ParsedIdfPair {
   return {

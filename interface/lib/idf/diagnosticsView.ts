@@ -2,7 +2,7 @@
 // and place, metadata rows, and the JSON document its "Export JSON" writes.
 
 import { buildIdfDiagnosticsExportPayload, idfDiagnosticsFileName, type IdfDiagnosticsPayload } from "./diagnostics";
-import type { ParsedIdfPair } from "./importProject";
+import type { ParsedIdfPair } from "../model/importedSources";
 import { NO_DIAGNOSTICS_MESSAGE, openedProjectDiagnosticsMessage } from "./diagnosticsMessages";
 import type { ImportIssue } from "../import/issues";
 import { diagnosticsTime, type DiagnosticsMetadataRow, type DiagnosticsSource, type DiagnosticsViewData, type DiagnosticsViewIssue } from "../import/diagnosticsView";

@@ -7,7 +7,7 @@
 // the page's thread) of its own, and the reply itself last, without them.
 
 import { rememberBuiltEntries, setOwn, type ComponentInstance } from "../model/types";
-import type { EmnPlacementRecord } from "./emn";
+import type { EmnPlacementRecord } from "../model/importedSources";
 import { buildIdfProject, type IdfImportBuild, type IdfImportInput } from "./importProject";
 
 export interface IdfBuildRequest {

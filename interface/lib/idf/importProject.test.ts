@@ -13,6 +13,7 @@ import {
   withBoardThickness,
 } from "./importProject";
 import { parseEmn } from "./emn";
+import { normalizePcbProject } from "../model/normalize";
 
 
 function importFixture(stem: string) {
@@ -261,5 +262,70 @@ describe("buildIdfProject", () => {
     expect(emp).toBeNull();
     expect(outlineCount).toBe(0);
     expect(Object.values(project.parts).every((part) => part.geometry === undefined && part.heightMm === undefined)).toBe(true);
+  });
+});
+
+// The box of an outline counts its arcs: a board or part drawn with arcs spans its true
+// extent in the status bar's W × H and in a part's Length × Width.
+describe("the box of an outline drawn with arcs", () => {
+  const board = (loop: string) => `.HEADER
+BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
+"board" MM
+.END_HEADER
+.BOARD_OUTLINE UNOWNED
+1.6
+${loop}
+.END_BOARD_OUTLINE
+.PLACEMENT
+"PKG" "PN" "U1"
+20 10 0 0 TOP PLACED
+.END_PLACEMENT
+`;
+  const library = (loop: string) => `.HEADER
+LIBRARY_FILE 3.0 "tool" 2024/01/01.12:00:00 1
+.END_HEADER
+.ELECTRICAL
+"PKG" "PN" MM 1.0
+${loop}
+.END_ELECTRICAL
+`;
+  const SQUARE = "0 0 0 0\n0 10 0 0\n0 10 10 0\n0 0 10 0\n0 0 0 0";
+
+  it.each([
+    // IDF's own circle form: the centre, then a point on the circle at 360°.
+    ["a circle of diameter 50 in IDF's circle form", "0 25 25 0\n0 50 25 360", 50, 50],
+    ["an obround 60 × 20", "0 10 0 0\n0 50 0 0\n0 50 20 180\n0 10 20 0\n0 10 0 180", 60, 20],
+    ["a circle of diameter 30 drawn as two half circles", "0 0 15 0\n0 30 15 180\n0 0 15 180", 30, 30],
+  ])("gives %s its whole width and height", (_label, loop, width, height) => {
+    const { project } = buildIdfProject({ emnText: board(loop), emnFileName: "board.emn", empText: null });
+    expect(normalizePcbProject(project).board.stats).toMatchObject({ width, height });
+  });
+
+  it.each([
+    ["an obround part 10 × 4", "0 -3 -2 0\n0 3 -2 0\n0 3 2 180\n0 -3 2 0\n0 -3 -2 180", 10, 4],
+    ["a circle part of diameter 3 drawn as two half circles", "0 -1.5 0 0\n0 1.5 0 180\n0 -1.5 0 180", 3, 3],
+    ["a circle part in IDF's circle form", "0 0 0 0\n0 2 0 360", 4, 4],
+  ])("gives %s its whole length and width", (_label, loop, length, width) => {
+    const { project } = buildIdfProject({ emnText: board(SQUARE), emnFileName: "board.emn", empText: library(loop) });
+    const part = Object.values(project.parts)[0];
+    expect(part.lengthMm).toBeCloseTo(length, 9);
+    expect(part.widthMm).toBeCloseTo(width, 9);
+  });
+});
+
+// One line splitter for every reader: a pair whose lines end in carriage returns alone (or in
+// both) is the same board as the pair as written.
+describe("an IDF pair whatever its line ends", () => {
+  it.each([
+    ["carriage returns alone", "\r"],
+    ["carriage returns and line feeds", "\r\n"],
+  ])("reads the pair with lines ending in %s as the pair as written", (_label, end) => {
+    const stem = "StickHub_mm";
+    const written = importFixture(stem);
+    const ended = (text: string) => text.split(/\r?\n/).join(end);
+    const read = buildIdfProject({ emnText: ended(readFixture(stem + ".emn")), emnFileName: stem + ".emn", empText: ended(readFixture(stem + ".emp")) });
+    expect(read.emn.refusal).toBeUndefined();
+    expect(read.project).toEqual(written.project);
+    expect(Object.keys(read.project.instances)).toHaveLength(86);
   });
 });

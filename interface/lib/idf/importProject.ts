@@ -11,13 +11,15 @@ import { outlineCrossingIssues } from "../model/boardPlan";
 import { cleanIdfKeyText, createEmptyProject, getOwn, idfPartKey, setOwn } from "../model/types";
 import { buildDefaultStackup } from "../stackup/stackup";
 import { isBoardThicknessMm } from "../model/thickness";
-import { parseEmn, type EmnParseResult } from "./emn";
-import { parseEmpDetailed, parseEmpPartGeometryMm, type EmpParseResult } from "./emp";
+import type { EmnParseResult, EmpParseResult } from "../model/importedSources";
+import { parseEmn } from "./emn";
+import { parseEmpDetailed, parseEmpPartGeometryMm } from "./emp";
 import { buildEmpDiagnosticsReport, buildIssueReport } from "./issues";
 import { isPositive, typedNumberValue } from "../core/numberText";
-import { textEncodingIssue, type IdfTextEncoding } from "./textEncoding";
+import { textEncodingIssue } from "../import/textEncoding";
+import type { TextEncoding } from "../core/textEncoding";
 import { buildKeptBoardSections } from "./sections";
-import { loopFullCircle } from "../geometry";
+import { boxSize, loopsBox } from "../geometry";
 
 /** Material of a part until the library says otherwise. */
 export const DEFAULT_PART_MATERIAL = "Typical Plastic Package";
@@ -95,24 +97,8 @@ export interface IdfImportInput {
   /** Null when no library file was found. */
   empText: string | null;
   /** How each text was decoded from its file; UTF-8 when absent. */
-  emnEncoding?: IdfTextEncoding;
-  empEncoding?: IdfTextEncoding;
-}
-
-/**
- * The last imported IDF pair as read: each file parsed once, kept for the diagnostics and
- * the menu bar's diagnostics report.
- */
-export interface ParsedIdfPair {
-  emnFileName: string;
-  emn: EmnParseResult;
-  /** Null without a library file. */
-  empFileName: string | null;
-  emp: EmpParseResult | null;
-  /** The library file looked for beside the board file and not found. */
-  missingEmpFileName?: string;
-  /** When the pair was imported (epoch milliseconds): the time its diagnostics are of. */
-  importedAt?: number;
+  emnEncoding?: TextEncoding;
+  empEncoding?: TextEncoding;
 }
 
 export interface IdfImportBuild {
@@ -152,33 +138,9 @@ function readLibraryShapes(emp: EmpParseResult): LibraryShapes {
   return { outlines, heights };
 }
 
-/** Extent of the loops' points; a loop that is a full circle spans its diameter. */
-function extent(loops: readonly (readonly GeoPoint[])[]): { x: number; y: number } {
-  let minX = Infinity;
-  let maxX = -Infinity;
-  let minY = Infinity;
-  let maxY = -Infinity;
-  for (const loop of loops) {
-    const circle = loopFullCircle(loop);
-    const points = circle
-      ? [
-          { x: circle.cx - circle.radius, y: circle.cy - circle.radius },
-          { x: circle.cx + circle.radius, y: circle.cy + circle.radius },
-        ]
-      : loop;
-    for (const point of points) {
-      minX = Math.min(minX, point.x);
-      maxX = Math.max(maxX, point.x);
-      minY = Math.min(minY, point.y);
-      maxY = Math.max(maxY, point.y);
-    }
-  }
-  return minX > maxX ? { x: 0, y: 0 } : { x: maxX - minX, y: maxY - minY };
-}
-
 
 /** The board file's result with its decoding named first in its diagnostics. */
-function withEmnEncodingIssue(emn: EmnParseResult, encoding: IdfTextEncoding | undefined): EmnParseResult {
+function withEmnEncodingIssue(emn: EmnParseResult, encoding: TextEncoding | undefined): EmnParseResult {
   const issue = textEncodingIssue(encoding);
   if (!issue) return emn;
   const diagnostics = [issue, ...(emn.diagnostics ?? [])];
@@ -193,7 +155,7 @@ function withOutlineCrossingIssues(emn: EmnParseResult, outline: PcbBoard["outli
   return { ...emn, diagnostics, diagnosticsReport: buildIssueReport(diagnostics) };
 }
 
-function withEmpEncodingIssue(emp: EmpParseResult, encoding: IdfTextEncoding | undefined): EmpParseResult {
+function withEmpEncodingIssue(emp: EmpParseResult, encoding: TextEncoding | undefined): EmpParseResult {
   const issue = textEncodingIssue(encoding);
   if (!issue) return emp;
   const diagnostics = [issue, ...emp.diagnostics];
@@ -263,10 +225,10 @@ export function buildIdfProject(input: IdfImportInput): IdfImportBuild {
   for (const [key, loops] of shapes.outlines) {
     const part = getOwn(project.parts, key);
     if (!part) continue;
-    const size = extent(loops);
+    const size = boxSize(loopsBox(loops));
     part.geometry = loops;
-    if (!isPositive(part.lengthMm)) part.lengthMm = Math.max(size.x, 0);
-    if (!isPositive(part.widthMm)) part.widthMm = Math.max(size.y, 0);
+    if (!isPositive(part.lengthMm)) part.lengthMm = size.width;
+    if (!isPositive(part.widthMm)) part.widthMm = size.height;
   }
 
   for (const [key, height] of shapes.heights) {

@@ -3,7 +3,8 @@
 
 import { describe, expect, it } from "vitest";
 import { readIdfFixture as readFixture } from "../../fixtures.mjs";
-import { parseEmn, type EmnParseResult } from "./emn";
+import type { EmnParseResult } from "../model/importedSources";
+import { parseEmn } from "./emn";
 import { parseEmpDetailed, parseEmpPartGeometry } from "./emp";
 
 const THOU = 0.0254;

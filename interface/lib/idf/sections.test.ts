@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { splitEmnSections, type EmnSectionBlock } from "./emn";
+import type { EmnSectionBlock } from "../model/importedSources";
+import { splitEmnSections } from "./emn";
 import { buildKeptBoardSections } from "./sections";
 
 const blocksOf = (...lines: string[]): EmnSectionBlock[] => splitEmnSections(lines.join("\n")).sectionBlocks;

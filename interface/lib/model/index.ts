@@ -7,3 +7,5 @@ export * from "./thickness";
 export * from "./partOutline";
 export * from "./selectors";
 export * from "./projectFile";
+export * from "./storedStackup";
+export * from "./importedSources";

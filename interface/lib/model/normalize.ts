@@ -15,7 +15,7 @@ import type {
   ProjectPayload,
 } from "./types";
 import { mapKeyedValues } from "./types";
-import { emptyBox, extendBox, isArcEndPoint, isEmptyBox, isFullCirclePoint, pointsCoincide } from "../geometry";
+import { boxSize, isArcEndPoint, isFullCirclePoint, loopsBox, pointsCoincide } from "../geometry";
 import { isPositive } from "../core/numberText";
 
 /**
@@ -59,20 +59,9 @@ export function filterPersistedBoardSections(sections: BoardSection[] | null | u
   return kept.length === sections.length ? sections : kept;
 }
 
-/** Bounding box of the loops' finite points (arc bulges not considered); 0 × 0 when none. */
-export function outlineBoundingSize(loops: readonly (readonly GeoPoint[])[]): BoardStats {
-  const box = emptyBox();
-  for (const loop of loops) {
-    if (!Array.isArray(loop)) continue;
-    for (const point of loop) if (point) extendBox(box, point.x, point.y);
-  }
-  if (isEmptyBox(box)) return { width: 0, height: 0 };
-  return { width: box.maxX - box.minX, height: box.maxY - box.minY };
-}
-
 function normalizeStats(stats: BoardStats | undefined, loops: BoardOutlinePoint[][]): BoardStats {
   if (stats && isPositive(stats.width) && isPositive(stats.height)) return stats;
-  const box = outlineBoundingSize(loops);
+  const box = boxSize(loopsBox(loops));
   const width = stats && isPositive(stats.width) ? stats.width : box.width;
   const height = stats && isPositive(stats.height) ? stats.height : box.height;
   return stats ? { ...stats, width, height } : { width, height };

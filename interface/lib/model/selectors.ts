@@ -1,8 +1,7 @@
 // What the views and exports read of the open project and of the source it was imported
 // from: the source session's types and the selectors over them. Pure functions of their
 // inputs; the store (components/workspaceStore.ts) holds the values they read.
-import type { ParsedIdfPair } from "../idf/importProject";
-import type { OdbDiagnosticsMetadata } from "../odb/odbProject";
+import type { OdbDiagnosticsMetadata, ParsedIdfPair } from "./importedSources";
 import type { BoardStackup, ComponentInstance, PartDefinition, ProjectPayload, ResolvedComponent } from "./types";
 import { getOwn, keyedKeys } from "./types";
 import type { OdbDiagnostics } from "../import/issues";

@@ -1,11 +1,29 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
-import { boardSideOfToken, boardSideOfWord } from "./sideTokens";
+import { boardSideOfSideWord, boardSideOfToken, boardSideOfWord } from "./sideTokens";
 
 // The side words the native side reads too: a side field holding one of them names the side
 // the model's own reading gives it.
 const sideTable = JSON.parse(readFileSync(fixturePath("cases/side_cases.json"), "utf8")) as { cases: { side: string; top: boolean }[] };
+
+describe("boardSideOfSideWord", () => {
+  it.each([
+    ["TOP", "TOP"],
+    ["top", "TOP"],
+    [" Bot ", "BOTTOM"],
+    ["BOTTOM\u00a0", "BOTTOM"],
+    ["\ufeffbottom", "BOTTOM"],
+    // The letters and digits of an ODB++ side column are no side words.
+    ["T", undefined],
+    ["B", undefined],
+    ["1", undefined],
+    ["Bottomless", undefined],
+    ["", undefined],
+  ])("%j -> %s", (word, side) => {
+    expect(boardSideOfSideWord(word)).toBe(side);
+  });
+});
 
 describe("boardSideOfToken", () => {
   it.each([

@@ -1,12 +1,24 @@
 // The one reader of the side tokens design files write in their records, beside the model's
 // reading of side words (`isTopBoardSide`): TOP, BOTTOM and BOT, and the letters and digits
-// ODB++ writes in a record's side column (T and 0 top, B and 1 bottom). Every ODB++ reader
-// of a side (component records, location lines, layer names) reads through it.
+// ODB++ writes in a record's side column (T and 0 top, B and 1 bottom). Every reader of a
+// side reads through it: the IDF placement lines (side words only, their other fields being
+// numbers), and the ODB++ component records, location lines and layer names.
 import { trimPadding } from "../core/padding";
 import { isTopBoardSide } from "./placement";
 import type { BoardSide } from "./types";
 
-const SIDE_LETTERS: Readonly<Record<string, BoardSide>> = { TOP: "TOP", T: "TOP", "0": "TOP", B: "BOTTOM", "1": "BOTTOM" };
+const SIDE_LETTERS: Readonly<Record<string, BoardSide>> = { T: "TOP", "0": "TOP", B: "BOTTOM", "1": "BOTTOM" };
+
+/**
+ * The side a side word names (TOP, or the bottom words of `isTopBoardSide`: BOTTOM and BOT),
+ * in any case with white space of other writers around it trimmed; undefined for any other
+ * text, the letters and digits of a side column among them.
+ */
+export function boardSideOfSideWord(word: string | null | undefined): BoardSide | undefined {
+  const text = trimPadding(String(word ?? "")).toUpperCase();
+  if (text === "TOP") return "TOP";
+  return text !== "" && !isTopBoardSide(text) ? "BOTTOM" : undefined;
+}
 
 /**
  * The side a token names, or undefined for one that names none: the side words of
@@ -14,9 +26,7 @@ const SIDE_LETTERS: Readonly<Record<string, BoardSide>> = { TOP: "TOP", T: "TOP"
  * writers around them trimmed alike.
  */
 export function boardSideOfToken(token: string | null | undefined): BoardSide | undefined {
-  const word = trimPadding(String(token ?? "")).toUpperCase();
-  if (word === "") return undefined;
-  return SIDE_LETTERS[word] ?? (isTopBoardSide(word) ? undefined : "BOTTOM");
+  return SIDE_LETTERS[trimPadding(String(token ?? "")).toUpperCase()] ?? boardSideOfSideWord(token);
 }
 
 /** Whether a token names a side (a record's side column, as opposed to a name or a number). */

@@ -4,7 +4,9 @@
 // tangent and hole heuristics below.
 
 import type { BoardOutlinePoint } from "../model/types";
+import { arcSweepBetween, isArcEndPoint, isFullCirclePoint, isFullTurn, pointsCoincide } from "../geometry";
 import { addValueIssue, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
+import { splitLines } from "../core/textLines";
 
 export type ContourKind = "island" | "hole" | "unknown";
 
@@ -12,10 +14,6 @@ export interface Contour {
   kind: ContourKind;
   points: BoardOutlinePoint[];
 }
-
-const COINCIDE = 1e-6;
-const FULL_TURN_MIN = 359.9;
-const ARC_MIN = 0.01;
 
 const degrees = (radians: number) => (radians * 180) / Math.PI;
 const directionDeg = (fromX: number, fromY: number, toX: number, toY: number) => degrees(Math.atan2(toY - fromY, toX - fromX));
@@ -26,8 +24,6 @@ function wrap180(angle: number): number {
   if (value < -180) value += 360;
   return value;
 }
-
-const coincide = (a: { x: number; y: number }, b: { x: number; y: number }) => Math.abs(a.x - b.x) <= COINCIDE && Math.abs(a.y - b.y) <= COINCIDE;
 
 type Direction = "cw" | "ccw" | null;
 
@@ -46,15 +42,6 @@ function heuristicSweep(start: number, end: number, direction: Direction): numbe
   return f;
 }
 
-/** The sweep of an arc whose direction is known; an end on its start is a full turn. */
-function directedSweep(start: number, end: number, clockwise: boolean, full: boolean): number {
-  if (full) return clockwise ? -360 : 360;
-  let f = wrap180(end - start);
-  if (clockwise && f > 0) f -= 360;
-  if (!clockwise && f < 0) f += 360;
-  return f;
-}
-
 interface OpenContour {
   points: BoardOutlinePoint[];
   /** Indexes of points whose arc direction came from the file's clockwise flag. */
@@ -62,18 +49,16 @@ interface OpenContour {
   polarity: "I" | "H" | null;
 }
 
-const isArcAngle = (angle: number | undefined) => angle !== undefined && Math.abs(angle) >= ARC_MIN && Math.abs(angle) < FULL_TURN_MIN;
-
 function arcTangentAt(centreX: number, centreY: number, at: { x: number; y: number }, angle: number): number {
   return directionDeg(centreX, centreY, at.x, at.y) + (angle > 0 ? 90 : -90);
 }
 
-function incomingDirection(points: readonly BoardOutlinePoint[], index: number): number | null {
+function incomingDirection(points: readonly BoardOutlinePoint[], index: number, mmPerUnit: number): number | null {
   const p = points[index];
   for (let step = 1; step < points.length; step += 1) {
     const q = points[(index - step + points.length) % points.length];
-    if (coincide(q, p)) continue;
-    if (isArcAngle(p.angle) && p.arcCenterX !== undefined && p.arcCenterY !== undefined) {
+    if (pointsCoincide(q, p, mmPerUnit)) continue;
+    if (isArcEndPoint(p) && p.arcCenterX !== undefined && p.arcCenterY !== undefined) {
       return arcTangentAt(p.arcCenterX, p.arcCenterY, p, p.angle as number);
     }
     return directionDeg(q.x, q.y, p.x, p.y);
@@ -81,12 +66,12 @@ function incomingDirection(points: readonly BoardOutlinePoint[], index: number):
   return null;
 }
 
-function outgoingDirection(points: readonly BoardOutlinePoint[], index: number): number | null {
+function outgoingDirection(points: readonly BoardOutlinePoint[], index: number, mmPerUnit: number): number | null {
   const e = points[index];
   for (let step = 1; step < points.length; step += 1) {
     const r = points[(index + step) % points.length];
-    if (coincide(r, e)) continue;
-    if (isArcAngle(r.angle) && r.arcCenterX !== undefined && r.arcCenterY !== undefined) {
+    if (pointsCoincide(r, e, mmPerUnit)) continue;
+    if (isArcEndPoint(r) && r.arcCenterX !== undefined && r.arcCenterY !== undefined) {
       return arcTangentAt(r.arcCenterX, r.arcCenterY, e, r.angle as number);
     }
     return directionDeg(e.x, e.y, r.x, r.y);
@@ -102,16 +87,16 @@ function rotateAbout(cx: number, cy: number, x: number, y: number, deg: number):
 }
 
 /** Half circles of unflagged records: which way they bulge. Mutates the points. */
-function resolveSemicircles(contour: OpenContour, isHole: boolean): void {
+function resolveSemicircles(contour: OpenContour, isHole: boolean, mmPerUnit: number): void {
   const { points } = contour;
   let centroid: { x: number; y: number } | null = null;
   for (let index = 1; index < points.length; index += 1) {
     const point = points[index];
     if (contour.directed.has(index) || point.arcCenterX === undefined || point.arcCenterY === undefined || point.angle === undefined) continue;
     const magnitude = Math.abs(point.angle);
-    if (Math.abs(magnitude - 180) > 0.1 || magnitude >= FULL_TURN_MIN) continue;
+    if (Math.abs(magnitude - 180) > 0.1) continue;
     const before = points[index - 1];
-    if (coincide(point, before)) continue;
+    if (pointsCoincide(point, before, mmPerUnit)) continue;
     const cx = point.arcCenterX;
     const cy = point.arcCenterY;
     if (isHole) {
@@ -125,8 +110,8 @@ function resolveSemicircles(contour: OpenContour, isHole: boolean): void {
       point.angle = far(plus) >= far(minus) ? 180 : -180;
       continue;
     }
-    const incoming = incomingDirection(points, index - 1);
-    const outgoing = outgoingDirection(points, index);
+    const incoming = incomingDirection(points, index - 1, mmPerUnit);
+    const outgoing = outgoingDirection(points, index, mmPerUnit);
     if (incoming === null && outgoing === null) continue;
     const cost = (s: number) => {
       const turn = s > 0 ? 90 : -90;
@@ -144,6 +129,9 @@ class ContourReader {
   private open: OpenContour = { points: [], directed: new Set(), polarity: null };
   private nextId = 1;
 
+  /** `mmPerUnit`: the millimetres of the text's unit, for the geometry's test of points that coincide. */
+  constructor(private readonly mmPerUnit: number) {}
+
   private point(x: number, y: number, extra: Partial<BoardOutlinePoint> = {}): BoardOutlinePoint {
     return { x, y, id: this.nextId++, ...extra };
   }
@@ -153,7 +141,7 @@ class ContourReader {
     this.open = { points: [], directed: new Set(), polarity: null };
     if (open.points.length < 2) return;
     const isHole = open.polarity === "H";
-    resolveSemicircles(open, isHole);
+    resolveSemicircles(open, isHole, this.mmPerUnit);
     this.contours.push({ kind: open.polarity === "I" ? "island" : isHole ? "hole" : "unknown", points: open.points });
   }
 
@@ -182,23 +170,27 @@ class ContourReader {
       points.push(this.point(ex, ey, base));
       return;
     }
-    const start = directionDeg(cx, cy, previous.x, previous.y);
-    const end = directionDeg(cx, cy, ex, ey);
     if (clockwise === undefined) {
+      const start = directionDeg(cx, cy, previous.x, previous.y);
+      const end = directionDeg(cx, cy, ex, ey);
       points.push(this.point(ex, ey, { ...base, angle: heuristicSweep(start, end, directionToken(directionWord)) }));
       return;
     }
-    if (coincide(previous, { x: ex, y: ey })) {
-      // A full turn as two half circles, so that the centre stays the record's own.
-      const halfSweep = clockwise ? -180 : 180;
+    const sweep = arcSweepBetween(previous, { x: ex, y: ey }, cx, cy, !clockwise, this.mmPerUnit);
+    if (isFullTurn(sweep) || isFullCirclePoint({ angle: degrees(sweep) })) {
+      // A full turn, or an arc within a tenth of a degree of one, as its two halves: one point
+      // of 359.9° or more is the model's circle about the point before it, and the halves keep
+      // the record's own centre.
+      const half = sweep / 2;
+      const middle = isFullTurn(sweep) ? { x: 2 * cx - ex, y: 2 * cy - ey } : rotateAbout(cx, cy, previous.x, previous.y, degrees(half));
       this.open.directed.add(points.length);
-      points.push(this.point(2 * cx - ex, 2 * cy - ey, { ...base, angle: halfSweep }));
+      points.push(this.point(middle.x, middle.y, { ...base, angle: degrees(half) }));
       this.open.directed.add(points.length);
-      points.push(this.point(ex, ey, { ...base, angle: halfSweep }));
+      points.push(this.point(ex, ey, { ...base, angle: degrees(half) }));
       return;
     }
     this.open.directed.add(points.length);
-    points.push(this.point(ex, ey, { ...base, angle: directedSweep(start, end, clockwise, false) }));
+    points.push(this.point(ex, ey, { ...base, angle: degrees(sweep) }));
   }
 
   shape(points: Array<[number, number, Partial<BoardOutlinePoint>?]>): void {
@@ -299,7 +291,7 @@ function readRecord(reader: ContourReader, tokens: readonly string[], place: Rec
 function bareCoordinateContour(text: string, sink: ValueIssueSink | undefined, firstLineNumber: number, code: string | undefined): Contour[] {
   const points: BoardOutlinePoint[] = [];
   const pending: RecordPlace[] = [];
-  text.split(/\r?\n/).forEach((line, index) => {
+  splitLines(text).forEach((line, index) => {
     const fields = line.trim().split(/\s+/);
     const slots = numberSlotsOf(fields);
     if (fields.length < 2 || slots.length < 2) return;
@@ -330,14 +322,16 @@ export interface ReadContoursOptions {
   firstLineNumber?: number;
   /** The code those issues carry: BOARD_COORDINATE_INVALID by default (board outlines). */
   issueCode?: string;
+  /** The millimetres of the text's unit (1 by default): points closer than 0.001 mm coincide. */
+  mmPerUnit?: number;
 }
 
 /** Every contour of a text, in file order, unscaled. */
 export function readContours(text: string, options: ReadContoursOptions = {}): Contour[] {
-  const { visit, bareCoordinateFallback = true, sink, firstLineNumber = 1, issueCode: code } = options;
-  const reader = new ContourReader();
+  const { visit, bareCoordinateFallback = true, sink, firstLineNumber = 1, issueCode: code, mmPerUnit = 1 } = options;
+  const reader = new ContourReader(mmPerUnit);
   const namedBefore = sink?.issues.length ?? 0;
-  text.split(/\r?\n/).forEach((raw, index) => {
+  splitLines(text).forEach((raw, index) => {
     const line = raw.trim();
     if (line === "" || line.startsWith("#") || line.startsWith(";")) return;
     const tokens = tokenizeLine(line);

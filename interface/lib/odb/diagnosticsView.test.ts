@@ -1,6 +1,11 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
+import { fixturePath } from "../../fixtures.mjs";
+import { effectiveBoardThickness, thicknessSourceNote, thicknessText } from "../model/thickness";
 import { buildOdbDiagnosticsExportPayload, buildOdbDiagnosticsView, odbDiagnosticsFileName } from "./diagnosticsView";
-import type { OdbDiagnosticsMetadata } from "./odbProject";
+import type { OdbDiagnosticsMetadata } from "../model/importedSources";
+import { buildOdbDiagnosticsMetadata, buildOdbProject, odbHeightCoverage } from "./odbProject";
+import { parseOdbPreview } from "./preview";
 
 const NOW = new Date("2026-01-02T03:04:05.678Z");
 const DIAGNOSTICS = { total: 2, warningCount: 1, errorCount: 0, issues: [{ level: "warning" as const, code: "DRILL_HOLES_MISSING", message: "No drill holes." }, { level: "info" as const, code: "", message: "note" }] };
@@ -97,4 +102,30 @@ describe("buildOdbDiagnosticsView", () => {
     expect(rows).toMatchObject({ "ODB Unit": "UNKNOWN", "Rotation Mode": "Original (ODB angle)", Components: "-", "Board Thickness": "-" });
     expect(rows["Board Size"]).toBeUndefined();
   });
+});
+
+describe("the diagnostics' Board Thickness row", () => {
+  const row = (boardThickness: number | undefined) =>
+    buildOdbDiagnosticsView(DIAGNOSTICS, { ...METADATA, boardThickness }, "job.tgz", NOW).metadata.find((item) => item.label === "Board Thickness")?.value;
+
+  it.each([
+    [1.5748, "1.5748 mm"],
+    [0, "1.6 mm (default, the board gives none)"],
+    [undefined, "-"],
+  ])("says %j as %j", (thickness, shown) => {
+    expect(row(thickness)).toBe(shown);
+  });
+
+  // The Horizon product gives no thickness anywhere: the board takes the default, and the
+  // row says it in the status bar's words.
+  it("says the default the board of a product without thickness takes, as the status bar does", async () => {
+    const name = "hz_enmity44.tgz";
+    const preview = await parseOdbPreview(new File([readFileSync(fixturePath(`odb/${name}`))], name), { rotationMode: "auto" });
+    const { project, directKeys } = buildOdbProject(preview, name);
+    const metadata = buildOdbDiagnosticsMetadata(preview, "auto", odbHeightCoverage(project, directKeys), 1);
+    const shown = buildOdbDiagnosticsView(preview.debug.diagnostics, metadata, name, NOW).metadata.find((item) => item.label === "Board Thickness")?.value;
+    const board = effectiveBoardThickness(project);
+    expect(board.source).toBe("default");
+    expect(shown).toBe(`${thicknessText(board.mm)} mm (${thicknessSourceNote(board.source)})`);
+  }, 30_000);
 });

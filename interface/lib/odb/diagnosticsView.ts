@@ -1,8 +1,9 @@
 // The diagnostics dialog's view and JSON document of an ODB++ import.
 
 import { outputFileName } from "../core/fileNames";
-import type { OdbDiagnosticsMetadata } from "./odbProject";
-import { thicknessText } from "../model/thickness";
+import type { OdbDiagnosticsMetadata } from "../model/importedSources";
+import { DEFAULT_BOARD_THICKNESS_MM, thicknessSourceNote, thicknessText } from "../model/thickness";
+import { isPositive } from "../core/numberText";
 import { type DiagnosticsMetadataRow, diagnosticsTime, type DiagnosticsViewData } from "../import/diagnosticsView";
 import type { OdbDiagnostics } from "../import/issues";
 
@@ -89,6 +90,16 @@ function unitText(odb: Partial<OdbDiagnosticsMetadata>): string {
   return odb.productUnit || odb.detectedUnit || "UNKNOWN";
 }
 
+/**
+ * The thickness the product gave; where it gave none (0), the default the board then takes,
+ * in the words of the status bar and the dialogs (`effectiveBoardThickness`).
+ */
+function boardThicknessText(thickness: number | undefined): string {
+  if (thickness === undefined) return "-";
+  if (isPositive(thickness)) return `${thicknessText(thickness)} mm`;
+  return `${thicknessText(DEFAULT_BOARD_THICKNESS_MM)} mm (${thicknessSourceNote("default")})`;
+}
+
 function metadataRows(payload: OdbDiagnosticsPayload, locale: string | undefined): DiagnosticsMetadataRow[] {
   const odb = payload.odb;
   const rows: DiagnosticsMetadataRow[] = [
@@ -108,7 +119,7 @@ function metadataRows(payload: OdbDiagnosticsPayload, locale: string | undefined
   if (odb.boardWidth !== undefined && odb.boardHeight !== undefined) {
     rows.push({ label: "Board Size", value: `${odb.boardWidth.toFixed(3)} x ${odb.boardHeight.toFixed(3)} mm` });
   }
-  rows.push({ label: "Board Thickness", value: odb.boardThickness === undefined ? "-" : `${thicknessText(odb.boardThickness)} mm` });
+  rows.push({ label: "Board Thickness", value: boardThicknessText(odb.boardThickness) });
   const coverage = (direct?: number, derived?: number, missing?: number) =>
     direct === undefined || derived === undefined || missing === undefined ? undefined : `direct ${direct}, library/derived ${derived}, missing ${missing}`;
   const parts = coverage(odb.heightDirectPartCount, odb.heightLibraryOrDerivedPartCount, odb.heightMissingPartCount);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { isDrillLayer, isDrillLayerName, noMechanicalHoleReason, readDrillPads, readOdbDrillHoles, readRoundSymbolSizes, readToolTable, toolDiameterMm } from "./drill";
+import { isDrillLayer, isDrillLayerName, noMechanicalHoleReason, readDrillPads, readOdbDrillHoles, readToolTable, roundSymbolSizes, toolDiameterMm } from "./drill";
 import { entriesOf } from "../../testSupport/odb/testEntries";
+import { readSymbolTable } from "./symbolTable";
 import { openOdbProduct, productUnits } from "./product";
 import type { ImportIssue } from "../import/issues";
 
@@ -54,7 +55,7 @@ describe("isDrillLayer", () => {
   });
 });
 
-describe("readRoundSymbolSizes", () => {
+describe("roundSymbolSizes", () => {
   it.each([
     ["$0 r299.9994", "MM", 0, 0.2999994],
     ["$1 r125", "INCH", 1, 3.175],
@@ -62,11 +63,11 @@ describe("readRoundSymbolSizes", () => {
     ["$3 r300 I", "MM", 3, 7.62],
     ["$4 r1000 M", "INCH", 4, 1],
   ])("%j under %s gives symbol %i a diameter of %f mm", (line, unit, num, mm) => {
-    expect(readRoundSymbolSizes(line, unit).get(num)).toBeCloseTo(mm, 9);
+    expect(roundSymbolSizes(readSymbolTable(line), unit).get(num)).toBeCloseTo(mm, 9);
   });
 
   it.each(["$0 s300", "$0 rect300x200", "$0 r0", "$x r300", "P 1 1 0 P 0 0"])("gives no size for %j", (line) => {
-    expect(readRoundSymbolSizes(line, "MM").size).toBe(0);
+    expect(roundSymbolSizes(readSymbolTable(line), "MM").size).toBe(0);
   });
 });
 

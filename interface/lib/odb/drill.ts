@@ -4,11 +4,13 @@
 import type { BoardHole } from "../model/types";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
-import { lengthUnitOf, MM_PER_INCH, MM_PER_MICRON, MM_PER_MIL } from "../core/unitWords";
+import { lengthUnitOf, MICRONS_PER_MM, MM_PER_INCH, MM_PER_MIL } from "../core/unitWords";
 import { standardSymbolShape, symbolUnitOf } from "./featureSymbols";
+import { readSymbolTable, undefinedSymbolText, unreadSymbolLineText, type SymbolTable } from "./symbolTable";
 import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
 import type { ImportIssue } from "../import/issues";
+import { splitLines } from "../core/textLines";
 
 export interface DrillTool {
   num: number;
@@ -32,6 +34,8 @@ export interface DrillPad {
   toolNum: number;
   /** The pad's symbol number (the first number after the position), when written as one. */
   symbolNum?: number;
+  /** The pad's line in its features file, from 1. */
+  lineNumber: number;
   mountHole: boolean;
   toolingHole: boolean;
   drillType?: "plated" | "non_plated" | "via";
@@ -84,13 +88,13 @@ export function isDrillLayer(name: string, product: Pick<OdbProduct, "layerType"
 export function toolDiameterMm(size: number, unit: string): number {
   switch (lengthUnitOf(unit)) {
     case "MM":
-      return size >= 10 ? size / 1000 : size;
+      return size >= 10 ? size / MICRONS_PER_MM : size;
     case "MIL":
       return size * MM_PER_MIL;
     case "INCH":
       return size < 1 ? size * MM_PER_INCH : size * MM_PER_MIL;
     case "MICRON":
-      return size * MM_PER_MICRON;
+      return size / MICRONS_PER_MM;
     default:
       return size * unitWordFactor(unit);
   }
@@ -117,12 +121,12 @@ export function readToolTable(text: string, units: ProductUnits, sink?: ValueIss
       isMountHole: type === "NON_PLATED",
     });
   };
-  const lines = text.split(/\r?\n/);
+  const lines = splitLines(text);
   /** The size as written, or undefined (named) when the field rule refuses it. */
   const size = (key: string, value: string, index: number): number | undefined => {
     if (!isOutOfFieldRange(value)) return Number.parseFloat(value);
     const name = tool.num === undefined ? "a drill tool" : `drill tool ${tool.num}`;
-    const message = `Invalid size of ${name}: ${key} ${unreadNumberReason(value, true)}; ignored`;
+    const message = `Invalid size of ${name}: ${key} ${unreadNumberReason(value)}; ignored`;
     addValueIssue(sink, { level: "error", code: "HOLE_VALUE_INVALID", message, lineNumber: index + 1, line: lines[index] });
     return undefined;
   };
@@ -165,7 +169,7 @@ const INTEGER = /^[+-]?\d+$/;
 function attributeTables(text: string): { names: Map<number, string>; texts: Map<number, string> } {
   const names = new Map<number, string>();
   const texts = new Map<number, string>();
-  for (const raw of text.split(/\r?\n/)) {
+  for (const raw of splitLines(text)) {
     if (!raw.includes("@") && !raw.includes("&")) continue;
     const line = raw.trim();
     const name = /^@(\d+)\s+(\S.*)$/.exec(line);
@@ -218,22 +222,16 @@ function padFlags(attributes: string, tables: ReturnType<typeof attributeTables>
   return flags;
 }
 
-const SYMBOL_LINE = /^\$(\d+)\s+(\S+)(?:\s+([MI]))?\s*$/i;
-
 /**
- * The diameter in mm of each round symbol of a features text (`$n rSIZE`). Symbol sizes are
- * in micrometres in a metric file and in mils in an imperial one; a trailing M or I on the
- * symbol line names its own unit.
+ * The diameter in mm of each round symbol of a features file's symbol table (`$n rSIZE`).
+ * Symbol sizes are in micrometres in a metric file and in mils in an imperial one; an I or M
+ * on the symbol line names its own unit.
  */
-export function readRoundSymbolSizes(text: string, unit: string): Map<number, number> {
+export function roundSymbolSizes(table: SymbolTable, unit: string): Map<number, number> {
   const sizes = new Map<number, number>();
-  for (const raw of text.split(/\r?\n/)) {
-    if (!raw.includes("$")) continue;
-    const line = SYMBOL_LINE.exec(raw.trim());
-    if (!line) continue;
-    const shape = standardSymbolShape(line[2], symbolUnitOf(unit, line[3]));
-    if (shape?.kind !== "circle" || !(shape.radius > 0)) continue;
-    sizes.set(Number(line[1]), shape.radius * 2);
+  for (const { serial, name, unitMark } of table.bySerial.values()) {
+    const shape = standardSymbolShape(name, symbolUnitOf(unit, unitMark));
+    if (shape?.kind === "circle" && shape.radius > 0) sizes.set(serial, shape.radius * 2);
   }
   return sizes;
 }
@@ -262,7 +260,7 @@ export function readDrillPads(text: string, sink?: ValueIssueSink): DrillPad[] {
   const pads: DrillPad[] = [];
   // Most pads of a layer share a handful of attribute parts.
   const flagsByAttributes = new Map<string, ReturnType<typeof padFlags>>();
-  const lines = text.split(/\r?\n/);
+  const lines = splitLines(text);
   for (let index = 0; index < lines.length; index += 1) {
     const raw = lines[index];
     const line = raw.trim();
@@ -287,7 +285,7 @@ export function readDrillPads(text: string, sink?: ValueIssueSink): DrillPad[] {
       flags = padFlags(attributes, tables);
       flagsByAttributes.set(attributes, flags);
     }
-    const pad: DrillPad = { x, y, toolNum, ...flags };
+    const pad: DrillPad = { x, y, toolNum, lineNumber: index + 1, ...flags };
     if (INTEGER.test(tokens[2])) pad.symbolNum = Number(tokens[2]);
     pads.push(pad);
   }
@@ -408,19 +406,31 @@ export function readOdbDrillHoles(
     const unit = product.fileUnit(files.features).word;
     const scale = unitWordFactor(unit);
     const tools = files.tools?.tools ?? new Map<number, DrillTool>();
-    const symbolSizes = readRoundSymbolSizes(files.features, unit);
+    const sink = options.issues && { path: files.featuresPath ?? key, issues: options.issues };
+    const symbols = readSymbolTable(files.features);
+    for (const { lineNumber, line } of symbols.unread) {
+      addValueIssue(sink, { level: "warning", code: "SYMBOL_LINE_UNREAD", message: unreadSymbolLineText(line, "the holes drawn with it are not read"), lineNumber, line });
+    }
+    const symbolSizes = roundSymbolSizes(symbols, unit);
     if (tools.size === 0 && symbolSizes.size === 0) {
       const unsized = readDrillPads(files.features).length;
       pads.read += unsized;
       pads.unsized += unsized;
       continue;
     }
-    const sink = options.issues && { path: files.featuresPath ?? key, issues: options.issues };
+    // Pads of a file that numbers its symbols, sized by their symbol as their tool is not listed, whose
+    // symbol number the table does not define: the first is named, the rest counted.
+    const numbersSymbols = symbols.bySerial.size > 0 || symbols.unread.length > 0;
+    const undefinedSymbol = { first: undefined as DrillPad | undefined, count: 0 };
     for (const pad of readDrillPads(files.features, sink)) {
       pads.read += 1;
       const tool = toolOfPad(pad, tools, symbolSizes);
       if (!tool || !(tool.diameterMm > 0)) {
         pads.unsized += 1;
+        if (numbersSymbols && !tools.has(pad.toolNum) && pad.symbolNum !== undefined && !symbols.bySerial.has(pad.symbolNum)) {
+          undefinedSymbol.first ??= pad;
+          undefinedSymbol.count += 1;
+        }
         continue;
       }
       const hole = holeOf(pad, tool, scale);
@@ -431,6 +441,11 @@ export function readOdbDrillHoles(
       }
       seen.add(id);
       all.push(hole);
+    }
+    const first = undefinedSymbol.first;
+    if (first) {
+      const message = undefinedSymbolText({ serial: String(first.symbolNum), what: "pad" }, undefinedSymbol.count);
+      addValueIssue(sink, { level: "warning", code: "SYMBOL_UNDEFINED", message, lineNumber: first.lineNumber, line: splitLines(files.features)[first.lineNumber - 1] ?? "" });
     }
   }
   if (!options.mechanicalOnly) return { holes: all, totalParsed: all.length, viaFiltered: 0, pads };

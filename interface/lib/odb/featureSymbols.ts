@@ -5,7 +5,7 @@
 // others are drawn as polygons, and thermals as the ring they lie on (their spoke gaps left
 // filled), so every symbol covers at least its outer size.
 
-import { isImperialUnitWord, MM_PER_MIL } from "../core/unitWords";
+import { isImperialUnitWord, MICRONS_PER_MM, MM_PER_MIL } from "../core/unitWords";
 import { type ArcTolerance, sampleArc } from "../geometry";
 
 export type RingMode = "set" | "clear";
@@ -33,8 +33,6 @@ export interface SymbolExtent {
 
 /** The unit of a standard symbol's sizes. */
 export type SymbolUnit = "mil" | "micron";
-
-const MICRONS_PER_MM = 1000;
 
 /**
  * The unit of a standard symbol's sizes: the symbol line's own mark (I for mils, M for

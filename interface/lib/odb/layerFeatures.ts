@@ -8,10 +8,15 @@
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { DrawingTooLargeError, FeatureDrawing, RING_MODE, padPlacement, type AreaRing, type Placement, type RingModeCode } from "./featureDrawing";
-import { drawsEnclosedAreas } from "./layerKind";
+import { drawsEnclosedAreas } from "../stackup/layerKind";
 import { standardSymbolShape, symbolExtent, symbolUnitOf, type SymbolShape } from "./featureSymbols";
 import { asProduct, layerOfPath, ODB_PATHS, type FileUnit, type OdbProduct } from "./product";
-import { END_MEETING_TOLERANCE, PathChain, sampleArc, type ArcTolerance } from "../geometry";
+import { placedText } from "./odbText";
+import { boardLoopsOfText } from "./outline";
+import type { BoardOutlinePoint } from "../model/types";
+import { arcSweepBetween, END_MEETING_TOLERANCE, PathChain, sampleArc, type ArcTolerance } from "../geometry";
+import { forEachLineSpan } from "../core/textLines";
+import { isSymbolTableLine, readSymbolLine, undefinedSymbolText, unreadSymbolLineText } from "./symbolTable";
 
 export interface LayerDrawing {
   drawing: FeatureDrawing;
@@ -19,6 +24,12 @@ export interface LayerDrawing {
   negative: boolean;
   /** Symbol names its features use that are neither standard nor in the product's symbols/ folder. */
   unknownSymbols: ReadonlySet<string>;
+  /**
+   * What its files (and the user symbols they place, the first time one is read) hold that is
+   * not drawn, naming file and line: symbol table lines that give no symbol, and features
+   * whose symbol number the table does not define.
+   */
+  warnings: readonly string[];
 }
 
 export interface OdbLayerFeatures {
@@ -30,19 +41,18 @@ export interface OdbLayerFeatures {
   readonly layers: readonly string[];
   /** The layer's drawing (read once, on first asking). */
   drawing(layer: string): LayerDrawing;
+  /**
+   * The layer's own profile (steps/{step}/layers/{layer}/profile, as the board's is read: its
+   * contours in mm, nested holes removed), where the product gives the layer one that holds a
+   * loop; undefined where the board's profile serves the layer.
+   */
+  profile(layer: string): BoardOutlinePoint[][] | undefined;
 }
 
 /** A drawn arc's straight pieces: within 5 µm of the arc (far below any map cell), none wider than 10 degrees. */
 export const FEATURE_ARC_TOLERANCE: ArcTolerance = { chordErrorMm: 0.005, widestPieceDeg: 10 };
 /** How deep user symbols may place other user symbols; deeper ones (or loops) are not drawn. */
 const MAX_SYMBOL_DEPTH = 4;
-
-const SYMBOL_TABLE_LINE = /^[^\S\n]*\$\d+[^\S\n]+([^\s;]+)/gm;
-
-/** The symbol names a features text's table gives ($n name), lower-cased: standard and user symbols alike. */
-export function symbolNamesOf(text: string): Set<string> {
-  return new Set(Array.from(text.matchAll(SYMBOL_TABLE_LINE), (match) => match[1].toLowerCase()));
-}
 
 /** A symbol a features file names: a standard shape, a user symbol's drawing, or nothing known. */
 type SymbolUse = { shape: SymbolShape } | { user: FeatureDrawing } | { unknown: string };
@@ -62,8 +72,11 @@ class UserSymbols {
     }
   }
 
-  /** The symbol's drawing about its own origin in mm; null when the product has no such symbol (or it places itself). */
-  drawing(name: string, depth: number): FeatureDrawing | null {
+  /**
+   * The symbol's drawing about its own origin in mm; null when the product has no such symbol
+   * (or it places itself). What its file holds that is not drawn goes to `warnings`, once.
+   */
+  drawing(name: string, depth: number, warnings: string[]): FeatureDrawing | null {
     const key = name.trim().toLowerCase();
     if (this.drawings.has(key)) return this.drawings.get(key) ?? null;
     const entry = this.files.get(key);
@@ -72,13 +85,13 @@ class UserSymbols {
     this.drawings.set(key, null);
     const text = entryText(entry);
     const drawing = new FeatureDrawing();
-    new FeaturesReader(this, this.fileUnit(text), drawing, depth + 1, new Set(), false).read(text);
+    new FeaturesReader(this, this.fileUnit(text), drawing, { depth: depth + 1, unknown: new Set(), path: entry.path, warnings }, false).read(text);
     this.drawings.set(key, drawing);
     return drawing;
   }
 }
 
-const CODE = { space: 32, semicolon: 59, dollar: 36, minus: 45, plus: 43, dot: 46, zero: 48, nine: 57 } as const;
+const CODE = { space: 32, semicolon: 59, minus: 45, plus: 43, dot: 46, zero: 48, nine: 57 } as const;
 
 /**
  * The decimal number of text[start, end), as the format writes them (sign, digits, fraction,
@@ -123,11 +136,7 @@ function decimalAt(text: string, start: number, end: number): number {
 function arcPath(x0: number, y0: number, x1: number, y1: number, cx: number, cy: number, clockwise: boolean): number[] {
   const radius = Math.hypot(x0 - cx, y0 - cy);
   const start = Math.atan2(y0 - cy, x0 - cx);
-  let sweep = Math.atan2(y1 - cy, x1 - cx) - start;
-  const full = Math.hypot(x1 - x0, y1 - y0) <= 1e-9 * Math.max(1, radius);
-  if (full) sweep = clockwise ? -2 * Math.PI : 2 * Math.PI;
-  else if (clockwise && sweep > 0) sweep -= 2 * Math.PI;
-  else if (!clockwise && sweep < 0) sweep += 2 * Math.PI;
+  const sweep = arcSweepBetween({ x: x0, y: y0 }, { x: x1, y: y1 }, cx, cy, !clockwise);
   const points = [x0, y0];
   sampleArc({ cx, cy, radius, start, sweep }, FEATURE_ARC_TOLERANCE, (x, y) => points.push(x, y));
   points.push(x1, y1);
@@ -157,6 +166,17 @@ function sweptBox(x0: number, y0: number, x1: number, y1: number, hw: number, hh
   return hull.flat();
 }
 
+/** Where a reader of one features file says what it does not draw. */
+interface ReaderNotes {
+  /** How deep in user symbols placing user symbols the file is read (0 for a layer's file). */
+  depth: number;
+  /** Names of symbols neither standard nor the product's own. */
+  unknown: Set<string>;
+  /** The file's path, for the warnings. */
+  path: string;
+  warnings: string[];
+}
+
 /** One features text read into a drawing (a layer's, or a user symbol's about its origin). */
 class FeaturesReader {
   private readonly symbols = new Map<number, SymbolUse>();
@@ -173,13 +193,16 @@ class FeaturesReader {
   /** Where outlines are joined into the areas they close (area and stiffener layers only), and the polarity of the chain's last path. */
   private readonly outlines: PathChain | null;
   private outlinePositive = true;
+  /** The line being read (0-based), and the first feature whose symbol the table does not define with how many there are. */
+  private lineIndex = 0;
+  private undefinedSymbol: { lineNumber: number; serial: string; what: string } | null = null;
+  private undefinedCount = 0;
 
   constructor(
     private readonly userSymbols: UserSymbols,
     unit: FileUnit,
     private readonly out: FeatureDrawing,
-    private readonly depth: number,
-    private readonly unknown: Set<string>,
+    private readonly notes: ReaderNotes,
     fillsOutlines: boolean,
   ) {
     this.scale = unit.factor;
@@ -190,14 +213,17 @@ class FeaturesReader {
 
   read(text: string): void {
     this.text = text;
-    for (let at = 0; at < text.length; ) {
-      let end = text.indexOf("\n", at);
-      if (end < 0) end = text.length;
-      this.split(at, end);
-      if (this.words > 0) this.record();
-      at = end + 1;
-    }
+    forEachLineSpan(text, (start, end, index) => {
+      this.lineIndex = index;
+      if (isSymbolTableLine(text, start, end)) this.defineSymbol(text.slice(start, end));
+      else {
+        this.split(start, end);
+        if (this.words > 0) this.record();
+      }
+    });
     this.endSurface();
+    const first = this.undefinedSymbol;
+    if (first) this.notes.warnings.push(placedText(this.notes.path, first.lineNumber, undefinedSymbolText(first, this.undefinedCount)));
   }
 
   /** The blank-separated words of text[from, to) up to the record's attributes (";"). */
@@ -267,10 +293,6 @@ class FeaturesReader {
       }
       return;
     }
-    if (first === CODE.dollar) {
-      this.defineSymbol(decimalAt(text, start + 1, this.ends[0]), this.word(1), this.word(2));
-      return;
-    }
     if (length !== 2) return;
     const second = text.charCodeAt(start + 1);
     if (first === 83 /* S */ && second === 69 /* E */) this.endSurface();
@@ -283,23 +305,37 @@ class FeaturesReader {
     } else if (second === 69 /* E */) this.endRing();
   }
 
-  private defineSymbol(serial: number, name: string | undefined, unitWord: string | undefined): void {
-    if (!Number.isInteger(serial) || name === undefined) return;
-    const shape = standardSymbolShape(name, symbolUnitOf(this.unitWord, unitWord));
-    if (shape) {
-      this.symbols.set(serial, { shape });
+  /** A line of the symbol table (`readSymbolLine`); one that gives no symbol is said. */
+  private defineSymbol(line: string): void {
+    const read = readSymbolLine(line);
+    const notes = this.notes;
+    if (!read) {
+      notes.warnings.push(placedText(notes.path, this.lineIndex + 1, unreadSymbolLineText(line, "the features drawn with it are not drawn")));
       return;
     }
-    const user = this.userSymbols.drawing(name, this.depth);
-    this.symbols.set(serial, user ? { user } : { unknown: name });
+    const shape = standardSymbolShape(read.name, symbolUnitOf(this.unitWord, read.unitMark));
+    if (shape) {
+      this.symbols.set(read.serial, { shape });
+      return;
+    }
+    const user = this.userSymbols.drawing(read.name, notes.depth, notes.warnings);
+    this.symbols.set(read.serial, user ? { user } : { unknown: read.name });
   }
 
-  /** The symbol named by word `index`: a standard shape or a user symbol; undefined for an unknown one. */
-  private symbol(index: number): { shape: SymbolShape } | { user: FeatureDrawing } | undefined {
+  /**
+   * The symbol named by word `index` of a feature (`what`: "pad", "line", "arc"): a standard
+   * shape or a user symbol; undefined for an unknown one, and for a number the table does
+   * not define, which is counted for the file's warning.
+   */
+  private symbol(index: number, what: string): { shape: SymbolShape } | { user: FeatureDrawing } | undefined {
     const use = this.symbols.get(this.number(index));
-    if (!use) return undefined;
+    if (!use) {
+      this.undefinedCount += 1;
+      this.undefinedSymbol ??= { lineNumber: this.lineIndex + 1, serial: this.word(index) ?? "", what };
+      return undefined;
+    }
     if ("unknown" in use) {
-      this.unknown.add(use.unknown);
+      this.notes.unknown.add(use.unknown);
       return undefined;
     }
     return use;
@@ -310,7 +346,7 @@ class FeaturesReader {
     if (this.words < 4) return;
     const resized = this.number(3) === -1;
     const at = resized ? 5 : 3;
-    const use = this.symbol(resized ? 4 : 3);
+    const use = this.symbol(resized ? 4 : 3, "pad");
     if (!use) return;
     const resize = resized ? this.number(5) : 1;
     const positive = !this.isNegative(at + 1);
@@ -333,7 +369,7 @@ class FeaturesReader {
   private line(): void {
     if (this.words < 6) return;
     const [x0, y0, x1, y1] = [this.x(1), this.x(2), this.x(3), this.x(4)];
-    const pen = this.pen(5);
+    const pen = this.pen(5, "line");
     if (pen && pen.radius > 0) this.out.capsule(pen.positive, x0, y0, x1, y1, pen.radius);
     else if (pen) this.sweep(pen, x0, y0, x1, y1);
     if (this.outlines) this.joinOutline([x0, y0, x1, y1], !this.isNegative(6));
@@ -342,7 +378,7 @@ class FeaturesReader {
   /** A xs ys xe ye xc yc sym pol dcode cw */
   private arc(): void {
     if (this.words < 8) return;
-    const pen = this.pen(7);
+    const pen = this.pen(7, "arc");
     if (!pen && !this.outlines) return;
     const path = arcPath(this.x(1), this.x(2), this.x(3), this.x(4), this.x(5), this.x(6), this.letter(10) === 89 /* Y */);
     if (pen && path.every(Number.isFinite)) {
@@ -375,8 +411,8 @@ class FeaturesReader {
    * round symbols a disc of `radius`, any other the box it fills (radius 0). None for a symbol
    * unknown or of no size.
    */
-  private pen(symbolAt: number): { positive: boolean; radius: number; halfWidth: number; halfHeight: number } | null {
-    const use = this.symbol(symbolAt);
+  private pen(symbolAt: number, what: string): { positive: boolean; radius: number; halfWidth: number; halfHeight: number } | null {
+    const use = this.symbol(symbolAt, what);
     if (!use) return null;
     const positive = !this.isNegative(symbolAt + 1);
     const shape = "shape" in use ? use.shape : null;
@@ -485,12 +521,17 @@ export function openLayerFeatures(input: OdbProduct | readonly ArchiveEntry[]): 
     seen.add(key);
     layers.push(name);
   };
+  const profiles = new Map<string, ArchiveEntry>();
   for (const entry of product.stepEntries) {
     const layer = layerOfPath(entry.path);
     if (layer === undefined) continue;
     hold(layer);
-    if (!ODB_PATHS.layerFeatures.test(entry.path)) continue;
     const key = layer.toLowerCase();
+    if (ODB_PATHS.layerProfile.test(entry.path)) {
+      if (!profiles.has(key)) profiles.set(key, entry);
+      continue;
+    }
+    if (!ODB_PATHS.layerFeatures.test(entry.path)) continue;
     files.set(key, [...(files.get(key) ?? []), entry]);
   }
   for (const row of product.matrixRows) if (row.context === "BOARD" && row.name !== "") hold(row.name);
@@ -506,20 +547,28 @@ export function openLayerFeatures(input: OdbProduct | readonly ArchiveEntry[]): 
       // A record line of some 40 characters gives five to seven numbers.
       const drawing = new FeatureDrawing(layerFiles.reduce((sum, entry) => sum + entry.data.length, 0) / 5);
       const unknownSymbols = new Set<string>();
+      const warnings: string[] = [];
       const fillsOutlines = drawsEnclosedAreas(product.layerKind(layer));
       try {
         for (const entry of layerFiles) {
           const text = entryText(entry);
-          new FeaturesReader(userSymbols, product.fileUnit(text), drawing, 0, unknownSymbols, fillsOutlines).read(text);
+          const notes = { depth: 0, unknown: unknownSymbols, path: entry.path, warnings };
+          new FeaturesReader(userSymbols, product.fileUnit(text), drawing, notes, fillsOutlines).read(text);
         }
       } catch (error) {
         if (error instanceof DrawingTooLargeError) throw new Error(`Layer ${layer} ${error.message}`, { cause: error });
         throw error;
       }
       const polarity = product.matrixRow(layer)?.block.get("POLARITY")?.trim().toUpperCase();
-      const result: LayerDrawing = { drawing, negative: polarity === "NEGATIVE", unknownSymbols };
+      const result: LayerDrawing = { drawing, negative: polarity === "NEGATIVE", unknownSymbols, warnings };
       drawings.set(key, result);
       return result;
+    },
+    profile(layer) {
+      const entry = profiles.get(layer.toLowerCase());
+      if (!entry) return undefined;
+      const loops = boardLoopsOfText(entryText(entry), product.units);
+      return loops.length > 0 ? loops : undefined;
     },
   };
 }

@@ -1,19 +1,17 @@
 // Small text rules the ODB++ readers share: paths matched by folder names, the UNITS line,
 // number tokens.
 
-import { isOutOfFieldRange, unreadFieldsText as unreadTokensText } from "../core/fieldRange";
-import { mmPerUnit, UNIT_WORD_PATTERN } from "../core/unitWords";
+import { isOutOfFieldRange, unreadFieldsText } from "../core/fieldRange";
+import { mmPerUnit } from "../core/unitWords";
 import type { ImportIssue } from "../import/issues";
-import { readWholeNumber } from "../import/numbers";
+import { readFieldNumber } from "../import/numbers";
 import { tokenizeLine } from "../import/tokenize";
 
-export { tokenizeLine };
+export { tokenizeLine, unreadFieldsText };
 
-/** The token as a finite number, else NaN. */
+/** The token as a finite number (the whole token a decimal number within the field rule, `readFieldNumber`), else NaN. */
 export function finiteNumber(token: string | undefined): number {
-  if (token === undefined) return Number.NaN;
-  const value = readWholeNumber(token);
-  return Number.isFinite(value) ? value : Number.NaN;
+  return token === undefined ? Number.NaN : readFieldNumber(token);
 }
 
 /** The tokens that read as finite numbers, in order. */
@@ -28,8 +26,8 @@ export function numbersOf(tokens: readonly string[]): number[] {
 
 /**
  * The tokens that are numbers, in order, each with its value: NaN for a number the field rule
- * refuses (not finite, too large), so that such a token keeps its place among the numbers
- * instead of moving the next number into it.
+ * refuses (not finite, too large, a word such as NaN or inf), so that such a token keeps its
+ * place among the numbers, to be said, instead of moving the next number into it.
  */
 export function numberSlotsOf(tokens: readonly string[]): Array<{ token: string; value: number }> {
   const slots: Array<{ token: string; value: number }> = [];
@@ -41,11 +39,6 @@ export function numberSlotsOf(tokens: readonly string[]): Array<{ token: string;
   return slots;
 }
 
-/** "x 1e308 is larger than 1e15 in magnitude; y 1e999 is not a finite number" for the named tokens that gave no number. */
-export function unreadFieldsText(fields: ReadonlyArray<readonly [string, string | undefined, number]>): string {
-  return unreadTokensText(fields, true);
-}
-
 /** Where a reader of one file of a product names the values it dropped or replaced. */
 export interface ValueIssueSink {
   /** The file's path in the archive. */
@@ -53,12 +46,17 @@ export interface ValueIssueSink {
   issues: ImportIssue[];
 }
 
+/** A message said where it stands: "steps/pcb/layers/top/features line 12: …". */
+export function placedText(path: string, lineNumber: number, message: string): string {
+  return `${path} line ${lineNumber}: ${message}`;
+}
+
 /** Adds the issue of a value dropped or replaced on a line of the sink's file (1-based line number). */
 export function addValueIssue(
   sink: ValueIssueSink | undefined,
   issue: { level: ImportIssue["level"]; code: string; message: string; lineNumber: number; line: string },
 ): void {
-  sink?.issues.push({ ...issue, message: `${sink.path} line ${issue.lineNumber}: ${issue.message}` });
+  sink?.issues.push({ ...issue, message: placedText(sink.path, issue.lineNumber, issue.message) });
 }
 
 const PLAIN_DECIMAL = /^[+-]?\d+(?:\.\d+)?$/;
@@ -75,8 +73,6 @@ export function unitsWord(text: string): string | undefined {
   const match = UNITS_LINE.exec(text);
   return match ? match[1].toUpperCase() : undefined;
 }
-
-export { UNIT_WORD_PATTERN };
 
 /**
  * Millimetres per unit of a unit word by the one table of unit words (lib/core/unitWords):

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { computeStatsFromOutline, extractBoardOutlineFromOdbEntries, holePolygon, removeNestedHoles } from "./outline";
+import { boardLoopsOfText, computeStatsFromOutline, extractBoardOutlineFromOdbEntries, holePolygon, removeNestedHoles } from "./outline";
+import { productUnits } from "./product";
 import { readContours } from "./contours";
 import { entriesOf } from "../../testSupport/odb/testEntries";
 import type { ImportIssue } from "../import/issues";
@@ -23,6 +24,18 @@ describe("removeNestedHoles", () => {
     }
     const kept = removeNestedHoles(readContours(text));
     expect(kept.filter((c) => c.kind === "hole").map((c) => c.points.length)).toEqual(new Array(400).fill(4));
+  });
+});
+
+describe("boardLoopsOfText", () => {
+  // The geometry's points coincide within 0.001 mm: an inch file's ends are measured in mm.
+  it.each([
+    ["0.00003 in (0.00076 mm) from its start is a full circle, two halves", "0.4 0.00003", [180, 180]],
+    ["0.0001 in (0.00254 mm) from its start is the sliver it draws", "0.4 0.0001", [0.0143]],
+  ])("reads an inch arc ending %s", (_name, end, angles) => {
+    const [loop] = boardLoopsOfText(`UNITS=INCH\nOB 0.4 0 I\nOC ${end} 0 0 N\nOE\n`, productUnits("MM"));
+    expect(loop.slice(1).map((point) => Math.round((point.angle ?? 0) * 10000) / 10000)).toEqual(angles);
+    expect(loop[loop.length - 1].arcCenterX).toBe(0);
   });
 });
 
@@ -103,5 +116,14 @@ describe("computeStatsFromOutline", () => {
   it("measures all points and answers nothing without any", () => {
     expect(computeStatsFromOutline([[{ x: -2, y: 1 }, { x: 8, y: 4 }], [{ x: 0, y: -1 }]])).toEqual({ width: 10, height: 5, thickness: 0 });
     expect(computeStatsFromOutline([[]])).toBeUndefined();
+  });
+
+  it.each([
+    ["an obround 60 × 20 of two arcs", "UNITS=MM\nOB 10 0 I\nOS 50 0\nOC 50 20 50 10 N\nOS 10 20\nOC 10 0 10 10 N\nOE\n", 60, 20],
+    ["a circle record of radius 12.5", "UNITS=MM\nCR 20 20 12.5\n", 25, 25],
+  ])("counts the arcs of %s", (_label, text, width, height) => {
+    const stats = computeStatsFromOutline(boardLoopsOfText(text, productUnits("MM")));
+    expect(stats?.width).toBeCloseTo(width, 9);
+    expect(stats?.height).toBeCloseTo(height, 9);
   });
 });

@@ -6,7 +6,7 @@ import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
 import { pathEndingPattern, type ValueIssueSink } from "./odbText";
 import { asProduct, entriesOfStep, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
-import { type ArcTolerance, boxesMeet, boxHolds, boxOfPoints, loopPoints, pointInPolygon, signedArea } from "../geometry";
+import { type ArcTolerance, boxesMeet, boxHolds, boxOfPoints, boxSize, isEmptyBox, loopPoints, loopsBox, type OutlinePoint, pointInPolygon, signedArea } from "../geometry";
 import type { ImportIssue } from "../import/issues";
 
 export type OutlineRole = "profile" | "outline" | "rout";
@@ -81,7 +81,7 @@ function scaleLoop(points: readonly BoardOutlinePoint[], factor: number): BoardO
 /** The board loops of one file in mm: its contours, nested holes removed; points dropped for a refused value are named in `sink`. */
 export function boardLoopsOfText(text: string, units: ProductUnits, sink?: ValueIssueSink): BoardOutlinePoint[][] {
   const { factor } = fileUnitOf(text, units);
-  return removeNestedHoles(readContours(text, { sink })).map((contour) => scaleLoop(contour.points, factor));
+  return removeNestedHoles(readContours(text, { sink, mmPerUnit: factor })).map((contour) => scaleLoop(contour.points, factor));
 }
 
 const PROFILE_PATTERNS = [
@@ -108,8 +108,8 @@ function score(priority: number, loops: readonly BoardOutlinePoint[][]): number 
   for (const loop of loops) {
     points += loop.length;
     if (loop.length < 2) continue;
-    const box = boxOfPoints(loop);
-    largestArea = Math.max(largestArea, (box.maxX - box.minX) * (box.maxY - box.minY));
+    const { width, height } = boxSize(loopsBox([loop]));
+    largestArea = Math.max(largestArea, width * height);
   }
   return priority + largestArea + points;
 }
@@ -134,10 +134,9 @@ export function extractBoardOutlineFromOdbEntries(source: OdbProduct | readonly 
   return best?.answer ?? { outlineLoops: [] };
 }
 
-/** Width and height of all outline points; undefined without any point. */
-export function computeStatsFromOutline(loops: readonly (readonly Point[])[]): (BoardStats & { thickness: number }) | undefined {
-  const all = loops.flat();
-  if (all.length === 0) return undefined;
-  const box = boxOfPoints(all);
-  return { width: Math.max(box.maxX - box.minX, 0), height: Math.max(box.maxY - box.minY, 0), thickness: 0 };
+/** Width and height of the outline's box (`loopsBox`: arcs and circles by their true extent); undefined without any point. */
+export function computeStatsFromOutline(loops: readonly (readonly OutlinePoint[])[]): (BoardStats & { thickness: number }) | undefined {
+  const box = loopsBox(loops);
+  if (isEmptyBox(box)) return undefined;
+  return { ...boxSize(box), thickness: 0 };
 }

@@ -10,6 +10,7 @@ import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
 import { boxHolds, boxOfPoints, loopSegments, PathChain, pointInFlatPolygon, pointInPolygon, sampleSegments, shoelaceArea, signedArea } from "../geometry";
+import { splitLines } from "../core/textLines";
 
 export interface OdbPackage {
   name: string;
@@ -155,7 +156,7 @@ function startedOutside(points: BoardOutlinePoint[], others: readonly MeasuredLo
  */
 export function buildPackageMap(text: string, units: ProductUnits, sink?: ValueIssueSink): PackageMapReading {
   const { factor } = fileUnitOf(text, units);
-  const lines = text.split(/\r?\n/).map((line) => line.trim());
+  const lines = splitLines(text).map((line) => line.trim());
   const packages = new Map<string, OdbPackage>();
   let commentNumber: string | undefined;
   let commentMismatch = false;
@@ -204,7 +205,7 @@ export function buildPackageMap(text: string, units: ProductUnits, sink?: ValueI
       body.push(bodyLine);
     }
     if (body.some((bodyLine) => bodyLine !== "")) {
-      const loops = packageBodyLoops(readContours(body.join("\n"), { sink, firstLineNumber: index + 2, issueCode: "PACKAGE_VALUE_INVALID" }));
+      const loops = packageBodyLoops(readContours(body.join("\n"), { sink, firstLineNumber: index + 2, issueCode: "PACKAGE_VALUE_INVALID", mmPerUnit: factor }));
       if (loops.length > 0) pkg.geometry = scaleLoops(loops, factor);
     }
     packages.set(number, pkg);
@@ -220,7 +221,7 @@ export function readFabricationOutlines(text: string, units: ProductUnits): Poly
   const { factor } = fileUnitOf(text, units);
   const polygons: Polygon[] = [];
   const chain = new PathChain();
-  for (const raw of text.split(/\r?\n/)) {
+  for (const raw of splitLines(text)) {
     const line = raw.trim();
     const tokens = tokenizeLine(line);
     const numbers = numbersOf(tokens.slice(1));

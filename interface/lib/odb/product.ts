@@ -6,8 +6,9 @@
 // roles the board plan's, and which layers the re-export keeps lib/export/floefdOdb's.
 
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
-import { kindOfMatrixLayer, type LayerKind } from "./layerKind";
+import { kindOfMatrixLayer, type LayerKind } from "../stackup/layerKind";
 import { pathEndingPattern, stepOfPath, unitWordFactor, unitsWord } from "./odbText";
+import { splitLines } from "../core/textLines";
 
 /** The unit the format falls back on when misc/info names none. */
 export const ASSUMED_PRODUCT_UNIT = "INCH";
@@ -53,6 +54,7 @@ export const ODB_PATHS = {
   layerFeatures: pathEndingPattern("steps/{step}/layers/{layer}/features"),
   layerTools: pathEndingPattern("steps/{step}/layers/{layer}/tools"),
   layerAttrlist: pathEndingPattern("steps/{step}/layers/{layer}/attrlist"),
+  layerProfile: pathEndingPattern("steps/{step}/layers/{layer}/profile"),
   symbolFeatures: pathEndingPattern("symbols/{name}/features"),
 } as const;
 
@@ -127,7 +129,7 @@ export function readMatrixBlocks(text: string): Map<string, string>[] {
   const blocks: Map<string, string>[] = [];
   for (const match of text.matchAll(/LAYER\s*\{([^}]*)\}/gi)) {
     const block = new Map<string, string>();
-    for (const raw of match[1].split(/\r?\n/)) {
+    for (const raw of splitLines(match[1])) {
       const line = raw.trim();
       if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
       const equals = line.indexOf("=");

@@ -6,9 +6,11 @@ import { DEFAULT_COPPER_THICKNESS_MM } from "../stackup/stackup";
 import { thicknessText } from "../model/thickness";
 import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
-import { isCopperStackupType, kindOfStackupType, materialOfMatrixLayer, stackSides, stackupTypeOfMatrixLayer } from "./layerKind";
+import { MICRONS_PER_MM } from "../core/unitWords";
+import { isCopperStackupType, kindOfStackupType, materialOfMatrixLayer, stackSides, stackupTypeOfMatrixLayer } from "../stackup/layerKind";
 import { readStackupTextLine, stackupTextReading, type StackupTextEntry, type StackupTextReading } from "./stackupText";
 import { asProduct, fileUnitOf, isStackupTextPath, readMatrixBlocks, type OdbProduct, type ProductUnits } from "./product";
+import { splitLines } from "../core/textLines";
 
 export { readMatrixBlocks, readStackupTextLine, type StackupTextEntry };
 
@@ -35,7 +37,7 @@ export function isPlausibleCopperMm(mm: number): boolean {
  * read as ounces that would be a 0.6 mm copper layer.
  */
 export function copperWeightThicknessMm(weight: number): number {
-  return weight >= MICROMETRE_COPPER_WEIGHT ? weight / 1000 : OUNCE_COPPER_MM * weight;
+  return weight >= MICROMETRE_COPPER_WEIGHT ? weight / MICRONS_PER_MM : OUNCE_COPPER_MM * weight;
 }
 
 function matrixLayers(text: string): StackupLayer[] {
@@ -106,7 +108,7 @@ export interface StackupIssue {
 
 /** The issue of a stackup value left out because it is not finite or too large. */
 function refusedValueIssue(path: string, lineNumber: number, line: string, field: string, value: string): StackupIssue {
-  return { code: "STACKUP_VALUE_INVALID", message: `${path} line ${lineNumber}: Invalid stackup value: ${field} ${unreadNumberReason(value, true)}; ignored`, lineNumber, line };
+  return { code: "STACKUP_VALUE_INVALID", message: `${path} line ${lineNumber}: Invalid stackup value: ${field} ${unreadNumberReason(value)}; ignored`, lineNumber, line };
 }
 
 function readAttributeValue(text: string, attribute: string, refused?: (index: number, value: string) => void): number | undefined {
@@ -125,8 +127,8 @@ function applyAttributes(layer: StackupLayer, text: string, units: ProductUnits,
   const { factor } = fileUnitOf(text, units);
   const attributeValue = (attribute: string) =>
     readAttributeValue(text, attribute, (index, value) => {
-      const lineNumber = text.slice(0, index).split("\n").length;
-      const line = text.split(/\r?\n/)[lineNumber - 1] ?? "";
+      const lineNumber = splitLines(text.slice(0, index)).length;
+      const line = splitLines(text)[lineNumber - 1] ?? "";
       issues.push(refusedValueIssue(path, lineNumber, line, `.${attribute}`, value));
     });
   const dielectric = attributeValue("layer_dielectric");
@@ -231,7 +233,7 @@ export function buildOdbStackup(input: OdbProduct | readonly ArchiveEntry[], iss
   if (stackupText) {
     const text = entryText(stackupText);
     const reading = stackupTextReading(text, product.units.factor);
-    text.split(/\r?\n/).forEach((line, index) => {
+    splitLines(text).forEach((line, index) => {
       const entry = readStackupTextLine(line, (field, value) => issues.push(refusedValueIssue(stackupText.path, index + 1, line, field, value)), reading);
       if (entry) mergeTextEntry(layers, entry, reading);
     });

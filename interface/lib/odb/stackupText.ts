@@ -6,7 +6,9 @@
 
 import type { BoardStackup, StackupLayer } from "../model/types";
 import { isOutOfFieldRange } from "../core/fieldRange";
-import { UNIT_WORD_PATTERN, unitWordFactor, unitsWord } from "./odbText";
+import { UNIT_WORD_PATTERN } from "../core/unitWords";
+import { unitWordFactor, unitsWord } from "./odbText";
+import { splitLines } from "../core/textLines";
 
 export const STACKUP_TEXT_HEADER = "# Ostravane stackup export";
 
@@ -111,7 +113,7 @@ export function readStackupTextLine(
  * the text this program writes is in millimetres even when an older one names no unit.
  */
 export function stackupTextReading(text: string, productFactor: number): StackupTextReading {
-  const firstLine = text.split(/\r?\n/).find((line) => line.trim() !== "")?.trim();
+  const firstLine = splitLines(text).find((line) => line.trim() !== "")?.trim();
   const namedLines = firstLine === STACKUP_TEXT_HEADER;
   const word = unitsWord(text);
   const factor = word !== undefined ? unitWordFactor(word) : namedLines ? 1 : productFactor;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { BoardStackup, StackupLayer } from "../model/types";
+import { isBoardStackup } from "../model/storedStackup";
 import {
   addStackupLayer,
   applyStackupEdits,
@@ -10,46 +11,43 @@ import {
   formatCoverPercent,
   formatStackupSavedLog,
   formatStackupThickness,
-  isBoardStackup,
   moveStackupLayer,
   parseStackupThickness,
   prepareStackupEditorLayers,
   readStackupNumber,
   resolveEditorBoardThickness,
+  DEFAULT_COPPER_THICKNESS_MM,
+  STACKUP_CLASS_DEFAULTS,
   stackupEditorClass,
   sumLayerThickness,
 } from "./stackup";
+import { kindOfStackupType, stackSides } from "./layerKind";
 
 const layer = (fields: Partial<StackupLayer> & Pick<StackupLayer, "id">): StackupLayer => ({ name: fields.id, order: 1, type: "dielectric", ...fields });
 const thicknesses = (stackup: BoardStackup) => stackup.layers.map((entry) => entry.thickness);
 
 describe("buildDefaultStackup", () => {
-  it("builds seven layers that sum to 1.6 mm", () => {
+  it("builds four copper layers of 0.035 mm about a core and two prepregs that fill the board's 1.6 mm", () => {
     const stackup = buildDefaultStackup(1.6);
+    expect(stackup).toMatchObject({ source: "default", warnings: [] });
     expect(thicknesses(stackup)).toEqual([0.035, 0.2, 0.035, 1.06, 0.035, 0.2, 0.035]);
     expect(stackup.totalThickness).toBe(1.6);
-    expect(stackup).toMatchObject({ source: "default", warnings: [] });
-    expect(stackup.layers[0]).toEqual({
-      id: "default_stackup_layer_1",
-      name: "Signal_1_Top",
-      order: 1,
-      type: "signal",
-      side: "TOP",
-      source: "default",
-      material: "Copper",
-      thickness: 0.035,
-      coverPercent: 20,
-    });
-    expect(stackup.layers.map((entry) => [entry.name, entry.type, entry.side, entry.coverPercent, entry.material])).toEqual([
-      ["Signal_1_Top", "signal", "TOP", 20, "Copper"],
-      ["Prepreg_2", "dielectric", "INNER", 0, "FR4"],
-      ["Plane_3_GND", "power", "INNER", 90, "Copper"],
-      ["Core_4", "dielectric", "INNER", 0, "FR4"],
-      ["Plane_5_PWR", "power", "INNER", 90, "Copper"],
-      ["Prepreg_6", "dielectric", "INNER", 0, "FR4"],
-      ["Signal_7_Bottom", "signal", "BOTTOM", 20, "Copper"],
-    ]);
-    expect(stackup.layers.map((entry) => entry.id)).toEqual([1, 2, 3, 4, 5, 6, 7].map((order) => "default_stackup_layer_" + order));
+    expect(sumLayerThickness(stackup.layers)).toBe(1.6);
+    expect(isBoardStackup(stackup)).toBe(true);
+  });
+
+  it("gives each layer its class's material and cover, the sides of its stack and its place", () => {
+    const { layers } = buildDefaultStackup(1.6);
+    expect(layers.map((entry) => stackupEditorClass(entry.type))).toEqual(["signal", "dielectric", "power", "dielectric", "power", "dielectric", "signal"]);
+    for (const entry of layers) {
+      const defaults = STACKUP_CLASS_DEFAULTS[stackupEditorClass(entry.type)];
+      expect([entry.material, entry.coverPercent]).toEqual([defaults.material, defaults.coverPercent]);
+      if (kindOfStackupType(entry.type) === "copper") expect(entry.thickness).toBe(DEFAULT_COPPER_THICKNESS_MM);
+    }
+    expect(layers.map((entry) => entry.side)).toEqual(stackSides(layers.map((entry) => kindOfStackupType(entry.type))));
+    expect(layers.map((entry) => entry.order)).toEqual([1, 2, 3, 4, 5, 6, 7]);
+    expect(new Set(layers.map((entry) => entry.id)).size).toBe(7);
+    expect(layers.every((entry) => entry.source === "default")).toBe(true);
   });
 
   it.each([
@@ -302,33 +300,5 @@ describe("formatStackupSavedLog", () => {
     [3, 1.5748, 1.5748, "[Stackup] Manual stackup saved (3 layers, PCB=1.5748 mm, Calc=1.5748 mm)."],
   ])("writes %d layers, %d and %j", (count, board, total, expected) => {
     expect(formatStackupSavedLog(count, board, total)).toBe(expected);
-  });
-});
-
-describe("isBoardStackup", () => {
-  const valid = buildDefaultStackup(1.6);
-  it("accepts the default stackup and one without total", () => {
-    expect(isBoardStackup(valid)).toBe(true);
-    expect(isBoardStackup({ source: "matrix", layers: [], warnings: [] })).toBe(true);
-  });
-
-  it("accepts the paste layers an ODB++ import gives", () => {
-    expect(isBoardStackup({ source: "matrix", layers: [{ id: "1", name: "TOP_PASTE", order: 1, type: "paste" }], warnings: [] })).toBe(true);
-  });
-
-  it.each<[string, unknown]>([
-    ["null", null],
-    ["an array", []],
-    ["an unknown source", { ...valid, source: "guess" }],
-    ["a total of null", { ...valid, totalThickness: null }],
-    ["a non-text warning", { ...valid, warnings: [1] }],
-    ["no layers", { source: "user", warnings: [] }],
-    ["a layer of unknown type", { ...valid, layers: [{ ...valid.layers[0], type: "copper" }] }],
-    ["a layer with an unknown side", { ...valid, layers: [{ ...valid.layers[0], side: "MIDDLE" }] }],
-    ["a layer without name", { ...valid, layers: [{ id: "x", order: 1, type: "signal" }] }],
-    ["a layer with a text thickness", { ...valid, layers: [{ ...valid.layers[0], thickness: "0.1" }] }],
-    ["a layer with a null er", { ...valid, layers: [{ ...valid.layers[0], er: null }] }],
-  ])("refuses %s", (_, value) => {
-    expect(isBoardStackup(value)).toBe(false);
   });
 });

@@ -59,15 +59,28 @@ function archivePathOf(file: File): string | null {
 }
 
 let latestRun = 0;
+/** The archive of the newest import while it runs. */
+let runningArchive: string | null = null;
 
-/** The import of one chosen archive. Never rejects; a newer import makes an older one's answer moot. */
+/**
+ * The import of one chosen archive. Never rejects. A newer import stops an older one that is
+ * still running (its worker is ended, its answer dropped), and says so.
+ */
 export async function runOdbImport(file: File, rotationMode: OdbRotationMode, deps: OdbImportDeps): Promise<void> {
   const { addLog } = deps;
   const store = deps.getStore;
   const now = deps.now ?? Date.now;
   const run = ++latestRun;
   const isLatest = () => run === latestRun;
+  const stopped = runningArchive;
+  runningArchive = file.name;
   try {
+    if (stopped !== null) {
+      noticeWarning("ODB++ import stopped", `${stopped} was not imported: ${file.name} was chosen while it was still being imported.`, {
+        addLog,
+        toast: deps.toast,
+      });
+    }
     addLog(`Loading ODB++ archive: ${file.name}`, "info");
     store().setIsProcessing(true);
     store().setProgress(10);
@@ -151,6 +164,9 @@ export async function runOdbImport(file: File, rotationMode: OdbRotationMode, de
     addLog(`ODB++ process error: ${reason}`, "error");
     deps.toast.error("ODB++ import failed", { description: `${file.name}: ${reason}` });
   } finally {
-    if (isLatest()) store().setIsProcessing(false);
+    if (isLatest()) {
+      store().setIsProcessing(false);
+      runningArchive = null;
+    }
   }
 }

@@ -63,17 +63,28 @@ describe("createOdbPreviewClient", () => {
     await expect(answer).rejects.toThrow(message);
   });
 
-  it("ignores answers of an earlier request and ends that request when a new one starts", async () => {
+  it("ends a request still under way with its worker, and reads the new one in a fresh worker", async () => {
     const { client, workers } = setup();
     const stage = vi.fn();
     const first = client.request(file, "raw");
     const second = client.request(file, "raw", stage);
     await expect(first).rejects.toThrow(SUPERSEDED_MESSAGE);
-    workers[0].reply({ type: "ODB_PREVIEW_STAGE", id: 1, stage: "old", message: "old", progress: 9 });
-    workers[0].reply({ type: "ODB_PREVIEW_DONE", id: 1, data: { count: 99 } });
-    workers[0].reply({ type: "ODB_PREVIEW_DONE", id: 2, data: RESULT });
+    expect(workers).toHaveLength(2);
+    expect(workers[0].terminated).toBe(true);
+    expect(workers[1].posted).toEqual([{ type: "PARSE_ODB_PREVIEW", id: 2, file, rotationMode: "raw" }]);
+    // What the ended worker still sends is not heard.
+    workers[0].reply({ type: "ODB_PREVIEW_STAGE", id: 2, stage: "old", message: "old", progress: 9 });
+    workers[0].reply({ type: "ODB_PREVIEW_DONE", id: 2, data: { count: 99 } });
+    workers[1].reply({ type: "ODB_PREVIEW_DONE", id: 1, data: { count: 98 } });
+    workers[1].reply({ type: "ODB_PREVIEW_DONE", id: 2, data: RESULT });
     await expect(second).resolves.toBe(RESULT);
     expect(stage).not.toHaveBeenCalled();
+    // A worker that has answered is idle: the next request goes to it.
+    const third = client.request(file, "raw");
+    expect(workers).toHaveLength(2);
+    workers[1].reply({ type: "ODB_PREVIEW_DONE", id: 3, data: RESULT });
+    await expect(third).resolves.toBe(RESULT);
+    expect(workers[1].terminated).toBe(false);
   });
 
   it.each([

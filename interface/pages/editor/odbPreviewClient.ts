@@ -1,7 +1,10 @@
-// The editor page's side of the ODB++ preview worker: one worker for the page's life, one
-// request answered at a time. A worker that dies ends its request with an error; the next
-// request gets a fresh one (never sooner, so a script that cannot load is not retried in a
-// loop). Answers that do not belong to the request waited for are ignored.
+// The editor page's side of the ODB++ preview worker: one worker at a time, one request
+// answered at a time. A worker reads one archive to its end and cannot be interrupted, so a
+// request made while another is under way ends that request and its worker and goes to a
+// fresh one: an archive that holds the reader never holds the next import. A worker that
+// dies ends its request with an error; the next request gets a fresh one (never sooner, so
+// a script that cannot load is not retried in a loop). Answers that do not belong to the
+// request waited for are ignored.
 
 import type { StageCallback } from "../../lib/archive";
 import type { OdbPreviewResult, OdbRotationMode } from "../../lib/odb";
@@ -90,9 +93,13 @@ export function createOdbPreviewClient(createWorker: PreviewWorkerFactory | null
 
   return {
     request(file, rotationMode, onStage) {
+      if (pending) {
+        worker?.terminate();
+        worker = null;
+        settle(new Error(SUPERSEDED_MESSAGE));
+      }
       if (!worker) spawn();
       if (!worker) return Promise.reject(new Error(WORKER_MISSING_MESSAGE));
-      settle(new Error(SUPERSEDED_MESSAGE));
       const id = nextId++;
       const target = worker;
       return new Promise<OdbPreviewResult>((resolve, reject) => {

@@ -27,3 +27,25 @@ export function runIdf2vrml(files: Record<string, Uint8Array>, emnName: string):
     rmSync(dir, { recursive: true, force: true });
   }
 }
+
+export interface VrmlBox {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+/** The x, y box of each shape's points in a model idf2vrml wrote, in its order (the board's first, then the components'). */
+export function vrmlShapeBoxes(vrml: string): VrmlBox[] {
+  return Array.from(vrml.matchAll(/point \[([^\]]*)\]/g), (match) => {
+    const numbers = match[1].split(/[\s,]+/).filter((word) => word !== "").map(Number);
+    const box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+    for (let at = 0; at + 2 < numbers.length; at += 3) {
+      box.minX = Math.min(box.minX, numbers[at]);
+      box.maxX = Math.max(box.maxX, numbers[at]);
+      box.minY = Math.min(box.minY, numbers[at + 1]);
+      box.maxY = Math.max(box.maxY, numbers[at + 1]);
+    }
+    return box;
+  });
+}
