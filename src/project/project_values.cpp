@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/json.h"
+#include "core/json_string.h"
 
 namespace ov::project {
 namespace {
@@ -89,7 +89,9 @@ std::string shown_key(std::string_view key) {
   }
   std::string shown(key.substr(0, cut));
   if (cut < key.size()) shown += "\u2026";
-  return to_compact_text(Json(shown));
+  std::string quoted;
+  append_json_string(quoted, shown);
+  return quoted;
 }
 
 std::string entry_path(std::string_view map, std::string_view key) { return std::string(map) + "[" + shown_key(key) + "]"; }

@@ -25,6 +25,10 @@ inline constexpr double kMaxFieldMagnitude = 1e15;
 inline constexpr BoardValueRange kBoardValueRanges[] = {
     {"thicknessMm", {"Board thickness", "mm", 0, 100}},
     {"coordinate", {"Coordinate", "mm", -kMaxFieldMagnitude, kMaxFieldMagnitude}},
+    {"size", {"Size", "mm", 0, 2 * kMaxFieldMagnitude}},
+    {"height", {"Height", "mm", 0, 1000}},
+    {"rotation", {"Rotation", "degrees", -36000, 36000}},
+    {"arcAngle", {"Arc angle", "degrees", -360, 360}},
 };
 
 // The numbers the reader keeps, each by the range it is held to (a key of kBoardValueRanges).
@@ -36,9 +40,11 @@ struct ProjectFieldRange {
   std::string_view range;
 };
 inline constexpr ProjectFieldRange kProjectFieldRanges[] = {
-    {"board.thicknessMm", "thicknessMm"}, {"point.x", "coordinate"},      {"point.y", "coordinate"},
-    {"point.arcCenterX", "coordinate"},   {"point.arcCenterY", "coordinate"}, {"hole.x", "coordinate"},
-    {"hole.y", "coordinate"},             {"instance.x", "coordinate"},   {"instance.y", "coordinate"},
+    {"board.thicknessMm", "thicknessMm"}, {"point.x", "coordinate"},        {"point.y", "coordinate"},
+    {"point.angle", "arcAngle"},          {"point.arcCenterX", "coordinate"}, {"point.arcCenterY", "coordinate"},
+    {"hole.dia", "size"},                 {"hole.x", "coordinate"},          {"hole.y", "coordinate"},
+    {"part.lengthMm", "size"},            {"part.widthMm", "size"},          {"part.heightMm", "height"},
+    {"instance.x", "coordinate"},         {"instance.y", "coordinate"},      {"instance.rotation", "rotation"},
 };
 
 // The first number outside its range, said where it is as the project file's check says it
