@@ -36,6 +36,13 @@ Point2 plus_scaled(Point2 a, Point2 d, double t) { return {a.x + t * d.x, a.y + 
 double length(Point2 a) { return std::hypot(a.x, a.y); }
 bool near(Point2 a, Point2 b, double tolerance) { return length(minus(a, b)) <= tolerance; }
 
+// The unit direction of a straight edge.
+Point2 direction_of(const Curve& line) {
+  Point2 d = minus(line.to(), line.from());
+  double l = length(d);
+  return {d.x / l, d.y / l};
+}
+
 Box2 arc_box(const LoopPath& path, const LoopEdge& edge) {
   Point2 a = path.vertices[edge.from], b = path.vertices[edge.to];
   Box2 box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -66,9 +73,7 @@ std::vector<Point2> carrier_crossings(const Curve& p, const Curve& q) {
   if (p.round() != q.round()) {
     const Curve& line = p.round() ? q : p;
     const Curve& round = p.round() ? p : q;
-    Point2 d = minus(line.to(), line.from());
-    double l = length(d);
-    Point2 u{d.x / l, d.y / l};
+    Point2 u = direction_of(line);
     Point2 foot = plus_scaled(line.from(), u, dot(minus(round.centre(), line.from()), u));
     double off = length(minus(round.centre(), foot)), r = round.radius();
     if (off > r + kContactMm) return out;
@@ -100,9 +105,7 @@ std::vector<Point2> crossings_beside(const Curve& p, const Curve& q, Point2 shar
   if (p.round() != q.round()) {
     const Curve& line = p.round() ? q : p;
     const Curve& round = p.round() ? p : q;
-    Point2 d = minus(line.to(), line.from());
-    double l = length(d);
-    Point2 u{d.x / l, d.y / l};
+    Point2 u = direction_of(line);
     return {plus_scaled(shared, u, 2 * dot(minus(round.centre(), shared), u))};
   }
   Point2 c1 = p.centre();
