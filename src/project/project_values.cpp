@@ -51,7 +51,8 @@ std::optional<std::string> optional_fault(const ValueRange* range, const std::op
 }
 
 template <class Point>
-std::optional<std::string> loops_fault(const Fields& f, const std::vector<std::vector<Point>>& loops, const std::string& where) {
+std::optional<std::string> loops_fault(const Fields& f, const std::vector<std::vector<Point>>& loops,
+                                       const std::string& where) {
   for (std::size_t l = 0; l < loops.size(); ++l) {
     for (std::size_t p = 0; p < loops[l].size(); ++p) {
       const Point& point = loops[l][p];

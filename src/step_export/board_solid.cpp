@@ -116,7 +116,8 @@ struct LeftOut {
 // its polygon in bands (which loops hold a hole's centre).
 class PieceIndex {
  public:
-  explicit PieceIndex(const std::vector<Piece>& pieces) : pieces_(pieces), edges_(grid_of(pieces, owners_)), polygons_(polygons_of(pieces, loops_)) {}
+  explicit PieceIndex(const std::vector<Piece>& pieces)
+      : pieces_(pieces), edges_(grid_of(pieces, owners_)), polygons_(polygons_of(pieces, loops_)) {}
 
   // The smallest piece whose outer loop holds the point, and whether the point lies in its
   // material (inside none of its cut-outs).
@@ -313,7 +314,9 @@ std::optional<std::string> piece_fault(const Piece& piece) {
 
 Box2 piece_box(const Piece& piece) {
   Box2 box{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (Point2 p : piece.loops.front().polygon) box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+  for (Point2 p : piece.loops.front().polygon) {
+    box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+  }
   return box;
 }
 

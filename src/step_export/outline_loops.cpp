@@ -347,7 +347,8 @@ std::vector<OutlineShape> plan_outline_shapes(const std::vector<Loop>& loops) {
   // known before its children's.
   std::vector<std::size_t> by_area(kept.size());
   for (std::size_t i = 0; i < by_area.size(); ++i) by_area[i] = i;
-  std::stable_sort(by_area.begin(), by_area.end(), [&](std::size_t a, std::size_t b) { return kept[a].area > kept[b].area; });
+  std::stable_sort(by_area.begin(), by_area.end(),
+                   [&](std::size_t a, std::size_t b) { return kept[a].area > kept[b].area; });
   for (std::size_t i : by_area) {
     if (kept[i].parent >= 0) kept[i].depth = kept[static_cast<std::size_t>(kept[i].parent)].depth + 1;
   }

@@ -133,9 +133,10 @@ WrittenLoop write_loop(PrismWriter& w, const ProfileLoop& loop, double height, s
       // centre's side, that is where the edge turns counter-clockwise.
       face_sense = edge.counter_clockwise;
     }
-    std::uint64_t edge_loop =
-        w.list("EDGE_LOOP", "'',",
-               {w.oriented(low, true), w.oriented(rise[next], true), w.oriented(high, false), w.oriented(rise[k], false)}, "");
+    // Along the bottom, up at the next corner, back along the top, down at this corner.
+    std::vector<std::uint64_t> around{w.oriented(low, true), w.oriented(rise[next], true), w.oriented(high, false),
+                                      w.oriented(rise[k], false)};
+    std::uint64_t edge_loop = w.list("EDGE_LOOP", "'',", around, "");
     std::uint64_t bound = w.entity("FACE_OUTER_BOUND", "'',", {edge_loop}, ",.T.");
     faces.push_back(w.face({bound}, surface, face_sense));
     written.bottom_edges.push_back(low);

@@ -265,7 +265,9 @@ struct BandIndex::Level {
 BandIndex::BandIndex(const std::vector<const std::vector<Point2>*>& polygons) : marks_(polygons.size(), 0) {
   for (std::size_t polygon = 0; polygon < polygons.size(); ++polygon) {
     const auto& points = *polygons[polygon];
-    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) edges_.push_back({points[i], points[j], polygon});
+    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+      edges_.push_back({points[i], points[j], polygon});
+    }
   }
   std::vector<std::uint32_t> all(edges_.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint32_t>(i);

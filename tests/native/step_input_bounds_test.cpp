@@ -30,7 +30,8 @@ template <class Point>
 std::vector<std::vector<Point>> loops_of(const Json& runs) {
   std::vector<std::vector<Point>> loops;
   for (const Json& run : runs) {
-    for (std::size_t i = 0, n = run[0].get<std::size_t>(); i < n; ++i) loops.push_back(loop_of<Point>(run[1].get<std::size_t>()));
+    auto [count, points] = run.get<std::pair<std::size_t, std::size_t>>();
+    for (std::size_t i = 0; i < count; ++i) loops.push_back(loop_of<Point>(points));
   }
   return loops;
 }
@@ -160,7 +161,9 @@ TEST(ProjectValues, RefusesTheValuesTheProjectFileRefuses) {
       "board": {"outlineLoops": [[{"x": 0, "y": 0, "id": 0}, {"x": 100, "y": 0, "id": 0}, {"x": 100, "y": 80, "id": 0}]],
                 "drilledHoles": [{"x": 10, "y": 10, "dia": 2}], "thicknessMm": 1.6}})");
     Json* holder = &document;
-    for (std::size_t i = 0; i + 1 < at.size(); ++i) holder = at[i].is_number() ? &(*holder)[at[i].get<std::size_t>()] : &(*holder)[at[i].get<std::string>()];
+    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+      holder = at[i].is_number() ? &(*holder)[at[i].get<std::size_t>()] : &(*holder)[at[i].get<std::string>()];
+    }
     (*holder)[at.back().get<std::string>()] = c["value"];
     auto payload = project::read_project_payload(document);
     ASSERT_TRUE(payload) << name << ": " << payload.error();
@@ -182,10 +185,10 @@ TEST(ScriptNumberText, WritesNumbersAsTheInterfaceDoes) {
     double value;
     const char* text;
   };
-  for (const auto& [value, text] : {Case{0, "0"}, Case{-0.0, "0"}, Case{0.25, "0.25"}, Case{-273.15, "-273.15"},
-                                    Case{10000, "10000"}, Case{1e21, "1e+21"}, Case{123456789012345680000.0, "123456789012345680000"},
-                                    Case{1e-7, "1e-7"}, Case{0.000001, "0.000001"}, Case{1.5e300, "1.5e+300"},
-                                    Case{-1e-300, "-1e-300"}}) {
+  for (const auto& [value, text] :
+       {Case{0, "0"}, Case{-0.0, "0"}, Case{0.25, "0.25"}, Case{-273.15, "-273.15"}, Case{10000, "10000"},
+        Case{1e21, "1e+21"}, Case{123456789012345680000.0, "123456789012345680000"}, Case{1e-7, "1e-7"},
+        Case{0.000001, "0.000001"}, Case{1.5e300, "1.5e+300"}, Case{-1e-300, "-1e-300"}}) {
     EXPECT_EQ(script_number_text(value), text) << text;
   }
   EXPECT_EQ(range_refusal({"Coordinate", "mm", -1e15, 1e15}), "Coordinate must be a number from -1e15 to 1e15 mm");
