@@ -14,6 +14,7 @@ import { createCheckList, launchChromium, serveFolder } from "./browserTest.mjs"
 const here = fileURLToPath(new URL(".", import.meta.url));
 const dist = resolve(here, "../dist");
 const fixture = resolve(here, "../../tests/fixtures/odb/altium_stage.tgz");
+const zipFixture = resolve(here, "../../tests/fixtures/odb/altium_stage.zip");
 const artifacts = resolve(process.env.OV_TEST_ARTIFACTS ?? resolve(here, "../../test-artifacts"), "odb-import-browser");
 const { check, expect, finish } = createCheckList();
 
@@ -40,6 +41,17 @@ async function openPage(prepare = async () => {}) {
   return { page, consoleLines, problems, workerScripts };
 }
 
+/** The real product's zip with the CRC-32 of entry `name` changed in its local header and in its central record. */
+function zipWithWrongCrc(name) {
+  const zip = readFileSync(zipFixture);
+  const encoded = Buffer.from(name);
+  for (let at = zip.indexOf(encoded); at >= 46; at = zip.indexOf(encoded, at + 1)) {
+    if (zip.readUInt32LE(at - 30) === 0x04034b50) zip[at - 30 + 14] ^= 0x01;
+    if (zip.readUInt32LE(at - 46) === 0x02014b50) zip[at - 46 + 16] ^= 0x01;
+  }
+  return zip;
+}
+
 async function importArchive(page, name = null, buffer = readFileSync(fixture)) {
   const chooser = page.waitForEvent("filechooser");
   await page.getByRole("menuitem", { name: "File" }).click();
@@ -55,7 +67,7 @@ try {
     const dialog = page.getByRole("dialog");
     await dialog.getByText("ODB Diagnostics").waitFor({ timeout: 30_000 });
     const text = await dialog.innerText();
-    for (const wanted of ["altium_stage.tgz", "94 components", "DRILL_HOLES_MISSING", "auto:default->raw", "Altium Designer 24.8.2.39"]) {
+    for (const wanted of ["altium_stage.tgz", "94 components", "DRILL_HOLES_MISSING", "TEXT_ENCODING_WINDOWS_1252", "auto:default->raw", "Altium Designer 24.8.2.39"]) {
       expect(text.includes(wanted), `the dialog shows ${wanted}: ${text}`);
     }
     expect(workerScripts.length === 1 && /\/assets\/odbPreview\.worker-[^/]+\.js$/.test(workerScripts[0]), `one bundled worker, got ${workerScripts}`);
@@ -93,26 +105,46 @@ try {
     await page.screenshot({ path: join(artifacts, "long-name-status-bar.png") });
   });
 
-  await check("a product whose tar is cut short is refused with the reason, and the open project stays", async () => {
-    const { page, consoleLines } = await openPage();
-    await importArchive(page);
-    await page.getByRole("dialog").getByText("ODB Diagnostics").waitFor({ timeout: 30_000 });
-    await page.keyboard.press("Escape");
-    const before = consoleLines.length;
-    const tar = gunzipSync(readFileSync(fixture));
-    await importArchive(page, "altium_stage_cut.tgz", gzipSync(tar.subarray(0, Math.floor(tar.length * 0.9))));
-    const toast = page.locator("[data-sonner-toast]").filter({ hasText: "ODB++ import failed" });
-    await toast.waitFor({ timeout: 30_000 });
-    const text = await toast.innerText();
-    expect(/altium_stage_cut\.tgz: The archive is cut short: \S+ holds [\d,]+ of [\d,]+ bytes\./.test(text), `the notice gives the reason: ${text}`);
-    const lines = consoleLines.slice(before);
-    expect(lines.some((line) => line.includes("ODB++ process error: The archive is cut short:")), `the log line, got ${lines}`);
-    expect(!lines.some((line) => line.includes("ODB++ loaded")), `no success line: ${lines}`);
-    const status = page.getByRole("status");
-    await status.getByText("altium_stage.tgz").waitFor();
-    expect((await status.innerText()).includes("94 components"), `the open project stays: ${await status.innerText()}`);
-    await page.screenshot({ path: join(artifacts, "odb-cut-refused.png") });
-  });
+  const damaged = [
+    {
+      what: "a product whose tar is cut short",
+      name: "altium_stage_cut.tgz",
+      bytes: () => {
+        const tar = gunzipSync(readFileSync(fixture));
+        return gzipSync(tar.subarray(0, Math.floor(tar.length * 0.9)));
+      },
+      reason: /The archive is cut short: \S+ holds [\d,]+ of [\d,]+ bytes\./,
+      screenshot: "odb-cut-refused.png",
+    },
+    {
+      what: "a product whose zip entry does not hold its CRC-32",
+      name: "altium_stage_crc.zip",
+      bytes: () => zipWithWrongCrc("altium_stage/steps/pcb/eda/data"),
+      reason: /The archive's zip entry altium_stage\/steps\/pcb\/eda\/data is damaged \(CRC\)\./,
+      screenshot: "odb-crc-refused.png",
+    },
+  ];
+  for (const { what, name, bytes, reason, screenshot } of damaged) {
+    await check(`${what} is refused with the reason, and the open project stays`, async () => {
+      const { page, consoleLines } = await openPage();
+      await importArchive(page);
+      await page.getByRole("dialog").getByText("ODB Diagnostics").waitFor({ timeout: 30_000 });
+      await page.keyboard.press("Escape");
+      const before = consoleLines.length;
+      await importArchive(page, name, bytes());
+      const toast = page.locator("[data-sonner-toast]").filter({ hasText: "ODB++ import failed" });
+      await toast.waitFor({ timeout: 30_000 });
+      const text = await toast.innerText();
+      expect(new RegExp(`${name.replace(".", "\\.")}: ${reason.source}`).test(text), `the notice gives the reason: ${text}`);
+      const lines = consoleLines.slice(before);
+      expect(lines.some((line) => line.includes("ODB++ process error:") && reason.test(line)), `the log line, got ${lines}`);
+      expect(!lines.some((line) => line.includes("ODB++ loaded")), `no success line: ${lines}`);
+      const status = page.getByRole("status");
+      await status.getByText("altium_stage.tgz").waitFor();
+      expect((await status.innerText()).includes("94 components"), `the open project stays: ${await status.innerText()}`);
+      await page.screenshot({ path: join(artifacts, screenshot) });
+    });
+  }
 
   await check("a worker script that cannot load ends the import with an error and the page goes on", async () => {
     let refused = true;
@@ -148,16 +180,17 @@ try {
     await page.waitForTimeout(500);
     expect(consoleLines.some((line) => line.includes("Loading ODB++ archive: held.tgz")), "the first import started");
     await importArchive(page);
-    await page.getByRole("dialog").getByText("ODB Diagnostics").waitFor({ timeout: 30_000 });
     const said = "held.tgz was not imported: altium_stage.tgz was chosen while it was still being imported.";
     const toast = page.locator("[data-sonner-toast]").filter({ hasText: "ODB++ import stopped" });
+    await toast.waitFor();
+    await page.screenshot({ path: join(artifacts, "odb-import-stopped.png"), animations: "disabled" });
     expect((await toast.innerText()).includes(said), `the notice says the earlier import was stopped: ${await toast.innerText()}`);
+    await page.getByRole("dialog").getByText("ODB Diagnostics").waitFor({ timeout: 30_000 });
     expect(consoleLines.some((line) => line.includes(`ODB++ import stopped: ${said}`)), `the log line, got ${consoleLines.filter((l) => l.includes("ODB"))}`);
     expect(workerScripts.length === 2, `a second worker was started, got ${workerScripts}`);
     const deadline = Date.now() + 10_000;
     while (ended.length === 0 && Date.now() < deadline) await page.waitForTimeout(100);
     expect(ended.length === 1 && page.workers().length === 1, `the held worker was ended, got ${ended}, ${page.workers().length} running`);
-    await page.screenshot({ path: join(artifacts, "odb-import-stopped.png") });
     await page.keyboard.press("Escape");
     const status = page.getByRole("status");
     await status.getByText("altium_stage.tgz").waitFor();

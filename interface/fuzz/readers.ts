@@ -78,12 +78,13 @@ function failedWithMessage<T>(read: () => T): T | { failed: string } {
 }
 
 export function odbArchive(bytes: Uint8Array): unknown {
-  return failedWithMessage(() => readArchiveBytes(archiveName(bytes), bytes, { limits: FUZZ_LIMITS }).map((entry) => [entry.path, entry.data.length]));
+  return failedWithMessage(() => readArchiveBytes(archiveName(bytes), bytes, { limits: FUZZ_LIMITS }).entries.map((entry) => [entry.path, entry.data.length]));
 }
 
 export function odbPreview(bytes: Uint8Array): unknown {
   return failedWithMessage(() => {
-    const preview = previewFromEntries(readArchiveBytes(archiveName(bytes), bytes, { limits: FUZZ_LIMITS }), "auto");
+    const contents = readArchiveBytes(archiveName(bytes), bytes, { limits: FUZZ_LIMITS });
+    const preview = previewFromEntries(contents.entries, "auto", undefined, contents);
     return { preview, project: buildOdbProject(preview, "fuzz.tgz").project };
   });
 }

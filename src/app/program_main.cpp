@@ -136,11 +136,14 @@ extern "C" __attribute__((visibility("default"))) int ov_run_program(const ov::P
   commands.update = &update_settings;
   std::stop_source closing;
   commands.closing = closing.get_token();
-  // Two queues: a check waiting on the network holds no library command, and the other way round.
+  // Three queues: a check waiting on the network holds no library command or save, a STEP
+  // export of minutes holds no save, and the other way round.
   ov::CommandWorker disk_worker(*services);
   ov::CommandWorker network_worker(*services);
+  ov::CommandWorker export_worker(*services);
   commands.worker = &disk_worker;
   commands.network_worker = &network_worker;
+  commands.export_worker = &export_worker;
 
   // The program's side of the window: its page's bridge, files and downloads.
   ov::ProgramWindow window(app, commands);
@@ -158,15 +161,17 @@ extern "C" __attribute__((visibility("default"))) int ov_run_program(const ov::P
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return std::max(left, std::chrono::milliseconds(0));
   };
+  // A save under way gets the patience before an export does.
   const bool network_ended = network_worker.stop(patience_left());
   const bool disk_ended = disk_worker.stop(patience_left());
+  const bool export_ended = export_worker.stop(patience_left());
 
   if (!ran) {
     const auto& error = ran.error();
     if (error.stage == ov::platform::DesktopFailure::kWindow) fail_start("Failed to setup app: " + error.text);
     fail_start("error while running the application: " + error.text);
   }
-  if (!network_ended || !disk_ended) {
+  if (!network_ended || !export_ended || !disk_ended) {
     std::fflush(nullptr);
     std::_Exit(0);
   }

@@ -421,12 +421,8 @@ Result<Connection> open_library_database(const std::string& file_path, BusyBudge
   // A page cache of this connection (not a setting of the file) big enough that large
   // part-number lookups read a library of some 100k parts from memory once it is warm.
   execute(handle, "PRAGMA cache_size = -32768");
-  if (auto marked = check_library_marks(handle, path.string()); !marked) {
-    // SQLite's words for a file that is no database do not say which file it read.
-    if (sqlite3_errcode(handle) == SQLITE_NOTADB)
-      return fail("Cannot open the library \"" + path.string() + "\": " + marked.error());
-    return fail(marked.error());
-  }
+  // A file that is no database, or a damaged one, is named in the failure (error_text).
+  if (auto marked = check_library_marks(handle, path.string()); !marked) return fail(marked.error());
   if (auto prepared = prepare_schema_atomically(handle); !prepared) return fail(prepared.error());
   return connection;
 }

@@ -1,11 +1,11 @@
 #include "db/library_store.h"
 
 #include <algorithm>
-#include <charconv>
 #include <unordered_set>
 
 #include "core/text.h"
 #include "core/utf8.h"
+#include "core/value_range.h"
 
 namespace ov::db {
 namespace {
@@ -231,6 +231,19 @@ std::string code_point_name(unsigned char byte) {
   return std::string("U+00") + kHex[byte >> 4] + kHex[byte & 0x0f];
 }
 
+// "Package type holds a control character (U+001B)" for a code holding one, none otherwise.
+// A control character (a NUL, an escape, a line break) is no part of a code: it would cut
+// the code short in every C string, rewrite a terminal's or a log's lines, and split a row
+// of a workbook. The interface holds every code it reads to the same rule.
+std::optional<std::string> control_character_refusal(std::string_view label, std::string_view code) {
+  for (const char c : code) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f)
+      return std::string(label) + " holds a control character (" + code_point_name(byte) + ")";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Status<> check_part_number(std::string_view part_number) {
@@ -242,12 +255,7 @@ Status<> check_part_number(std::string_view part_number) {
     return fail("Part number is longer than " + std::to_string(kMaxPartNumberLength) + " characters (" +
                 std::to_string(length) + "): " + std::string(utf8_prefix(part_number, kShownBytes)) + "\u2026");
   }
-  // A control character (a NUL, a line break) is no part of a code: it would cut the part
-  // number short in every C string and in a log line, and split a row of a workbook.
-  for (const char c : part_number) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) return fail("Part number holds a control character (" + code_point_name(byte) + ")");
-  }
+  if (auto refusal = control_character_refusal("Part number", part_number)) return fail(std::move(*refusal));
   return kDone;
 }
 
@@ -269,25 +277,21 @@ constexpr PartTextBound kPartTextBounds[] = {
     {"Material name", &PartRecordInput::material_name, kMaxPartCodeLength},
 };
 
-// The first text after the part number that is over its bound, said so; none when all fit.
+// The first text after the part number that is over its bound, or a code (a text of a code's
+// bound) holding a control character, said so; none when all may be written.
 std::optional<std::string> overlong_field(const PartRecordInput& part) {
   for (const PartTextBound& bound : kPartTextBounds) {
     const std::optional<std::string>& text = part.*bound.field;
+    if (!text) continue;
     // No text holds more characters than bytes: most are answered without counting.
-    if (!text || text->size() <= bound.max_length) continue;
-    const std::size_t length = utf8_length(*text);
+    const std::size_t length = text->size() <= bound.max_length ? 0 : utf8_length(*text);
     if (length > bound.max_length)
       return std::string(bound.label) + " is longer than " + std::to_string(bound.max_length) + " characters (" +
              std::to_string(length) + ")";
+    if (bound.max_length == kMaxPartCodeLength)
+      if (auto refusal = control_character_refusal(bound.label, *text)) return refusal;
   }
   return std::nullopt;
-}
-
-// The shortest text that reads back as the number, as the interface writes it (0, 10000, -273.15).
-std::string number_text(double value) {
-  char buffer[32];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, written.ptr);
 }
 
 // The first number not within its range, said so; none when every number given is.
@@ -295,8 +299,7 @@ std::optional<std::string> out_of_range_field(const PartRecordInput& part) {
   for (const PartValueRange& range : kPartValueRanges) {
     const std::optional<double>& value = part.*range.field;
     if (!value || (*value >= range.min && *value <= range.max)) continue;
-    return std::string(range.label) + " must be a number from " + number_text(range.min) + " to " +
-           number_text(range.max) + " " + std::string(range.unit);
+    return range_refusal({range.label, range.unit, range.min, range.max});
   }
   return std::nullopt;
 }

@@ -41,7 +41,9 @@ Status<> check_part_number(std::string_view part_number);
 
 // Whether a part's texts may be written as they stand: its part number (check_part_number),
 // then each further text in column order within its bound ("Description is longer than 4096
-// characters (n)" for the first that is not).
+// characters (n)" for the first that is not), each code among them (vendor code, package
+// type, footprint, material name) without a control character, as the part number ("Package
+// type holds a control character (U+001B)").
 Status<> check_part_texts(const PartRecordInput& part);
 
 // The range a part's number has on any real part, in its field's unit; the interface holds

@@ -32,17 +32,29 @@ std::optional<std::string> stored_text(const Statement& row, int index) {
   return text;
 }
 
+// SQLite's words for a file that is no database, or a damaged one ("file is not a database",
+// "database disk image is malformed"), do not say which file it read: the library's path is
+// put before them. Other failures are SQLite's words alone.
+std::string with_file_named(sqlite3* connection, std::string text) {
+  const int code = sqlite3_extended_errcode(connection) & 0xff;
+  if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT) return text;
+  const char* file = sqlite3_db_filename(connection, "main");
+  if (file == nullptr || *file == '\0') return text;
+  if (code == SQLITE_NOTADB) return "Cannot open the library \"" + std::string(file) + "\": " + text;
+  return "The library \"" + std::string(file) + "\" is damaged: " + text;
+}
+
 }  // namespace
 
 std::string error_text(sqlite3* connection) {
   const char* message = sqlite3_errmsg(connection);
-  return message ? message : "unknown database error";
+  return with_file_named(connection, message ? message : "unknown database error");
 }
 
 Status<> execute(sqlite3* connection, const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(connection, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : error_text(connection);
+    std::string text = message ? with_file_named(connection, message) : error_text(connection);
     sqlite3_free(message);
     return fail(text);
   }

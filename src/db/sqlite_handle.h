@@ -25,7 +25,9 @@ struct ConnectionCloser {
 // One open database connection; closing rolls back a transaction left open.
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
-// The connection's last error message, as SQLite words it.
+// The connection's last error message, as SQLite words it; a file that is no database or a
+// damaged one is named ("Cannot open the library "…": file is not a database", "The library
+// "…" is damaged: database disk image is malformed").
 std::string error_text(sqlite3* connection);
 
 // Runs constant SQL text that binds nothing (one or more statements).

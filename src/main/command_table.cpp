@@ -285,7 +285,7 @@ constexpr CommandEntry kCommands[] = {
        auto log = [](std::string_view message) { (void)fs_append_log("warning", "[STEP] " + std::string(message)); };
        return answer(export_step_solid_through_module(project, output_path, log));
      },
-     kOffMainLoop},
+     kExport},
     {"update_check_latest",
      [](const Args& a, Ctx& c) -> CommandReply {
        auto channel = a.optional_text("channel");

@@ -33,10 +33,12 @@ struct CommandContext {
   // Where the update check asks and which key it trusts; without them it has no host
   // and no key.
   const update::UpdateSettings* update = nullptr;
-  // Where the commands marked kOffMainLoop run, and those marked kNetwork; without a
-  // worker they run in place (kNetwork ones on `worker` when there is no network worker).
+  // Where the commands marked kOffMainLoop run, those marked kNetwork and those marked
+  // kExport; without a worker they run in place (kNetwork and kExport ones on `worker` when
+  // there is no worker of their own).
   CommandWorker* worker = nullptr;
   CommandWorker* network_worker = nullptr;
+  CommandWorker* export_worker = nullptr;
   // Asked to stop when the program closes: a network request under way gives up.
   std::stop_token closing{};
   // Where file contents wait for the page to fetch them from the host's own scheme;
@@ -53,11 +55,13 @@ template <class Context>
 using TableHandler = CommandReply (*)(const CommandArgs& args, Context& context);
 
 // Where a command's body runs. Work that can take long runs off the main loop, one
-// command at a time per queue: kOffMainLoop for the disk (a database another program
-// holds, a long export), kNetwork for the network, so that neither waits for the other.
-enum class CommandThread { kMainLoop, kOffMainLoop, kNetwork };
+// command at a time per queue: kOffMainLoop for the disk (saves, reads, a database another
+// program holds), kNetwork for the network, kExport for the STEP export, which can take
+// minutes: none waits for another, so a save asked during an export is written at once.
+enum class CommandThread { kMainLoop, kOffMainLoop, kNetwork, kExport };
 inline constexpr CommandThread kOffMainLoop = CommandThread::kOffMainLoop;
 inline constexpr CommandThread kNetwork = CommandThread::kNetwork;
+inline constexpr CommandThread kExport = CommandThread::kExport;
 
 template <class Context>
 struct TableEntry {

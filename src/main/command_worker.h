@@ -1,9 +1,9 @@
 // A thread that runs the commands whose work can take long, one queue per worker: the
-// program keeps one for the disk (the library, with a database another program may hold,
-// the STEP export, the binary read) and one for the network (the update check), so a
-// wait on one holds no command of the other. Jobs of one worker run one at a time in the
-// order they came; each answer goes back to the main loop through the host, so the
-// window keeps drawing and other commands are answered meanwhile.
+// program keeps one for the disk (saves, the library, with a database another program may
+// hold, the binary read), one for the network (the update check) and one for the STEP
+// export, so a wait on one holds no command of another. Jobs of one worker run one at a
+// time in the order they came; each answer goes back to the main loop through the host,
+// so the window keeps drawing and other commands are answered meanwhile.
 #pragma once
 
 #include <chrono>

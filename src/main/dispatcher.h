@@ -16,7 +16,7 @@ namespace ov {
 // unknown name or a bad argument, or the text of anything a body threw.
 CommandReply dispatch_command(std::string_view name, const Json& args, CommandContext& context);
 
-// Whether the table marks `name` to run off the main loop (on either queue); false for
+// Whether the table marks `name` to run off the main loop (on any queue); false for
 // unknown names.
 bool runs_off_main_loop(std::string_view name);
 // Where the table runs `name`; kMainLoop for unknown names.

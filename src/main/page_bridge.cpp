@@ -308,8 +308,9 @@ void answer_page_message_later(const Json& message, std::string_view page_addres
   if (starts_with(page_call.name, kPluginPrefix))
     return reply(answer_builtin(page_call.name, page_call.args, session, window));
   const CommandThread thread = command_thread(page_call.name);
-  CommandWorker* worker = thread == CommandThread::kNetwork && context.network_worker ? context.network_worker
-                                                                                      : context.worker;
+  CommandWorker* worker = context.worker;
+  if (thread == CommandThread::kNetwork && context.network_worker) worker = context.network_worker;
+  if (thread == CommandThread::kExport && context.export_worker) worker = context.export_worker;
   if (worker == nullptr || thread == CommandThread::kMainLoop)
     return reply(dispatch_command(page_call.name, page_call.args, context));
   // A network call asked again while the same one is under way (the update dialog opened

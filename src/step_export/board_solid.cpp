@@ -4,26 +4,17 @@
 // thickness. A panel of pieces side by side, or an island inside a cut-out, gives one solid
 // per piece. Holes that would touch the outline or each other are left out with a log line
 // instead, so each solid stays valid.
-#include <BRepAlgoAPI_Common.hxx>
-#include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepGProp.hxx>
-#include <BRepPrimAPI_MakePrism.hxx>
-#include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
-#include <Standard_Failure.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Face.hxx>
-#include <gp_Pln.hxx>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "step_export/solid_kernel.h"
+#include "step_export/loop_contacts.h"
+#include "step_export/solids.h"
+#include "step_export/spatial_index.h"
 
 namespace ov::step_export {
 namespace {
@@ -51,14 +42,10 @@ Loop as_geo_loop(const std::vector<BoardOutlinePoint>& points) {
   return loop;
 }
 
-// Two pieces overlap when their faces share more than this area (mm²); pieces that only
-// touch share none.
-constexpr double kOverlapAreaMm2 = 1e-6;
-
 struct OutlineLoop {
   LoopPath path;
-  TopoDS_Wire wire;
-  std::vector<Point2> polygon;
+  std::vector<Point2> polygon;  // for which side of it a hole's centre lies
+  bool reversed = false;        // run the other way in the solid
 };
 
 // One piece of the board: its outer loop first, then its cut-outs.
@@ -67,17 +54,32 @@ struct Piece {
   double area = 0;
 };
 
-// Two vertices of a piece's loops at one place make its face's wires not simple.
+// Two vertices of a piece's loops at one place make its face's wires not simple: points in
+// cells as wide as the coincidence, each compared with those of its own and the next cells.
 bool has_shared_vertex(const std::vector<OutlineLoop>& loops) {
-  std::vector<Point2> points;
+  std::unordered_map<std::uint64_t, std::vector<Point2>> cells;
+  auto cell_of = [](double v) { return static_cast<std::int64_t>(std::floor(v / kCoincidenceMm)); };
+  auto key = [](std::int64_t x, std::int64_t y) {
+    return (static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(y);
+  };
+  auto seen = [&](Point2 p) {
+    std::int64_t cx = cell_of(p.x), cy = cell_of(p.y);
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        auto found = cells.find(key(cx + dx, cy + dy));
+        if (found == cells.end()) continue;
+        for (Point2 q : found->second) {
+          if (std::abs(q.x - p.x) <= kCoincidenceMm && std::abs(q.y - p.y) <= kCoincidenceMm) return true;
+        }
+      }
+    }
+    cells[key(cx, cy)].push_back(p);
+    return false;
+  };
   for (const auto& loop : loops) {
-    if (loop.path.circle) points.push_back(loop.path.circle->through);
-    points.insert(points.end(), loop.path.vertices.begin(), loop.path.vertices.end());
-  }
-  std::sort(points.begin(), points.end(), [](Point2 a, Point2 b) { return a.x < b.x; });
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    for (std::size_t j = i + 1; j < points.size() && points[j].x - points[i].x <= kCoincidenceMm; ++j) {
-      if (std::abs(points[j].y - points[i].y) <= kCoincidenceMm) return true;
+    if (loop.path.circle && seen(loop.path.circle->through)) return true;
+    for (Point2 p : loop.path.vertices) {
+      if (seen(p)) return true;
     }
   }
   return false;
@@ -110,49 +112,80 @@ struct LeftOut {
   }
 };
 
-class HoleGrid {
+// Where each loop of the pieces lies: its edges in a grid (how far a hole is from them) and
+// its polygon in bands (which loops hold a hole's centre).
+class PieceIndex {
  public:
-  explicit HoleGrid(double cell) : cell_(cell) {}
-  // The kept hole that the new one lies in or overlaps, if any.
-  const BoardHole* conflict(const BoardHole& hole) const {
-    auto [cx, cy] = cell_of(hole);
-    for (long dx = -1; dx <= 1; ++dx) {
-      for (long dy = -1; dy <= 1; ++dy) {
-        auto found = cells_.find(key(cx + dx, cy + dy));
-        if (found == cells_.end()) continue;
-        for (const BoardHole* kept : found->second) {
-          double d = std::hypot(kept->x - hole.x, kept->y - hole.y);
-          if (d < (kept->dia + hole.dia) / 2 + kHoleMarginMm) return kept;
-        }
-      }
+  explicit PieceIndex(const std::vector<Piece>& pieces)
+      : pieces_(pieces), edges_(grid_of(pieces, owners_)), polygons_(polygons_of(pieces, loops_)) {}
+
+  // The smallest piece whose outer loop holds the point, and whether the point lies in its
+  // material (inside none of its cut-outs).
+  std::pair<std::optional<std::size_t>, bool> owner(Point2 point) const {
+    polygons_.polygons_holding(point, inside_);
+    std::optional<std::size_t> owner;
+    for (std::size_t polygon : inside_) {
+      auto [p, l] = loops_[polygon];
+      if (l == 0 && (!owner || pieces_[p].area < pieces_[*owner].area)) owner = p;
     }
-    return nullptr;
+    bool in_material = owner.has_value();
+    for (std::size_t polygon : inside_) {
+      if (owner && loops_[polygon].first == *owner && loops_[polygon].second > 0) in_material = false;
+    }
+    return {owner, in_material};
   }
-  void add(const BoardHole* hole) {
-    auto [cx, cy] = cell_of(*hole);
-    cells_[key(cx, cy)].push_back(hole);
+
+  // Some edge of the piece (of any piece without one) lies within `reach` of the point.
+  bool edge_within(Point2 point, double reach, std::optional<std::size_t> piece) const {
+    edges_.boxes_meeting({point.x - reach, point.y - reach, point.x + reach, point.y + reach}, near_);
+    for (std::uint32_t i : near_) {
+      const auto& [p, l, e] = owners_[i];
+      if (piece && p != *piece) continue;
+      const LoopPath& path = pieces_[p].loops[l].path;
+      double d = path.circle ? distance_to_path(path, point) : distance_to_edge(path, path.edges[e], point);
+      if (d <= reach) return true;
+    }
+    return false;
   }
 
  private:
-  std::pair<long, long> cell_of(const BoardHole& hole) const {
-    return {static_cast<long>(std::floor(hole.x / cell_)), static_cast<long>(std::floor(hole.y / cell_))};
-  }
-  static std::uint64_t key(long x, long y) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
-  }
-  double cell_;
-  std::unordered_map<std::uint64_t, std::vector<const BoardHole*>> cells_;
-};
+  struct EdgeOwner {
+    std::size_t piece, loop, edge;
+  };
 
-// The smallest piece whose outer loop holds the point, or none.
-std::optional<std::size_t> piece_holding(const std::vector<Piece>& pieces, Point2 point) {
-  std::optional<std::size_t> owner;
-  for (std::size_t p = 0; p < pieces.size(); ++p) {
-    if (!polygon_contains(pieces[p].loops.front().polygon, point)) continue;
-    if (!owner || pieces[p].area < pieces[*owner].area) owner = p;
+  static BoxGrid grid_of(const std::vector<Piece>& pieces, std::vector<EdgeOwner>& owners) {
+    std::vector<Box2> boxes;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      for (std::size_t l = 0; l < pieces[p].loops.size(); ++l) {
+        auto loop_boxes = edge_boxes(pieces[p].loops[l].path);
+        for (std::size_t e = 0; e < loop_boxes.size(); ++e) {
+          boxes.push_back(loop_boxes[e]);
+          owners.push_back({p, l, e});
+        }
+      }
+    }
+    return BoxGrid(std::move(boxes));
   }
-  return owner;
-}
+
+  static BandIndex polygons_of(const std::vector<Piece>& pieces, std::vector<std::pair<std::size_t, std::size_t>>& loops) {
+    std::vector<const std::vector<Point2>*> polygons;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      for (std::size_t l = 0; l < pieces[p].loops.size(); ++l) {
+        polygons.push_back(&pieces[p].loops[l].polygon);
+        loops.emplace_back(p, l);
+      }
+    }
+    return BandIndex(polygons);
+  }
+
+  const std::vector<Piece>& pieces_;
+  std::vector<EdgeOwner> owners_;
+  std::vector<std::pair<std::size_t, std::size_t>> loops_;
+  BoxGrid edges_;
+  BandIndex polygons_;
+  mutable std::vector<std::uint32_t> near_;
+  mutable std::vector<std::size_t> inside_;
+};
 
 // The holes each piece can drill: those whose circle lies in its material without touching
 // its edges or another hole. The largest holes go first, so a smaller one inside a larger
@@ -173,26 +206,25 @@ std::vector<std::vector<BoardHole>> holes_to_drill(const std::vector<BoardHole>&
   LeftOut crossing{"Skipped", "crossing the board outline", 0, {}};
   LeftOut merged{"Merged", "into larger holes around them", 0, {}};
   LeftOut overlapping{"Skipped", "overlapping other holes", 0, {}};
-  std::vector<BoardHole> kept;
-  kept.reserve(usable.size());
   std::vector<std::vector<BoardHole>> drilled(pieces.size());
-  HoleGrid grid(usable.empty() ? 1.0 : usable.front().dia + kHoleMarginMm);
+  PieceIndex index(pieces);
+  // Two holes conflict when their boxes, each grown by half the margin, meet.
+  std::vector<Box2> boxes;
+  boxes.reserve(usable.size());
   for (const auto& hole : usable) {
+    double reach = hole.dia / 2 + kHoleMarginMm / 2;
+    boxes.push_back({hole.x - reach, hole.y - reach, hole.x + reach, hole.y + reach});
+  }
+  BoxGrid grid(boxes);
+  std::vector<bool> kept(usable.size(), false);
+  std::vector<std::uint32_t> near;
+  for (std::size_t h = 0; h < usable.size(); ++h) {
+    const BoardHole& hole = usable[h];
     Point2 centre{hole.x, hole.y};
     double radius = hole.dia / 2;
-    auto owner = piece_holding(pieces, centre);
+    auto [owner, in_material] = index.owner(centre);
     // A hole in no piece is measured against every edge: one across an outer loop crosses it.
-    double clearance = INFINITY;
-    bool in_material = owner.has_value();
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-      if (owner && p != *owner) continue;
-      const auto& loops = pieces[p].loops;
-      for (std::size_t l = 0; l < loops.size(); ++l) {
-        clearance = std::min(clearance, distance_to_path(loops[l].path, centre));
-        if (l > 0 && polygon_contains(loops[l].polygon, centre)) in_material = false;
-      }
-    }
-    if (clearance <= radius + kHoleMarginMm + kPolygonSagittaMm) {
+    if (index.edge_within(centre, radius + kHoleMarginMm + kPolygonSagittaMm, owner)) {
       crossing.add(hole);
       continue;
     }
@@ -200,13 +232,22 @@ std::vector<std::vector<BoardHole>> holes_to_drill(const std::vector<BoardHole>&
       outside.add(hole);
       continue;
     }
-    if (const BoardHole* other = grid.conflict(hole)) {
-      double d = std::hypot(other->x - hole.x, other->y - hole.y);
-      (d + radius <= other->dia / 2 + kHoleMarginMm ? merged : overlapping).add(hole);
+    // A kept hole around this one takes it in; one beside it leaves it out.
+    bool conflict = false, around = false;
+    grid.boxes_meeting(boxes[h], near);
+    for (std::uint32_t k : near) {
+      if (!kept[k]) continue;
+      const BoardHole& other = usable[k];
+      double d = std::hypot(other.x - hole.x, other.y - hole.y);
+      if (d >= (other.dia + hole.dia) / 2 + kHoleMarginMm) continue;
+      conflict = true;
+      around = around || d + radius <= other.dia / 2 + kHoleMarginMm;
+    }
+    if (conflict) {
+      (around ? merged : overlapping).add(hole);
       continue;
     }
-    kept.push_back(hole);
-    grid.add(&kept.back());  // stable: `kept` was reserved for every hole
+    kept[h] = true;
     drilled[*owner].push_back(hole);
   }
   for (const auto* group : {&outside, &crossing, &merged, &overlapping}) group->report(log);
@@ -214,9 +255,9 @@ std::vector<std::vector<BoardHole>> holes_to_drill(const std::vector<BoardHole>&
 }
 
 // The board's loops as pieces: each shape of the plan (the largest first) with the loops
-// that could be traced, each wire run its way. A board whose loops make no shape is one
-// piece of every traced loop, the first the outer one. Loops that belong to no shape
-// (enclosing no area) are left out, with a log line.
+// that could be traced, each run its way. A board whose loops make no shape is one piece of
+// every traced loop, the first the outer one. Loops that belong to no shape (enclosing no
+// area) are left out, with a log line.
 std::vector<Piece> board_pieces(const std::vector<Loop>& loops, std::vector<std::optional<OutlineLoop>>& traced,
                                 const ExportLog& log) {
   std::vector<OutlineShape> shapes = plan_outline_shapes(loops);
@@ -237,7 +278,7 @@ std::vector<Piece> board_pieces(const std::vector<Loop>& loops, std::vector<std:
     OutlineLoop loop = std::move(*traced[index]);
     traced[index].reset();
     double area = loop_signed_area(trim_closing_point(loops[index]));
-    if ((outer && area < 0) || (!outer && area > 0)) loop.wire.Reverse();
+    loop.reversed = (outer && area < 0) || (!outer && area > 0);
     piece.loops.push_back(std::move(loop));
   };
   for (const auto& shape : shapes) {
@@ -257,44 +298,51 @@ std::vector<Piece> board_pieces(const std::vector<Loop>& loops, std::vector<std:
   return pieces;
 }
 
-// A loop of its own gives a valid face unless it crosses itself.
-bool crosses_itself(const OutlineLoop& loop) {
-  BRepBuilderAPI_MakeFace alone(gp_Pln(gp::XOY()), loop.wire, Standard_True);
-  return !alone.IsDone() || !is_valid_solid(alone.Face());
+// Why the piece's loops make no face: a vertex twice, a loop across itself, or a cut-out
+// across another loop of the piece.
+std::optional<std::string> piece_fault(const Piece& piece) {
+  if (has_shared_vertex(piece.loops)) return std::string(kFaceFailure) + "This wire is not simple.";
+  std::vector<const LoopPath*> paths;
+  for (const auto& loop : piece.loops) paths.push_back(&loop.path);
+  switch (loops_meeting(paths)) {
+    case LoopMeeting::kApart: return std::nullopt;
+    case LoopMeeting::kItself: return std::string(kSelfCrossing);
+    case LoopMeeting::kEachOther: return std::string(kPiecesOverlap);
+  }
+  return std::nullopt;
 }
 
-// The piece's planar face: its outer wire, less its cut-outs. A face that fails the
-// kernel's check has a loop across itself, or a cut-out across another loop of the piece.
-Result<TopoDS_Face> piece_face(const Piece& piece) {
-  if (has_shared_vertex(piece.loops)) return fail(std::string(kFaceFailure) + "This wire is not simple.");
-  BRepBuilderAPI_MakeFace outline_face(gp_Pln(gp::XOY()), piece.loops.front().wire, Standard_True);
-  for (std::size_t i = 1; i < piece.loops.size(); ++i) outline_face.Add(piece.loops[i].wire);
-  if (!outline_face.IsDone()) return fail(std::string(kFaceFailure) + "the outline gives no face");
-  TopoDS_Face face = outline_face.Face();
-  if (!is_valid_solid(face)) {
-    bool self = std::any_of(piece.loops.begin(), piece.loops.end(), crosses_itself);
-    return fail(std::string(self ? kSelfCrossing : kPiecesOverlap));
+Box2 piece_box(const Piece& piece) {
+  Box2 box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (Point2 p : piece.loops.front().polygon) {
+    box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
   }
-  return face;
+  return box;
 }
 
 // Pieces lie beside each other or in each other's cut-outs; two whose faces share an area
-// have loops that cross.
-bool pieces_overlap(const std::vector<TopoDS_Face>& faces) {
-  std::vector<Bnd_Box> boxes(faces.size());
-  for (std::size_t i = 0; i < faces.size(); ++i) BRepBndLib::Add(faces[i], boxes[i]);
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    for (std::size_t j = i + 1; j < faces.size(); ++j) {
-      if (boxes[i].IsOut(boxes[j])) continue;
-      BRepAlgoAPI_Common common(faces[i], faces[j]);
-      if (!common.IsDone()) return true;
-      GProp_GProps props;
-      BRepGProp::SurfaceProperties(common.Shape(), props);
-      if (std::abs(props.Mass()) > kOverlapAreaMm2) return true;
-    }
+// have loops that cross. Only pieces whose boxes meet are compared.
+Status<> pieces_apart(const std::vector<Piece>& pieces) {
+  if (pieces.size() < 2) return kDone;
+  std::vector<Box2> boxes;
+  std::vector<std::vector<PieceLoop>> faces;
+  for (const auto& piece : pieces) {
+    boxes.push_back(piece_box(piece).grown(kCoincidenceMm));
+    std::vector<PieceLoop>& loops = faces.emplace_back();
+    for (const auto& loop : piece.loops) loops.push_back({&loop.path, loop.reversed});
   }
-  return false;
+  PieceFaces kernel(std::move(faces));
+  auto pairs = BoxGrid(std::move(boxes)).meeting_pairs();
+  std::sort(pairs.begin(), pairs.end());
+  for (auto [a, b] : pairs) {
+    auto shared = kernel.share_area(a, b);
+    if (!shared) return fail(std::string(kFaceFailure) + shared.error());
+    if (*shared) return fail(std::string(kPiecesOverlap));
+  }
+  return kDone;
 }
+
+ProfileLoop hole_loop(const BoardHole& hole) { return circle_loop({hole.x, hole.y}, hole.dia / 2, false); }
 
 }  // namespace
 
@@ -303,7 +351,7 @@ double board_thickness(const project::PcbBoard& board) {
   return std::isfinite(t) && t > kSmallestSizeMm ? t : kDefaultBoardThicknessMm;
 }
 
-Result<std::vector<TopoDS_Shape>> build_board_solids(const project::PcbBoard& board, const ExportLog& log) {
+Result<std::vector<Prism>> build_board_solids(const project::PcbBoard& board, const ExportLog& log) {
   if (board.outline_loops.empty()) return fail("Board outline is empty");
   double t = board_thickness(board);
 
@@ -318,43 +366,29 @@ Result<std::vector<TopoDS_Shape>> build_board_solids(const project::PcbBoard& bo
     if (loop.size() < 2) continue;
     auto path = trace_loop(loop);
     if (!path) return fail(path.error());
-    auto wire = path_to_wire(*path);
-    if (!wire) return fail(wire.error());
-    OutlineLoop entry{std::move(*path), *wire, {}};
+    OutlineLoop entry{std::move(*path), {}, false};
     entry.polygon = path_polygon(entry.path, kPolygonSagittaMm);
     traced[i] = std::move(entry);
     any = true;
   }
   if (!any) return fail("Failed to derive valid board outline wires");
   std::vector<Piece> pieces = board_pieces(loops, traced, log);
-
-  try {
-    std::vector<TopoDS_Face> faces;
-    faces.reserve(pieces.size());
-    for (const auto& piece : pieces) {
-      auto face = piece_face(piece);
-      if (!face) return fail(face.error());
-      faces.push_back(*face);
-    }
-    if (pieces_overlap(faces)) return fail(std::string(kPiecesOverlap));
-    auto holes = holes_to_drill(board.drilled_holes, pieces, log);
-    std::vector<TopoDS_Shape> solids;
-    solids.reserve(faces.size());
-    for (std::size_t p = 0; p < faces.size(); ++p) {
-      TopoDS_Face face = faces[p];
-      if (!holes[p].empty()) {
-        BRepBuilderAPI_MakeFace drilled(face);
-        for (const auto& hole : holes[p]) drilled.Add(hole_wire(hole.x, hole.y, hole.dia));
-        face = drilled.Face();
-      }
-      BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, t));
-      if (!prism.IsDone()) return fail(std::string(kFaceFailure) + "the face cannot be swept");
-      solids.push_back(prism.Shape());
-    }
-    return solids;
-  } catch (const Standard_Failure& failure) {
-    return fail(std::string(kFaceFailure) + failure.GetMessageString());
+  for (const auto& piece : pieces) {
+    if (auto fault = piece_fault(piece)) return fail(*fault);
   }
+  if (auto apart = pieces_apart(pieces); !apart) return fail(apart.error());
+
+  auto holes = holes_to_drill(board.drilled_holes, pieces, log);
+  std::vector<Prism> solids;
+  solids.reserve(pieces.size());
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    Prism& prism = solids.emplace_back();
+    prism.height = t;
+    prism.loops.reserve(pieces[p].loops.size() + holes[p].size());
+    for (const auto& loop : pieces[p].loops) prism.loops.push_back(profile_loop(loop.path, loop.reversed));
+    for (const auto& hole : holes[p]) prism.loops.push_back(hole_loop(hole));
+  }
+  return solids;
 }
 
 }  // namespace ov::step_export

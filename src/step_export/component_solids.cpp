@@ -1,19 +1,13 @@
 // Component bodies: each part's outline swept by its height (or its box), built once per
 // part and placed once per instance.
-#include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakePrism.hxx>
-#include <Standard_Failure.hxx>
-#include <gp_Pln.hxx>
-#include <gp_Trsf.hxx>
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
+#include "step_export/loop_contacts.h"
 #include "step_export/placement.h"
-#include "step_export/solid_kernel.h"
 #include "step_export/solid_names.h"
+#include "step_export/solids.h"
 
 namespace ov::step_export {
 namespace {
@@ -22,81 +16,69 @@ double usable_or(const std::optional<double>& value, double fallback) {
   return value && std::isfinite(*value) && *value > kSmallestSizeMm ? *value : fallback;
 }
 
-TopoDS_Shape part_box(const project::PartDefinition& part, double height) {
+Prism part_box(const project::PartDefinition& part, double height) {
   double length = usable_or(part.length_mm, kDefaultPartSizeMm);
   double width = usable_or(part.width_mm, kDefaultPartSizeMm);
-  return BRepPrimAPI_MakeBox(gp_Pnt(-length / 2, -width / 2, 0), length, width, height).Shape();
+  return {{rectangle_loop(-length / 2, -width / 2, length / 2, width / 2)}, height};
 }
 
-// One body of the outline: its outer loop swept with its holes, or why it cannot be.
-Result<TopoDS_Shape> shape_body(const std::vector<Loop>& geometry, const OutlineShape& shape, double height) {
-  std::vector<TopoDS_Wire> wires;
+// One body of the outline: its outer loop with its holes, or why it cannot be swept.
+Result<Prism> shape_body(const std::vector<Loop>& geometry, const OutlineShape& shape, double height) {
+  std::vector<LoopPath> paths;
+  std::vector<bool> reversed;
   std::vector<std::size_t> members{shape.outer};
   members.insert(members.end(), shape.cutouts.begin(), shape.cutouts.end());
   for (std::size_t i : members) {
     Loop loop = trim_closing_point(geometry[i]);
     if (loop.size() < 2) continue;
-    auto wire = build_loop_wire(loop);
-    if (!wire) return fail(wire.error());
+    auto path = trace_loop(loop);
+    if (!path) return fail(path.error());
     double area = loop_signed_area(loop);
     bool outer = i == shape.outer;
-    if ((outer && area < 0) || (!outer && area > 0)) wire->Reverse();
-    wires.push_back(*wire);
+    paths.push_back(std::move(*path));
+    reversed.push_back((outer && area < 0) || (!outer && area > 0));
   }
-  if (wires.empty()) return fail("No valid geometry loop");
-  // The outer wire bounds the face; the others are cut out of it.
-  BRepBuilderAPI_MakeFace face(gp_Pln(gp::XOY()), wires.front(), Standard_True);
-  for (std::size_t i = 1; i < wires.size(); ++i) face.Add(wires[i]);
-  if (!face.IsDone()) return fail("Failed to create part profile face");
-  BRepPrimAPI_MakePrism prism(face.Face(), gp_Vec(0, 0, height));
-  if (!prism.IsDone() || !is_valid_solid(prism.Shape())) return fail("the outline gives no valid solid");
-  return prism.Shape();
+  if (paths.empty()) return fail("No valid geometry loop");
+  std::vector<const LoopPath*> loops;
+  for (const auto& path : paths) loops.push_back(&path);
+  if (loops_meeting(loops) != LoopMeeting::kApart) return fail("the outline gives no valid solid");
+  Prism body;
+  body.height = height;
+  for (std::size_t i = 0; i < paths.size(); ++i) body.loops.push_back(profile_loop(paths[i], reversed[i]));
+  return body;
 }
 
 // The swept outline, one solid per body (`plan_outline_shapes`: loops inside the body are
 // its holes, loops beside it further bodies), or why there is none.
-Result<std::vector<TopoDS_Shape>> outline_bodies(const std::vector<Loop>& geometry, double height) {
+Result<std::vector<Prism>> outline_bodies(const std::vector<Loop>& geometry, double height) {
   auto shapes = plan_outline_shapes(geometry);
   if (shapes.empty()) {
-    // Say why: the first loop that cannot be built, else that none encloses an area.
+    // Say why: the first loop that cannot be traced, else that none encloses an area.
     for (const auto& points : geometry) {
       Loop loop = trim_closing_point(points);
       if (loop.size() < 2) continue;
-      if (auto wire = build_loop_wire(loop); !wire) return fail(wire.error());
+      if (auto path = trace_loop(loop); !path) return fail(path.error());
     }
     return fail("No valid geometry loop");
   }
-  std::vector<TopoDS_Shape> bodies;
+  std::vector<Prism> bodies;
   for (const auto& shape : shapes) {
     auto body = shape_body(geometry, shape, height);
     if (!body) return fail(body.error());
-    bodies.push_back(*body);
+    bodies.push_back(std::move(*body));
   }
   return bodies;
 }
 
-gp_Trsf as_transform(const Placement& m) {
-  gp_Trsf transform;
-  transform.SetValues(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0],
-                      m[2][1], m[2][2], m[2][3]);
-  return transform;
-}
-
 }  // namespace
 
-std::vector<TopoDS_Shape> build_part_bodies(const project::PartDefinition& part, std::string_view part_key,
-                                            const ExportLog& log) {
+std::vector<Prism> build_part_bodies(const project::PartDefinition& part, std::string_view part_key,
+                                     const ExportLog& log) {
   double height = usable_or(part.height_mm, kDefaultPartHeightMm);
   if (!part.geometry || part.geometry->empty()) return {part_box(part, height)};
-  std::string reason;
-  try {
-    auto bodies = outline_bodies(*part.geometry, height);
-    if (bodies) return std::move(*bodies);
-    reason = bodies.error();
-  } catch (const Standard_Failure& failure) {
-    reason = failure.GetMessageString();
-  }
-  if (log) log("part " + std::string(part_key) + ": " + reason + "; exported as its box");
+  auto bodies = outline_bodies(*part.geometry, height);
+  if (bodies) return std::move(*bodies);
+  if (log) log("part " + std::string(part_key) + ": " + bodies.error() + "; exported as its box");
   return {part_box(part, height)};
 }
 
@@ -130,20 +112,14 @@ ComponentSet build_component_solids(const project::ProjectPayload& project, doub
     auto bodies = bodies_of_part.find(instance.part_id);
     if (bodies == bodies_of_part.end()) {
       std::size_t first = set.bodies.size();
-      for (auto& shape : build_part_bodies(part->second, instance.part_id, log)) {
-        set.bodies.push_back({std::move(shape), step_item_name(instance.part_id)});
-      }
+      for (auto& body : build_part_bodies(part->second, instance.part_id, log)) set.bodies.push_back(std::move(body));
       bodies = bodies_of_part.emplace(instance.part_id, std::pair{first, set.bodies.size() - first}).first;
     }
-    try {
-      gp_Trsf placement = as_transform(component_placement(pose, board_thickness, source_format));
-      // A part of several bodies gives the component one solid per body, all of its name.
-      auto [first, count] = bodies->second;
-      for (std::size_t body = first; body < first + count; ++body) {
-        set.components.push_back({body, placement, step_item_name(key)});
-      }
-    } catch (const Standard_Failure& failure) {
-      if (log) log("component " + key + ": " + failure.GetMessageString() + "; skipped");
+    Placement placement = component_placement(pose, board_thickness, source_format);
+    // A part of several bodies gives the component one solid per body, all of its name.
+    auto [first, count] = bodies->second;
+    for (std::size_t body = first; body < first + count; ++body) {
+      set.components.push_back({body, placement, step_item_name(key)});
     }
   }
   return set;

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <utility>
 
+#include "step_export/spatial_index.h"
+
 namespace ov::step_export {
 namespace {
 
@@ -278,23 +280,20 @@ std::vector<Point2> path_polygon(const LoopPath& path, double sagitta) {
   return polygon;
 }
 
+double distance_to_edge(const LoopPath& path, const LoopEdge& edge, Point2 point) {
+  Point2 from = path.vertices[edge.from];
+  Point2 to = path.vertices[edge.to];
+  if (edge.kind == LoopEdge::Kind::Line) return segment_distance(point, from, to);
+  const auto& arc = edge.arc;
+  double turn = std::atan2(point.y - arc.centre.y, point.x - arc.centre.x) - arc.start_angle;
+  bool within = edge.sweep >= 0 ? wrap_turn(turn) <= edge.sweep : wrap_turn(-turn) <= -edge.sweep;
+  return within ? std::abs(distance(point, arc.centre) - arc.radius) : std::min(distance(point, from), distance(point, to));
+}
+
 double distance_to_path(const LoopPath& path, Point2 point) {
   if (path.circle) return std::abs(distance(point, path.circle->centre) - path.circle->radius);
   double best = INFINITY;
-  for (const auto& edge : path.edges) {
-    Point2 from = path.vertices[edge.from];
-    Point2 to = path.vertices[edge.to];
-    if (edge.kind == LoopEdge::Kind::Line) {
-      best = std::min(best, segment_distance(point, from, to));
-      continue;
-    }
-    const auto& arc = edge.arc;
-    double turn = std::atan2(point.y - arc.centre.y, point.x - arc.centre.x) - arc.start_angle;
-    bool within = edge.sweep >= 0 ? wrap_turn(turn) <= edge.sweep : wrap_turn(-turn) <= -edge.sweep;
-    double d = within ? std::abs(distance(point, arc.centre) - arc.radius)
-                      : std::min(distance(point, from), distance(point, to));
-    best = std::min(best, d);
-  }
+  for (const auto& edge : path.edges) best = std::min(best, distance_to_edge(path, edge, point));
   return best;
 }
 
@@ -324,20 +323,34 @@ std::vector<OutlineShape> plan_outline_shapes(const std::vector<Loop>& loops) {
     if (!(area > 0) || !std::isfinite(area)) continue;
     kept.push_back({i, std::move(polygon), area});
   }
-  for (auto& entry : kept) {
-    // A loop lies wholly inside or wholly outside another: one of its own points decides.
-    Point2 probe = entry.polygon.front();
-    for (std::size_t j = 0; j < kept.size(); ++j) {
+  // A loop lies wholly inside or wholly outside another: one of its own points decides, and
+  // the bands of every loop's edges say at once which loops hold it.
+  std::vector<const std::vector<Point2>*> polygons;
+  polygons.reserve(kept.size());
+  for (const auto& entry : kept) polygons.push_back(&entry.polygon);
+  BandIndex bands(polygons);
+  std::vector<std::size_t> holding;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    Nested& entry = kept[i];
+    bands.polygons_holding(entry.polygon.front(), holding);
+    // Ascending index for equal areas, so the parent does not depend on the answer's order.
+    std::sort(holding.begin(), holding.end());
+    for (std::size_t j : holding) {
       const Nested& other = kept[j];
-      if (&other == &entry || !(other.area > entry.area) || !polygon_contains(other.polygon, probe)) continue;
+      if (j == i || !(other.area > entry.area)) continue;
       if (entry.parent < 0 || other.area < kept[static_cast<std::size_t>(entry.parent)].area) {
         entry.parent = static_cast<long>(j);
       }
     }
   }
-  for (auto& entry : kept) {
-    // A parent always has a strictly larger area, so the chain ends.
-    for (long at = entry.parent; at >= 0; at = kept[static_cast<std::size_t>(at)].parent) ++entry.depth;
+  // A parent always has a strictly larger area: taken largest first, each parent's depth is
+  // known before its children's.
+  std::vector<std::size_t> by_area(kept.size());
+  for (std::size_t i = 0; i < by_area.size(); ++i) by_area[i] = i;
+  std::stable_sort(by_area.begin(), by_area.end(),
+                   [&](std::size_t a, std::size_t b) { return kept[a].area > kept[b].area; });
+  for (std::size_t i : by_area) {
+    if (kept[i].parent >= 0) kept[i].depth = kept[static_cast<std::size_t>(kept[i].parent)].depth + 1;
   }
   std::vector<OutlineShape> shapes;
   std::vector<long> shape_of(kept.size(), -1);

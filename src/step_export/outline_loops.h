@@ -127,7 +127,9 @@ Result<LoopPath> trace_loop(const Loop& loop);
 // Points on the loop's path with at most `sagitta` between a piece and the true arc.
 std::vector<Point2> path_polygon(const LoopPath& path, double sagitta);
 
-// Shortest distance from a point to the path's edges (exact for lines, arcs and circles).
+// Shortest distance from a point to the path's edges (exact for lines, arcs and circles),
+// and to one edge of it.
 double distance_to_path(const LoopPath& path, Point2 point);
+double distance_to_edge(const LoopPath& path, const LoopEdge& edge, Point2 point);
 
 }  // namespace ov::step_export

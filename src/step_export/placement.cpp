@@ -36,4 +36,10 @@ std::array<double, 3> place_point(const Placement& m, std::array<double, 3> p) {
   return out;
 }
 
+std::array<double, 3> place_direction(const Placement& m, std::array<double, 3> d) {
+  std::array<double, 3> out{};
+  for (int row = 0; row < 3; ++row) out[row] = m[row][0] * d[0] + m[row][1] * d[1] + m[row][2] * d[2];
+  return out;
+}
+
 }  // namespace ov::step_export

@@ -35,6 +35,10 @@ struct ComponentPose {
 Placement component_placement(const ComponentPose& pose, double board_thickness,
                               const std::optional<std::string>& source_format);
 
+inline constexpr Placement kUnmoved{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+
 std::array<double, 3> place_point(const Placement& placement, std::array<double, 3> point);
+// A direction turned by the placement's rotation (not moved).
+std::array<double, 3> place_direction(const Placement& placement, std::array<double, 3> direction);
 
 }  // namespace ov::step_export

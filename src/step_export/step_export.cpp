@@ -3,7 +3,8 @@
 #include <filesystem>
 
 #include "core/atomic_file.h"
-#include "step_export/solid_kernel.h"
+#include "step_export/input_bounds.h"
+#include "step_export/solids.h"
 #include "step_export/solid_names.h"
 
 namespace ov::step_export {
@@ -35,21 +36,20 @@ Status<> check_output_path(const std::string& output_path) {
 Status<> export_step_solid(const project::ProjectPayload& project, const std::string& output_path,
                            const ExportLog& log) {
   if (auto checked = check_output_path(output_path); !checked) return checked;
+  if (auto refusal = step_input_refusal(project)) return fail(*refusal);
   auto pieces = build_board_solids(project.board, log);
   if (!pieces) return fail(pieces.error());
   std::optional<std::string> source_file_name;
   if (project.metadata) source_file_name = project.metadata->source_file_name;
-
-  // Every piece of the board is a solid of the board's one name, as a part's bodies are.
-  std::vector<NamedSolid> board_solids;
-  board_solids.reserve(pieces->size());
-  for (auto& piece : *pieces) board_solids.push_back({std::move(piece), board_solid_name(source_file_name)});
   auto components = build_component_solids(project, board_thickness(project.board), log);
 
   if (auto folders = create_parent_folders(output_path); !folders) {
     return fail("Failed to create output directory: " + folders.error());
   }
-  if (auto written = write_step_file(product_name(source_file_name), board_solids, components, output_path); !written) {
+  // Every piece of the board is a solid of the board's one name, as a part's bodies are.
+  if (auto written = write_step_file(product_name(source_file_name), *pieces, board_solid_name(source_file_name),
+                                     components, output_path);
+      !written) {
     return fail("Failed to write STEP file: " + written.error());
   }
   return kDone;

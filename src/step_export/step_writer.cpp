@@ -1,48 +1,23 @@
-// STEP text through the kernel's writer: one product whose shape representation lists the
-// board's solids and then every component solid, the file header of this program, and then the
-// component copies, names and colours written into that text in one pass (step_text.h).
-#include <APIHeaderSection_MakeHeader.hxx>
-#include <Interface_Static.hxx>
-#include <BRepBuilderAPI_Transform.hxx>
-#include <BRep_Builder.hxx>
-#include <Message.hxx>
-#include <Message_Messenger.hxx>
-#include <Message_Printer.hxx>
-#include <STEPControl_Writer.hxx>
-#include <Standard_Failure.hxx>
-#include <TopoDS_Compound.hxx>
-
+// The STEP file of the export, written entity by entity as it is made: one product whose
+// shape representation lists the board's solids and then every component solid, each named,
+// then the colour styles. Entities #1 to #15 are the product, its context and units; the
+// solids follow from #16 on, and the representation (#10) is written once they are all known.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <mutex>
 
 #include "core/atomic_file.h"
-#include "core/whole_file.h"
-#include "step_export/solid_kernel.h"
+#include "step_export/solids.h"
 #include "step_export/step_text.h"
 
 namespace ov::step_export {
 namespace {
 
 constexpr const char* kOrganization = "Pelliform Bridge";
-constexpr const char* kOriginatingSystem = "Pelliform Bridge";
-constexpr const char* kSchema = "ISO-10303-042";
-// Written as the file's distance uncertainty (mm).
-constexpr double kUncertaintyMm = 1e-6;
-
-// The kernel's translators keep their parameters process-wide and print their statistics
-// to the terminal; one export at a time sets them, and the printing is switched off once.
-std::mutex& writer_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-void silence_kernel_messages() {
-  static std::once_flag once;
-  std::call_once(once, [] { Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer)); });
-}
+constexpr std::uint64_t kRepresentation = 10;
+constexpr std::uint64_t kContext = 11;
+constexpr std::uint64_t kFirstSolid = 16;
 
 // "2026-03-07 09:05:01", with ".fraction" of the second when there is one (UTC).
 std::string utc_time_stamp(std::chrono::system_clock::time_point now) {
@@ -64,132 +39,76 @@ std::string utc_time_stamp(std::chrono::system_clock::time_point now) {
   return stamp;
 }
 
-Handle(TCollection_HAsciiString) ascii(const std::string& text) { return new TCollection_HAsciiString(text.c_str()); }
-
-void set_header(STEPControl_Writer& writer) {
-  APIHeaderSection_MakeHeader header(writer.Model());
-  header.SetName(ascii(""));
-  header.SetTimeStamp(ascii(utc_time_stamp(std::chrono::system_clock::now())));
-  auto authors = new Interface_HArray1OfHAsciiString(1, 1);
-  authors->SetValue(1, ascii(""));
-  header.SetAuthor(authors);
-  auto organizations = new Interface_HArray1OfHAsciiString(1, 1);
-  organizations->SetValue(1, ascii(kOrganization));
-  header.SetOrganization(organizations);
-  header.SetOriginatingSystem(ascii(kOriginatingSystem));
-  header.SetAuthorisation(ascii(""));
-  auto schemas = new Interface_HArray1OfHAsciiString(1, 1);
-  schemas->SetValue(1, ascii(kSchema));
-  header.SetSchemaIdentifiers(schemas);
+void write_header(StepStream& step, const std::string& product_name) {
+  std::string product = "'" + step_string_text(product_name) + "'";
+  step.line("ISO-10303-21;");
+  step.line("HEADER;");
+  step.line(std::string("FILE_DESCRIPTION(('Shape Data from ") + kOrganization + "'),'2;1');");
+  step.line("FILE_NAME('','" + utc_time_stamp(std::chrono::system_clock::now()) + "',(''),('" + kOrganization + "'),'" +
+            kOrganization + "','" + kOrganization + "','');");
+  step.line("FILE_SCHEMA(('ISO-10303-042'));");
+  step.line("ENDSEC;");
+  step.line("DATA;");
+  step.line("#1 = APPLICATION_PROTOCOL_DEFINITION('international standard','automotive_design',2000,#2);");
+  step.line("#2 = APPLICATION_CONTEXT('core data for automotive mechanical design processes');");
+  step.line("#3 = SHAPE_DEFINITION_REPRESENTATION(#4,#10);");
+  step.line("#4 = PRODUCT_DEFINITION_SHAPE('','',#5);");
+  step.line("#5 = PRODUCT_DEFINITION('design','',#6,#9);");
+  step.line("#6 = PRODUCT_DEFINITION_FORMATION('','',#7);");
+  step.line("#7 = PRODUCT(" + product + "," + product + ",'',(#8));");
+  step.line("#8 = PRODUCT_CONTEXT('',#2,'mechanical');");
+  step.line("#9 = PRODUCT_DEFINITION_CONTEXT('part definition',#2,'design');");
+  step.line("#11 = ( GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#15))\n"
+            "  GLOBAL_UNIT_ASSIGNED_CONTEXT((#12,#13,#14))\n"
+            "  REPRESENTATION_CONTEXT('Context #1','3D Context with UNIT and UNCERTAINTY') );");
+  step.line("#12 = ( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.) );");
+  step.line("#13 = ( NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.) );");
+  step.line("#14 = ( NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT() );");
+  step.line("#15 = UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-06),#12,'distance_accuracy_value',\n"
+            "  'confusion accuracy');");
 }
 
-void set_writer_parameters(const std::string& product_name) {
-  // Edges as 3D curves only: readers rebuild the curves on faces, and the file is half as big.
-  Interface_Static::SetIVal("write.surfacecurve.mode", 0);
-  Interface_Static::SetIVal("write.precision.mode", 2);
-  Interface_Static::SetRVal("write.precision.val", kUncertaintyMm);
-  Interface_Static::SetCVal("write.step.unit", "MM");
-  // A compound is one product whose representation lists its solids, not an assembly.
-  Interface_Static::SetIVal("write.step.assembly", 0);
-  Interface_Static::SetCVal("write.step.product.name", product_name.c_str());
-}
-
-// The board's solids first, then the solids given, as one compound: the writer lays it out
-// as one shape representation listing one solid after another.
-TopoDS_Compound compound_of(const std::vector<NamedSolid>& board, const std::vector<TopoDS_Shape>& solids) {
-  TopoDS_Compound compound;
-  BRep_Builder builder;
-  builder.MakeCompound(compound);
-  for (const auto& piece : board) builder.Add(compound, piece.shape);
-  for (const auto& solid : solids) builder.Add(compound, solid);
-  return compound;
-}
-
-// Every component as a copy of its part's body moved into place: the kernel writes each
-// one in full. Copies, not located instances of one body: the writer's records of many
-// locations of one shape take time that grows far faster than their number when freed.
-std::vector<TopoDS_Shape> placed_copies(const ComponentSet& set) {
-  std::vector<TopoDS_Shape> solids;
-  solids.reserve(set.components.size());
+void write_model(StepStream& step, const std::string& product_name, const std::vector<Prism>& board,
+                 const std::string& board_name, const ComponentSet& set) {
+  write_header(step, product_name);
+  std::vector<std::uint64_t> solids;
+  solids.reserve(board.size() + set.components.size());
+  for (const auto& piece : board) solids.push_back(write_prism(step, piece, kUnmoved, board_name));
   for (const auto& component : set.components) {
-    solids.push_back(BRepBuilderAPI_Transform(set.bodies[component.body].shape, component.placement, Standard_True).Shape());
+    solids.push_back(write_prism(step, set.bodies[component.body], component.placement, component.name));
   }
-  return solids;
-}
-
-Motion motion_of(const gp_Trsf& placement) {
-  Motion motion{};
-  for (int row = 0; row < 3; ++row) {
-    for (int column = 0; column < 4; ++column) motion[row][column] = placement.Value(row + 1, column + 1);
+  step.begin_numbered(kRepresentation, "ADVANCED_BREP_SHAPE_REPRESENTATION");
+  step.text("'',(");
+  for (std::size_t i = 0; i < solids.size(); ++i) step.item(i).ref(solids[i]);
+  step.text("),").ref(kContext);
+  step.end();
+  // The board's pieces green, the components grey.
+  if (!board.empty()) {
+    std::uint64_t green = write_surface_style(step, kBoardStyle);
+    for (std::size_t i = 0; i < board.size(); ++i) write_styled_item(step, green, solids[i]);
   }
-  return motion;
-}
-
-// The kernel's STEP text of the board and the given solids, through the file at `path`.
-Result<std::string> kernel_text(const std::string& product_name, const std::vector<NamedSolid>& board,
-                                const std::vector<TopoDS_Shape>& solids, const std::string& path) {
-  STEPControl_Writer writer;
-  set_writer_parameters(product_name);
-  if (writer.Transfer(compound_of(board, solids), STEPControl_ManifoldSolidBrep) != IFSelect_RetDone) {
-    return fail("the solids could not be translated to STEP");
+  if (solids.size() > board.size()) {
+    std::uint64_t grey = write_surface_style(step, kComponentStyle);
+    for (std::size_t i = board.size(); i < solids.size(); ++i) write_styled_item(step, grey, solids[i]);
   }
-  set_header(writer);
-  if (writer.Write(path.c_str()) != IFSelect_RetDone) return fail("the STEP writer failed");
-  auto text = read_whole_file(path);
-  if (!text) return fail(text.error().message);
-  return std::move(*text);
-}
-
-// The finished text of the board and every component: the kernel writes the board and each
-// part's body once, and each component's solid is that body's text copied and moved; where
-// that text does not have the form the copying expects, the kernel writes every solid.
-Result<std::string> model_text(const std::string& product_name, const std::vector<NamedSolid>& board, const ComponentSet& set,
-                               std::vector<std::string> names, const std::string& path) {
-  std::vector<TopoDS_Shape> bodies;
-  bodies.reserve(set.bodies.size());
-  for (const auto& body : set.bodies) bodies.push_back(body.shape);
-  auto text = kernel_text(product_name, board, bodies, path);
-  if (!text) return text;
-  StepFinish finish{product_name, board.size(), bodies.size(), {}, std::move(names), board.size()};
-  finish.copies.reserve(set.components.size());
-  for (const auto& component : set.components) finish.copies.push_back({component.body, motion_of(component.placement)});
-  if (auto finished = finish_step_text(*text, finish)) return std::move(*finished);
-
-  text = kernel_text(product_name, board, placed_copies(set), path);
-  if (!text) return text;
-  finish.fixed = set.components.size() + board.size();
-  finish.bodies = 0;
-  finish.copies.clear();
-  return std::move(*finish_step_text(*text, finish));
-}
-
-std::vector<std::string> solid_names(const std::vector<NamedSolid>& board, const ComponentSet& set) {
-  std::vector<std::string> names;
-  names.reserve(set.components.size() + board.size());
-  for (const auto& piece : board) names.push_back(piece.name);
-  for (const auto& component : set.components) names.push_back(component.name);
-  return names;
+  step.line("ENDSEC;");
+  step.line("END-ISO-10303-21;");
 }
 
 }  // namespace
 
-Status<> write_step_file(const std::string& product_name, const std::vector<NamedSolid>& board,
+Status<> write_step_file(const std::string& product_name, const std::vector<Prism>& board, const std::string& board_name,
                          const ComponentSet& components, const std::string& path) {
-  std::lock_guard lock(writer_mutex());
-  silence_kernel_messages();
-  try {
-    return replace_file_atomically_by(path, [&](const std::string& temporary) -> Status<> {
-      auto text = model_text(product_name, board, components, solid_names(board, components), temporary);
-      if (!text) return fail(text.error());
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out.write(text->data(), static_cast<std::streamsize>(text->size()));
-      out.close();
-      if (!out) return fail("the finished STEP text could not be written");
-      return kDone;
-    });
-  } catch (const Standard_Failure& failure) {
-    return fail(std::string("the STEP writer failed: ") + failure.GetMessageString());
-  }
+  return replace_file_atomically_by(path, [&](const std::string& temporary) -> Status<> {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return fail("the STEP file could not be opened for writing");
+    StepStream step(out, kFirstSolid);
+    write_model(step, product_name, board, board_name, components);
+    bool written = step.flush();
+    out.close();
+    if (!written || !out) return fail("the STEP text could not be written in full");
+    return kDone;
+  });
 }
 
 }  // namespace ov::step_export

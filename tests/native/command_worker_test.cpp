@@ -18,6 +18,8 @@
 #include "fake_host.h"
 #include "loopback_https.h"
 #include "page_bridge.h"
+#include "step_read_back.h"
+#include "temp_dir.h"
 #include "update/update_check.h"
 #include "window_grants.h"
 
@@ -116,6 +118,72 @@ TEST_F(CommandWorkerTest, RefusalsAndMainLoopCommandsAreAnsweredAtOnce) {
   ASSERT_TRUE(in_place->has_value());
   EXPECT_TRUE((*in_place)->ok);
   EXPECT_EQ(host.posted_count(), 0u);
+}
+
+// A job that holds its worker until the test lets it go.
+class HeldJob {
+ public:
+  CommandWorker::Work work() {
+    return [this] {
+      std::unique_lock lock(mutex_);
+      started_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return released_; });
+      return CommandReply{true, Json("held")};
+    };
+  }
+  void wait_until_started() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return started_; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool started_ = false, released_ = false;
+};
+
+// An export under way holds the export's worker alone: the page's save of the project
+// asked meanwhile is written and answered at once, and the next export waits for the one
+// under way (it runs on that worker, not on the disk's).
+TEST_F(CommandWorkerTest, ASaveIsWrittenWhileAnExportRuns) {
+  CommandWorker export_worker{host};
+  context.export_worker = &export_worker;
+  HeldJob export_under_way;
+  export_worker.submit(export_under_way.work(), [](CommandReply) {});
+  export_under_way.wait_until_started();
+
+  const Json project = {
+      {"parts", {{"CHIP", {{"lengthMm", 2}, {"widthMm", 1}, {"heightMm", 0.5}}}}},
+      {"instances", {{"U1", {{"partId", "CHIP"}, {"x", 10}, {"y", 10}, {"rotation", 0}, {"side", "TOP"}}}}},
+      {"board",
+       {{"outlineLoops", Json::parse(R"([[{"x":0,"y":0,"id":0},{"x":40,"y":0,"id":0},{"x":40,"y":30,"id":0}]])")},
+        {"thicknessMm", 1.6}}},
+      {"metadata", {{"sourceFileName", "board.emn"}}}};
+  const std::string step_path = dir / "board.step", project_path = dir / "board.ovproj";
+  auto exported = send("export_step_solid_from_project", {{"project", project}, {"outputPath", step_path}});
+  auto saved = send("fs_write_text_file", {{"path", project_path}, {"content", R"({"saved": true})"}});
+  host.wait_for_posted(1);
+  host.run_posted();
+  ASSERT_TRUE(saved->has_value()) << "the save waited for the export";
+  EXPECT_TRUE((*saved)->ok) << (*saved)->text();
+  EXPECT_EQ(testing::read_file(project_path), R"({"saved": true})");
+  EXPECT_FALSE(exported->has_value()) << "the export ran beside the one under way";
+  EXPECT_FALSE(std::filesystem::exists(step_path));
+
+  export_under_way.release();
+  host.wait_for_posted(2);
+  host.run_posted();
+  ASSERT_TRUE(exported->has_value());
+  EXPECT_TRUE((*exported)->ok) << (*exported)->text();
+  EXPECT_EQ(testing::read_step_solids(step_path).size(), 2u);
 }
 
 TEST_F(CommandWorkerTest, AtStopEveryCallIsAnsweredOnce) {
@@ -264,8 +332,10 @@ TEST(CommandTable, LongCommandsRunOffTheMainLoop) {
                               entry.name == "fs_read_binary_file" || entry.name == "fs_write_text_file" ||
                               entry.name == "fs_write_binary_file" || entry.name == "fs_save_thermal_model";
     EXPECT_EQ(runs_off_main_loop(entry.name), long_running) << entry.name;
-    // The network has a queue of its own.
+    // The network and the STEP export have queues of their own.
     EXPECT_EQ(command_thread(entry.name) == CommandThread::kNetwork, entry.name == "update_check_latest")
+        << entry.name;
+    EXPECT_EQ(command_thread(entry.name) == CommandThread::kExport, entry.name == "export_step_solid_from_project")
         << entry.name;
   }
   EXPECT_FALSE(runs_off_main_loop("no_such_command"));

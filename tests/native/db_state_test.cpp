@@ -294,6 +294,36 @@ TEST(DbOpen, AFileThatIsNotADatabaseIsAnsweredNamingTheFile) {
   EXPECT_EQ(opened.error(), "Cannot open the library \"" + dir / "ostravane.db" + "\": file is not a database");
 }
 
+// A library whose parts table is damaged (one page overwritten, as a failing disk or a copy
+// cut mid-page leaves it) opens, as its schema reads, and the read of its parts names the file
+// with SQLite's words: "database disk image is malformed" alone says nothing of where.
+TEST(DbOpen, ADamagedLibraryIsAnsweredNamingTheFile) {
+  testing::TempDir dir;
+  const std::string path = dir / "ostravane.db";
+  {
+    DbState state(path);
+    for (int i = 0; i < 200; ++i) {
+      PartRecordInput part;
+      part.part_number = "P" + std::to_string(i);
+      part.description = std::string(200, 'd');
+      ASSERT_TRUE(upsert_part(state, part).ok());
+    }
+  }
+  const int page_size = std::stoi(single_text(path, "PRAGMA page_size"));
+  const int root = std::stoi(single_text(path, "SELECT rootpage FROM sqlite_master WHERE name = 'parts'"));
+  std::string bytes = testing::read_file(path);
+  const auto page = static_cast<std::size_t>(root - 1) * static_cast<std::size_t>(page_size);
+  ASSERT_LT(page + 8, bytes.size());
+  // The page's type byte and its cell count turned to what no b-tree page holds.
+  bytes.replace(page, 8, std::string(8, '\xff'));
+  testing::write_file(path, bytes);
+
+  DbState state(path);
+  auto parts = list_parts(state, std::nullopt);
+  ASSERT_FALSE(parts.ok());
+  EXPECT_EQ(parts.error(), "The library \"" + path + "\" is damaged: database disk image is malformed");
+}
+
 TEST(DbOpen, AFolderNamedLikeAUriIsAPlainFolder) {
   testing::TempDir dir;
   fs::path old_cwd = fs::current_path();

@@ -10,7 +10,7 @@
 #include <map>
 #include <numbers>
 
-#include "step_export/solid_kernel.h"
+#include "step_export/solids.h"
 #include "case_table.h"
 #include "step_read_back.h"
 #include "temp_dir.h"
@@ -285,16 +285,13 @@ TEST_P(BuildBoardSolidsPieces, GivesEachPieceItsSolid) {
     for (auto& point : loop) point["id"] = id++;
   }
   project["board"]["drilledHoles"] = Json::array();
-  auto payload = project::read_project_payload(project);
-  ASSERT_TRUE(payload) << payload.error();
-  auto solids = build_board_solids(payload->board, {});
-  ASSERT_TRUE(solids) << solids.error();
-  ASSERT_EQ(solids->size(), GetParam().areas.size());
-  for (std::size_t i = 0; i < solids->size(); ++i) {
-    EXPECT_TRUE(is_valid_solid((*solids)[i])) << i;
-    GProp_GProps props;
-    BRepGProp::VolumeProperties((*solids)[i], props);
-    EXPECT_NEAR(props.Mass(), GetParam().areas[i] * 1.6, 1e-6) << i;
+  project["instances"] = Json::object();
+  TempDir dir;
+  auto solids = export_and_read(project, dir);
+  ASSERT_EQ(solids.size(), GetParam().areas.size());
+  for (std::size_t i = 0; i < solids.size(); ++i) {
+    EXPECT_TRUE(solids[i].valid) << i;
+    EXPECT_NEAR(solids[i].volume, GetParam().areas[i] * 1.6, 1e-6) << i;
   }
 }
 
@@ -370,16 +367,32 @@ TEST(ExportStepSolid, OrientsOuterLoopsAndCutOutsWhicheverWayTheyRun) {
                                  [{"x":2,"y":2,"id":1},{"x":4,"y":2,"id":1},{"x":4,"y":4,"id":1},{"x":2,"y":4,"id":1}]])");
   Json clockwise = Json::parse(R"([[{"x":0,"y":0,"id":0},{"x":0,"y":10,"id":0},{"x":10,"y":10,"id":0},{"x":10,"y":0,"id":0}],
                                    [{"x":2,"y":2,"id":1},{"x":2,"y":4,"id":1},{"x":4,"y":4,"id":1},{"x":4,"y":2,"id":1}]])");
-  for (const Json& loops : {counter, clockwise}) {
+  // A rounded corner, a round cut-out and a half-disc cut-out, each run either way: the arcs
+  // turn with their loops.
+  Json rounded = Json::parse(R"([[{"x":0,"y":0},{"x":20,"y":0},{"x":20,"y":15},{"x":15,"y":20,"angle":90},{"x":0,"y":20}],
+                                 [{"x":5,"y":5},{"x":7,"y":5,"angle":360}],
+                                 [{"x":8,"y":8},{"x":12,"y":8},{"x":8,"y":8,"angle":180}]])");
+  Json rounded_clockwise = Json::parse(R"([[{"x":0,"y":0},{"x":0,"y":20},{"x":15,"y":20},{"x":20,"y":15,"angle":-90},{"x":20,"y":0}],
+                                           [{"x":5,"y":5},{"x":7,"y":5,"angle":-360}],
+                                           [{"x":8,"y":8},{"x":12,"y":8,"angle":-180}]])");
+  for (Json* loops : {&rounded, &rounded_clockwise}) {
+    for (std::size_t i = 0; i < loops->size(); ++i) {
+      for (auto& point : (*loops)[i]) point["id"] = i;
+    }
+  }
+  const double rounded_area = 400 - 25 + 25 * kPi / 4 - 4 * kPi - 2 * kPi;
+  for (const auto& [loops, area] : {std::pair{counter, 96.0}, std::pair{clockwise, 96.0}, std::pair{rounded, rounded_area},
+                                    std::pair{rounded_clockwise, rounded_area}}) {
     TempDir dir;
     Json project = board_project();
     project["board"]["outlineLoops"] = loops;
     project["board"]["drilledHoles"] = Json::array();
     project["instances"] = Json::object();
-    auto solids = export_and_read(project, dir);
-    ASSERT_EQ(solids.size(), 1u);
-    EXPECT_NEAR(solids[0].volume, 96 * 1.6, 1e-6);
-    EXPECT_TRUE(solids[0].valid);
+    for (const auto& solids : {export_and_read(project, dir), ov::testing::read_step_solids_plain(dir / "out.step")}) {
+      ASSERT_EQ(solids.size(), 1u);
+      EXPECT_NEAR(solids[0].volume, area * 1.6, 1e-6) << loops;
+      EXPECT_TRUE(solids[0].valid) << loops;
+    }
   }
 }
 
@@ -406,18 +419,15 @@ TEST(BuildBoardSolid, LeavesOutHolesThatWouldSpoilTheSolidAndLogsThem) {
     {"x":60,"y":20,"dia":2}, {"x":61,"y":20,"dia":2},
     {"x":0,"y":40,"dia":3}, {"x":65,"y":55,"dia":1}, {"x":200,"y":40,"dia":1},
     {"x":20,"y":60,"dia":1}])");
-  auto payload = project::read_project_payload(project);
-  ASSERT_TRUE(payload);
+  project["instances"] = Json::object();
+  TempDir dir;
   Logged logged;
-  auto board = build_board_solids(payload->board, logged.sink());
-  ASSERT_TRUE(board) << board.error();
-  ASSERT_EQ(board->size(), 1u);
-  EXPECT_TRUE(is_valid_solid(board->front()));
+  auto solids = export_and_read(project, dir, &logged);
+  ASSERT_EQ(solids.size(), 1u);
+  EXPECT_TRUE(solids[0].valid);
   // Kept: the 4 mm hole (the 1 mm one inside it is merged), the first of the overlapping
   // 2 mm pair and the last hole.
-  GProp_GProps props;
-  BRepGProp::VolumeProperties(board->front(), props);
-  EXPECT_NEAR(props.Mass(), (8000 - 100 - kPi * (4 + 1 + 0.25)) * 1.6, 1e-3);
+  EXPECT_NEAR(solids[0].volume, (8000 - 100 - kPi * (4 + 1 + 0.25)) * 1.6, 1e-3);
   EXPECT_EQ(logged.lines, (std::vector<std::string>{
                               "Skipped 2 holes outside the board or inside a cut-out at (65.000, 55.000), (200.000, 40.000)",
                               "Skipped 1 hole crossing the board outline at (0.000, 40.000)",
@@ -515,24 +525,23 @@ TEST(BuildPartBodies, FallsBackToTheBoxForOutlinesWithoutAValidSolid) {
   project::PartDefinition part;
   part.width_mm = 3;
   Logged logged;
+  auto expect_box_of = [](const std::vector<Prism>& bodies, double length, double width, double height) {
+    ASSERT_EQ(bodies.size(), 1u);
+    ASSERT_EQ(bodies[0].loops.size(), 1u);
+    const auto& corners = bodies[0].loops[0].corners;
+    ASSERT_EQ(corners.size(), 4u);
+    EXPECT_NEAR(corners[2].x - corners[0].x, length, 1e-9);
+    EXPECT_NEAR(corners[2].y - corners[0].y, width, 1e-9);
+    EXPECT_NEAR(corners[0].x + corners[2].x, 0, 1e-9);
+    EXPECT_NEAR(bodies[0].height, height, 1e-9);
+  };
   // No length: 2 along x; width 3 along y; no height: 1.5.
-  auto bodies = build_part_bodies(part, "P", logged.sink());
-  ASSERT_EQ(bodies.size(), 1u);
-  auto body = bodies[0];
-  Bnd_Box box;
-  BRepBndLib::AddOptimal(body, box, Standard_False, Standard_False);
-  double x0, y0, z0, x1, y1, z1;
-  box.Get(x0, y0, z0, x1, y1, z1);
-  EXPECT_NEAR(x1 - x0, 2, 1e-9);
-  EXPECT_NEAR(y1 - y0, 3, 1e-9);
-  EXPECT_NEAR(z1 - z0, 1.5, 1e-9);
+  expect_box_of(build_part_bodies(part, "P", logged.sink()), 2, 3, 1.5);
   EXPECT_TRUE(logged.lines.empty());
 
   // An arc of zero chord is the only loop: the box, and a line saying so.
   part.geometry = std::vector<Loop>{{{0, 0, {}, {}, {}, {}}, {0, 0, 90, {}, {}, {}}}};
-  bodies = build_part_bodies(part, "ZERO", logged.sink());
-  ASSERT_EQ(bodies.size(), 1u);
-  EXPECT_TRUE(is_valid_solid(bodies[0]));
+  expect_box_of(build_part_bodies(part, "ZERO", logged.sink()), 2, 3, 1.5);
   ASSERT_EQ(logged.lines.size(), 1u);
   EXPECT_EQ(logged.lines[0], "part ZERO: Arc chord length is too small; exported as its box");
 }

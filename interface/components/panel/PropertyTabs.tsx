@@ -1,13 +1,14 @@
 // The three tabs of the property editor. Each change updates the form and is sent at once
 // through the handler the tab is given.
 import { useRef } from "react";
-import { typedNumberProblem } from "../../lib/core/numberText";
+import { BOARD_VALUE_RANGES, typedValueProblem } from "../../lib/core/fieldRange";
 import type { ComponentInstance, PartDefinition } from "../../lib/model";
 import {
   formatFixed,
   parseOptionalNumber,
   partMaterialPatch,
   partNumberPatch,
+  partNumberProblem,
   partTextPatch,
   timEnabledPatch,
   timMaterialPatch,
@@ -52,11 +53,11 @@ export function InstanceTab({ form, setForm, primary, part, selected, powerMixed
           label={powerMixed ? "Power Dissipation (W) (Mixed)" : "Power Dissipation (W)"}
           value={form.power}
           placeholder={powerMixed ? "Mixed" : "0.0"}
-          problem={typedNumberProblem(form.power)}
+          problem={typedValueProblem(form.power, BOARD_VALUE_RANGES.power)}
           onChange={(text) => {
             setForm({ power: text });
-            // A text that does not read keeps the stored power; the field says why.
-            if (!typedNumberProblem(text)) send({ powerDissipationW: parseOptionalNumber(text) });
+            // A text that does not read, or a power no part has, keeps the stored power; the field says why.
+            if (!typedValueProblem(text, BOARD_VALUE_RANGES.power)) send({ powerDissipationW: parseOptionalNumber(text) });
           }}
         />
       </div>
@@ -138,7 +139,7 @@ export function PartTab({ form, setForm, part, materials, onPatch, onUpload, onD
         label="Power (W)"
         value={form.partPower}
         placeholder="Default"
-        problem={typedNumberProblem(form.partPower)}
+        problem={partNumberProblem("defaultPowerW", form.partPower)}
         onChange={(text) => {
           setForm({ partPower: text });
           onPatch(partNumberPatch("defaultPowerW", text));
@@ -163,7 +164,7 @@ export function PartTab({ form, setForm, part, materials, onPatch, onUpload, onD
           label={label}
           value={form[key]}
           placeholder="-"
-          problem={typedNumberProblem(form[key])}
+          problem={partNumberProblem(field, form[key])}
           onChange={(text) => {
             setForm({ [key]: text });
             onPatch(partNumberPatch(field, text));

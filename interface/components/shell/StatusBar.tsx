@@ -6,6 +6,7 @@ import { effectiveBoardThickness, keyedValues, selectPcbStats, thicknessSourceNo
 import { useWorkspaceStore } from "../workspaceStore";
 import {
   cursorText,
+  countedText,
   formatCount,
   formatThickness,
   LIBRARY_BUSY_TEXT,
@@ -178,7 +179,7 @@ export function StatusBar() {
         fields={[
           source ? <SourceLabel label={source} /> : null,
           boardGroup,
-          count > 0 ? `${formatCount(count)} components` : null,
+          count > 0 ? countedText(count, "component", "components") : null,
           ...derived.mapping,
           derived.heat,
           selectedRefDes.length > 0 ? `${formatCount(selectedRefDes.length)} selected` : null,

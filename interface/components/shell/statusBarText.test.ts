@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { createEmptyProject } from "../../lib/model";
 import type { ComponentInstance, PartDefinition, PartMatchStatus, ProjectPayload } from "../../lib/model";
 import {
+  countedText,
   cursorText,
   formatThickness,
   libraryText,
@@ -156,5 +157,14 @@ describe("right group texts", () => {
     [1234, "Library: 1,234 parts"],
   ])("library %j -> %j", (count, expected) => {
     expect(libraryText(count)).toBe(expected);
+  });
+
+  it.each([
+    [1, "1 component"],
+    [0, "0 components"],
+    [2, "2 components"],
+    [12345, "12,345 components"],
+  ])("components %j -> %j", (count, expected) => {
+    expect(countedText(count, "component", "components")).toBe(expected);
   });
 });

@@ -13,6 +13,11 @@ export function formatCount(count: number): string {
   return count.toLocaleString();
 }
 
+/** A count with its noun, singular for exactly one ("1 part", "2,000 parts"). */
+export function countedText(count: number, singular: string, plural: string): string {
+  return `${formatCount(count)} ${count === 1 ? singular : plural}`;
+}
+
 /** Where the open project came from; null shows no label. */
 export function sourceLabel(project: ProjectPayload | null, importedFileName: string | null): string | null {
   const metadata = project?.metadata;
@@ -109,5 +114,5 @@ export function libraryFailureText(reason: string): string {
 export function libraryText(libraryCount: number | null): string | null {
   if (libraryCount == null) return null;
   if (libraryCount <= 0) return "Library empty";
-  return `Library: ${formatCount(libraryCount)} ${libraryCount === 1 ? "part" : "parts"}`;
+  return `Library: ${countedText(libraryCount, "part", "parts")}`;
 }

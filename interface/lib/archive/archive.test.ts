@@ -1,14 +1,17 @@
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Zip, ZipPassThrough, gunzipSync, gzipSync, zipSync, zlibSync } from "fflate";
+import { Zip, ZipPassThrough, gunzipSync, gzipSync, unzipSync, zipSync, zlibSync } from "fflate";
 import { afterAll, describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
-import { archiveKindOf, readArchive, writeArchive } from "./archive";
+import { archiveKindOf, readArchive, readArchiveContents, writeArchive } from "./archive";
 import { encodeText, entryText, type ArchiveEntry } from "./archiveEntry";
 import { writeTar } from "./tar";
 import { withTarChecksum } from "../../testSupport/archive/testTar";
+import { setZipEntryField, zipEntryField, zipEntryPlace } from "../../testSupport/archive/testZip";
+import { crc32 } from "../core/crc32";
+import { concatBytes as concat } from "../core/bytes";
 
 const scratch = mkdtempSync(join(tmpdir(), "ov-archive-"));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
@@ -17,9 +20,11 @@ const fileOf = (bytes: Uint8Array, name: string) => new File([bytes as BlobPart]
 
 /** A pax header block naming the entry after it, and that entry (`text`), as tar writes a name of any length; no end blocks. */
 function paxEntry(path: string, text = "x"): Uint8Array {
+  // A record's length counts its bytes, itself included.
   const body = (length: number) => `${length} path=${path}\n`;
-  let length = body(0).length;
-  while (body(length).length !== length) length = body(length).length;
+  const bytes = (length: number) => encodeText(body(length)).length;
+  let length = bytes(0);
+  while (bytes(length) !== length) length = bytes(length);
   const pax = writeTar([{ path: "PaxHeaders/x", data: encodeText(body(length)) }]);
   pax[156] = 0x78; // "x"
   withTarChecksum(pax);
@@ -62,7 +67,7 @@ describe("readArchive", () => {
     expect(stages).toEqual(["read-bytes", "bytes-loaded", "zip-start", "zip-done"]);
   });
 
-  it("reads a gzip tar: prefix joined, folders and links skipped, a zero block ends the scan", async () => {
+  it("reads a gzip tar: prefix joined, folders skipped, links kept apart, two zero blocks end the scan", async () => {
     const tar = writeTar([
       { path: "job/steps/pcb/" + "x".repeat(95) + "/eda/data", data: encodeText("eda"), mode: 0o644, mtime: 5 },
       { path: "./job/misc/info", data: encodeText("info"), mode: 0o644, mtime: 5 },
@@ -72,16 +77,49 @@ describe("readArchive", () => {
     withTarChecksum(folder);
     const link = writeTar([{ path: "job/link", data: new Uint8Array(0) }]).subarray(0, 512);
     link[156] = 0x32; // "2"
+    link.set(encodeText("misc/info"), 157);
     withTarChecksum(link);
     const withFolder = new Uint8Array([...folder, ...link, ...tar, ...writeTar([{ path: "after/end", data: encodeText("z") }])]);
-    const entries = await readArchive(fileOf(gzipSync(withFolder), "job.tar.gz"));
+    const { entries, links } = await readArchiveContents(fileOf(gzipSync(withFolder), "job.tar.gz"));
     expect(entries.map((e) => e.path)).toEqual(["job/steps/pcb/" + "x".repeat(95) + "/eda/data", "job/misc/info"]);
+    expect(links).toEqual([{ path: "job/link", target: "misc/info" }]);
   });
 
-  it("reads zlib streams too, and a plain tar named .tgz fails in the gzip codec", async () => {
-    const tar = writeTar([{ path: "a/b", data: encodeText("1") }]);
-    expect((await readArchive(fileOf(zlibSync(tar), "a.tgz"))).map((e) => e.path)).toEqual(["a/b"]);
-    await expect(readArchive(fileOf(tar, "a.tgz"))).rejects.toThrow(/invalid gzip data/);
+  describe("the container told by its bytes, not its name", () => {
+    const REAL_TGZ = () => new Uint8Array(readFileSync(fixturePath("odb/altium_stage.tgz")));
+    const REAL_ZIP = () => new Uint8Array(readFileSync(fixturePath("odb/altium_stage.zip")));
+    const pathsOf = (entries: ArchiveEntry[]) => entries.map((e) => e.path).sort();
+
+    it.each([
+      ["a plain tar named .tgz as the tar it is", () => gunzipSync(REAL_TGZ()), "altium_stage.tgz"],
+      ["a zlib stream named .tar.gz", () => zlibSync(gunzipSync(REAL_TGZ())), "altium_stage.tar.gz"],
+      ["a zip named .tgz as the zip it is", () => REAL_ZIP(), "altium_stage.tgz"],
+      ["a gzip tar named .zip as the gzip tar it is", () => REAL_TGZ(), "altium_stage.zip"],
+      ["a gzip tar padded with zeros, which gzip ignores", () => new Uint8Array([...REAL_TGZ(), ...new Uint8Array(312)]), "altium_stage.tgz"],
+    ])("reads %s", async (_what, bytes, name) => {
+      expect(pathsOf(await readArchive(fileOf(bytes(), name)))).toEqual(pathsOf(await readArchive(fileOf(REAL_TGZ(), "altium_stage.tgz"))));
+    });
+
+    it.each([
+      ["bytes after its gzip data", () => new Uint8Array([...REAL_TGZ(), ...encodeText("x".repeat(312))]), "The archive is damaged: it holds 312 bytes after its gzip data."],
+      ["three bytes after its gzip data", () => new Uint8Array([...REAL_TGZ(), 1, 2, 3]), "The archive is damaged: it holds 3 bytes after its gzip data."],
+      ["a gzip tar cut short", () => REAL_TGZ().subarray(0, 600_000), "The archive is cut short: its gzip data stops after 600,000 bytes, inside a compressed block."],
+      ["a second member cut short", () => {
+        const tgz = REAL_TGZ();
+        return new Uint8Array([...tgz, ...tgz.subarray(0, 1000)]);
+      }, "The archive is cut short: its gzip data stops after 691,080 bytes, inside a compressed block."],
+    ])("says what a gzip stream with %s is", async (_what, bytes, message) => {
+      const file = bytes();
+      const path = join(scratch, "damaged.tgz");
+      writeFileSync(path, file);
+      // gzip finds the same fault (it only warns of the trailing bytes).
+      expect(() => execFileSync("gzip", ["-t", path], { stdio: "pipe" })).toThrow();
+      await expect(readArchive(fileOf(file, "altium_stage.tgz"))).rejects.toThrow(message);
+    });
+
+    it("still refuses a file named for none of the kinds, whatever it holds", async () => {
+      await expect(readArchive(fileOf(REAL_TGZ(), "altium_stage.tar"))).rejects.toThrow("Unsupported archive format: altium_stage.tar");
+    });
   });
 
   describe("gzip streams whose trailer is not the whole story", () => {
@@ -127,6 +165,63 @@ describe("readArchive", () => {
       await expect(readArchive(fileOf(withSize(first, 1000), "job.tgz"))).rejects.toThrow(
         "Archive is too large or damaged: its gzip stream declares 1,000 bytes and holds more.",
       );
+    });
+  });
+
+  describe("zip entries, each checked against its CRC-32 and sizes as unzip -t checks it", () => {
+    const REAL = () => new Uint8Array(readFileSync(fixturePath("odb/altium_stage.zip")));
+    // 39,974 bytes deflated to 6,629; 67,739 bytes deflated to 11,908.
+    const COMPONENTS = "altium_stage/steps/pcb/layers/comp_+_top/components";
+    const EDA = "altium_stage/steps/pcb/eda/data";
+    /** The zip with one bit of entry `name`'s data changed, at `share` of its length. */
+    const flipped = (zip: Uint8Array, name: string, share: number) => {
+      const place = zipEntryPlace(zip, name);
+      zip[place.dataStart + Math.floor(place.compressedSize * share)] ^= 0x04;
+      return zip;
+    };
+    /** The real product as our own writer stores it, every entry uncompressed. */
+    const stored = async () => writeArchive(await readArchive(fileOf(REAL(), "altium_stage.zip")), "altium_stage.zip");
+    /** The real product zipped again, its components' deflate stream ending at `held` bytes while its headers declare the whole file. */
+    const endingEarly = (held: number) => {
+      const files = unzipSync(REAL());
+      const whole = files[COMPONENTS];
+      const zip = zipSync({ ...files, [COMPONENTS]: whole.subarray(0, held) });
+      setZipEntryField(zip, COMPONENTS, "size", whole.length);
+      return setZipEntryField(zip, COMPONENTS, "crc", crc32(whole));
+    };
+
+    it.each([
+      ["one bit flipped in a deflated entry", async () => flipped(REAL(), COMPONENTS, 0.3), `${COMPONENTS} is damaged (CRC)`],
+      ["a deflated entry whose data no longer decodes", async () => flipped(REAL(), COMPONENTS, 0.5), `${COMPONENTS} is damaged (its compressed data does not decode)`],
+      ["both CRC fields of an entry changed", async () => setZipEntryField(REAL(), EDA, "crc", zipEntryField(REAL(), EDA, "crc") ^ 1), `${EDA} is damaged (CRC)`],
+      ["a deflate stream that ends at 20,000 of its 39,974 bytes", async () => endingEarly(20_000), `${COMPONENTS} holds 20,000 of 39,974 bytes`],
+      ["one byte changed in a stored entry", async () => flipped(await stored(), EDA, 0.5), `${EDA} is damaged (CRC)`],
+      ["a stored entry that declares a byte more than it holds", async () => {
+        const zip = await stored();
+        return setZipEntryField(zip, EDA, "size", zipEntryField(zip, EDA, "size") + 1);
+      }, `${EDA} holds 67,739 of 67,740 bytes`],
+      ["a local header that declares another CRC-32 than the directory", async () => setZipEntryField(REAL(), EDA, "crc", 0x12345678, "local"),
+        `${EDA} is damaged (its local header disagrees with the directory)`],
+    ])("refuses a real product's zip with %s, naming the entry", async (_what, make, fault) => {
+      const zip = await make();
+      const path = join(scratch, "damaged.zip");
+      writeFileSync(path, zip);
+      expect(() => execFileSync("unzip", ["-tq", path], { stdio: "pipe" }), "unzip -t finds it too").toThrow();
+      await expect(readArchive(fileOf(zip, "altium_stage.zip"))).rejects.toThrow(`The archive's zip entry ${fault}.`);
+    });
+
+    it("reads entries whose sizes and CRC-32 follow their data, as streaming writers put them", async () => {
+      const path = join(scratch, "streamed.zip");
+      // Python's zipfile writing to a pipe puts each entry's CRC-32 and sizes after its data.
+      const script = "import sys, zipfile\nwith zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:\n  z.writestr('job/misc/info', 'UNITS=MM\\n' * 100)\n  z.writestr('job/matrix/matrix', 'STEP {\\n}\\n')\n";
+      writeFileSync(path, execFileSync("python3", ["-c", script]));
+      const zip = new Uint8Array(readFileSync(path));
+      expect(new DataView(zip.buffer).getUint16(6, true) & 0x08).toBe(0x08);
+      const entries = await readArchive(fileOf(zip, "streamed.zip"));
+      expect(entries.map((e) => [e.path, entryText(e).length])).toEqual([
+        ["job/misc/info", 900],
+        ["job/matrix/matrix", 9],
+      ]);
     });
   });
 
@@ -331,6 +426,96 @@ describe("readArchive", () => {
     });
   });
 
+  describe("tars read whole, as their writers wrote them", () => {
+    /** The offset of the header of entry `path` in `tar`, walking the headers by their sizes. */
+    const headerOf = (tar: Uint8Array, path: string) => {
+      for (let at = 0; at + 512 <= tar.length; ) {
+        const field = (from: number, width: number) => new TextDecoder().decode(tar.subarray(at + from, at + from + width)).replace(/\0.*$/s, "");
+        if (field(0, 100) === path) return at;
+        at += 512 + Math.ceil(Number.parseInt(field(124, 12), 8) / 512) * 512;
+      }
+      throw new Error(`no header of ${path}`);
+    };
+
+    it("refuses a real product's tar in which one header is all zeros, naming its byte, where GNU tar stops at a lone zero block", async () => {
+      const tar = gunzipSync(new Uint8Array(readFileSync(fixturePath("odb/altium_stage.tgz"))));
+      const at = headerOf(tar, "altium_stage/steps/pcb/layers/comp_+_top/components");
+      tar.fill(0, at, at + 512);
+      const path = join(scratch, "lone.tar");
+      writeFileSync(path, tar);
+      const listing = spawnSync("tar", ["-tf", path], { encoding: "utf8" });
+      expect(listing.stderr).toContain(`A lone zero block at ${at / 512 + 1}`);
+      expect(listing.stdout.split("\n").length).toBeLessThan(45);
+      await expect(readArchive(fileOf(gzipSync(tar), "altium_stage.tgz"))).rejects.toThrow(
+        `The archive's tar header at byte ${at.toLocaleString()} is damaged (a lone zero block, with entries after it).`,
+      );
+    });
+
+    it("reads the old GNU header, which has no prefix, as GNU tar --listed-incremental writes it", async () => {
+      const folder = join(scratch, "incremental");
+      mkdirSync(folder);
+      execFileSync("tar", ["-xzf", fixturePath("odb/hz_rp2040_atto.tgz"), "-C", folder]);
+      const tgz = execFileSync("tar", ["--format=gnu", `--listed-incremental=${join(folder, "snapshot")}`, "-czf", "-", "hz_rp2040_atto"], { cwd: folder });
+      const incremental = gunzipSync(new Uint8Array(tgz));
+      // Its headers' magic is GNU's "ustar  " and NUL, and where a prefix would be they keep times.
+      expect(new TextDecoder().decode(incremental.subarray(257, 265))).toBe("ustar  \0");
+      expect(incremental.subarray(345, 356).every((byte) => byte >= 0x30 && byte <= 0x37)).toBe(true);
+      const paths = (entries: ArchiveEntry[]) => entries.map((e) => e.path).sort();
+      expect(paths(await readArchive(fileOf(new Uint8Array(tgz), "incremental.tgz")))).toEqual(
+        paths(await readArchive(fileOf(new Uint8Array(readFileSync(fixturePath("odb/hz_rp2040_atto.tgz"))), "hz_rp2040_atto.tgz"))),
+      );
+    });
+
+    it.each([
+      ["GNU tar --format=pax", (cwd: string) => execFileSync("tar", ["--format=pax", "-czf", "-", "主板_rp2040"], { cwd })],
+      ["Python's tarfile, whose format is pax", (cwd: string) =>
+        execFileSync("python3", ["-c", "import sys, tarfile\nwith tarfile.open(fileobj=sys.stdout.buffer, mode='w|gz') as t:\n  t.add('主板_rp2040')\n"], { cwd })],
+    ])("reads the pax paths %s writes for a product in a folder whose name is not ASCII", async (_writer, pack) => {
+      const folder = mkdtempSync(join(scratch, "pax-"));
+      execFileSync("tar", ["-xzf", fixturePath("odb/hz_rp2040_atto.tgz"), "-C", folder]);
+      renameSync(join(folder, "hz_rp2040_atto"), join(folder, "主板_rp2040"));
+      const renamed = await readArchive(fileOf(new Uint8Array(pack(folder)), "主板_rp2040.tgz"));
+      const ascii = await readArchive(fileOf(new Uint8Array(readFileSync(fixturePath("odb/hz_rp2040_atto.tgz"))), "hz_rp2040_atto.tgz"));
+      const asRead = (entries: ArchiveEntry[], top: string) => entries.map((e) => [e.path.replace(top, "TOP"), e.data.length]).sort();
+      expect(asRead(renamed, "主板_rp2040/")).toEqual(asRead(ascii, "hz_rp2040_atto/"));
+      expect(renamed.every((e) => e.path.startsWith("主板_rp2040/"))).toBe(true);
+    });
+
+    it.each([
+      ["a zip", () => {
+        const chunks: Uint8Array[] = [];
+        const zip = new Zip((error, chunk) => chunks.push(chunk));
+        for (const [path, text] of [["job/misc/info", "UNITS=MM"], ["job/steps/pcb/eda/data", "old"], ["job/steps/pcb/eda/data", "new"]]) {
+          const file = new ZipPassThrough(path);
+          zip.add(file);
+          file.push(encodeText(text), true);
+        }
+        zip.end();
+        return fileOf(concat(chunks), "job.zip");
+      }],
+      ["a tar", () => fileOf(gzipSync(writeTar([
+        { path: "job/misc/info", data: encodeText("UNITS=MM") },
+        { path: "job/steps/pcb/eda/data", data: encodeText("old") },
+        { path: "./job/steps/pcb/eda/data", data: encodeText("new") },
+      ])), "job.tgz")],
+    ])("says which paths %s writes more than once, the last copy read", async (_kind, make) => {
+      const { entries, repeated } = await readArchiveContents(make());
+      expect(entries.map((e) => [e.path, entryText(e)])).toEqual([["job/misc/info", "UNITS=MM"], ["job/steps/pcb/eda/data", "new"]]);
+      expect(repeated).toEqual([{ path: "job/steps/pcb/eda/data", count: 2 }]);
+    });
+
+    it("keeps a zip's symbolic links apart from its files, with the path each points to", async () => {
+      const link = { os: 3, attrs: (0o120777 << 16) >>> 0 };
+      const zip = zipSync({ "job/misc/info": encodeText("UNITS=MM"), "job/steps/pcb/layers/comp_+_top/components": [encodeText("../comp_+_bot/components"), link] });
+      const path = join(scratch, "links.zip");
+      writeFileSync(path, zip);
+      expect(execFileSync("zipinfo", [path]).toString()).toMatch(/^lrwx.*comp_\+_top\/components$/m);
+      const { entries, links } = await readArchiveContents(fileOf(zip, "links.zip"));
+      expect(entries.map((e) => e.path)).toEqual(["job/misc/info"]);
+      expect(links).toEqual([{ path: "job/steps/pcb/layers/comp_+_top/components", target: "../comp_+_bot/components" }]);
+    });
+  });
+
   it("reports TAR progress at the first block and again 8 MiB on", async () => {
     const tar = writeTar([{ path: "big", data: new Uint8Array(9 * 1024 * 1024) }]);
     const progress: string[] = [];
@@ -372,9 +557,8 @@ describe("readArchive", () => {
     });
 
     it("refuses a zip whose entry inflates beyond the size it declares", async () => {
-      const zip = zipSync({ "lie.bin": new Uint8Array(100_000) });
-      patchDeclaredSize(zip, 1000);
-      await expect(readArchive(fileOf(zip, "lie.zip"))).rejects.toThrow("ZIP entry lie.bin expands beyond its declared size.");
+      const zip = setZipEntryField(zipSync({ "lie.bin": new Uint8Array(100_000) }), "lie.bin", "size", 1000);
+      await expect(readArchive(fileOf(zip, "lie.zip"))).rejects.toThrow("The archive's zip entry lie.bin holds more than the 1,000 bytes it declares.");
     });
 
     it.each([
@@ -470,15 +654,3 @@ describe("writeArchive", () => {
     expect(() => writeArchive([{ path: "p".repeat(200) + "/name", data: new Uint8Array(0) }], "a.tgz")).toThrow(/Path is too long/);
   });
 });
-
-/** Rewrites the uncompressed size of the first entry in both its local and central headers. */
-function patchDeclaredSize(zip: Uint8Array, size: number): void {
-  const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
-  view.setUint32(22, size, true);
-  for (let at = 0; at < zip.length - 4; at += 1) {
-    if (view.getUint32(at, true) === 0x02014b50) {
-      view.setUint32(at + 24, size, true);
-      return;
-    }
-  }
-}

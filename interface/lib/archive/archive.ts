@@ -2,10 +2,10 @@
 // entries in memory, and a list of entries becomes an archive of the kind its name asks for.
 
 import { Gunzip, Unzlib, Zip, ZipPassThrough, gzipSync, inflateSync } from "fflate";
-import { normaliseEntries, requireWritableEntryPaths, type ArchiveEntry, type StageCallback } from "./archiveEntry";
-import { ArchiveLimitError, ByteBudget, declaredTooLargeMessage, holdsMoreThanDeclaredMessage, resolveArchiveLimits, type ArchiveLimits } from "./archiveLimits";
-import { damagedGzipMessage } from "./archiveDamage";
-import { scanTar, writeTar } from "./tar";
+import { cleanArchivePath, normaliseEntries, requireWritableEntryPaths, type ArchiveContents, type ArchiveEntry, type RawArchive, type StageCallback } from "./archiveEntry";
+import { ArchiveLimitError, ByteBudget, declaredTooLargeMessage, holdsMoreThanDeclaredMessage, resolveArchiveLimits, tooLargeMessage, type ArchiveLimits } from "./archiveLimits";
+import { bytesAfterGzipMessage, codecErrorCode, damagedGzipMessage, gzipCutShortMessage, NO_GZIP_HEADER, STREAM_ENDS_INSIDE_A_BLOCK } from "./archiveDamage";
+import { isTarHeader, scanTar, writeTar } from "./tar";
 import { readZipEntries } from "./zipReader";
 import { concatBytes } from "../core/bytes";
 import { crc32 } from "../core/crc32";
@@ -45,6 +45,10 @@ const GZIP_TRAILER_BYTES = 8;
  * ODB++ text compresses 3 to 15 times, a crafted bomb about a thousand times.
  */
 const PLAUSIBLE_GZIP_RATIO = 64;
+
+/** The most DEFLATE gives per compressed byte (258 bytes of output for each two bits or so). */
+const MAX_DEFLATE_RATIO = 1032;
+const isGzipHeader = (bytes: Uint8Array) => bytes[0] === 0x1f && bytes[1] === 0x8b;
 
 const readUint32LE = (bytes: Uint8Array, at: number) => (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
 
@@ -100,14 +104,29 @@ function gunzipWhole(bytes: Uint8Array, limits: ArchiveLimits): Uint8Array | nul
  */
 export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uint8Array {
   // Anything without a zlib header goes to gunzip, whose header check names the fault.
-  const zlib = isZlibHeader(bytes) && !(bytes[0] === 0x1f && bytes[1] === 0x8b);
+  const zlib = isZlibHeader(bytes) && !isGzipHeader(bytes);
   // The codec takes a stream too short for its header as an empty one; it is a broken one.
   if (!zlib && bytes.length <= GZIP_HEADER_BYTES) throw new Error(`invalid gzip data: ${bytes.length} bytes end inside the ${GZIP_HEADER_BYTES}-byte header`);
-  const declared = zlib ? 0 : readUint32LE(bytes, bytes.length - 4);
-  if (declared > limits.maxTotalBytes) throw new ArchiveLimitError("bytes", declaredTooLargeMessage(declared, limits));
-  const whole = zlib ? null : gunzipWhole(bytes, limits);
-  return whole ?? decompressStreamed(bytes, limits, zlib, zlib || !isOneGzipMember(bytes) ? null : declared);
+  const declared = zlib ? null : declaredSize(bytes);
+  if (declared !== null && declared > limits.maxTotalBytes) throw new ArchiveLimitError("bytes", declaredTooLargeMessage(declared, limits));
+  const whole = declared === null ? null : gunzipWhole(bytes, limits);
+  return whole ?? decompressStreamed(bytes, limits, zlib, declared === null || !isOneGzipMember(bytes) ? null : declared);
 }
+
+/**
+ * What a gzip stream's last four bytes declare it inflates to (modulo 2^32), when they can be
+ * its trailer's. Null when they cannot: more than DEFLATE gives for the bytes before them (the
+ * stream is cut, or other bytes follow it, which the streamed read finds and names), or the
+ * end of a run of eight zeros or more, which ends no trailer but an empty member's: zeros that
+ * pad the stream, which gzip ignores.
+ */
+function declaredSize(bytes: Uint8Array): number | null {
+  const declared = readUint32LE(bytes, bytes.length - 4);
+  if (declared > bytes.length * MAX_DEFLATE_RATIO) return null;
+  for (let at = bytes.length - GZIP_TRAILER_BYTES; at < bytes.length; at += 1) if (bytes[at] !== 0) return declared;
+  return null;
+}
+
 
 /**
  * Whether the gzip stream can only be one member: every member starts with the bytes 1F 8B 08,
@@ -139,22 +158,37 @@ function decompressStreamed(bytes: Uint8Array, limits: ArchiveLimits, zlib: bool
   };
   const stream = zlib ? new Unzlib(collect) : new Gunzip(collect);
   if (members && stream instanceof Gunzip) stream.onmember = (offset) => members.memberStartsAt(offset);
-  for (let at = 0; at < bytes.length; at += PUSH_CHUNK) {
-    stream.push(bytes.subarray(at, at + PUSH_CHUNK), at + PUSH_CHUNK >= bytes.length);
+  try {
+    for (let at = 0; at < bytes.length; at += PUSH_CHUNK) {
+      stream.push(bytes.subarray(at, at + PUSH_CHUNK), at + PUSH_CHUNK >= bytes.length);
+    }
+  } catch (error) {
+    const code = codecErrorCode(error);
+    if (code === STREAM_ENDS_INSIDE_A_BLOCK) throw new Error(gzipCutShortMessage(bytes.length), { cause: error });
+    // Past a whole member, bytes that start no member: what follows the gzip data.
+    if (!(members && code === NO_GZIP_HEADER && members.startedOne)) throw error;
   }
-  members?.memberStartsAt(bytes.length);
+  members?.finish();
   return concatBytes(chunks);
 }
 
 /**
  * The trailer check of each gzip member, which the codec leaves out: the CRC-32 and the length
  * (modulo 2^32) of what the member inflated to must be those its trailer, the eight bytes
- * before the next member (or the stream's end), records.
+ * before the next member (or the stream's end), records. Where the last member's trailer is
+ * not at the end, it is found by the eight bytes it must hold: the bytes after it are none of
+ * the gzip data, and zeros (padding, which gzip ignores) are all they may be.
  */
 class GzipMemberCheck {
   private crc = 0;
   private length = 0;
+  private memberStart = 0;
   constructor(private readonly bytes: Uint8Array) {}
+
+  /** Whether a member's data has begun to come. */
+  get startedOne(): boolean {
+    return this.length > 0 || this.memberStart > 0;
+  }
 
   add(chunk: Uint8Array): void {
     this.crc = crc32(chunk, 0, chunk.length, this.crc);
@@ -168,37 +202,108 @@ class GzipMemberCheck {
     if (readUint32LE(this.bytes, trailer + 4) !== this.length % 2 ** 32) throw new Error(damagedGzipMessage("length"));
     this.crc = 0;
     this.length = 0;
+    this.memberStart = offset;
+  }
+
+  /** The last member is complete: its trailer ends the stream, or only zeros follow it. */
+  finish(): void {
+    const { bytes } = this;
+    const found = this.isTrailerAt(bytes.length - GZIP_TRAILER_BYTES) ? -1 : this.findTrailer();
+    if (found < 0) {
+      // At the end, or nowhere: the check at the end names what is wrong, if anything.
+      this.memberStartsAt(bytes.length);
+      return;
+    }
+    const after = found + GZIP_TRAILER_BYTES;
+    for (let at = after; at < bytes.length; at += 1) {
+      if (bytes[at] !== 0) throw new Error(bytesAfterGzipMessage(bytes.length - after));
+    }
+  }
+
+  private isTrailerAt(at: number): boolean {
+    return at >= this.memberStart && readUint32LE(this.bytes, at) === this.crc && readUint32LE(this.bytes, at + 4) === this.length % 2 ** 32;
+  }
+
+  /** Where the last member's trailer stands, looked for from the member's start; -1 when nowhere. */
+  private findTrailer(): number {
+    const first = this.crc & 0xff;
+    const last = this.bytes.length - GZIP_TRAILER_BYTES;
+    for (let at = this.bytes.indexOf(first, this.memberStart); at >= 0 && at <= last; at = this.bytes.indexOf(first, at + 1)) {
+      if (this.isTrailerAt(at)) return at;
+    }
+    return -1;
   }
 }
 
 /** The files of a chosen archive, in the archive's order. Fails with a message. */
 export async function readArchive(file: ArchiveSource, options: ReadArchiveOptions = {}): Promise<ArchiveEntry[]> {
+  return (await readArchiveContents(file, options)).entries;
+}
+
+/** `readArchive` with what the diagnostics say of the entries: paths written more than once, and links. */
+export async function readArchiveContents(file: ArchiveSource, options: ReadArchiveOptions = {}): Promise<ArchiveContents> {
   options.onStage?.("read-bytes", "Reading file bytes...", 5);
   return readArchiveBytes(file.name, new Uint8Array(await file.arrayBuffer()), options);
 }
 
-/** `readArchive` of bytes already in memory, from the "bytes-loaded" stage on. */
-export function readArchiveBytes(fileName: string, bytes: Uint8Array, options: ReadArchiveOptions = {}): ArchiveEntry[] {
+type Container = "zip" | "gzip" | "tar";
+
+const startsWith = (bytes: Uint8Array, signature: readonly number[]) => signature.every((byte, i) => bytes[i] === byte);
+// A zip starts with its first local header, or, holding nothing, with its end record.
+const ZIP_SIGNATURES = [
+  [0x50, 0x4b, 0x03, 0x04],
+  [0x50, 0x4b, 0x05, 0x06],
+];
+
+/**
+ * The container the bytes are, whatever the file is named: a zip, a gzip (or zlib) stream, a
+ * plain tar; null when they start as none of them (a zip may carry bytes before its first
+ * entry, and a damaged file names its fault best in the reader its name asks for).
+ */
+function containerOf(bytes: Uint8Array): Container | null {
+  if (ZIP_SIGNATURES.some((signature) => startsWith(bytes, signature))) return "zip";
+  if (isGzipHeader(bytes)) return "gzip";
+  if (isTarHeader(bytes)) return "tar";
+  if (isZlibHeader(bytes)) return "gzip";
+  return null;
+}
+
+/**
+ * `readArchiveContents` of bytes already in memory, from the "bytes-loaded" stage on. The name
+ * says whether the file is an archive at all; its bytes say which container it is.
+ */
+export function readArchiveBytes(fileName: string, bytes: Uint8Array, options: ReadArchiveOptions = {}): ArchiveContents {
   const { onStage } = options;
   const limits = resolveArchiveLimits(options.limits);
   onStage?.("bytes-loaded", `File bytes loaded (${bytes.length.toLocaleString()} bytes).`, 10);
   const kind = archiveKindOf(fileName);
-  if (kind === "zip") {
+  if (kind === null) throw new Error(`Unsupported archive format: ${fileName}`);
+  const container = containerOf(bytes) ?? (kind === "zip" ? "zip" : "gzip");
+  if (container === "zip") {
     onStage?.("zip-start", "Inflating ZIP entries...", 15);
-    const entries = normaliseEntries(readZipEntries(bytes, limits), limits);
-    onStage?.("zip-done", `ZIP entries loaded (${entries.length.toLocaleString()}).`, 55);
-    return entries;
+    const contents = normalised(readZipEntries(bytes, limits), limits);
+    onStage?.("zip-done", `ZIP entries loaded (${contents.entries.length.toLocaleString()}).`, 55);
+    return contents;
   }
-  if (kind === "tgz") {
+  let tar = bytes;
+  if (container === "gzip") {
     onStage?.("tgz-start", "Inflating TGZ archive...", 12);
     onStage?.("gzip-start", "Starting gzip decompression...", 15);
-    const tar = decompressCounted(bytes, limits);
+    tar = decompressCounted(bytes, limits);
     onStage?.("gzip-done", `Gzip decompression finished (${tar.length.toLocaleString()} bytes).`, 35);
-    const entries = normaliseEntries(scanTar(tar, { onStage, limits }), limits);
-    onStage?.("tgz-done", `TGZ entries loaded (${entries.length.toLocaleString()}).`, 56);
-    return entries;
+  } else {
+    onStage?.("tgz-start", "Reading TAR archive (not gzip-compressed)...", 12);
+    if (tar.length > limits.maxTotalBytes) throw new ArchiveLimitError("bytes", tooLargeMessage(limits));
   }
-  throw new Error(`Unsupported archive format: ${fileName}`);
+  const contents = normalised(scanTar(tar, { onStage, limits }), limits);
+  onStage?.("tgz-done", `TGZ entries loaded (${contents.entries.length.toLocaleString()}).`, 56);
+  return contents;
+}
+
+/** The entries normalised (`normaliseEntries`), the links' names cleaned as theirs are for the diagnostics. */
+function normalised(raw: RawArchive, limits: ArchiveLimits): ArchiveContents {
+  const links = raw.links.map((link) => ({ ...link, path: cleanArchivePath(link.path) ?? link.path }));
+  return { ...normaliseEntries(raw.entries, limits), links };
 }
 
 function parentFolders(path: string): string[] {

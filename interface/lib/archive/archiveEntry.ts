@@ -2,7 +2,8 @@
 
 import { ByteBudget, type ArchiveLimits } from "./archiveLimits";
 import { decompressLzw, isLzwStream, LzwDataError } from "./lzw";
-import { codeHex, firstControlIndex, isControlCode, shownTextStart } from "../core/textBounds";
+import { codeHex, firstControlIndex, shownVisibleText } from "../core/textBounds";
+import { decodeText } from "../core/textEncoding";
 
 export interface ArchiveEntry {
   /** Folders separated by "/", no leading "./". */
@@ -15,14 +16,57 @@ export interface ArchiveEntry {
   mtime?: number;
 }
 
+/** An entry that is a link (symbolic or hard), not a file: never read as one. */
+export interface ArchiveLink {
+  path: string;
+  /** The path it points to, as written ("" when the archive names none). */
+  target: string;
+}
+
+/** What a container's reader gives before the entries are normalised: its files and its links, names as written. */
+export interface RawArchive {
+  entries: ArchiveEntry[];
+  links: ArchiveLink[];
+}
+
+/** A path written more than once in an archive: the last copy is the one read. */
+export interface RepeatedEntry {
+  path: string;
+  count: number;
+}
+
+/** An archive as read: its entries, and what the readers' diagnostics say of them. */
+export interface ArchiveContents {
+  entries: ArchiveEntry[];
+  /** The paths written more than once, in the order of their first copy. */
+  repeated: RepeatedEntry[];
+  links: ArchiveLink[];
+}
+
 export type StageCallback = (stage: string, message: string, progress: number) => void;
 
-const UTF8 = new TextDecoder("utf-8");
 const ENCODER = new TextEncoder();
 
-/** The entry's bytes as UTF-8; invalid sequences become U+FFFD, a leading BOM is dropped. */
+/**
+ * The data of the entries `entryText` read as Windows-1252: a note kept beside the bytes,
+ * never in them, and held weakly, so it goes with them. A reader's diagnostics name those
+ * files (`entriesReadAsWindows1252`) without every reader carrying the fact up to them.
+ */
+const READ_AS_WINDOWS_1252 = new WeakSet<Uint8Array>();
+
+/**
+ * The entry's text by the one rule of every reader (`decodeText`): UTF-8 when it is valid
+ * UTF-8, else Windows-1252, never a byte turned into U+FFFD; a leading BOM is dropped.
+ */
 export function entryText(entry: Pick<ArchiveEntry, "data">): string {
-  return UTF8.decode(entry.data);
+  const { text, encoding } = decodeText(entry.data);
+  if (encoding === "windows-1252") READ_AS_WINDOWS_1252.add(entry.data);
+  return text;
+}
+
+/** The entries, in list order, whose text `entryText` has read as Windows-1252. */
+export function entriesReadAsWindows1252<E extends Pick<ArchiveEntry, "data">>(entries: readonly E[]): E[] {
+  return entries.filter((entry) => READ_AS_WINDOWS_1252.has(entry.data));
 }
 
 export function encodeText(text: string): Uint8Array {
@@ -61,13 +105,8 @@ const SHOWN_NAME_CHARACTERS = 200;
 
 /** An entry name as a message shows it: its start only, each control character written as its code ("\u001B"). */
 export function shownEntryName(name: string): string {
-  let visible = "";
-  for (const character of name) {
-    const code = character.charCodeAt(0);
-    // No file name holds a C0 or C1 control character (a newline, an ESC).
-    visible += isControlCode(code, true) ? `\\u${codeHex(code)}` : character;
-  }
-  return shownTextStart(visible, SHOWN_NAME_CHARACTERS);
+  // No file name holds a C0 or C1 control character (a newline, an ESC).
+  return shownVisibleText(name, SHOWN_NAME_CHARACTERS, true);
 }
 
 /**
@@ -137,8 +176,9 @@ function isCompressedEntry(entry: ArchiveEntry): boolean {
 /**
  * The one step every container's entries go through: paths cleaned (an archive with a name
  * that leaves its folder is refused, naming it), folders (and entries whose path cleans to
- * nothing) dropped, and a path written more than once kept once, at
- * its first place with its last data, as unpacking the archive would leave it.
+ * nothing) dropped, and a path written more than once kept once, at its first place with its
+ * last data, as unpacking the archive would leave it; such paths are answered with how often
+ * they were written, for the diagnostics to say.
  *
  * An ODB++ writer may store any file of a product compressed ("features.Z"): such a file
  * takes its place decoded, under its name without ".Z", so that every reader and export
@@ -146,9 +186,10 @@ function isCompressedEntry(entry: ArchiveEntry): boolean {
  * that wrote both meant the same file. The entries as kept, the decoded ones included, are
  * held to the archive's cap; a compressed file that does not decode fails with its name.
  */
-export function normaliseEntries(raw: readonly ArchiveEntry[], limits: ArchiveLimits): ArchiveEntry[] {
+export function normaliseEntries(raw: readonly ArchiveEntry[], limits: ArchiveLimits): { entries: ArchiveEntry[]; repeated: RepeatedEntry[] } {
   const entries: ArchiveEntry[] = [];
   const byPath = new Map<string, number>();
+  const copies = new Map<string, number>();
   for (const entry of raw) {
     const path = cleanArchivePath(entry.path);
     if (path === null) throw new Error(unsafeEntryNameMessage(entry.path));
@@ -160,9 +201,14 @@ export function normaliseEntries(raw: readonly ArchiveEntry[], limits: ArchiveLi
       entries.push(cleaned);
     } else {
       entries[earlier] = cleaned;
+      copies.set(path, (copies.get(path) ?? 1) + 1);
     }
   }
-  return decodeCompressedEntries(entries, byPath, limits);
+  const repeated = entries.flatMap((entry) => {
+    const count = copies.get(entry.path);
+    return count === undefined ? [] : [{ path: entry.path, count }];
+  });
+  return { entries: decodeCompressedEntries(entries, byPath, limits), repeated };
 }
 
 function decodeCompressedEntries(entries: ArchiveEntry[], byPath: ReadonlyMap<string, number>, limits: ArchiveLimits): ArchiveEntry[] {

@@ -7,4 +7,5 @@ export * from "./fieldRange";
 export * from "./bytes";
 export * from "./crc32";
 export * from "./unitWords";
+export * from "./textEncoding";
 export * from "./textLines";

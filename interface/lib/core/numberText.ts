@@ -1,8 +1,9 @@
-// The interface's one reading and writing of numbers in texts the user types: the status
+// The interface's readings and writing of numbers in texts. What the user types (the status
 // bar, the property editor, the stackup editor, the thermal dialogs, the IDF import's
-// thickness field, the library pages and the part workbook all read their number fields by
-// it, so one text gives one number, or one refusal, everywhere. (Numbers inside imported
-// files follow their formats' own readers.)
+// thickness field, the library pages) reads by `readNumberText`, so one text gives one
+// number, or one refusal, everywhere. A number written inside a file (an IDF or ODB++ field,
+// a workbook's text cell) reads by `readDecimalText`: decimal digits alone, the whole field,
+// so that "10mm", "12,5" or "0x10" is said as no number rather than read as another one.
 
 /**
  * The interface's number reading of a text: surrounding white space ignored, white space
@@ -11,6 +12,41 @@
  */
 export function readNumberText(text: string): number {
   return Number(text);
+}
+
+const DECIMAL_TEXT = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/;
+
+/**
+ * A text written wholly as a decimal number (optional sign, digits with an optional fraction,
+ * an optional exponent; white space around it ignored) as that number, else NaN: "1.6mm",
+ * "12,5", "0x10", "NaN" and the empty text are no number. "1e999" reads as Infinity, which
+ * callers hold to their range.
+ */
+export function readDecimalText(text: string): number {
+  const trimmed = text.trim();
+  if (trimmed.length === 0) return Number.NaN;
+  const number = Number(trimmed);
+  // `Number` reads the decimal texts and, of finite numbers, only the 0x, 0o and 0b integers
+  // besides (a 0 and a letter other than an exponent's first): tested by their second
+  // character, as readers meet millions of fields. An infinite number is "1e999" or a word.
+  if (Number.isFinite(number)) return isRadixPrefix(trimmed) ? Number.NaN : number;
+  return DECIMAL_TEXT.test(trimmed) ? number : Number.NaN;
+}
+
+function isRadixPrefix(text: string): boolean {
+  const letter = text.charCodeAt(1) | 0x20;
+  return text.charCodeAt(0) === 0x30 && (letter === 0x78 || letter === 0x6f || letter === 0x62);
+}
+
+const NON_FINITE_WORD = /^[+-]?(?:nan|inf|infinity)$/i;
+
+/**
+ * Whether a text is a word that programs write for a value that is no finite number: "NaN",
+ * "inf", "-Infinity" in any case. A reader takes it for a number it cannot hold, to be said
+ * as such, not for a name.
+ */
+export function isNonFiniteWord(text: string): boolean {
+  return NON_FINITE_WORD.test(text.trim());
 }
 
 /**

@@ -53,13 +53,20 @@ export function textBoundProblem(label: string, text: string, maxCharacters: num
   return length === null ? null : textBoundRefusal(label, maxCharacters, length);
 }
 
-/** A text to hold to its bound: the label a refusal names it by, the text (none passes) and the bound. */
+/**
+ * A text to hold to its bound: the label a refusal names it by, the text (none passes) and the
+ * bound. A text bound as a code (`MAX_CODE_CHARACTERS`) is held to the rule of codes (`codeProblem`).
+ */
 export type BoundedText = readonly [label: string, text: string | null | undefined, maxCharacters: number];
 
-/** The refusal of the first text over its bound, said where it stands ("Component R1: Part number is longer than…"); null when all fit. */
+/**
+ * The refusal of the first text over its bound, or of a code holding a control character,
+ * said where it stands ("Component R1: Part number is longer than…"); null when all fit.
+ */
 export function firstTextBoundProblem(where: string, texts: readonly BoundedText[]): string | null {
   for (const [label, text, maxCharacters] of texts) {
-    const problem = typeof text === "string" ? textBoundProblem(label, text, maxCharacters) : null;
+    if (typeof text !== "string") continue;
+    const problem = maxCharacters === MAX_CODE_CHARACTERS ? codeProblem(label, text) : textBoundProblem(label, text, maxCharacters);
     if (problem !== null) return `${where}: ${problem}`;
   }
   return null;
@@ -77,8 +84,9 @@ export function shownTextStart(text: string, maxCharacters = SHOWN_TEXT_CHARACTE
 }
 
 // A control character (C0 or DEL) is no part of a code: a NUL cuts a part number short in
-// every C string and a line break splits a log line or a workbook's row. The library refuses
-// a part number holding one (src/db/library_store.h says it in the same words). A file name
+// every C string, an escape rewrites a terminal's or a log's lines, and a line break splits a
+// log line or a workbook's row. The library refuses a code holding one
+// (src/db/library_store.h says it in the same words). A file name
 // holds no C1 control character either (U+0080 to U+009F).
 // eslint-disable-next-line no-control-regex -- the control characters are what they find
 const CONTROL_CHARACTER = /[\u0000-\u001f\u007f]/;
@@ -100,9 +108,35 @@ export function codeHex(code: number): string {
   return code.toString(16).toUpperCase().padStart(4, "0");
 }
 
+/**
+ * A text as a message shows it: its start (`shownTextStart`), each control character written
+ * as its code ("\u001B"), so that a message never carries one (`withC1` as in `isControlCode`).
+ */
+export function shownVisibleText(text: string, maxCharacters = SHOWN_TEXT_CHARACTERS, withC1 = false): string {
+  if (firstControlIndex(text, withC1) < 0) return shownTextStart(text, maxCharacters);
+  let visible = "";
+  for (const character of text) {
+    const code = character.charCodeAt(0);
+    visible += isControlCode(code, withC1) ? `\\u${codeHex(code)}` : character;
+  }
+  return shownTextStart(visible, maxCharacters);
+}
+
 /** "Part number holds a control character (U+0000)": why a code holding one is refused; null when it holds none. */
 export function controlCharacterProblem(label: string, text: string): string | null {
   const at = firstControlIndex(text);
   if (at < 0) return null;
   return `${label} holds a control character (U+${codeHex(text.charCodeAt(at))})`;
+}
+
+/**
+ * Why a text may not be a code (a part number, a package, a designator, a footprint, a
+ * material, a hole's words): longer than `MAX_CODE_CHARACTERS` ("Package is longer than 256
+ * characters (300)"), or holding a control character ("Reference designator holds a control
+ * character (U+001B)"); null when it may. The one rule of every code, wherever it is read
+ * (board and library files, archives, project files, the part library); the host's library
+ * says the same of the codes it keeps.
+ */
+export function codeProblem(label: string, text: string): string | null {
+  return textBoundProblem(label, text, MAX_CODE_CHARACTERS) ?? controlCharacterProblem(label, text);
 }

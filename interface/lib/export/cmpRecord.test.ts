@@ -73,4 +73,13 @@ describe("rewriteComponentRecordBytes", () => {
     expect(out).toEqual(latin1("# caf\xC3\xA9\nCMP REFDES=U1 PKG=QFN\nATT rjb=2\nATT rjc=3\nPRP TEMP '85\xB0C'\n"));
     expect(tally).toEqual({ read: 2, written: 1, injected: 1 });
   });
+
+  it("finds a designator written in Windows-1252 under the name the import gave it", () => {
+    const latin1 = (text: string) => Uint8Array.from(text, (char) => char.charCodeAt(0));
+    const source = latin1("CMP 0 10 5 0 N L\xB51 10.0_\xB5H\nPRP Value '10\xB5H'\nCMP 0 12 5 0 N R2 RES\n");
+    const tally = counts();
+    const out = rewriteComponentRecordBytes(source, { keep: new Set(["Lµ1".toUpperCase()]), thermalOf: () => ({ rjb: 2, rjc: null }) }, tally);
+    expect(out).toEqual(latin1("CMP 0 10 5 0 N L\xB51 10.0_\xB5H\nATT rjb=2\nPRP Value '10\xB5H'\n"));
+    expect(tally).toEqual({ read: 2, written: 1, injected: 1 });
+  });
 });

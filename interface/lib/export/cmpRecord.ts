@@ -1,6 +1,7 @@
 // Component records of ODB++ texts (eda/data, component layers): reading a CMP line's
 // reference designator, and rewriting the records with thermal attributes.
 import { isCmpLine, readCmpRecordNames } from "../odb/components";
+import { decodeText } from "../core/textEncoding";
 import { forEachLineSpan, splitLines } from "../core/textLines";
 
 export interface CmpRecordRef {
@@ -46,7 +47,6 @@ function finite(value: number | null | undefined): value is number {
   return typeof value === "number" && Number.isFinite(value);
 }
 
-const UTF8 = new TextDecoder("utf-8");
 const ENCODER = new TextEncoder();
 const LINE_FEED = 0x0a;
 
@@ -60,13 +60,14 @@ function lineRanges(data: Uint8Array): [number, number][] {
 /**
  * The bytes with the records of `keep` only, each given "ATT rjb=" and "ATT rjc=" lines
  * from its part in place of any thermal attribute lines it had. Every line that is copied
- * keeps its bytes as they were (a Latin-1 degree sign stays one byte 0xB0); the lines are
- * read as UTF-8 only to find the records. Adds to `counts`.
+ * keeps its bytes as they were (a Windows-1252 degree sign stays one byte 0xB0); the lines
+ * are read only to find the records, by the rule the import read them with (UTF-8, else
+ * Windows-1252), so that a designator holding "µ" is the one the import named. Adds to `counts`.
  */
 export function rewriteComponentRecordBytes(data: Uint8Array, options: RewriteOptions, counts: RewriteCounts): Uint8Array {
-  // A line end is one or two bytes in UTF-8, never part of a broken sequence, so the decoded
-  // text has the same lines as the bytes.
-  const texts = splitLines(UTF8.decode(data));
+  // A line end is one or two bytes in UTF-8 and in Windows-1252, never part of a UTF-8
+  // sequence, so the decoded text has the same lines as the bytes.
+  const texts = splitLines(decodeText(data).text);
   const ranges = lineRanges(data);
   // The source's final line feed stays even when the last record is dropped.
   const finalLineFeed = ranges.length > 1 && texts[texts.length - 1] === "";

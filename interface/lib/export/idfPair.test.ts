@@ -6,6 +6,11 @@ import { buildIdfProject } from "../idf/importProject";
 import { normalizeBoardOutlineLoops } from "../model/normalize";
 import type { BoardSection, ProjectPayload } from "../model/types";
 import { buildOdbProject } from "../odb/odbProject";
+import { writeArchive } from "../archive/archive";
+import { encodeText } from "../archive/archiveEntry";
+import { matchProjectToLibrary } from "../matching/matchParts";
+import { toLibraryPartRecord } from "../matching/libraryRecord";
+import { partRecordRow } from "../../testSupport/matching/testFixtures";
 import { parseOdbPreview } from "../odb/preview";
 import { fixturePath } from "../../fixtures.mjs";
 import { closeIdfLoop, exportIdfFromCanonicalProject, idfBoardOutline, idfPartOutline } from "./idfPair";
@@ -301,6 +306,33 @@ describe.skipIf(!HAS_IDF2VRML)("exportIdfFromCanonicalProject read by idf2vrml",
     expect(output).not.toMatch(/error|failed|invalid|warning/i);
     expect(output).toContain("'R0603_RC0603'");
     expect(vrml).toContain("Transform");
+  });
+
+  it("writes a part number read as Windows-1252 (µ as the byte B5, as Altium 20 writes it) in UTF-8, matched to its library record", async () => {
+    const latin = (text: string) => Uint8Array.from(text, (character) => character.charCodeAt(0));
+    const product = writeArchive(
+      [
+        { path: "job/misc/info", data: encodeText("UNITS=MM\n") },
+        { path: "job/steps/pcb/profile", data: encodeText("OB 0 0 I\nOS 30 0\nOS 30 20\nOS 0 20\nOE\n") },
+        { path: "job/steps/pcb/layers/comp_+_top/components", data: latin("UNITS=MM\nCMP 0 10 5 0 N L4 10.0_\xb5H\n") },
+      ],
+      "job.zip",
+    );
+    const preview = await parseOdbPreview(new File([product as BlobPart], "job.zip"), { rotationMode: "raw" });
+    expect(preview.components.map((c) => c.partNumber)).toEqual(["10.0_µH"]);
+    expect(preview.debug.diagnostics.issues.filter((i) => i.code === "TEXT_ENCODING_WINDOWS_1252").map((i) => i.message)).toEqual([
+      "File job/steps/pcb/layers/comp_+_top/components is not valid UTF-8; read as Windows-1252",
+    ]);
+    const project = matchProjectToLibrary(buildOdbProject(preview, "job.zip").project, [toLibraryPartRecord(partRecordRow({ partNumber: "10.0_µH", power: 0.5 }))]);
+    expect(Object.values(project.parts).map((part) => part.match?.status)).toEqual(["matched"]);
+    expect(project.instances.L4).toMatchObject({ active: true, powerDissipationW: 0.5 });
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "job.zip", includeHoles: true, now: FIXED_TIME });
+    const files = Object.values(unzipSync(new Uint8Array(await result.blob.arrayBuffer())));
+    for (const bytes of files) {
+      const hex = Buffer.from(bytes).toString("hex");
+      expect(hex).toContain(Buffer.from("10.0_µH").toString("hex"));
+      expect(hex).not.toContain("efbfbd");
+    }
   });
 
   // The Altium product's board is one clockwise loop; the KiCad one's is clockwise with

@@ -24,7 +24,18 @@ describe("splitEmnSections", () => {
     expect(split.sections.header).toEqual(["BOARD_FILE 3.0 x"]);
     expect(split.sections.boardOutline).toEqual(["  1.6  ", "", "0 0 0"]);
     expect(split.sectionOwners).toEqual({ header: "UNOWNED", boardOutline: "MCAD" });
-    expect(split.issues).toEqual([]);
+    // A line between sections belongs to none: it is said, not dropped without a word.
+    expect(split.issues).toEqual([
+      { level: "warning", code: "LINES_OUTSIDE_SECTION", message: "A line outside any section (line 9) was not read", lineNumber: 9, line: "stray" },
+    ]);
+  });
+
+  it("says each run of lines between sections once, blank lines and comments left alone", () => {
+    const split = splitEmnSections(text("a", "", "# note", "b", ".HEADER", "x", ".END_HEADER", "", "# end", "c"));
+    expect(split.issues.map((issue) => [issue.message, issue.lineNumber, issue.line])).toEqual([
+      ["2 lines outside any section (lines 1 to 4) were not read", 1, "a"],
+      ["A line outside any section (line 10) was not read", 10, "c"],
+    ]);
   });
 
   it.each([
@@ -47,9 +58,10 @@ describe("splitEmnSections", () => {
 
   it("reports an unknown directive, drops its rows and warns of its end marker", () => {
     const split = splitEmnSections(text(".PANEL_OUTLINE", "0 1 2 0", ".END_PANEL_OUTLINE"));
-    expect(codes(split.issues)).toEqual(["DIRECTIVE_UNKNOWN", "END_MARKER_UNEXPECTED"]);
+    expect(codes(split.issues)).toEqual(["DIRECTIVE_UNKNOWN", "LINES_OUTSIDE_SECTION", "END_MARKER_UNEXPECTED"]);
     expect(split.issues[0]).toMatchObject({ level: "warning", message: "Unknown directive: .PANEL_OUTLINE", lineNumber: 1 });
-    expect(split.issues[1]).toMatchObject({ message: "Unexpected end marker: .END_PANEL_OUTLINE", lineNumber: 3, line: ".END_PANEL_OUTLINE" });
+    expect(split.issues[1]).toMatchObject({ lineNumber: 2, line: "0 1 2 0" });
+    expect(split.issues[2]).toMatchObject({ message: "Unexpected end marker: .END_PANEL_OUTLINE", lineNumber: 3, line: ".END_PANEL_OUTLINE" });
     expect(split.sections.other).toEqual([".PANEL_OUTLINE"]);
   });
 
@@ -74,6 +86,7 @@ describe("splitEmnSections", () => {
         section: "placementRaw",
         line: ".END_HEADER",
       },
+      { level: "warning", code: "LINES_OUTSIDE_SECTION", message: "A line outside any section (line 4) was not read", lineNumber: 4, line: "b" },
     ]);
     expect(split.sections.placementRaw).toEqual(["a"]);
   });
@@ -149,7 +162,8 @@ describe("readIdfFileType", () => {
 
   it("finds the header where the sections are read, directives in their letter case as written", () => {
     const text = '.header\nBOARD_FILE 3.0 "tool" d 1\n.end_header';
-    expect(splitEmnSections(text).issues.map((issue) => issue.code)).toEqual(["DIRECTIVE_UNKNOWN", "DIRECTIVE_UNKNOWN"]);
+    // The BOARD_FILE record after an unknown directive stands in no section, and is said so.
+    expect(splitEmnSections(text).issues.map((issue) => issue.code)).toEqual(["DIRECTIVE_UNKNOWN", "LINES_OUTSIDE_SECTION", "DIRECTIVE_UNKNOWN"]);
     expect(readIdfFileType(text)).toBeUndefined();
     expect(readIdfFileType(text.toUpperCase())).toBe("BOARD_FILE");
   });
@@ -265,15 +279,30 @@ describe("parseBoardOutlineSectionDetailed", () => {
     ["x 0 0", "BOARD_LOOP_ID_INVALID", "warning", "Invalid loop id: x", 0],
     ["1 a 2", "BOARD_COORDINATE_INVALID", "error", "Invalid board outline coordinates: x a is not a number; point dropped", 0],
     ["0 1 2 zz", "BOARD_ANGLE_INVALID", "warning", "Invalid board angle: zz is not a number; defaulted to 0", 1],
+    // Every field is read whole, as a decimal number: never by its leading digits or in another base.
+    ["0x3E", "BOARD_THICKNESS_INVALID", "warning", "Invalid board thickness: 0x3E is not a number; read as 1.6", 0],
+    ["1.6mm", "BOARD_THICKNESS_INVALID", "warning", "Invalid board thickness: 1.6mm is not a number; read as 1.6", 0],
+    ["2.7 1 2", "BOARD_LOOP_ID_INVALID", "warning", "Invalid loop id: 2.7", 0],
+    ["0 10mm 2", "BOARD_COORDINATE_INVALID", "error", "Invalid board outline coordinates: x 10mm is not a number; point dropped", 0],
+    ["0 1 12,5", "BOARD_COORDINATE_INVALID", "error", "Invalid board outline coordinates: y 12,5 is not a number; point dropped", 0],
+    ["0 1 2 0x10", "BOARD_ANGLE_INVALID", "warning", "Invalid board angle: 0x10 is not a number; defaulted to 0", 1],
+    ["0 1 2 1e300", "BOARD_ANGLE_INVALID", "warning", "Invalid board angle: 1e300 is larger than 1e15 in magnitude; defaulted to 0", 1],
+    ["0 1 2 450", "BOARD_ANGLE_INVALID", "warning", "Invalid board angle: 450; Arc angle must be a number from -360 to 360 degrees; defaulted to 0", 1],
   ])("reports %j as %s", (row, code, level, message, keptPoints) => {
     const { result, issues } = parseBoardOutlineSectionDetailed(["1.6", row]);
     expect(issues).toEqual([{ level, code, message, lineNumber: 2, section: "boardOutline", line: row }]);
     expect(result.outlineLoops.flat()).toHaveLength(keptPoints);
   });
 
-  it("reads the loop number from leading digits and ignores fields past the fourth", () => {
-    const { result } = parseBoardOutlineSectionDetailed(["2.7 1mm 2 45 extra"]);
-    expect(result.outlineLoops).toEqual([[{ x: 1, y: 2, id: 2, angle: 45 }]]);
+  it("ignores fields past the fourth and keeps a full circle", () => {
+    const { result, issues } = parseBoardOutlineSectionDetailed(["2 1 2 45 extra", "2 1 5 -360"]);
+    expect(result.outlineLoops).toEqual([
+      [
+        { x: 1, y: 2, id: 2, angle: 45 },
+        { x: 1, y: 5, id: 2, angle: -360 },
+      ],
+    ]);
+    expect(issues).toEqual([]);
   });
 });
 
@@ -334,7 +363,13 @@ describe("parsePlacementLocation", () => {
     ["1 2 x y TOP", { z: 0, rotation: 0, unread: ["mounting offset x is not a number", "rotation y is not a number"] }],
     ["1 2 0 1e308 TOP", { rotation: 0, unread: ["rotation 1e308 is larger than 1e15 in magnitude"] }],
     ["1 2 1e999 TOP", { rotation: 0, unread: ["rotation 1e999 is not a finite number"] }],
-    ["1 2 0x10 0 TOP", { z: 16 }],
+    // A field is read whole as a decimal number: 0x10 is no 16, 10mm no 10, 12,5 no 12.
+    ["1 2 0x10 0 TOP", { z: 0, unread: ["mounting offset 0x10 is not a number"] }],
+    ["1 2 0 90deg TOP", { rotation: 0, unread: ["rotation 90deg is not a number"] }],
+    ["10mm 20 0 0 TOP", { x: 0, y: 0, valid: false, unread: ["x 10mm is not a number"] }],
+    ["12,5 20 TOP", { x: 0, y: 0, valid: false, unread: ["x 12,5 is not a number"] }],
+    ["1 2 0 450 TOP", { rotation: 450 }],
+    ["1 2 0 1e6 TOP", { rotation: 0, unread: ["rotation 1e6; Rotation must be a number from -36000 to 36000 degrees"] }],
     ["abc 20 TOP", { x: 0, y: 0, z: 0, rotation: 0, side: "TOP", placementStatus: "PLACED", valid: false, sideFound: false }],
     ["10", { x: 0, y: 0, valid: false, unread: ["y the field is missing"] }],
     ["1e308 5 0 0 TOP", { x: 0, y: 0, valid: false, unread: ["x 1e308 is larger than 1e15 in magnitude"] }],
@@ -427,6 +462,22 @@ describe("parsePlacementSection", () => {
         "Invalid placement values for R2: mounting offset 1e999 is not a finite number; rotation 1e308 is larger than 1e15 in magnitude; read as 0",
         4,
       ],
+    ]);
+  });
+
+  it("says a record without a reference designator and places nothing for it", () => {
+    const lines = ['"P" "N" R1', "1 2 0 0 TOP PLACED", '"SOIC8" "PN1" ""', "x 2 0 0 TOP PLACED", '"P" "N" R2', "3 4 0 0 TOP PLACED"];
+    const { components, issues } = parsePlacementSection(lines);
+    expect(components.map((component) => component.refDes)).toEqual(["R1", "R2"]);
+    expect(issues).toEqual([
+      {
+        level: "error",
+        code: "PLACEMENT_REFDES_EMPTY",
+        message: "Placement of part PN1 (package SOIC8) has no reference designator; not placed",
+        lineNumber: 3,
+        section: "placementRaw",
+        line: '"SOIC8" "PN1" ""',
+      },
     ]);
   });
 

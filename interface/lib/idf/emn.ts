@@ -3,6 +3,7 @@
 // scales them once the header's unit word is known.
 
 import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
+import type { ValueRange } from "../core/fieldRange";
 import type {
   EmnBoardStats,
   EmnHeaderInfo,
@@ -14,13 +15,13 @@ import type {
   EmnSections,
 } from "../model/importedSources";
 import { buildIssueReport } from "./issues";
-import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, unreadFieldsText } from "../core/fieldRange";
+import { BOARD_VALUE_RANGES, fieldRangeReason, unreadFieldsText } from "../core/fieldRange";
 import { linearUnitToMmScale } from "../model/normalize";
 import { boardSideOfSideWord } from "../model/sideTokens";
-import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
+import { firstCodeProblem, overlongLineRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord, upperCaseUnitWord } from "./units";
 import type { ImportIssue } from "../import/issues";
-import { readLeadingInteger, readLeadingNumber, readWholeNumber, unreadNumberReason } from "../import/numbers";
+import { readFieldNumber } from "../import/numbers";
 import { tokenizeLine } from "../import/tokenize";
 import { boxSize, loopsBox, type OutlinePoint } from "../geometry";
 import { eachLine, splitLines } from "../core/textLines";
@@ -120,6 +121,17 @@ export function splitEmnSections(text: string): EmnSplitResult {
   const refusal = overlongLineRefusal(lines);
   if (refusal !== null) return { sections, sectionOwners, sectionBlocks, issues, refusal };
   let open: { rule: SectionRule; block: EmnSectionBlock } | null = null;
+  // Lines between sections belong to none, so nothing reads them: each run of them up to the
+  // next directive is said once. Blank lines and comments ("#") are no content.
+  let stray: { first: number; last: number; count: number; line: string } | null = null;
+  const endStrayRun = () => {
+    if (stray === null) return;
+    const { first, last, count, line } = stray;
+    const where = count === 1 ? `line ${first}` : `lines ${first} to ${last}`;
+    const message = `${count === 1 ? "A line" : `${count} lines`} outside any section (${where}) ${count === 1 ? "was" : "were"} not read`;
+    issues.push({ level: "warning", code: "LINES_OUTSIDE_SECTION", message, lineNumber: first, line });
+    stray = null;
+  };
 
   lines.forEach((raw, index) => {
     const lineNumber = index + 1;
@@ -128,9 +140,16 @@ export function splitEmnSections(text: string): EmnSplitResult {
       if (open) {
         sections[open.rule.key].push(raw);
         open.block.lines.push(raw);
+      } else if (keyText.length > 0 && !keyText.startsWith("#")) {
+        if (stray === null) stray = { first: lineNumber, last: lineNumber, count: 1, line: raw };
+        else {
+          stray.last = lineNumber;
+          stray.count += 1;
+        }
       }
       return;
     }
+    endStrayRun();
     if (keyText.startsWith(".END_")) {
       if (!open) {
         issues.push({
@@ -184,6 +203,7 @@ export function splitEmnSections(text: string): EmnSplitResult {
     open = { rule, block };
   });
 
+  endStrayRun();
   if (open) {
     const { rule } = open as { rule: SectionRule };
     issues.push({
@@ -297,18 +317,19 @@ export interface OutlineRowReading {
 }
 
 /**
- * Reads one outline row of three or more fields: loop number (leading digits), x, y and an
- * optional angle. Line numbers and section of the issue are the caller's.
+ * Reads one outline row of three or more fields: loop number (a whole number from 0), x, y
+ * and an optional angle, each field read whole as a decimal number. Line numbers and section
+ * of the issue are the caller's.
  */
 export function readOutlineRow(fields: readonly string[], raw: string, lineNumber: number, section: string): OutlineRowReading {
-  const loopId = readLeadingInteger(fields[0]);
+  const loopId = readFieldNumber(fields[0]);
   if (!Number.isInteger(loopId) || loopId < 0) {
     return {
       issue: { level: "warning", code: "BOARD_LOOP_ID_INVALID", message: "Invalid loop id: " + fields[0], lineNumber, section, line: raw },
     };
   }
-  const x = readLeadingNumber(fields[1]);
-  const y = readLeadingNumber(fields[2]);
+  const x = readFieldNumber(fields[1]);
+  const y = readFieldNumber(fields[2]);
   if (!Number.isFinite(x) || !Number.isFinite(y)) {
     const message = `Invalid board outline coordinates: ${unreadFieldsText([["x", fields[1], x], ["y", fields[2], y]])}; point dropped`;
     return { issue: { level: "error", code: "BOARD_COORDINATE_INVALID", message, lineNumber, section, line: raw } };
@@ -316,10 +337,11 @@ export function readOutlineRow(fields: readonly string[], raw: string, lineNumbe
   let angle = 0;
   let issue: ImportIssue | undefined;
   if (fields.length >= 4) {
-    const read = readLeadingNumber(fields[3]);
-    if (Number.isFinite(read)) angle = read;
+    const read = readFieldNumber(fields[3]);
+    const reason = fieldRangeReason(fields[3], read, BOARD_VALUE_RANGES.arcAngle);
+    if (reason === null) angle = read;
     else {
-      const message = `Invalid board angle: ${unreadNumberReason(fields[3])}; defaulted to 0`;
+      const message = `Invalid board angle: ${reason}; defaulted to 0`;
       issue = { level: "warning", code: "BOARD_ANGLE_INVALID", message, lineNumber, section, line: raw };
     }
   }
@@ -352,11 +374,10 @@ export function parseBoardOutlineSectionDetailed(lines: readonly string[], unitM
     const fields = splitWords(raw.trim());
     if (fields.length === 0) return;
     if (fields.length === 1) {
-      const value = readLeadingNumber(fields[0]);
-      const range = BOARD_VALUE_RANGES.thicknessMm;
-      if (isWithinRange(value * unitMm, range)) thickness = value;
+      const value = readFieldNumber(fields[0]);
+      const reason = fieldRangeReason(fields[0], value, BOARD_VALUE_RANGES.thicknessMm, unitMm);
+      if (reason === null) thickness = value;
       else {
-        const reason = Number.isFinite(value) ? `${fields[0]}; ${rangeRefusal(range)}` : unreadNumberReason(fields[0]);
         const message = `Invalid board thickness: ${reason}; read as ${thickness}`;
         issues.push({ level: "warning", code: "BOARD_THICKNESS_INVALID", message, lineNumber, section, line: raw });
       }
@@ -385,24 +406,44 @@ function isPlatingWord(field: string): boolean {
   return word === "PTH" || word === "NPTH";
 }
 
+/** The codes of a drilled hole, as its refusal names them. */
+const HOLE_CODES = ["Association", "Type", "Owner"];
+
 function normalizePlating(field: string): "PTH" | "NPTH" {
   return field.trim().toUpperCase() === "PTH" ? "PTH" : "NPTH";
 }
 
 /**
+ * Why a hole's diameter, x and y (`values`, as read from `fields`) give no hole, each named
+ * with its reason ("dia -1; Size must be a number from 0 to 2e15 mm; x 1e308 is larger…"), or
+ * null when they do. `unitMm` is the millimetres of the fields' unit, by which the diameter
+ * is held to a size's range.
+ */
+function holeValuesProblem(fields: readonly string[], values: readonly number[], unitMm: number): string | null {
+  const [dia, x, y] = values;
+  const diaReason = fieldRangeReason(fields[0], dia, BOARD_VALUE_RANGES.size, unitMm);
+  if (diaReason === null && Number.isFinite(x) && Number.isFinite(y)) return null;
+  const position = unreadFieldsText([["x", fields[1], x], ["y", fields[2], y]]);
+  return [diaReason === null ? "" : `dia ${diaReason}`, position].filter((reason) => reason !== "").join("; ");
+}
+
+/** A hole line's diameter, x and y. */
+const holeValues = (fields: readonly string[]) => [readFieldNumber(fields[0]), readFieldNumber(fields[1]), readFieldNumber(fields[2])];
+
+/**
  * One drilled-hole line: diameter, x, y, then plating, association, type and owner as far
  * as given. Fields are tokenized, so a quoted association ("C1") reads as C1. Null when the
- * line has fewer than three fields or an unreadable diameter, x or y.
+ * line has fewer than three fields, or a diameter, x or y that gives no value
+ * (`holeValuesProblem`, the diameter in `unitMm` millimetres).
  */
-export function parseDrilledHoleLine(line: string): BoardHole | null {
+export function parseDrilledHoleLine(line: string, unitMm = 1): BoardHole | null {
   const trimmed = line.trim();
   if (trimmed.length === 0) return null;
   const fields = tokenizeLine(trimmed);
   if (fields.length < 3) return null;
-  const dia = readLeadingNumber(fields[0]);
-  const x = readLeadingNumber(fields[1]);
-  const y = readLeadingNumber(fields[2]);
-  if (!Number.isFinite(dia) || !Number.isFinite(x) || !Number.isFinite(y)) return null;
+  const values = holeValues(fields);
+  if (holeValuesProblem(fields, values, unitMm) !== null) return null;
+  const [dia, x, y] = values;
 
   let plating: "PTH" | "NPTH" = "NPTH";
   let assoc = "BOARD";
@@ -433,10 +474,11 @@ export function parseDrilledHoleLine(line: string): BoardHole | null {
 }
 
 /**
- * Drilled holes from the `drilledHoles` lines (line numbers within the section). A hole whose
- * association, type or owner is longer than a code refuses the section (`refusal`).
+ * Drilled holes from the `drilledHoles` lines (line numbers within the section), in a unit of
+ * `unitMm` millimetres. A hole whose association, type or owner is longer than a code or holds
+ * a control character refuses the section (`refusal`).
  */
-export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { holes: BoardHole[]; issues: ImportIssue[]; refusal?: string } {
+export function parseDrilledHolesSectionDetailed(lines: readonly string[], unitMm = 1): { holes: BoardHole[]; issues: ImportIssue[]; refusal?: string } {
   const holes: BoardHole[] = [];
   const issues: ImportIssue[] = [];
   const section = "drilledHoles";
@@ -445,30 +487,20 @@ export function parseDrilledHolesSectionDetailed(lines: readonly string[]): { ho
     if (refusal !== null) return;
     const trimmed = raw.trim();
     if (trimmed.length === 0) return;
-    const hole = parseDrilledHoleLine(trimmed);
+    const hole = parseDrilledHoleLine(trimmed, unitMm);
     const lineNumber = index + 1;
     if (!hole) {
-      if (tokenizeLine(trimmed).length < 3) {
+      const fields = tokenizeLine(trimmed);
+      if (fields.length < 3) {
         issues.push({ level: "warning", code: "HOLE_FIELDS_SHORT", message: "Drilled hole has fewer than 3 fields", lineNumber, section, line: raw });
       } else {
-        const [dia, x, y] = tokenizeLine(trimmed);
-        const values = [dia, x, y].map((field) => readLeadingNumber(field));
-        const reasons = unreadFieldsText([["dia", dia, values[0]], ["x", x, values[1]], ["y", y, values[2]]]);
-        const message = `Invalid drilled hole values (dia/x/y): ${reasons}; hole dropped`;
+        const message = `Invalid drilled hole values (dia/x/y): ${holeValuesProblem(fields, holeValues(fields), unitMm)}; hole dropped`;
         issues.push({ level: "error", code: "HOLE_VALUE_INVALID", message, lineNumber, section, line: raw });
       }
       return;
     }
-    if (!codesFitByLength(hole.assoc, hole.type, hole.owner)) {
-      refusal = overlongCodeRefusal(
-        [
-          ["Association", hole.assoc],
-          ["Type", hole.type],
-          ["Owner", hole.owner],
-        ],
-        `Line ${lineNumber} of the drilled holes`,
-      );
-    }
+    const problem = firstCodeProblem(HOLE_CODES, [hole.assoc, hole.type, hole.owner]);
+    if (problem !== null) refusal = `Line ${lineNumber} of the drilled holes: ${problem}`;
     holes.push(hole);
   });
   return refusal === null ? { holes, issues } : { holes: [], issues: [], refusal };
@@ -492,38 +524,43 @@ export interface PlacementLocation {
   unread?: string[];
 }
 
-/** A whole-number field, 0 when it is missing or gives no number; `unread` hears the latter. */
-function wholeOrZero(field: string | undefined, name: string, unread: string[]): number {
+/**
+ * A mounting offset or rotation field, 0 when it is missing or gives no value of `range`;
+ * `unread` hears the latter, the field named with its reason.
+ */
+function valueOrZero(field: string | undefined, name: string, range: ValueRange, unread: string[]): number {
   if (field === undefined) return 0;
-  const value = readWholeNumber(field);
-  if (Number.isFinite(value)) return value;
-  unread.push(`${name} ${unreadNumberReason(field, true)}`);
+  const value = readFieldNumber(field);
+  const reason = fieldRangeReason(field, value, range);
+  if (reason === null) return value;
+  unread.push(`${name} ${reason}`);
   return 0;
 }
 
 /** Reads a placement location line: x, y, mounting offset, rotation, side and status. */
 export function parsePlacementLocation(line: string): PlacementLocation {
   const fields = splitWords(line.trim());
-  const x = readLeadingNumber(fields[0]);
-  const y = readLeadingNumber(fields[1]);
+  const x = readFieldNumber(fields[0]);
+  const y = readFieldNumber(fields[1]);
   const unread: string[] = [];
   if (fields.length < 2 || !Number.isFinite(x) || !Number.isFinite(y)) {
     const reasons = unreadFieldsText([["x", fields[0], x], ["y", fields[1], y]]);
     return { x: 0, y: 0, z: 0, rotation: 0, side: "TOP", placementStatus: "PLACED", valid: false, sideFound: false, unread: [reasons] };
   }
   const sideIndex = fields.findIndex((field) => boardSideOfSideWord(field) !== undefined);
+  const { coordinate, rotation: turn } = BOARD_VALUE_RANGES;
   if (sideIndex < 0) {
-    const rotation = wholeOrZero(fields[2], "rotation", unread);
+    const rotation = valueOrZero(fields[2], "rotation", turn, unread);
     return { x, y, z: 0, rotation, side: "TOP", placementStatus: "PLACED", valid: true, sideFound: false, ...(unread.length > 0 ? { unread } : {}) };
   }
   const position = sideIndex + 1;
   let z = 0;
   let rotation = 0;
   if (position >= 5) {
-    z = wholeOrZero(fields[2], "mounting offset", unread);
-    rotation = wholeOrZero(fields[3], "rotation", unread);
+    z = valueOrZero(fields[2], "mounting offset", coordinate, unread);
+    rotation = valueOrZero(fields[3], "rotation", turn, unread);
   } else if (position === 4) {
-    rotation = wholeOrZero(fields[2], "rotation", unread);
+    rotation = valueOrZero(fields[2], "rotation", turn, unread);
   }
   // With the side word third (x, y, side) there is no rotation field: it stays 0.
   const after = fields.slice(sideIndex + 1).map((field) => field.toUpperCase());
@@ -548,6 +585,9 @@ function isSkippedPlacementLine(trimmed: string): boolean {
   // Blank lines, and IDF comment lines, which start with "#".
   return trimmed.length === 0 || trimmed.startsWith("#");
 }
+
+/** The codes of a placement record, as its refusal names them. */
+const PLACEMENT_CODES = ["Package", "Part number", "Reference designator"];
 
 /**
  * Placement records from the `placementRaw` lines (line numbers within the section). Each
@@ -582,17 +622,8 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
       continue;
     }
     const [packageType, partNumber, refDes] = fields;
-    const overlong = codesFitByLength(packageType, partNumber, refDes)
-      ? partNumberControlRefusal(partNumber, index + 1, " of the placements")
-      : overlongCodeRefusal(
-          [
-            ["Package", packageType],
-            ["Part number", partNumber],
-            ["Reference designator", refDes],
-          ],
-          `Line ${index + 1} of the placements`,
-        );
-    if (overlong !== null) return { components: [], issues: [], refusal: overlong };
+    const problem = firstCodeProblem(PLACEMENT_CODES, [packageType, partNumber, refDes]);
+    if (problem !== null) return { components: [], issues: [], refusal: `Line ${index + 1} of the placements: ${problem}` };
     if (partNumber === "Part No") {
       index += 1;
       continue;
@@ -610,9 +641,23 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
       });
       break;
     }
+    const definitionLine = index + 1;
     const locationRaw = lines[locationIndex];
     const location = parsePlacementLocation(locationRaw);
     const lineNumber = locationIndex + 1;
+    index = locationIndex + 1;
+    if (refDes.length === 0) {
+      // No instance can be keyed by an empty designator: the record is not placed, and said.
+      issues.push({
+        level: "error",
+        code: "PLACEMENT_REFDES_EMPTY",
+        message: `Placement of part ${partNumber} (package ${packageType}) has no reference designator; not placed`,
+        lineNumber: definitionLine,
+        section,
+        line: raw,
+      });
+      continue;
+    }
     if (!location.valid) {
       issues.push({
         level: "error",
@@ -642,7 +687,7 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
         line: locationRaw,
       });
     }
-    definitionLines.push(index + 1);
+    definitionLines.push(definitionLine);
     components.push({
       packageType,
       partNumber,
@@ -655,7 +700,6 @@ export function parsePlacementSection(lines: readonly string[]): { components: E
       side: location.side,
       placementStatus: location.placementStatus,
     });
-    index = locationIndex + 1;
   }
   assignInstanceKeys(components, (record, recordIndex) => {
     const lineNumber = definitionLines[recordIndex];
@@ -727,8 +771,9 @@ export function parseEmn(text: string): EmnParseResult {
   const header = readEmnHeader(split.sections.header);
   // An empty text read nothing that could be in a wrong unit: no header warning for it.
   const headerIssues = /\S/.test(typeof text === "string" ? text : "") ? header.issues : [];
-  const outline = parseBoardOutlineSectionDetailed(split.sections.boardOutline, linearUnitToMmScale(header.header.unit));
-  const holes = parseDrilledHolesSectionDetailed(split.sections.drilledHoles);
+  const unitMm = linearUnitToMmScale(header.header.unit);
+  const outline = parseBoardOutlineSectionDetailed(split.sections.boardOutline, unitMm);
+  const holes = parseDrilledHolesSectionDetailed(split.sections.drilledHoles, unitMm);
   const placements = parsePlacementSection(split.sections.placementRaw);
   const refusal = holes.refusal ?? placements.refusal;
   if (refusal !== undefined) return refusedBoardFile(refusal);

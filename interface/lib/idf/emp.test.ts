@@ -90,7 +90,6 @@ describe("parseEmpDetailed", () => {
     ["cs13_a pn-cap THOU 150.0", { packageType: "cs13_a", partNumber: "pn-cap", unit: "THOU", heightMm: 3.81 }],
     ['"RECT MM" "PN 1" MM 1e0', { packageType: "RECT MM", partNumber: "PN 1", heightMm: 1 }],
     ['"A" "B" MM 0', { unit: "MM", heightMm: undefined }],
-    ['"A" "B" MM -2', { heightMm: undefined }],
     ['"A" "B" MM', { unit: "MM", heightMm: undefined }],
   ])("reads the definition line %j", (line, expected) => {
     const result = parseEmpDetailed(text(".ELECTRICAL", line, ".END_ELECTRICAL"));
@@ -128,6 +127,37 @@ describe("parseEmpDetailed", () => {
     ]);
     expect(result.components[0].heightMm).toBeUndefined();
     expect(parseEmpPartGeometry(result.components[0].geometryLines).flat()).toHaveLength(2);
+  });
+
+  it.each([
+    ['"A" "B" MM -5', "-5; Height must be a number from 0 to 1000 mm"],
+    ['"A" "B" MM 1.2mm', "1.2mm is not a number"],
+    ['"A" "B" MM 0x10', "0x10 is not a number"],
+    // The range is in millimetres: 40,000 thou is more than a metre.
+    ['"A" "B" THOU 40000', "40000; Height must be a number from 0 to 1000 mm"],
+  ])("names the height of %j, which no part has, and gives the part none", (line, reason) => {
+    const result = parseEmpDetailed(text(".ELECTRICAL", line, ".END_ELECTRICAL"));
+    expect(result.diagnostics).toEqual([
+      { level: "warning", code: "ELECTRICAL_DEF_HEIGHT_INVALID", message: `Invalid height: ${reason}; the part gets no height from the library file.`, lineNumber: 2, line },
+    ]);
+    expect(result.components[0].heightMm).toBeUndefined();
+  });
+
+  it("names both the unit word and the height of one definition line", () => {
+    const result = parseEmpDetailed(text(".ELECTRICAL", '"A" "B" MIL -1', ".END_ELECTRICAL"));
+    expect(codes(result.diagnostics)).toEqual(["ELECTRICAL_DEF_UNIT_NOT_IDF", "ELECTRICAL_DEF_HEIGHT_INVALID"]);
+  });
+
+  it.each([
+    ["0 1mm 5 0", "ELECTRICAL_OUTLINE_POINT_INVALID", "Invalid outline point: x 1mm is not a number; point dropped.", 1],
+    ["0 1 5 zz", "ELECTRICAL_OUTLINE_ANGLE_INVALID", "Invalid outline angle: zz is not a number; read as 0 (a straight edge).", 2],
+    ["0 1 5 720", "ELECTRICAL_OUTLINE_ANGLE_INVALID", "Invalid outline angle: 720; Arc angle must be a number from -360 to 360 degrees; read as 0 (a straight edge).", 2],
+  ])("names the outline row %j and reads its point as the loops do", (row, code, message, points) => {
+    const result = parseEmpDetailed(text(".ELECTRICAL", '"A" "B" MM 1', "0 0 0 0", row, ".END_ELECTRICAL"));
+    expect(result.diagnostics).toEqual([{ level: "warning", code, message, lineNumber: 4, line: row }]);
+    const loops = parseEmpPartGeometry(result.components[0].geometryLines);
+    expect(loops.flat()).toHaveLength(points);
+    expect(loops.flat().every((point) => point.angle === 0)).toBe(true);
   });
 
   it("reports an invalid definition line and still returns the block without its names", () => {

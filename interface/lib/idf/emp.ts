@@ -7,12 +7,17 @@ import type { GeoPoint } from "../model/types";
 import type { EmpBlockKind, EmpDefinition, EmpParseResult, EmpUnit } from "../model/importedSources";
 import { splitLines } from "../core/textLines";
 import { buildEmpDiagnosticsReport } from "./issues";
-import { codesFitByLength, overlongCodeRefusal, overlongLineRefusal, partNumberControlRefusal } from "./textBounds";
+import { firstCodeProblem, overlongLineRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord } from "./units";
 import { computeIdfArcCenter, isArcEndPoint } from "../geometry";
 import type { ImportIssue } from "../import/issues";
-import { readLeadingInteger, readLeadingNumber, unreadNumberReason } from "../import/numbers";
+import { readFieldNumber } from "../import/numbers";
+import { BOARD_VALUE_RANGES, fieldRangeReason, unreadFieldsText } from "../core/fieldRange";
+import { readDecimalText } from "../core/numberText";
 import { tokenizeLine } from "../import/tokenize";
+
+/** The codes of a package definition line, as its refusal names them. */
+const DEFINITION_CODES = ["Package", "Part number"];
 
 /** A library outline point: a `GeoPoint` with its loop number; arcs carry their centre. */
 export interface EmpOutlinePoint extends GeoPoint {
@@ -39,7 +44,8 @@ interface DefinitionReading {
   partNumber?: string;
   unit?: EmpUnit;
   heightMm?: number;
-  issue?: BlockIssue;
+  /** What the line's reading says, in field order: its unit word, its height. */
+  issues: BlockIssue[];
 }
 
 /**
@@ -52,50 +58,75 @@ interface DefinitionReading {
 function readDefinitionLine(line: string, kind: EmpBlockKind): DefinitionReading {
   const fields = tokenizeLine(line.trim());
   if (fields.length < 2) {
-    return { issue: { level: "error", code: `${kind}_DEF_INVALID`, message: `Invalid .${kind} definition line.` } };
+    return { issues: [{ level: "error", code: `${kind}_DEF_INVALID`, message: `Invalid .${kind} definition line.` }] };
   }
-  const reading: DefinitionReading = { packageType: fields[0], partNumber: fields[1] };
+  const reading: DefinitionReading = { packageType: fields[0], partNumber: fields[1], issues: [] };
   const unitField = fields[2];
-  if (unitField === undefined || unitField.trim() === "" || Number.isFinite(readLeadingNumber(unitField))) {
-    reading.issue = {
+  if (unitField === undefined || unitField.trim() === "" || !Number.isNaN(readDecimalText(unitField))) {
+    reading.issues.push({
       level: "warning",
       code: `${kind}_DEF_UNIT_MISSING`,
       message: "Definition line gives no MM or THOU unit; outline read as MM.",
-    };
+    });
     return reading;
   }
   const unit = readIdfUnitWord(unitField);
   const unitWarning = idfUnitWarning(unit, "definition line", "outline and height");
   if (unitWarning !== undefined) {
-    reading.issue = { level: "warning", code: `${kind}_DEF_UNIT_${unit.kind === "refused" ? "UNKNOWN" : "NOT_IDF"}`, message: `${unitWarning}.` };
+    reading.issues.push({ level: "warning", code: `${kind}_DEF_UNIT_${unit.kind === "refused" ? "UNKNOWN" : "NOT_IDF"}`, message: `${unitWarning}.` });
   }
   if (unit.kind !== "refused") reading.unit = unit.word;
-  const height = readLeadingNumber(fields[3]);
-  if (Number.isFinite(height) && height > 0) reading.heightMm = height * unit.mmPerUnit;
-  else if (fields[3] !== undefined && !Number.isFinite(height)) {
-    reading.issue = {
+  if (fields[3] === undefined) return reading;
+  // A height of 0 gives none; one no part has (-5, 1e308, "1.2mm") is said.
+  const height = readFieldNumber(fields[3]);
+  const reason = fieldRangeReason(fields[3], height, BOARD_VALUE_RANGES.height, unit.mmPerUnit);
+  if (reason === null) {
+    if (height > 0) reading.heightMm = height * unit.mmPerUnit;
+  } else {
+    reading.issues.push({
       level: "warning",
       code: `${kind}_DEF_HEIGHT_INVALID`,
-      message: `Invalid height: ${unreadNumberReason(fields[3])}; the part gets no height from the library file.`,
-    };
+      message: `Invalid height: ${reason}; the part gets no height from the library file.`,
+    });
   }
   return reading;
 }
 
+/** One outline row of a definition as read: loop number, x, y and angle, each field read whole as a decimal number. */
+interface OutlineRow {
+  id: number;
+  x: number;
+  y: number;
+  /** The angle as written, 0 without one; `angleProblem` says why it is not taken. */
+  angle: number;
+  /** Why x or y gives no point ("x 1mm is not a number"), when that is so. */
+  pointProblem?: string;
+  /** Why the angle is read as 0 ("zz is not a number", "450; Arc angle must be…"), when that is so. */
+  angleProblem?: string;
+}
+
 /**
- * Why an outline row of a definition loses its point (x or y gives no number), or null when
- * it keeps it or is skipped for its form (fewer than three fields, a bad loop number).
+ * An outline row of a definition, or null for one skipped for its form (fewer than three
+ * fields, a loop number that is no whole number from 0). The one reading of the rows, for the
+ * diagnostics (`parseEmpDetailed`) and the part's loops (`parseEmpPartGeometry`).
  */
-function outlinePointProblem(raw: string): string | null {
+function readOutlineRow(raw: string): OutlineRow | null {
   const fields = raw.trim().split(/\s+/);
   if (fields.length < 3) return null;
-  const id = readLeadingInteger(fields[0]);
+  const id = readFieldNumber(fields[0]);
   if (!Number.isInteger(id) || id < 0) return null;
-  const unread = (["x", "y"] as const)
-    .map((name, index) => [name, fields[index + 1]] as const)
-    .filter(([, field]) => !Number.isFinite(readLeadingNumber(field)))
-    .map(([name, field]) => `${name} ${unreadNumberReason(field)}`);
-  return unread.length > 0 ? unread.join("; ") : null;
+  const x = readFieldNumber(fields[1]);
+  const y = readFieldNumber(fields[2]);
+  const row: OutlineRow = { id, x, y, angle: 0 };
+  const pointProblem = unreadFieldsText([["x", fields[1], x], ["y", fields[2], y]]);
+  if (pointProblem !== "") row.pointProblem = pointProblem;
+  if (fields.length >= 4) {
+    const angle = readFieldNumber(fields[3]);
+    const angleProblem = fieldRangeReason(fields[3], angle, BOARD_VALUE_RANGES.arcAngle);
+    if (angleProblem === null) row.angle = angle;
+    else row.angleProblem = angleProblem;
+  }
+  return row;
 }
 
 function closedDefinition(block: OpenBlock, endLine: string): EmpDefinition {
@@ -199,18 +230,9 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       block.partNumber = reading.partNumber;
       block.unit = reading.unit;
       block.heightMm = reading.heightMm;
-      if (reading.issue) diagnostics.push({ ...reading.issue, lineNumber, line: raw });
-      const packageType = reading.packageType ?? "";
-      const partNumber = reading.partNumber ?? "";
-      if (!codesFitByLength(packageType, partNumber)) {
-        refusal = overlongCodeRefusal(
-          [
-            ["Package", packageType],
-            ["Part number", partNumber],
-          ],
-          `Line ${lineNumber}`,
-        );
-      } else refusal = partNumberControlRefusal(partNumber, lineNumber);
+      for (const issue of reading.issues) diagnostics.push({ ...issue, lineNumber, line: raw });
+      const problem = firstCodeProblem(DEFINITION_CODES, [reading.packageType ?? "", reading.partNumber ?? ""]);
+      if (problem !== null) refusal = `Line ${lineNumber}: ${problem}`;
       return;
     }
     if (trimmed.startsWith("PROP")) {
@@ -227,12 +249,20 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       return;
     }
     block.geometryLines.push(raw);
-    const problem = outlinePointProblem(raw);
-    if (problem !== null) {
+    const row = readOutlineRow(raw);
+    if (row?.pointProblem !== undefined) {
       diagnostics.push({
         level: "warning",
         code: `${block.kind}_OUTLINE_POINT_INVALID`,
-        message: `Invalid outline point: ${problem}; point dropped.`,
+        message: `Invalid outline point: ${row.pointProblem}; point dropped.`,
+        lineNumber,
+        line: raw,
+      });
+    } else if (row?.angleProblem !== undefined) {
+      diagnostics.push({
+        level: "warning",
+        code: `${block.kind}_OUTLINE_ANGLE_INVALID`,
+        message: `Invalid outline angle: ${row.angleProblem}; read as 0 (a straight edge).`,
         lineNumber,
         line: raw,
       });
@@ -263,22 +293,16 @@ export function parseEmp(text: string): EmpDefinition[] {
 
 /**
  * Outline rows of one definition to part-local loops in the rows' own unit. Rows of fewer
- * than three fields, a bad loop number or unreadable x/y are skipped; an unreadable angle
- * reads as 0 (straight). Arcs get their centre; loops come in ascending loop number.
+ * than three fields, a bad loop number or unreadable x/y are skipped; an angle that gives no
+ * arc's angle reads as 0 (straight), as the diagnostics say. Arcs get their centre; loops come
+ * in ascending loop number.
  */
 export function parseEmpPartGeometry(geometryLines: readonly string[]): EmpOutlinePoint[][] {
   const loops = new Map<number, EmpOutlinePoint[]>();
   for (const raw of geometryLines) {
-    const trimmed = raw.trim();
-    if (trimmed.length === 0) continue;
-    const fields = trimmed.split(/\s+/);
-    if (fields.length < 3) continue;
-    const id = readLeadingInteger(fields[0]);
-    const x = readLeadingNumber(fields[1]);
-    const y = readLeadingNumber(fields[2]);
-    if (!Number.isInteger(id) || id < 0 || !Number.isFinite(x) || !Number.isFinite(y)) continue;
-    const readAngle = fields.length >= 4 ? readLeadingNumber(fields[3]) : 0;
-    const angle = Number.isFinite(readAngle) ? readAngle : 0;
+    const row = readOutlineRow(raw);
+    if (row === null || row.pointProblem !== undefined) continue;
+    const { id, x, y, angle } = row;
     const point: EmpOutlinePoint = { x, y, angle, id };
     let loop = loops.get(id);
     if (!loop) {

@@ -16,7 +16,8 @@ import { parseEmn } from "./emn";
 import { parseEmpDetailed, parseEmpPartGeometryMm } from "./emp";
 import { buildEmpDiagnosticsReport, buildIssueReport } from "./issues";
 import { isPositive, typedNumberValue } from "../core/numberText";
-import { textEncodingIssue, type IdfTextEncoding } from "./textEncoding";
+import { textEncodingIssue } from "../import/textEncoding";
+import type { TextEncoding } from "../core/textEncoding";
 import { buildKeptBoardSections } from "./sections";
 import { boxSize, loopsBox } from "../geometry";
 
@@ -96,8 +97,8 @@ export interface IdfImportInput {
   /** Null when no library file was found. */
   empText: string | null;
   /** How each text was decoded from its file; UTF-8 when absent. */
-  emnEncoding?: IdfTextEncoding;
-  empEncoding?: IdfTextEncoding;
+  emnEncoding?: TextEncoding;
+  empEncoding?: TextEncoding;
 }
 
 export interface IdfImportBuild {
@@ -139,7 +140,7 @@ function readLibraryShapes(emp: EmpParseResult): LibraryShapes {
 
 
 /** The board file's result with its decoding named first in its diagnostics. */
-function withEmnEncodingIssue(emn: EmnParseResult, encoding: IdfTextEncoding | undefined): EmnParseResult {
+function withEmnEncodingIssue(emn: EmnParseResult, encoding: TextEncoding | undefined): EmnParseResult {
   const issue = textEncodingIssue(encoding);
   if (!issue) return emn;
   const diagnostics = [issue, ...(emn.diagnostics ?? [])];
@@ -154,7 +155,7 @@ function withOutlineCrossingIssues(emn: EmnParseResult, outline: PcbBoard["outli
   return { ...emn, diagnostics, diagnosticsReport: buildIssueReport(diagnostics) };
 }
 
-function withEmpEncodingIssue(emp: EmpParseResult, encoding: IdfTextEncoding | undefined): EmpParseResult {
+function withEmpEncodingIssue(emp: EmpParseResult, encoding: TextEncoding | undefined): EmpParseResult {
   const issue = textEncodingIssue(encoding);
   if (!issue) return emp;
   const diagnostics = [issue, ...emp.diagnostics];

@@ -6,6 +6,5 @@ export * from "./emnLines";
 export * from "./emp";
 export * from "./sections";
 export * from "./diagnostics";
-export * from "./textEncoding";
 export * from "./importProject";
 export * from "./diagnosticsView";

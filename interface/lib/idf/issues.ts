@@ -9,6 +9,7 @@ export const EMN_ISSUE_CODES = [
   "SECTION_IMPLICIT_CLOSE",
   "DIRECTIVE_UNKNOWN",
   "SECTION_UNCLOSED_AT_EOF",
+  "LINES_OUTSIDE_SECTION",
   "HEADER_UNIT_MISSING",
   "HEADER_UNIT_UNKNOWN",
   "HEADER_UNIT_NOT_IDF",
@@ -27,6 +28,7 @@ export const EMN_ISSUE_CODES = [
   "PLACEMENT_VALUE_INVALID",
   "PLACEMENT_SIDE_INVALID",
   "PLACEMENT_REFDES_DUPLICATE",
+  "PLACEMENT_REFDES_EMPTY",
   "TEXT_ENCODING_WINDOWS_1252",
 ] as const;
 
@@ -41,6 +43,7 @@ export const EMP_ISSUE_CODES = [
   "ELECTRICAL_DEF_MISSING",
   "ELECTRICAL_DEF_HEIGHT_INVALID",
   "ELECTRICAL_OUTLINE_POINT_INVALID",
+  "ELECTRICAL_OUTLINE_ANGLE_INVALID",
   "ELECTRICAL_BLOCK_UNCLOSED",
   "END_MECHANICAL_UNEXPECTED",
   "MECHANICAL_BLOCK_IMPLICIT_CLOSE",
@@ -51,6 +54,7 @@ export const EMP_ISSUE_CODES = [
   "MECHANICAL_DEF_MISSING",
   "MECHANICAL_DEF_HEIGHT_INVALID",
   "MECHANICAL_OUTLINE_POINT_INVALID",
+  "MECHANICAL_OUTLINE_ANGLE_INVALID",
   "MECHANICAL_BLOCK_UNCLOSED",
   "PLACE_REGION_UNCLOSED",
   "TEXT_ENCODING_WINDOWS_1252",
@@ -66,6 +70,7 @@ const EMN_SUGGESTIONS: Readonly<Record<EmnIssueCode, string>> = {
   SECTION_IMPLICIT_CLOSE: "Add the missing .END_* marker before the next section.",
   DIRECTIVE_UNKNOWN: "Check directive spelling and IDF version compatibility.",
   SECTION_UNCLOSED_AT_EOF: "Add the expected .END_* marker before EOF.",
+  LINES_OUTSIDE_SECTION: "Put every record inside its section, or start such lines with # to keep them as comments.",
   HEADER_UNIT_MISSING: "End the header line after BOARD_FILE with the unit MM or THOU.",
   HEADER_UNIT_UNKNOWN: "End the header line after BOARD_FILE with the unit MM or THOU.",
   HEADER_UNIT_NOT_IDF: "Write the board file in MM or THOU, the units of IDF 3.0, for other readers.",
@@ -85,6 +90,7 @@ const EMN_SUGGESTIONS: Readonly<Record<EmnIssueCode, string>> = {
   PLACEMENT_VALUE_INVALID: "Use numeric values for the mounting offset and rotation of a placement.",
   PLACEMENT_SIDE_INVALID: "Use TOP or BOTTOM for placement side.",
   PLACEMENT_REFDES_DUPLICATE: "Give each placement its own reference designator.",
+  PLACEMENT_REFDES_EMPTY: "Give each placement a reference designator (NOREFDES where it has none).",
   TEXT_ENCODING_WINDOWS_1252: "Save the file as UTF-8 if its texts do not read right.",
 };
 
@@ -98,6 +104,7 @@ const EMP_SUGGESTIONS: Readonly<Record<EmpIssueCode, string>> = {
   ELECTRICAL_DEF_MISSING: "Add a valid definition line after .ELECTRICAL.",
   ELECTRICAL_DEF_HEIGHT_INVALID: "Give the part height as a number after the unit word.",
   ELECTRICAL_OUTLINE_POINT_INVALID: "Use valid numeric x/y coordinates for the part outline.",
+  ELECTRICAL_OUTLINE_ANGLE_INVALID: "Use a numeric arc angle for the part outline; use 0 for straight segments.",
   ELECTRICAL_BLOCK_UNCLOSED: "Add .END_ELECTRICAL before EOF.",
   END_MECHANICAL_UNEXPECTED: "Remove unexpected .END_MECHANICAL or add matching .MECHANICAL.",
   MECHANICAL_BLOCK_IMPLICIT_CLOSE: "Close each .MECHANICAL block before starting the next block.",
@@ -108,6 +115,7 @@ const EMP_SUGGESTIONS: Readonly<Record<EmpIssueCode, string>> = {
   MECHANICAL_DEF_MISSING: "Add a valid definition line after .MECHANICAL.",
   MECHANICAL_DEF_HEIGHT_INVALID: "Give the part height as a number after the unit word.",
   MECHANICAL_OUTLINE_POINT_INVALID: "Use valid numeric x/y coordinates for the part outline.",
+  MECHANICAL_OUTLINE_ANGLE_INVALID: "Use a numeric arc angle for the part outline; use 0 for straight segments.",
   MECHANICAL_BLOCK_UNCLOSED: "Add .END_MECHANICAL before EOF.",
   PLACE_REGION_UNCLOSED: "Add .END_PLACE_REGION before .END_ELECTRICAL or EOF.",
   TEXT_ENCODING_WINDOWS_1252: "Save the file as UTF-8 if its texts do not read right.",

@@ -7,7 +7,7 @@ import type { BoardOutlinePoint, BoardSection, BoardSectionKind } from "../model
 import type { EmnSectionBlock } from "../model/importedSources";
 import { groupOutlineLoops, readOutlineRow } from "./emn";
 import { outlineLoopsToIdfLines } from "./emnLines";
-import { formatIdfNumber, readLeadingNumber } from "../import/numbers";
+import { formatIdfNumber, readFieldNumber } from "../import/numbers";
 
 /** Kinds kept in the project, in the order the project holds them. */
 export const KEPT_SECTION_KINDS: readonly BoardSectionKind[] = ["routeKeepout", "placeKeepout", "viaKeepout", "placeRegion"];
@@ -17,7 +17,7 @@ function scaleHeaderRecord(kind: BoardSectionKind, trimmed: string, scale: numbe
   if (kind !== "placeKeepout") return trimmed;
   const fields = trimmed.split(/\s+/);
   if (fields.length < 2) return trimmed;
-  const height = readLeadingNumber(fields[1]);
+  const height = readFieldNumber(fields[1]);
   if (!Number.isFinite(height)) return trimmed;
   return [fields[0], formatIdfNumber(height * scale), ...fields.slice(2)].join(" ");
 }

@@ -18,6 +18,11 @@ describe("parseEmn's text bounds", () => {
     // A part number the library would refuse: a NUL would cut it short in the host's texts.
     ["a part number holding a NUL", board(...placement("PKG", "AB\u0000C", "U1")), "Line 1 of the placements: Part number holds a control character (U+0000)"],
     ["a part number holding an escape", board(...placement("PKG", "AB\u001bC", "U1")), "Line 1 of the placements: Part number holds a control character (U+001B)"],
+    // One rule for every code: a package, a designator or a hole's words with one are refused alike.
+    ["a package holding a NUL", board(...placement("SO\u0000IC", "PN", "U1")), "Line 1 of the placements: Package holds a control character (U+0000)"],
+    ["a package holding an escape", board(...placement("\u001b[2JSOIC", "PN", "U1")), "Line 1 of the placements: Package holds a control character (U+001B)"],
+    ["a designator holding an escape", board(...placement("PKG", "PN", "U\u001b1")), "Line 1 of the placements: Reference designator holds a control character (U+001B)"],
+    ["a hole's owner holding DEL", board(".DRILLED_HOLES", "1 2 3 PTH BOARD PIN EC\u007fAD", ".END_DRILLED_HOLES"), "Line 1 of the drilled holes: Owner holds a control character (U+007F)"],
   ])("refuses %s, naming it, and reads nothing else", (_what, file, refusal) => {
     const result = parseEmn(file);
     expect(result.refusal).toBe(refusal);
@@ -39,6 +44,8 @@ describe("parseEmpDetailed's text bounds", () => {
     ["a package over a code's bound", block(`"${x(257)}" "PN" MM 1`), "Line 2: Package is longer than 256 characters (257)"],
     ["a part number over a code's bound", block(`"PKG" "${x(1000)}" MM 1`), "Line 2: Part number is longer than 256 characters (1000)"],
     ["a part number holding a NUL", block(`"PKG" "AB\u0000" MM 1`), "Line 2: Part number holds a control character (U+0000)"],
+    ["a package holding a NUL", block(`"PK\u0000G" "AB" MM 1`), "Line 2: Package holds a control character (U+0000)"],
+    ["a package holding an escape", block(`"PKG\u001b" "AB" MM 1`), "Line 2: Package holds a control character (U+001B)"],
   ])("refuses %s, naming it", (_what, file, refusal) => {
     expect(parseEmpDetailed(file)).toMatchObject({ components: [], diagnostics: [], refusal });
   });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildIdfProject } from "../idf/importProject";
-import { formatIdfNumber, MAX_FIELD_MAGNITUDE, readLeadingInteger, readLeadingNumber, readWholeNumber } from "./numbers";
+import { formatIdfNumber, MAX_FIELD_MAGNITUDE, readFieldNumber } from "./numbers";
 
 /** Paths of every number in `value` that is not finite. */
 function nonFiniteNumbers(value: unknown, path = "$"): string[] {
@@ -31,29 +31,32 @@ ${corner} 1 0 ${corner} TOP PLACED
 .END_PLACEMENT
 `;
 
-describe("readLeadingNumber", () => {
+describe("readFieldNumber", () => {
   it.each([
-    ["1.6mm", 1.6],
     ["  -12.5", -12.5],
     ["+.5", 0.5],
-    ["1e3x", 1000],
-    ["1e", 1],
     ["62", 62],
+    ["2.", 2],
+    ["1e3", 1000],
+    ["-1e15", -MAX_FIELD_MAGNITUDE],
+    ["0e5", 0],
+    ["0.5E1", 5],
+    ["-0", -0],
+    ["007", 7],
   ])("reads %j as %d", (field, expected) => {
-    expect(readLeadingNumber(field)).toBe(expected);
+    expect(readFieldNumber(field)).toBe(expected);
   });
 
-  it.each(["abc", "", "   ", "-", ".", "Infinity", undefined, "1e309", "-1e400", "1e308", "1.0000001e15"])(
-    "reads %j as not finite",
+  // Only a field that is wholly a decimal number is one: never its leading digits, another base or a blank.
+  it.each(["1.6mm", "12,5", "0x10", " 0X1F ", "0o7", "0B1", "0b1", "-0x10", "1_000", "1e3x", "1e", "abc", "", "   ", "-", ".", "NaN", "Infinity", "-Infinity", "+Infinity", undefined, "1e309", "-1e400", "1e308", "1.0000001e15"])(
+    "reads %j as NaN",
     (field) => {
-      expect(Number.isFinite(readLeadingNumber(field))).toBe(false);
+      expect(readFieldNumber(field)).toBeNaN();
     },
   );
+});
 
-  it("reads values up to the largest magnitude a field may hold", () => {
-    expect(readLeadingNumber("-1e15")).toBe(-MAX_FIELD_MAGNITUDE);
-  });
-
+describe("buildIdfProject of fields at the ends of the field rule", () => {
   it.each([
     ["MM", "1e308", "10"],
     ["THOU", "1.6", "1e308"],
@@ -69,38 +72,6 @@ describe("readLeadingNumber", () => {
     const { emn } = buildIdfProject({ emnText: BOARD("MM", "1e308", "1e308"), emnFileName: "b.emn", empText: null });
     const codes = (emn.diagnostics ?? []).map((issue) => issue.code);
     expect(codes).toEqual(expect.arrayContaining(["BOARD_THICKNESS_INVALID", "BOARD_COORDINATE_INVALID", "HOLE_VALUE_INVALID"]));
-  });
-});
-
-describe("readWholeNumber", () => {
-  it.each([
-    ["", 0],
-    ["   ", 0],
-    [" 2.5 ", 2.5],
-    ["0x10", 16],
-    ["-1e2", -100],
-    [7, 7],
-  ])("reads %j as %d", (field, expected) => {
-    expect(readWholeNumber(field)).toBe(expected);
-  });
-
-  it.each<string | number>(["1.6mm", "abc", "1,5", "1e308", Number.POSITIVE_INFINITY, -1e16])("reads %j as NaN", (field) => {
-    expect(readWholeNumber(field)).toBeNaN();
-  });
-});
-
-describe("readLeadingInteger", () => {
-  it.each([
-    ["2.7", 2],
-    ["0", 0],
-    ["-1", -1],
-    ["12abc", 12],
-  ])("reads %j as %d", (field, expected) => {
-    expect(readLeadingInteger(field)).toBe(expected);
-  });
-
-  it.each(["a1", "9".repeat(400), "1" + "0".repeat(20)])("reads %j as NaN", (field) => {
-    expect(readLeadingInteger(field)).toBeNaN();
   });
 });
 

@@ -63,15 +63,16 @@ function utf8Start(text: string, maxBytes: number): string {
 
 /**
  * The refusal of the first text over its bound, with the part number's own words for it, or
- * of a part number holding a control character (checked right after its length, as the
- * library checks it); null when all fit.
+ * of a code (the part number, vendor code, package type, footprint, material name) holding a
+ * control character (checked right after its length, as the library checks it); null when
+ * all fit.
  */
 function overlongText(part: PartRecordInput): { field: BoundedPartField; refusal: string } | null {
   for (const { field, label, maxCharacters } of PART_TEXT_BOUNDS) {
     const text = part[field];
     if (typeof text !== "string") continue;
     const length = overBoundLength(text, maxCharacters);
-    const control = length === null && field === "partNumber" ? controlCharacterProblem(label, text) : null;
+    const control = length === null && maxCharacters === MAX_PART_CODE_CHARACTERS ? controlCharacterProblem(label, text) : null;
     if (control !== null) return { field, refusal: control };
     if (length === null) continue;
     const refusal = textBoundRefusal(label, maxCharacters, length);

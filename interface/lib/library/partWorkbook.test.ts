@@ -2,7 +2,10 @@ import * as XLSX from "@e965/xlsx";
 import { strToU8, unzipSync, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 import type { PartRecord } from "../bridge/types";
-import { readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { fixturePath } from "../../fixtures.mjs";
 import {
   DAMAGED_WORKBOOK_TEXT,
@@ -19,6 +22,8 @@ import { importRowsProblem } from "./partTextBounds";
 import { MAX_WORKBOOK_INFLATED_BYTES, WORKBOOK_EXPANDS_TOO_FAR_TEXT } from "./xlsxReader";
 import { buildXlsx } from "./xlsxWriter";
 import { partRecordRow } from "../../testSupport/matching/testFixtures";
+import { setZipEntryField, zipEntryPlace } from "../../testSupport/archive/testZip";
+import { crc32 } from "../core/crc32";
 
 type BookType = "xlsx" | "biff8";
 
@@ -265,6 +270,21 @@ describe("readPartWorkbook", () => {
     expect(DAMAGED_WORKBOOK_TEXT).toMatch(/^The workbook is damaged or incomplete/);
   });
 
+  it("refuses a workbook whose shared texts fall short of its cells, naming the first cell, instead of reading no parts", () => {
+    const rows = [["PN", "Power"], ...Array.from({ length: 300 }, (_, i) => [`R${i}`, 0.1])];
+    const workbook = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(workbook, XLSX.utils.aoa_to_sheet(rows), "Sheet1");
+    const files = unzipSync(new Uint8Array(XLSX.write(workbook, { type: "array", bookType: "xlsx", bookSST: true }) as ArrayBuffer));
+    expect(readOk(zipSync(files))).toHaveLength(300);
+    // The list of shared texts cut to its first item ("PN"): every later text cell names one it does not hold.
+    const strings = new TextDecoder().decode(files["xl/sharedStrings.xml"]);
+    files["xl/sharedStrings.xml"] = strToU8(strings.replace(/(<si>.*?<\/si>)(?:<si>.*<\/si>)/s, "$1"));
+    expect(readPartWorkbook(zipSync(files))).toEqual({
+      ok: false,
+      error: "The workbook is damaged: cell B1 of its first sheet names shared text 1, and the workbook holds 1 (numbered from 0).",
+    });
+  });
+
   it("says an .xls cut short is damaged or incomplete wherever the workbook library refuses it", () => {
     const whole = workbookBytes([["PN", "Power"], ["R1", 0.5], ["R2", 0.7]], "biff8");
     expect(readOk(whole)).toHaveLength(2);
@@ -283,6 +303,39 @@ describe("readPartWorkbook", () => {
   });
 });
 
+describe("readPartWorkbook of a package whose parts are not what their headers declare", () => {
+  const REAL = () => new Uint8Array(readFileSync(fixturePath("workbooks/libreoffice_part_library.xlsx")));
+  const SHEET = "xl/worksheets/sheet1.xml";
+  const damaged = (fault: string) =>
+    `The workbook is damaged or incomplete: its zip entry ${SHEET} ${fault}. Save it again from the spreadsheet program and import that copy.`;
+
+  it.each([
+    ["its sheet's deflate stream ending at a row's end", () => {
+      const files = unzipSync(REAL());
+      const whole = files[SHEET];
+      // Its last row left out: the rows before it would read as a whole sheet.
+      const cut = new TextDecoder().decode(whole).lastIndexOf("<row ");
+      const zip = zipSync({ ...files, [SHEET]: whole.subarray(0, cut) });
+      setZipEntryField(zip, SHEET, "size", whole.length);
+      return { zip: setZipEntryField(zip, SHEET, "crc", crc32(whole)), fault: `holds ${cut.toLocaleString()} of 4,193 bytes` };
+    }],
+    ["a digit of its sheet changed where the package stores it uncompressed", () => {
+      const zip = zipSync(unzipSync(REAL()), { level: 0 });
+      const { dataStart, compressedSize } = zipEntryPlace(zip, SHEET);
+      // One byte a character: the offset in the text is the offset in the bytes.
+      const value = new TextDecoder("latin1").decode(zip.subarray(dataStart, dataStart + compressedSize)).search(/<v>\d/);
+      zip[dataStart + value + "<v>".length] ^= 0x08;
+      return { zip, fault: "is damaged (CRC)" };
+    }],
+  ])("refuses a real workbook with %s, naming the part", (_what, make) => {
+    const { zip, fault } = make();
+    const path = join(mkdtempSync(join(tmpdir(), "ov-workbook-")), "damaged.xlsx");
+    writeFileSync(path, zip);
+    expect(() => execFileSync("unzip", ["-tq", path], { stdio: "pipe" }), "unzip -t finds it too").toThrow();
+    expect(readPartWorkbook(zip)).toEqual({ ok: false, error: damaged(fault) });
+  });
+});
+
 describe("readPartWorkbook of a package that expands too far", () => {
   const GIB = 1024 * 1024 * 1024;
   const rows = [["PN", "Power"], ["R1", 0.5]];
@@ -290,17 +343,7 @@ describe("readPartWorkbook of a package that expands too far", () => {
   const withParts = (parts: Record<string, Uint8Array>) => zipSync({ ...unzipSync(buildXlsx({ name: "Sheet1", rows })), ...parts });
 
   /** Sets the uncompressed size that the local and central headers of entry `name` declare. */
-  function declare(zip: Uint8Array, name: string, size: number): Uint8Array {
-    const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
-    const encoded = new TextEncoder().encode(name);
-    const named = (at: number, nameAt: number) => encoded.every((byte, i) => zip[at + nameAt + i] === byte);
-    for (let at = 0; at < zip.length - 46; at += 1) {
-      const signature = view.getUint32(at, true);
-      if (signature === 0x04034b50 && view.getUint16(at + 26, true) === encoded.length && named(at, 30)) view.setUint32(at + 22, size, true);
-      if (signature === 0x02014b50 && view.getUint16(at + 28, true) === encoded.length && named(at, 46)) view.setUint32(at + 24, size, true);
-    }
-    return zip;
-  }
+  const declare = (zip: Uint8Array, name: string, size: number) => setZipEntryField(zip, name, "size", size);
 
   const sheet = "xl/worksheets/sheet1.xml";
   it.each([
@@ -311,7 +354,7 @@ describe("readPartWorkbook of a package that expands too far", () => {
       WORKBOOK_EXPANDS_TOO_FAR_TEXT],
     // One that declares less than it holds: refused as soon as it inflates past that.
     ["an entry that holds more than it declares", () => declare(withParts({ "xl/big.xml": new Uint8Array(4 << 20) }), "xl/big.xml", 1000),
-      DAMAGED_WORKBOOK_TEXT],
+      "The workbook is damaged or incomplete: its zip entry xl/big.xml holds more than the 1,000 bytes it declares. Save it again from the spreadsheet program and import that copy."],
   ])("refuses %s", (_what, bytes, error) => {
     const workbook = bytes();
     expect(workbook.length).toBeLessThan(64 * 1024);

@@ -16,6 +16,8 @@ import {
 import type { CellValue, SheetTable, WorkbookCell } from "./partWorkbookColumns";
 import { heldIndices, readPackageFirstSheet, readWorkbookPackage, WORKBOOK_EXPANDS_TOO_FAR_TEXT } from "./xlsxReader";
 import { buildXlsx } from "./xlsxWriter";
+import { ZipEntryDamageError } from "../archive/archiveDamage";
+import { shownEntryName } from "../archive/archiveEntry";
 
 export { MAX_WORKBOOK_BYTES } from "./partWorkbookColumns";
 /** Most data rows read from one sheet. */
@@ -72,6 +74,10 @@ export const DAMAGED_WORKBOOK_TEXT =
 // < 512", "Cannot set properties of undefined"), which say as little.
 export const DAMAGED_XLS_TEXT =
   "The workbook is damaged or incomplete: its .xls file cannot be read, for example because the file was cut short while it was copied or downloaded. Save it again from the spreadsheet program and import that copy.";
+/** A workbook whose package holds a part that is not what its headers declare (cut, or not its CRC-32), named. */
+function damagedWorkbookPartText(damage: ZipEntryDamageError): string {
+  return `The workbook is damaged or incomplete: its zip entry ${shownEntryName(damage.entry)} ${damage.fault}. Save it again from the spreadsheet program and import that copy.`;
+}
 // A password-protected workbook (an .xlsx too is then a compound file) is not a damaged one.
 const PROTECTED_WORKBOOK_PATTERN = /password|encrypt/i;
 
@@ -176,12 +182,15 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
     try {
       parts = readWorkbookPackage(bytes);
     } catch (error) {
-      // Past the bound it says so; a package that does not read (cut short, or an entry holding
-      // more than it declares) is a damaged one.
+      // Past the bound it says so; a part whose bytes are not those its headers declare is
+      // named; any other package that does not read (cut short) is a damaged one.
+      if (error instanceof ZipEntryDamageError) return { ok: false, error: damagedWorkbookPartText(error) };
       const text = error instanceof Error ? error.message : String(error);
       return { ok: false, error: text === WORKBOOK_EXPANDS_TOO_FAR_TEXT ? text : DAMAGED_WORKBOOK_TEXT };
     }
     const quick = readPackageFirstSheet(parts);
+    // A cell naming a shared text the package does not hold is damage, not a cell left empty.
+    if (quick && "refusal" in quick) return { ok: false, error: quick.refusal };
     if (quick) return readingOf(sheetTable(quick.rows as DenseRow[], { s: { r: quick.startRow, c: quick.startColumn } }));
     // The workbook library inflates by itself: it gets the parts as read, stored, so that it
     // never expands more than was counted.

@@ -3,7 +3,7 @@
 // Nothing here loads the workbook library; partWorkbook.ts does the file work.
 
 import type { PartRecord, PartRecordInput } from "../bridge/types";
-import { leadingDecimalText } from "../core/fieldRange";
+import { readDecimalText } from "../core/numberText";
 import { shownTextStart } from "../core/textBounds";
 
 /** Largest workbook file read; a part library of 100k rows stays far below it. */
@@ -176,8 +176,7 @@ function cellText(value: CellValue): string | undefined {
 function cellNumber(value: CellValue): number {
   if (typeof value === "number") return value;
   if (typeof value !== "string") return Number.NaN;
-  const text = value.trim();
-  return leadingDecimalText(text) === text ? Number(text) : Number.NaN;
+  return readDecimalText(value);
 }
 
 /**

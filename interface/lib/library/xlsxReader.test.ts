@@ -42,7 +42,7 @@ function workbookPackage(options: { sheets: { name: string; file: string; xml: s
 /** The values of the cells, by reference, as this reader gives them. */
 function quickCells(bytes: Uint8Array): Record<string, unknown> {
   const sheet = readXlsxFirstSheet(bytes);
-  if (!sheet) throw new Error("not read");
+  if (!sheet || "refusal" in sheet) throw new Error("not read");
   const out: Record<string, unknown> = {};
   sheet.rows.forEach((row, r) => row?.forEach((cell, c) => (out[XLSX.utils.encode_cell({ r, c })] = cell.v)));
   return out;
@@ -139,10 +139,18 @@ describe("readPackageFirstSheet", () => {
 
   it.each([
     ["a zip that holds no workbook", zipSync({ "a.txt": strToU8("hello") })],
-    ["a shared-string index past the list", workbookPackage({ strings: "<si><t>a</t></si>", sheets: [{ name: "S", file: "s.xml", xml: '<row r="1"><c r="A1" t="s"><v>4</v></c></row>' }] })],
     ["a cell type it does not know", workbookPackage({ sheets: [{ name: "S", file: "s.xml", xml: '<row r="1"><c r="A1" t="q"><v>1</v></c></row>' }] })],
   ])("leaves %s to the general reader", (_name, bytes) => {
     expect(readXlsxFirstSheet(bytes)).toBeNull();
+  });
+
+  // The cell's text is lost: read as empty, a sheet of parts would lose its part numbers without a word.
+  it.each([
+    ["an index past the list", "<si><t>a</t></si>", '<row r="1"><c r="A1"><v>1</v></c><c r="B1" t="s"><v>4</v></c></row>', "cell B1 of its first sheet names shared text 4, and the workbook holds 1 (numbered from 0)"],
+    ["an index in a sheet without its list of texts", undefined, '<row r="7"><c r="C7" t="s"><v>0</v></c></row>', "cell C7 of its first sheet names shared text 0, and the workbook holds none"],
+    ["an index that is no whole number", "<si><t>a</t></si>", '<row><c t="s"><v>-1</v></c><c t="s"><v>x</v></c></row>', "cell A1 of its first sheet names shared text -1, and the workbook holds 1 (numbered from 0)"],
+  ])("refuses a workbook with %s, naming the cell", (_name, strings, xml, refusal) => {
+    expect(readXlsxFirstSheet(workbookPackage({ strings, sheets: [{ name: "S", file: "s.xml", xml }] }))).toEqual({ refusal: `The workbook is damaged: ${refusal}.` });
   });
 
   it("never gets a broken zip: its package does not read", () => {

@@ -8,6 +8,7 @@
 
 import { ArchiveLimitError } from "../archive/archiveLimits";
 import { readZipEntries } from "../archive/zipReader";
+import { columnName } from "./xlsxWriter";
 
 /**
  * One cell as the import reads it: its value and, for texts, nothing more. A formula whose
@@ -45,6 +46,12 @@ export interface XlsxFirstSheet {
   startColumn: number;
   rows: XlsxRows;
 }
+
+/**
+ * The first sheet, a workbook damaged so that its cells cannot be read (the refusal names the
+ * cell), or null for one this reader does not understand (the general reader then reads it).
+ */
+export type XlsxSheetReading = XlsxFirstSheet | { refusal: string } | null;
 
 const ENTITY = /&(?:#x([0-9A-Fa-f]+)|#([0-9]+)|(amp|lt|gt|quot|apos));/g;
 const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
@@ -297,9 +304,21 @@ function numberText(value: number): string {
 
 const FORMULA = new RegExp(`<${P}f[\\s>/]`);
 const UNCOMPUTED_FORMULA: XlsxCell = { t: "f", v: "", w: "" };
+/** A cell that names a shared text the workbook does not hold (its text is lost, never another cell's), by the index it names. */
+type MissingSharedText = { missingSharedText: string };
 
-/** The cell a `<c>` element holds, or undefined for one without a value (a formatted empty cell). */
-function cellOf(attributes: string, body: string | undefined, strings: readonly string[]): XlsxCell | undefined | null {
+/** The refusal of a workbook whose cell names a shared text it does not hold. */
+function missingSharedTextRefusal(row: number, column: number, index: string, count: number): string {
+  const held = count === 0 ? "holds none" : `holds ${count} (numbered from 0)`;
+  return `The workbook is damaged: cell ${columnName(column)}${row + 1} of its first sheet names shared text ${index}, and the workbook ${held}.`;
+}
+
+/**
+ * The cell a `<c>` element holds, undefined for one without a value (a formatted empty cell),
+ * the index a cell names when the workbook holds no shared text of it, null for one this
+ * reader does not understand.
+ */
+function cellOf(attributes: string, body: string | undefined, strings: readonly string[]): XlsxCell | MissingSharedText | undefined | null {
   if (body === undefined) return undefined;
   const type = attribute(attributes, "t") ?? "n";
   if (type === "inlineStr") {
@@ -316,7 +335,7 @@ function cellOf(attributes: string, body: string | undefined, strings: readonly 
   switch (type) {
     case "s": {
       const index = Number(raw.trim());
-      if (!Number.isInteger(index) || index < 0 || index >= strings.length) return null;
+      if (!Number.isInteger(index) || index < 0 || index >= strings.length) return { missingSharedText: raw.trim() };
       return { t: "s", v: strings[index], w: strings[index] };
     }
     case "str": {
@@ -366,13 +385,14 @@ function isCellPart(name: string): boolean {
 
 /**
  * The parts of an .xlsx package that hold cell values (all but pictures and embedded
- * objects), by name as written, inflated within MAX_WORKBOOK_INFLATED_BYTES. Throws
- * WORKBOOK_EXPANDS_TOO_FAR_TEXT past it, or the zip reader's message for a broken package.
+ * objects), by name as written, inflated within MAX_WORKBOOK_INFLATED_BYTES and each checked
+ * against its CRC-32 and sizes. Throws WORKBOOK_EXPANDS_TOO_FAR_TEXT past the bound, or the zip
+ * reader's error for a broken package (`ZipEntryDamageError` naming a damaged part).
  */
 export function readWorkbookPackage(bytes: Uint8Array): Record<string, Uint8Array> {
   let entries;
   try {
-    entries = readZipEntries(bytes, WORKBOOK_LIMITS, { include: isCellPart });
+    ({ entries } = readZipEntries(bytes, WORKBOOK_LIMITS, { include: isCellPart }));
   } catch (error) {
     if (error instanceof ArchiveLimitError && error.kind === "bytes") throw new Error(WORKBOOK_EXPANDS_TOO_FAR_TEXT, { cause: error });
     throw error;
@@ -383,11 +403,11 @@ export function readWorkbookPackage(bytes: Uint8Array): Record<string, Uint8Arra
 }
 
 /**
- * The first sheet of an .xlsx workbook's package as readWorkbookPackage read it, or null when
- * it is not one this reader understands (the caller then tries the general reader). Never
- * throws.
+ * The first sheet of an .xlsx workbook's package as readWorkbookPackage read it, the refusal
+ * of a workbook whose cell names a shared text it does not hold, or null when it is not one
+ * this reader understands (the caller then tries the general reader). Never throws.
  */
-export function readPackageFirstSheet(files: Record<string, Uint8Array>): XlsxFirstSheet | null {
+export function readPackageFirstSheet(files: Record<string, Uint8Array>): XlsxSheetReading {
   try {
     return readFirstSheet(files);
   } catch {
@@ -405,7 +425,7 @@ function declaredRange(sheet: string): string | undefined {
   return undefined;
 }
 
-function readFirstSheet(files: Files): XlsxFirstSheet | null {
+function readFirstSheet(files: Files): XlsxSheetReading {
   const office = relationships(files, "").find((rel) => rel.type.endsWith("/officeDocument"));
   if (!office) return null;
   const workbook = fileText(files, office.target);
@@ -466,6 +486,7 @@ function readFirstSheet(files: Files): XlsxFirstSheet | null {
     const cell = cellOf(attributes, body, strings);
     if (cell === null) return null;
     if (cell === undefined) continue;
+    if ("missingSharedText" in cell) return { refusal: missingSharedTextRefusal(row, column, cell.missingSharedText, strings.length) };
     (rows[row] ??= [])[column] = cell;
   }
   if (start) return { startRow: start.row, startColumn: start.column, rows };

@@ -7,7 +7,7 @@ import { matchProjectToLibrary } from "../matching/matchParts";
 import { buildOdbProject } from "../odb/odbProject";
 import { parseOdbPreview } from "../odb/preview";
 import { updatePart } from "../propertyEditor/partEdits";
-import { BOARD_VALUE_RANGES } from "../core/fieldRange";
+import { BOARD_VALUE_RANGES, rangeRefusal, type ValueRange } from "../core/fieldRange";
 import { buildDefaultStackup } from "../stackup/stackup";
 import { hideOtherInstances, setActiveFlag } from "../view2d/selectionEdits";
 import { normalizePcbProject } from "./normalize";
@@ -18,6 +18,7 @@ import {
   INVALID_STRUCTURE_MESSAGE,
   loadOvprojProject,
   ovprojStem,
+  PROJECT_FIELD_RANGES,
   projectDigest,
   readOvprojText,
   resolveDefaultOvprojPath,
@@ -159,6 +160,9 @@ describe("readOvprojText", () => {
     ["a kept section line over the text bound", (doc) => (doc.project.board.sections = [{ kind: "placeKeepout", owner: "MCAD", lines: ["TOP 1", long(5000)] }]), "project.board.sections[0].lines[1], which is longer than 4096 characters (5000)"],
     ["a stackup layer name over the text bound", (doc) => (doc.project.board.stackup.layers[1].name = long(4097)), "project.board.stackup.layers[1].name, which is longer than 4096 characters (4097)"],
     ["an unknown member's text", (doc) => (doc.project.instances.R1.note = long(4097)), 'project.instances["R1"].note, which is longer than 4096 characters (4097)'],
+    // A code holds no control character, wherever it stands: as the part library and the readers refuse them.
+    ["a designator holding an escape", (doc) => (doc.project.instances.R1.refDes = "R\u001b1"), 'project.instances["R1"].refDes, which holds a control character (U+001B)'],
+    ["a hole's owner holding a line feed", (doc) => (doc.project.board.drilledHoles[0].owner = "EC\nAD"), "project.board.drilledHoles[0].owner, which holds a control character (U+000A)"],
     [
       "an instance key of 10 million characters",
       (doc) => (doc.project.instances = { [long(10_000_000)]: doc.project.instances.R1 }),
@@ -170,14 +174,17 @@ describe("readOvprojText", () => {
 
   // The board's numbers outside the ranges a board has are refused by name, as the library's are.
   const valueTable = JSON.parse(readFileSync(fixturePath("cases/part_value_bounds.json"), "utf8")) as {
-    boardRanges: unknown;
+    boardRanges: Record<string, ValueRange & { refusal: string }>;
+    projectFields: Record<string, string>;
     boardCases: { name: string; at: (string | number)[]; value: number; refusal: string | null }[];
   };
   const pathText = (at: readonly (string | number)[]) =>
     at.map((step, index) => (typeof step === "number" ? `[${step}]` : index === 1 && at[0] !== "board" ? `[${JSON.stringify(step)}]` : `.${step}`)).join("");
 
-  it("holds the board's ranges of the table of cases", () => {
-    expect(BOARD_VALUE_RANGES).toEqual(valueTable.boardRanges);
+  it("holds the board's ranges, their words and the range of every field of the table of cases", () => {
+    const ranges = Object.fromEntries(Object.entries(BOARD_VALUE_RANGES).map(([field, range]) => [field, { ...range, refusal: rangeRefusal(range) }]));
+    expect(ranges).toEqual(valueTable.boardRanges);
+    expect(PROJECT_FIELD_RANGES).toEqual(valueTable.projectFields);
   });
 
   it.each(valueTable.boardCases.map((c) => [c.name, c] as const))("%s", (_name, { at: path, value, refusal }) => {
@@ -443,6 +450,12 @@ describe("findWrittenProjectFault", () => {
     ["faults in the holes, the thickness and an instance: the first in the rules' order", (p) => ((p.instances.R1.x = Number.NaN), (p.board.thicknessMm = Number.NaN), (p.board.drilledHoles[0].x = Number.NaN)), "board.drilledHoles[0].x"],
     ["a long project, one instance broken", (p) => (longProject(p), (p.instances.U5999.side = 1)), 'instances["U5999"].side'],
     ["a part number over its bound", (p) => (p.parts["R0603::RES"].partNumber = "P".repeat(300)), 'parts["R0603::RES"].partNumber, which is longer than 256 characters (300)'],
+    // Every number the file gives the model is held to its range, and every code to the rule of codes, before a save as on opening.
+    ["a rotation of 1e300", (p) => (p.instances.R1.rotation = 1e300), 'instances["R1"].rotation: Rotation must be a number from -36000 to 36000 degrees'],
+    ["a part's height of -3", (p) => (p.parts["R0603::RES"].heightMm = -3), 'parts["R0603::RES"].heightMm: Height must be a number from 0 to 1000 mm'],
+    ["an instance's power of 1e300 W", (p) => (p.instances.R2.powerDissipationW = 1e300), 'instances["R2"].powerDissipationW: Power must be a number from 0 to 10000 W'],
+    ["a designator holding an escape", (p) => (p.instances.R1.refDes = "R\u001b1"), 'instances["R1"].refDes, which holds a control character (U+001B)'],
+    ["a package holding a NUL", (p) => (p.parts["R0603::RES"].packageType = "R\u00000603"), 'parts["R0603::RES"].packageType, which holds a control character (U+0000)'],
   ])("%s", async (_name, change, where) => {
     const project = changed(change);
     const opened = JSON.parse(serializeOvprojDocument(project, NOW)) as Doc;

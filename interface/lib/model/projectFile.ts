@@ -6,10 +6,10 @@
 // workspace commands are handed in, so this module calls no host itself.
 
 import { errorText, fileNameWithin, sourceStem } from "../core";
-import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, type ValueRange } from "../core/fieldRange";
+import { BOARD_VALUE_RANGES, isWithinRange, rangeRefusal, type BoardValueField, type ValueRange } from "../core/fieldRange";
 import { runAtOnce, runInTurns, yieldToPage } from "../core/pageTurn";
 import { isBoardStackup } from "./storedStackup";
-import { MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, shownTextStart } from "../core/textBounds";
+import { codeHex, firstControlIndex, MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, overBoundLength, shownTextStart } from "../core/textBounds";
 import { normalizePcbProject } from "./normalize";
 import { keyedKeys, type ProjectPayload } from "./types";
 
@@ -95,8 +95,37 @@ function inRange(range: ValueRange): ValueTest {
   return Object.assign((value: unknown) => isWithinRange(value, range), { range });
 }
 
-const isCoordinate = inRange(BOARD_VALUE_RANGES.coordinate);
-const isBoardThickness = inRange(BOARD_VALUE_RANGES.thicknessMm);
+/**
+ * The range of every number the project file gives the model, by record and field: a board
+ * outline's or a part outline's point, a drilled hole, a part, a placed instance and the board
+ * itself (tests/fixtures/cases/part_value_bounds.json holds the same table, for every reader of
+ * a project, the host's included). A number outside its range refuses the file by the field's
+ * path and the range's words, on opening and before saving.
+ */
+export const PROJECT_FIELD_RANGES: Readonly<Record<string, BoardValueField>> = {
+  "board.thicknessMm": "thicknessMm",
+  "point.x": "coordinate",
+  "point.y": "coordinate",
+  "point.angle": "arcAngle",
+  "point.arcCenterX": "coordinate",
+  "point.arcCenterY": "coordinate",
+  "hole.dia": "size",
+  "hole.x": "coordinate",
+  "hole.y": "coordinate",
+  "part.lengthMm": "size",
+  "part.widthMm": "size",
+  "part.heightMm": "height",
+  "instance.x": "coordinate",
+  "instance.y": "coordinate",
+  "instance.z": "coordinate",
+  "instance.rotation": "rotation",
+  "instance.powerDissipationW": "power",
+};
+
+/** The test of the number `field` (a key of PROJECT_FIELD_RANGES) holds. */
+const rangeOf = (field: string): ValueTest => inRange(BOARD_VALUE_RANGES[PROJECT_FIELD_RANGES[field]]);
+
+const isBoardThickness = rangeOf("board.thicknessMm");
 
 /** `where`, with the range of `test` named when the value there is a finite number outside it. */
 function withRange(where: string, test: ValueTest, value: unknown): string {
@@ -113,13 +142,21 @@ function fieldFault(record: Json, where: string, rules: readonly FieldRule[]): W
 
 /** A text within `maxCharacters` (`textFault` says how long one over it is). */
 const textWithin = (maxCharacters: number) => (value: unknown) => isText(value) && overBoundLength(value, maxCharacters) === null;
-const isCode = textWithin(MAX_CODE_CHARACTERS);
 const isLongText = textWithin(MAX_TEXT_CHARACTERS);
+/** A text without a control character, as every code is held (`textFault` names the character). */
+const withoutControl = (test: (value: unknown) => boolean) => (value: unknown) => test(value) && firstControlIndex(value as string) < 0;
+const isCode = withoutControl(textWithin(MAX_CODE_CHARACTERS));
 
-/** `where`, with the bound and length of the text there named when it is a text over `maxCharacters`. */
+/**
+ * `where`, with the bound and length of the text there named when it is a text over
+ * `maxCharacters`, else with its first control character when it holds one.
+ */
 function withTextLength(where: string, value: unknown, maxCharacters: number): string {
-  const length = isText(value) ? overBoundLength(value, maxCharacters) : null;
-  return length === null ? where : `${where}, which is longer than ${maxCharacters} characters (${length})`;
+  if (!isText(value)) return where;
+  const length = overBoundLength(value, maxCharacters);
+  if (length !== null) return `${where}, which is longer than ${maxCharacters} characters (${length})`;
+  const control = firstControlIndex(value);
+  return control < 0 ? where : `${where}, which holds a control character (U+${codeHex(value.charCodeAt(control))})`;
 }
 
 /** A text rule's fault (a field of `record`) with the text's bound and length named, when that is what broke it. */
@@ -142,11 +179,11 @@ export function entryPath(map: string, key: string): string {
 }
 
 const POINT_RULES: readonly FieldRule[] = [
-  ["x", isCoordinate],
-  ["y", isCoordinate],
-  ["angle", isNumber, "optional"],
-  ["arcCenterX", isCoordinate, "optional"],
-  ["arcCenterY", isCoordinate, "optional"],
+  ["x", rangeOf("point.x")],
+  ["y", rangeOf("point.y")],
+  ["angle", rangeOf("point.angle"), "optional"],
+  ["arcCenterX", rangeOf("point.arcCenterX"), "optional"],
+  ["arcCenterY", rangeOf("point.arcCenterY"), "optional"],
 ];
 const BOARD_POINT_RULES: readonly FieldRule[] = [...POINT_RULES.slice(0, 2), ["id", isNumber], ...POINT_RULES.slice(2)];
 
@@ -166,9 +203,9 @@ function checkLoops(value: unknown, where: string, withId: boolean): Where {
 }
 
 const HOLE_NUMBERS: readonly FieldRule[] = [
-  ["dia", isNumber],
-  ["x", isCoordinate],
-  ["y", isCoordinate],
+  ["dia", rangeOf("hole.dia")],
+  ["x", rangeOf("hole.x")],
+  ["y", rangeOf("hole.y")],
   ["plating", (value) => isText(value) && PLATINGS.has(value)],
 ];
 const HOLE_CODES: readonly FieldRule[] = [
@@ -207,9 +244,9 @@ const PART_TEXTS: readonly FieldRule[] = [
   ["thermalModelPath", isLongText, "optional"],
 ];
 const PART_SIZES: readonly FieldRule[] = [
-  ["lengthMm", isNumber, "optional"],
-  ["widthMm", isNumber, "optional"],
-  ["heightMm", isNumber, "optional"],
+  ["lengthMm", rangeOf("part.lengthMm"), "optional"],
+  ["widthMm", rangeOf("part.widthMm"), "optional"],
+  ["heightMm", rangeOf("part.heightMm"), "optional"],
 ];
 
 function checkPart(part: unknown, where: string): Where {
@@ -234,20 +271,21 @@ function checkPart(part: unknown, where: string): Where {
 
 const INSTANCE_CODES: readonly FieldRule[] = [["side", isCode]];
 const INSTANCE_TEXTS: readonly FieldRule[] = [
-  ["refDes", isLongText],
+  // A designator may be longer than a code (an instance key made free with "_2"), yet is a code.
+  ["refDes", withoutControl(isLongText)],
   ["partId", isLongText],
 ];
 const INSTANCE_FIELDS: readonly FieldRule[] = [
   ["placementStatus", (value) => isText(value) && PLACEMENT_STATUSES.has(value), "optional"],
-  ["x", isCoordinate],
-  ["y", isCoordinate],
-  ["rotation", isNumber],
+  ["x", rangeOf("instance.x")],
+  ["y", rangeOf("instance.y")],
+  ["rotation", rangeOf("instance.rotation")],
   ["active", isBoolean],
   ["visible", isBoolean],
-  ["z", isNumber, "optional"],
+  ["z", rangeOf("instance.z"), "optional"],
   ["activeSetByHand", isBoolean, "optional"],
   ["powerFromLibrary", isBoolean, "optional"],
-  ["powerDissipationW", isNumber, "optional"],
+  ["powerDissipationW", rangeOf("instance.powerDissipationW"), "optional"],
 ];
 
 function checkInstance(instance: unknown, where: string, parts: Json): Where {

@@ -121,6 +121,11 @@ describe("readComponentFile: values the field rule refuses", () => {
     ["a named CMP", "CMP REFDES=U7 PKG=SOIC8 x=1e308 y=2.5", `Invalid placement coordinates for U7: x ${TOO_LARGE}; component dropped`],
     ["a named CMP with both refused", "CMP REFDES=U7 X=1E308 Y=-2e20", `Invalid placement coordinates for U7: x 1E308 is larger than 1e15 in magnitude; y -2e20 is larger than 1e15 in magnitude; component dropped`],
     ["a C record", "C 3.5 1e308 90 R5 CAP_0402", `Invalid placement coordinates for R5: y ${TOO_LARGE}; component dropped`],
+    // A word for no finite number stands in its number's place: never a silent drop, never a name.
+    ["a positional CMP at NaN", "CMP 0 NaN 5 0 N R1 RES", "Invalid placement coordinates for R1: x NaN is not a number; component dropped"],
+    ["a positional CMP at -inf", "CMP 0 1 -inf 0 N R1 RES", "Invalid placement coordinates for R1: y -inf is not a finite number; component dropped"],
+    ["a named CMP at NaN", "CMP REFDES=U7 PKG=SOIC8 x=NaN y=2.5", "Invalid placement coordinates for U7: x NaN is not a number; component dropped"],
+    ["a C record at Infinity", "C 3.5 Infinity 90 R5 CAP_0402", "Invalid placement coordinates for R5: y Infinity is not a finite number; component dropped"],
   ])("drops and names %s whose position is refused", (_name, line, message) => {
     const { records, issues } = readNamed(file("UNITS=MM", line, "PRP PART_NO 'X-1'"));
     expect(records).toEqual([]);
@@ -147,8 +152,22 @@ describe("readComponentFile: values the field rule refuses", () => {
   });
 
   it.each([
+    ["inf in a positional CMP", "CMP 0 10 5 inf N R1 RES", "R1", "inf is not a finite number"],
+    ["NaN in a named CMP", "CMP REFDES=U7 PKG=SOIC8 x=10 y=5 rot=NaN", "U7", "NaN is not a number"],
+    ["a text in a positional CMP's rotation field", "CMP 0 10 5 ninety N R1 RES", "R1", "ninety is not a number"],
+    ["a rotation of more than a hundred turns", "CMP 0 10 5 1e6 N R1 RES", "R1", "1e6; Rotation must be a number from -36000 to 36000 degrees"],
+  ])("reads %s as 0 and names it", (_name, text, refDes, reason) => {
+    const { records, issues } = readNamed(text);
+    expect(records).toMatchObject([{ refDes, x: 10, y: 5, rotation: 0 }]);
+    expect(issues).toMatchObject([{ level: "warning", code: "PLACEMENT_VALUE_INVALID", message: `${PATH} line 1: Invalid placement values for ${refDes}: rotation ${reason}; read as 0` }]);
+  });
+
+  it.each([
     ["an attribute", file("@0 .comp_height", "CMP 0 1 1 0 N R1 P ;0=1e308"), `.comp_height ${TOO_LARGE}`],
     ["a property", file("CMP 0 1 1 0 N R1 P", "PRP COMP_HEIGHT 1e308"), `COMP_HEIGHT ${TOO_LARGE}`],
+    ["a NaN attribute", file("@0 .comp_height", "CMP 0 1 1 0 N R1 P ;0=NaN"), ".comp_height NaN is not a number"],
+    ["a negative property", file("CMP 0 1 1 0 N R1 P", "PRP COMP_HEIGHT -2"), "COMP_HEIGHT -2; Height must be a number from 0 to 1000 mm"],
+    ["a property with a unit after its digits", file("CMP 0 1 1 0 N R1 P", "PRP HEIGHT '2.5mm'"), "HEIGHT 2.5mm is not a number"],
   ])("ignores a refused height from %s and names it", (_name, text, reason) => {
     const { records, issues } = readNamed(text);
     expect(records[0].height).toBeUndefined();

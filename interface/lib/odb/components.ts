@@ -4,7 +4,7 @@
 
 import type { GeoPoint } from "../model/types";
 import { applyRotationMode, type EffectiveRotationMode } from "./rotation";
-import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
+import { BOARD_VALUE_RANGES, fieldRangeReason, isOutOfFieldRange } from "../core/fieldRange";
 import { addValueIssue, finiteNumber, isPlainDecimal, numberSlotsOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, layerOfPath, type MatrixRow, type OdbProduct, type ProductUnits } from "./product";
 import { isCopperMatrixType } from "../stackup/layerKind";
@@ -140,7 +140,7 @@ function attributePair(item: string): { id: number; value: string } | null {
 }
 
 function heightFromAttributes(line: string, context: ReadContext, refDes: string): number | undefined {
-  const { names, factor } = context;
+  const { names } = context;
   const cut = line.indexOf(";");
   if (cut < 0) return undefined;
   let best: { priority: number; value: number } | undefined;
@@ -149,16 +149,23 @@ function heightFromAttributes(line: string, context: ReadContext, refDes: string
     if (!pair) continue;
     const name = names.get(pair.id) ?? "";
     const priority = HEIGHT_ATTRIBUTES.indexOf(name);
-    if (priority >= 0 && isOutOfFieldRange(pair.value)) {
-      valueIssue(context, "warning", "PLACEMENT_VALUE_INVALID", `Invalid height of ${refDes}: ${name} ${unreadNumberReason(pair.value, true)}; ignored`);
-      continue;
-    }
-    if (priority < 0 || !/^[+-]?\d+(?:\.\d+)?$/.test(pair.value)) continue;
-    const value = Number(pair.value);
-    if (!(value > 0)) continue;
-    if (!best || priority < best.priority) best = { priority, value };
+    if (priority < 0) continue;
+    const value = heightMm(context, refDes, name, pair.value);
+    if (value > 0 && (!best || priority < best.priority)) best = { priority, value };
   }
-  return best ? best.value * factor : undefined;
+  return best?.value;
+}
+
+/**
+ * A height written as `name` in the file's unit, in mm: 0 for a height of 0 (none), and 0 and
+ * said for one that is no part's height (a text, NaN, a negative height, a kilometre).
+ */
+function heightMm(context: ReadContext, refDes: string, name: string, text: string): number {
+  const value = finiteNumber(text);
+  const reason = fieldRangeReason(text, value, BOARD_VALUE_RANGES.height, context.factor);
+  if (reason === null) return value * context.factor;
+  valueIssue(context, "warning", "PLACEMENT_VALUE_INVALID", `Invalid height of ${refDes}: ${name} ${reason}; ignored`);
+  return 0;
 }
 
 const fallbackName = (prefix: string, x: number, y: number) => `${prefix}_${Math.round(Math.abs(x * 1000))}_${Math.round(Math.abs(y * 1000))}`;
@@ -219,10 +226,13 @@ function namedValue(line: string, keys: string[], stopAtBlank = true): string {
   return "";
 }
 
-/** The number after the first of the keys present (key = number, an exponent allowed); value NaN when it does not read or the field rule refuses it. */
+/**
+ * The number after the first of the keys present (key = number, an exponent allowed, or a word
+ * for no finite number such as NaN); value NaN when it does not read or the field rule refuses it.
+ */
 function namedNumber(line: string, keys: string[]): Slot | undefined {
   for (const key of keys) {
-    const match = cached(`(?:^|[^A-Za-z0-9_])${key}\\s*=\\s*([-\\d.]+(?:[eE][-+]?\\d+)?)`).exec(line);
+    const match = cached(`(?:^|[^A-Za-z0-9_])${key}\\s*=\\s*([-+]?(?:[\\d.]+(?:[eE][-+]?\\d+)?|nan|inf(?:inity)?))`).exec(line);
     if (match) return { token: match[1], value: finiteNumber(match[1]) };
   }
   return undefined;
@@ -252,11 +262,12 @@ function checkedPosition(context: ReadContext, name: string, x: Slot, y: Slot): 
   return null;
 }
 
-/** The record's rotation as written (0 when absent), or 0 and named when the field rule refuses it. */
+/** The record's rotation as written (0 when absent), or 0 and named when it is no rotation (NaN, inf, 1e300, a text in its place). */
 function checkedRotation(context: ReadContext, name: string, rotation: Slot | undefined): number {
   if (rotation === undefined) return 0;
-  if (Number.isFinite(rotation.value)) return rotation.value;
-  valueIssue(context, "warning", "PLACEMENT_VALUE_INVALID", `Invalid placement values for ${name}: rotation ${unreadNumberReason(rotation.token, true)}; read as 0`);
+  const reason = fieldRangeReason(rotation.token, rotation.value, BOARD_VALUE_RANGES.rotation);
+  if (reason === null) return rotation.value;
+  valueIssue(context, "warning", "PLACEMENT_VALUE_INVALID", `Invalid placement values for ${name}: rotation ${reason}; read as 0`);
   return 0;
 }
 
@@ -295,14 +306,14 @@ function readNamedCmp(line: string, context: ReadContext): OdbComponentRecord | 
   const rotationSlot = namedNumber(line, ["rot", "rotation"]);
   const sideWord = namedValue(line, ["side"]);
   const fallback = fallbackName("CMP", x, y);
-  const rotation = rotationSlot && refused(rotationSlot) ? checkedRotation(context, reference || pkg || fallback, rotationSlot) : (rotationSlot?.value ?? Number.NaN);
+  const rotation = checkedRotation(context, reference || pkg || fallback, rotationSlot);
   const record: OdbComponentRecord = {
     refDes: reference || pkg || fallback,
     pkg: pkg || reference || fallback,
     partNumberHint: pkg || reference || fallback,
     x,
     y,
-    rotation: applyRotationMode(Number.isFinite(rotation) ? rotation : 0, context.mode),
+    rotation: applyRotationMode(rotation, context.mode),
     side: boardSideOfWord(sideWord, context.hint),
   };
   const height = heightFromAttributes(line, context, record.refDes);
@@ -342,15 +353,14 @@ function readPositionalCmp(afterCmp: string, line: string, context: ReadContext)
   if (!position) return DROPPED;
   const { x, y } = position;
   const fallback = fallbackName("CMP", x, y);
-  const rotationSlot = slot(tokens[3] ?? "0");
-  const rotation = isOutOfFieldRange(rotationSlot.token) ? checkedRotation(context, reference || pkg || fallback, rotationSlot) : rotationSlot.value;
+  const rotation = tokens[3] === undefined ? 0 : checkedRotation(context, reference || pkg || fallback, slot(tokens[3]));
   const record: OdbComponentRecord = {
     refDes: reference || pkg || fallback,
     pkg: pkg || reference || fallback,
     partNumberHint: pkg || reference || fallback,
     x,
     y,
-    rotation: applyRotationMode(Number.isNaN(rotation) ? 0 : rotation, context.mode),
+    rotation: applyRotationMode(rotation, context.mode),
     side: boardSideOfWord(sideWord, context.hint),
   };
   if (cmpPkgIndex !== undefined) record.cmpPkgIndex = cmpPkgIndex;
@@ -469,11 +479,11 @@ function applyProperty(record: OdbComponentRecord, key: string, value: string, c
       record.componentDeviceType = value;
       break;
     case "COMP_HEIGHT":
-    case "HEIGHT":
-      if (isOutOfFieldRange(value)) {
-        valueIssue(context, "warning", "PLACEMENT_VALUE_INVALID", `Invalid height of ${record.refDes}: ${key} ${unreadNumberReason(value, true)}; ignored`);
-      } else if (/^[+-]?\d+(?:\.\d+)?$/.test(value) && Number(value) > 0) record.height = Number(value) * context.factor;
+    case "HEIGHT": {
+      const height = heightMm(context, record.refDes, key, value);
+      if (height > 0) record.height = height;
       break;
+    }
     default:
   }
 }

@@ -1,5 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { parseOutlineText, readContours } from "./contours";
+import { boxSize, loopsBox } from "../geometry";
+
+const degreesOf = (radians: number) => (radians * 180) / Math.PI;
 
 const lines = (...rows: string[]) => rows.join("\n");
 const angles = (text: string) => parseOutlineText(text).map((loop) => loop.map((p) => (p.angle === undefined ? null : Math.round(p.angle * 1000) / 1000)));
@@ -62,6 +65,20 @@ describe("parseOutlineText", () => {
     const [loop] = parseOutlineText(`OB 5 0 I\nOC 5 0 0 0 ${flag}\nOE`);
     expect(loop.map((p) => [p.x, p.y, p.angle ?? 0])).toEqual([[5, 0, 0], [-5, 0, half], [5, 0, half]]);
     expect(loop[2].arcCenterX).toBe(0);
+  });
+
+  it("draws an arc a hair short of a full turn as its two halves, not as one circle point", () => {
+    // Ends 0.014 mm before its start, counter-clockwise: a sweep of 359.92°.
+    const end = { x: 10 * Math.cos(-0.0014), y: 10 * Math.sin(-0.0014) };
+    const [loop] = parseOutlineText(`OB 10 0 I\nOC ${end.x} ${end.y} 0 0 N\nOE`);
+    expect(loop).toHaveLength(3);
+    for (const point of loop.slice(1)) {
+      expect(point.angle).toBeCloseTo((360 - degreesOf(0.0014)) / 2, 6);
+      expect(Math.hypot(point.x, point.y)).toBeCloseTo(10, 9);
+    }
+    expect(loop[1].x).toBeCloseTo(-10, 4);
+    const { width, height } = boxSize(loopsBox([loop]));
+    expect([width, height].map((size) => Math.round(size * 100) / 100)).toEqual([20, 20]);
   });
 
   it("keeps the flag as written on the point", () => {

@@ -4,7 +4,7 @@
 // tangent and hole heuristics below.
 
 import type { BoardOutlinePoint } from "../model/types";
-import { arcSweepBetween, isArcEndPoint, isFullTurn, pointsCoincide } from "../geometry";
+import { arcSweepBetween, isArcEndPoint, isFullCirclePoint, isFullTurn, pointsCoincide } from "../geometry";
 import { addValueIssue, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { splitLines } from "../core/textLines";
 
@@ -177,13 +177,16 @@ class ContourReader {
       return;
     }
     const sweep = arcSweepBetween(previous, { x: ex, y: ey }, cx, cy, !clockwise, this.mmPerUnit);
-    if (isFullTurn(sweep)) {
-      // A full turn as two half circles, so that the centre stays the record's own.
-      const halfSweep = clockwise ? -180 : 180;
+    if (isFullTurn(sweep) || isFullCirclePoint({ angle: degrees(sweep) })) {
+      // A full turn, or an arc within a tenth of a degree of one, as its two halves: one point
+      // of 359.9° or more is the model's circle about the point before it, and the halves keep
+      // the record's own centre.
+      const half = sweep / 2;
+      const middle = isFullTurn(sweep) ? { x: 2 * cx - ex, y: 2 * cy - ey } : rotateAbout(cx, cy, previous.x, previous.y, degrees(half));
       this.open.directed.add(points.length);
-      points.push(this.point(2 * cx - ex, 2 * cy - ey, { ...base, angle: halfSweep }));
+      points.push(this.point(middle.x, middle.y, { ...base, angle: degrees(half) }));
       this.open.directed.add(points.length);
-      points.push(this.point(ex, ey, { ...base, angle: halfSweep }));
+      points.push(this.point(ex, ey, { ...base, angle: degrees(half) }));
       return;
     }
     this.open.directed.add(points.length);

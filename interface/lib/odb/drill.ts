@@ -126,7 +126,7 @@ export function readToolTable(text: string, units: ProductUnits, sink?: ValueIss
   const size = (key: string, value: string, index: number): number | undefined => {
     if (!isOutOfFieldRange(value)) return Number.parseFloat(value);
     const name = tool.num === undefined ? "a drill tool" : `drill tool ${tool.num}`;
-    const message = `Invalid size of ${name}: ${key} ${unreadNumberReason(value, true)}; ignored`;
+    const message = `Invalid size of ${name}: ${key} ${unreadNumberReason(value)}; ignored`;
     addValueIssue(sink, { level: "error", code: "HOLE_VALUE_INVALID", message, lineNumber: index + 1, line: lines[index] });
     return undefined;
   };

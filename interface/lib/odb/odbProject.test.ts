@@ -49,3 +49,17 @@ describe("buildOdbProject", () => {
     expect(powers).toEqual({ C1: 0.8, C2: 0.8, C3: undefined, P9: undefined, C4: undefined });
   });
 });
+
+describe("buildOdbProject of a product without a profile", () => {
+  const withoutProfile = Object.fromEntries(Object.entries(ALLEGRO_STYLE).filter(([path]) => path !== "job/steps/pcb/profile"));
+
+  it("measures the board by its placements, however many there are", () => {
+    const preview = previewFromEntries(entriesOf(withoutProfile), "raw");
+    const [first] = preview.components;
+    // As many placements as a large board has: more than one call may spread over the stack.
+    const spread = Array.from({ length: 250_000 }, (_, i) => ({ ...first, refDes: `R${i}`, x: (i % 500) * 0.2, y: Math.floor(i / 500) * 0.1 }));
+    const { project } = buildOdbProject({ ...preview, pcbStats: { ...preview.pcbStats, width: 0, height: 0 }, components: spread }, "job.tgz");
+    expect(project.board.stats?.width).toBeCloseTo(99.8, 6);
+    expect(project.board.stats?.height).toBeCloseTo(49.9, 6);
+  });
+});

@@ -7,6 +7,7 @@ import { createEmptyProject, getOwn, odbPartKey, setOwn, type PartDefinition, ty
 import { createDefaultPartThermal } from "../matching/partThermal";
 import { buildDefaultStackup } from "../stackup/stackup";
 import { isPositive } from "../core/numberText";
+import { boxOfPoints, boxSize } from "../geometry";
 import type { ImportIssue, OdbDiagnostics } from "../import/issues";
 import type { OdbDiagnosticsMetadata } from "../model/importedSources";
 import type { OdbPreviewResult } from "./previewTypes";
@@ -77,10 +78,8 @@ export function buildOdbProject(preview: OdbPreviewResult, archiveName: string, 
   board.sections = preview.boardSections ?? [];
   // The outline's size stands; only a board without a sized outline is measured by its parts.
   if (!(board.stats.width > 0 && board.stats.height > 0) && preview.components.length > 0) {
-    const xs = preview.components.map((c) => c.x);
-    const ys = preview.components.map((c) => c.y);
-    const width = Math.max(...xs) - Math.min(...xs);
-    const height = Math.max(...ys) - Math.min(...ys);
+    // A loop, not Math.max(...xs): spreading a list of 200,000 placements overflows the stack.
+    const { width, height } = boxSize(boxOfPoints(preview.components));
     board.stats = { width: width || SPREAD_FALLBACK_MM, height: height || SPREAD_FALLBACK_MM };
   }
   project.metadata.sourceFileName = archiveName;

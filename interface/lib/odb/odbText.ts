@@ -1,19 +1,17 @@
 // Small text rules the ODB++ readers share: paths matched by folder names, the UNITS line,
 // number tokens.
 
-import { isOutOfFieldRange, unreadFieldsText as unreadTokensText } from "../core/fieldRange";
+import { isOutOfFieldRange, unreadFieldsText } from "../core/fieldRange";
 import { mmPerUnit } from "../core/unitWords";
 import type { ImportIssue } from "../import/issues";
-import { readWholeNumber } from "../import/numbers";
+import { readFieldNumber } from "../import/numbers";
 import { tokenizeLine } from "../import/tokenize";
 
-export { tokenizeLine };
+export { tokenizeLine, unreadFieldsText };
 
-/** The token as a finite number, else NaN. */
+/** The token as a finite number (the whole token a decimal number within the field rule, `readFieldNumber`), else NaN. */
 export function finiteNumber(token: string | undefined): number {
-  if (token === undefined) return Number.NaN;
-  const value = readWholeNumber(token);
-  return Number.isFinite(value) ? value : Number.NaN;
+  return token === undefined ? Number.NaN : readFieldNumber(token);
 }
 
 /** The tokens that read as finite numbers, in order. */
@@ -28,8 +26,8 @@ export function numbersOf(tokens: readonly string[]): number[] {
 
 /**
  * The tokens that are numbers, in order, each with its value: NaN for a number the field rule
- * refuses (not finite, too large), so that such a token keeps its place among the numbers
- * instead of moving the next number into it.
+ * refuses (not finite, too large, a word such as NaN or inf), so that such a token keeps its
+ * place among the numbers, to be said, instead of moving the next number into it.
  */
 export function numberSlotsOf(tokens: readonly string[]): Array<{ token: string; value: number }> {
   const slots: Array<{ token: string; value: number }> = [];
@@ -39,11 +37,6 @@ export function numberSlotsOf(tokens: readonly string[]): Array<{ token: string;
     else if (isOutOfFieldRange(token)) slots.push({ token, value: Number.NaN });
   }
   return slots;
-}
-
-/** "x 1e308 is larger than 1e15 in magnitude; y 1e999 is not a finite number" for the named tokens that gave no number. */
-export function unreadFieldsText(fields: ReadonlyArray<readonly [string, string | undefined, number]>): string {
-  return unreadTokensText(fields, true);
 }
 
 /** Where a reader of one file of a product names the values it dropped or replaced. */

@@ -61,6 +61,23 @@ describe("parseOdbPreview", () => {
     expect(numbers.filter((n) => !Number.isFinite(n) || Math.abs(n) > 1e15)).toEqual([]);
   });
 
+  it("names a component at NaN, a rotation of inf and a board thickness of -1.6 as the IDF import names them", () => {
+    const product = {
+      ...BOARD,
+      "job/steps/pcb/layers/comp_+_top/components": "UNITS=MM\nCMP 0 NaN 5 90 N R1 RES_0603\nCMP 0 12 5 inf N R2 RES_0603\n",
+      "job/misc/attrlist": "UNITS=MM\n.board_thickness = -1.6\n",
+    };
+    const result = previewFromEntries(entriesOf(product), "raw");
+    expect(result.components.map((c) => [c.refDes, c.rotation])).toEqual([["R2", 0]]);
+    expect(result.pcbStats.thickness).toBe(0);
+    const named = result.debug.diagnostics.issues.filter((issue) => issue.code.endsWith("_INVALID")).map((issue) => [issue.level, issue.code, issue.message]);
+    expect(named).toEqual([
+      ["warning", "BOARD_THICKNESS_INVALID", "job/misc/attrlist line 2: Invalid board thickness: -1.6; Board thickness must be a number from 0 to 100 mm; ignored"],
+      ["error", "PLACEMENT_COORDINATE_INVALID", "job/steps/pcb/layers/comp_+_top/components line 2: Invalid placement coordinates for R1: x NaN is not a number; component dropped"],
+      ["warning", "PLACEMENT_VALUE_INVALID", "job/steps/pcb/layers/comp_+_top/components line 3: Invalid placement values for R2: rotation inf is not a finite number; read as 0"],
+    ]);
+  });
+
   it("puts a component layer's components on that layer's side, whatever the folders above it are named", () => {
     const product = Object.fromEntries(Object.entries(BOARD).map(([path, text]) => [path.replace(/^job\//, "robot_top/"), text]));
     product["robot_top/steps/pcb/layers/comp_+_bot/components"] = "UNITS=MM\nCMP 0 20 5 0 N R3 RES_0603\n";

@@ -2,8 +2,17 @@
 // holes, thickness and stackup, with the issues found on the way. It never fails on the
 // product's content; only an unreadable archive, or one holding a text over its bound, fails.
 
-import { readArchive, type ArchiveSource } from "../archive/archive";
-import { caseCollisions, collidingNamesText, entryText, type ArchiveEntry, type StageCallback } from "../archive/archiveEntry";
+import { readArchiveContents, type ArchiveSource } from "../archive/archive";
+import {
+  caseCollisions,
+  collidingNamesText,
+  entriesReadAsWindows1252,
+  entryText,
+  shownEntryName,
+  type ArchiveContents,
+  type ArchiveEntry,
+  type StageCallback,
+} from "../archive/archiveEntry";
 import type { ArchiveLimits } from "../archive/archiveLimits";
 import { readComponentFile, sideHintOfPath, type OdbComponentRecord } from "./components";
 import { noMechanicalHoleReason, readOdbDrillHoles } from "./drill";
@@ -23,6 +32,7 @@ import { outlineCrossingIssues, type OutlineCrossingCode } from "../model/boardP
 import { previewTextProblem, withShownIssueTexts } from "./previewTextBounds";
 import type { DetectedUnit, OdbPreviewDebug, OdbPreviewResult } from "./previewTypes";
 import type { ImportIssue, OdbDiagnostics } from "../import/issues";
+import { windows1252Issue } from "../import/textEncoding";
 
 export interface ParseOdbPreviewOptions {
   rotationMode?: OdbRotationMode | string;
@@ -52,6 +62,8 @@ export type OdbIssueCode =
   | "PACKAGES_DRAWN_FROM_BOTTOM"
   | "TOEPRINTS_UNFIT"
   | "ENTRY_NAMES_COLLIDE"
+  | "ENTRY_IS_LINK"
+  | "TEXT_ENCODING_WINDOWS_1252"
   | OutlineCrossingCode
   | OdbValueIssueCode;
 
@@ -62,8 +74,16 @@ export function unknownLayerTypeMessage(row: Pick<MatrixRow, "name" | "type">): 
   return `${name} ${type}: it is not part of the stackup, and Export ODB++ leaves its folder out.`;
 }
 
-/** How many groups of entries whose names differ only by case the diagnostics name one by one. */
-const MAX_NAMED_COLLISIONS = 20;
+/** How many entries (or groups of them) of one kind the diagnostics name one by one; the rest are counted. */
+const MAX_NAMED_ENTRIES = 20;
+
+/** One issue for each of the first MAX_NAMED_ENTRIES items, then one that counts the rest. */
+function namedUpTo<T>(items: readonly T[], issueOf: (item: T) => ImportIssue, rest: (count: string) => ImportIssue): ImportIssue[] {
+  const issues = items.slice(0, MAX_NAMED_ENTRIES).map(issueOf);
+  const unnamed = items.length - MAX_NAMED_ENTRIES;
+  if (unnamed > 0) issues.push(rest(count(unnamed)));
+  return issues;
+}
 
 /**
  * The entries whose names differ only by letter case, one warning a group: the program reads
@@ -71,17 +91,54 @@ const MAX_NAMED_COLLISIONS = 20;
  * holds them both.
  */
 function caseCollisionIssues(entries: readonly ArchiveEntry[]): ImportIssue[] {
-  const groups = caseCollisions(entries.map((entry) => entry.path));
-  const issues: ImportIssue[] = groups.slice(0, MAX_NAMED_COLLISIONS).map((group) => ({
-    level: "warning",
-    code: "ENTRY_NAMES_COLLIDE",
-    message: `The entries ${collidingNamesText(group)} differ only by letter case: unpacked on Windows or macOS one overwrites the other, and Export ODB++ writes no archive holding them both.`,
-  }));
-  const unnamed = groups.length - MAX_NAMED_COLLISIONS;
-  if (unnamed > 0) {
-    issues.push({ level: "warning", code: "ENTRY_NAMES_COLLIDE", message: `${count(unnamed)} more groups of entries differ only by letter case.` });
-  }
-  return issues;
+  return namedUpTo(
+    caseCollisions(entries.map((entry) => entry.path)),
+    (group) => ({
+      level: "warning",
+      code: "ENTRY_NAMES_COLLIDE",
+      message: `The entries ${collidingNamesText(group)} differ only by letter case: unpacked on Windows or macOS one overwrites the other, and Export ODB++ writes no archive holding them both.`,
+    }),
+    (rest) => ({ level: "warning", code: "ENTRY_NAMES_COLLIDE", message: `${rest} more groups of entries differ only by letter case.` }),
+  );
+}
+
+/** What the archive's reader says of its entries beside the entries themselves. */
+export type ArchiveNotes = Pick<ArchiveContents, "repeated" | "links">;
+const NO_NOTES: ArchiveNotes = { repeated: [], links: [] };
+
+/**
+ * The paths written more than once (only the last copy is read, as unpacking leaves the
+ * file) and the links, which stand where a file may be but are never read as one.
+ */
+function archiveNoteIssues(notes: ArchiveNotes): ImportIssue[] {
+  const repeated = namedUpTo(
+    notes.repeated,
+    ({ path, count: copies }) => ({
+      level: "warning",
+      code: "ENTRY_NAMES_COLLIDE",
+      message: `The entry "${shownEntryName(path)}" is written ${count(copies)} times in the archive: only the last is read, as unpacking leaves it.`,
+    }),
+    (rest) => ({ level: "warning", code: "ENTRY_NAMES_COLLIDE", message: `${rest} more entries are written more than once in the archive.` }),
+  );
+  const links = namedUpTo(
+    notes.links,
+    ({ path, target }) => ({
+      level: "warning",
+      code: "ENTRY_IS_LINK",
+      message: `The entry "${shownEntryName(path)}" is a link${target === "" ? "" : ` to "${shownEntryName(target)}"`}, not a file: it is not read.`,
+    }),
+    (rest) => ({ level: "warning", code: "ENTRY_IS_LINK", message: `${rest} more entries are links, not files: they are not read.` }),
+  );
+  return [...repeated, ...links];
+}
+
+/** The files the readers read as Windows-1252, their bytes not being UTF-8 (`entryText`). */
+function windows1252Issues(entries: readonly ArchiveEntry[]): ImportIssue[] {
+  return namedUpTo(
+    entriesReadAsWindows1252(entries),
+    (entry) => windows1252Issue(shownEntryName(entry.path)),
+    (rest) => ({ level: "warning", code: "TEXT_ENCODING_WINDOWS_1252", message: `${rest} more files are not valid UTF-8; read as Windows-1252` }),
+  );
 }
 
 const MAX_MATCHED_PATHS = 20;
@@ -190,15 +247,21 @@ export async function parseOdbPreview(file: ArchiveSource, options: ParseOdbPrev
   const { onStage } = options;
   const report: StageCallback = (stage, message, progress) => onStage?.(stage, message, progress);
   report("preview-start", "Reading ODB++ archive...", 0);
-  const entries = await readArchive(file, { onStage: report, limits: options.limits });
-  return previewFromEntries(entries, options.rotationMode ?? "auto", report);
+  const contents = await readArchiveContents(file, { onStage: report, limits: options.limits });
+  return previewFromEntries(contents.entries, options.rotationMode ?? "auto", report, contents);
 }
 
-/** The preview of an archive already read into entries. */
-export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMode: string, report: StageCallback = () => undefined): OdbPreviewResult {
+/** The preview of an archive already read into entries, with what its reader said of them. */
+export function previewFromEntries(
+  entries: readonly ArchiveEntry[],
+  requestedMode: string,
+  report: StageCallback = () => undefined,
+  notes: ArchiveNotes = NO_NOTES,
+): OdbPreviewResult {
   const issues = new IssueList();
   if (entries.length === 0) issues.raise("ARCHIVE_EMPTY");
   for (const issue of caseCollisionIssues(entries)) issues.add(issue);
+  for (const issue of archiveNoteIssues(notes)) issues.add(issue);
   report("archive-loaded", `Archive loaded (${count(entries.length)} entries).`, 58);
   const product = openOdbProduct(entries);
   const sourceApp = readSourceApp(entries);
@@ -271,6 +334,9 @@ export function previewFromEntries(entries: readonly ArchiveEntry[], requestedMo
   report("components-built", `Built ${count(components.length)} preview components.`, 84);
   const stats = computeStatsFromOutline(outline.outlineLoops);
   if (components.length === 0) issues.raise("COMPONENTS_EMPTY");
+
+  // Last, once every reader has read its files.
+  for (const issue of windows1252Issues(entries)) issues.add(issue);
 
   const debug: OdbPreviewDebug = {
     totalEntries: entries.length,

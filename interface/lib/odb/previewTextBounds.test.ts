@@ -22,6 +22,10 @@ describe("previewFromEntries's text bounds", () => {
       { ...BOARD, "job/matrix/matrix": `LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=${x(400)}\n}\n` },
       "Stackup layer 1: Name is longer than 256 characters (400)",
     ],
+    // Every code is held to one rule: no control character, as the IDF reader and the part library hold them.
+    ["a part number holding an escape", components("CMP 0 10 5 90 N R1 RES\u001b0603\n"), "Component R1: Part number holds a control character (U+001B)"],
+    ["a designator holding an escape, shown by its code", components("CMP 0 10 5 90 N R\u001b1 RES_0603\n"), "Component R\\u001B1: Reference designator holds a control character (U+001B)"],
+    ["a package holding a NUL", components("CMP 0 10 5 90 N R1 RES_0603\nPRP PACKAGE_NAME 'SO\u0000IC'\n"), "Component R1: Package holds a control character (U+0000)"],
   ])("refuses an archive holding %s, naming it", (_what, files, problem) => {
     expect(() => previewFromEntries(entriesOf(files), "raw")).toThrow(`The archive is not read: ${problem}.`);
   });

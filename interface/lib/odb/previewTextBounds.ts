@@ -1,17 +1,17 @@
 // The bounds of the texts an ODB++ preview hands the page: a component's codes (designator,
-// part number, package, footprint) at a code's bound, its description and the stackup's free
-// texts at a text's. An archive holding one over is refused, naming it, before the page builds
-// anything from it; the texts the diagnostics quote (a line, a message) are cut instead, as
-// they are shown, never stored.
+// part number, package, footprint) at a code's bound and without a control character, as
+// every code is held, its description and the stackup's free texts at a text's. An archive
+// holding one over is refused, naming it, before the page builds anything from it; the texts
+// the diagnostics quote (a line, a message) are cut instead, as they are shown, never stored.
 
-import { firstTextBoundProblem, MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, shownTextStart } from "../core/textBounds";
+import { firstTextBoundProblem, MAX_CODE_CHARACTERS, MAX_TEXT_CHARACTERS, shownTextStart, shownVisibleText } from "../core/textBounds";
 import type { ImportIssue } from "../import/issues";
 import type { OdbPreviewResult } from "./previewTypes";
 
 /** Why the preview's texts cannot go to the page: the first over its bound, said where; null when all fit. */
 export function previewTextProblem(preview: OdbPreviewResult): string | null {
   for (const component of preview.components) {
-    const problem = firstTextBoundProblem(`Component ${shownTextStart(component.refDes)}`, [
+    const problem = firstTextBoundProblem(`Component ${shownVisibleText(component.refDes)}`, [
       ["Reference designator", component.refDes, MAX_CODE_CHARACTERS],
       ["Part number", component.partNumber, MAX_CODE_CHARACTERS],
       ["Package", component.packageType, MAX_CODE_CHARACTERS],

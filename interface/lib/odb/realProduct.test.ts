@@ -2,9 +2,13 @@
 // a gzip tar and as a ZIP (both must read to the same preview), and one by KiCad 9. Where
 // the two writers write one thing differently, both must read as their own files say.
 
-import { readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, renameSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { describe, expect, it } from "vitest";
+import { gzipSync } from "node:zlib";
+import { afterAll, describe, expect, it } from "vitest";
 import { readArchive } from "../archive/archive";
 import { readOdbDrillHoles } from "./drill";
 import { buildPackageMap } from "./packages";
@@ -34,7 +38,9 @@ describe("the Altium product", () => {
     expect(result.pcbStats.height).toBeCloseTo(67.335, 3);
     expect(result.boardOutline).toHaveLength(1);
     expect(result.stackup?.layers.find((l) => l.name === "DIELECTRIC_1")).toMatchObject({ type: "dielectric", dielectricThickness: 1.55, er: 4.8 });
-    expect(result.debug.diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING"]);
+    // Its placements are written in Windows-1252 ("PRP Value '1\xB5F'", "125\xB0C"): read so, and said.
+    expect(result.debug.diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING", "TEXT_ENCODING_WINDOWS_1252"]);
+    expect(result.debug.diagnostics.issues[1].message).toBe("File altium_stage/steps/pcb/layers/comp_+_top/components is not valid UTF-8; read as Windows-1252");
     const j3 = result.components.find((c) => c.refDes === "J3");
     expect(j3).toMatchObject({ partNumber: "61300411821", x: 27.686, y: 71.628, rotation: 270, height: 8.5 });
   }, 30_000);
@@ -200,5 +206,62 @@ describe.each(["altium_stage.tgz", "kicad_kitchen_sink.tgz", "hz_enmity44.tgz"])
     expect(new Map(result.components.map((c) => [c.refDes, [c.x, c.y, c.rotation, c.side]]))).toEqual(written);
     expect(result.debug.bottomPackages).toMatch(/^drawn as seen from the top, placed turned clockwise and mirrored \(/);
     expect(result.debug.diagnostics.issues.map((issue) => issue.code)).not.toContain("TOEPRINTS_UNFIT");
+  }, 30_000);
+});
+
+// Real products packed again by GNU tar and Python's tarfile, in ways a user's machine does:
+// a folder whose name is not ASCII (pax path records), a file appended a second time
+// (`tar -r`), a symbolic link where the placements should be.
+describe("real products packed again by other tar writers", () => {
+  const scratch = mkdtempSync(join(tmpdir(), "ov-repacked-"));
+  afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+  /** The fixture `name` unpacked into a folder of its own. */
+  const unpacked = (name: string) => {
+    const folder = mkdtempSync(join(scratch, "product-"));
+    execFileSync("tar", ["-xzf", FIXTURES + name, "-C", folder]);
+    return folder;
+  };
+  const tgzFile = (bytes: Buffer, name: string) => new File([new Uint8Array(bytes)], name);
+  const withoutTop = (result: OdbPreviewResult, top: string) => JSON.parse(JSON.stringify(result).replaceAll(top, "TOP"));
+
+  it.each([
+    ["GNU tar --format=pax", (cwd: string) => execFileSync("tar", ["--format=pax", "-czf", "-", "主板_rp2040"], { cwd })],
+    ["Python's tarfile", (cwd: string) =>
+      execFileSync("python3", ["-c", "import sys, tarfile\nwith tarfile.open(fileobj=sys.stdout.buffer, mode='w|gz') as t:\n  t.add('主板_rp2040')\n"], { cwd })],
+  ])("reads the product in a folder named 主板_rp2040, packed by %s, as its ASCII twin", async (_writer, pack) => {
+    const folder = unpacked("hz_rp2040_atto.tgz");
+    renameSync(join(folder, "hz_rp2040_atto"), join(folder, "主板_rp2040"));
+    const renamed = await parseOdbPreview(tgzFile(pack(folder), "主板_rp2040.tgz"), { rotationMode: "auto" });
+    const twin = await parseOdbPreview(archive("hz_rp2040_atto.tgz"), { rotationMode: "auto" });
+    expect(renamed.count).toBe(4);
+    expect(withoutTop(renamed, "主板_rp2040")).toEqual(withoutTop(twin, "hz_rp2040_atto"));
+  }, 30_000);
+
+  it("says a file appended a second time, and reads its last copy as unpacking does", async () => {
+    const folder = unpacked("altium_stage.tgz");
+    const components = "altium_stage/steps/pcb/layers/comp_+_top/components";
+    const tar = join(folder, "appended.tar");
+    execFileSync("tar", ["-cf", tar, "altium_stage"], { cwd: folder });
+    const whole = readFileSync(join(folder, components), "latin1");
+    writeFileSync(join(folder, components), whole.split(/(?=^CMP )/m).slice(0, 3).join(""), "latin1");
+    execFileSync("tar", ["-rf", tar, components], { cwd: folder });
+    const result = await parseOdbPreview(tgzFile(gzipSync(readFileSync(tar)), "appended.tgz"), { rotationMode: "auto" });
+    // The two CMP records kept on the top, and D7 on the bottom.
+    expect(result.count).toBe(3);
+    expect(result.debug.diagnostics.issues.filter((i) => i.code === "ENTRY_NAMES_COLLIDE")).toEqual([
+      { level: "warning", code: "ENTRY_NAMES_COLLIDE", message: `The entry "${components}" is written 2 times in the archive: only the last is read, as unpacking leaves it.` },
+    ]);
+  }, 30_000);
+
+  it("says a symbolic link standing where the placements should be, which it does not read", async () => {
+    const folder = unpacked("altium_stage.tgz");
+    const components = "altium_stage/steps/pcb/layers/comp_+_top/components";
+    rmSync(join(folder, components));
+    symlinkSync("../comp_+_bot/components", join(folder, components));
+    const result = await parseOdbPreview(tgzFile(execFileSync("tar", ["-czf", "-", "altium_stage"], { cwd: folder }), "linked.tgz"), { rotationMode: "auto" });
+    expect(result.components.map((c) => c.refDes)).toEqual(["D7"]);
+    expect(result.debug.diagnostics.issues.filter((i) => i.code === "ENTRY_IS_LINK")).toEqual([
+      { level: "warning", code: "ENTRY_IS_LINK", message: `The entry "${components}" is a link to "../comp_+_bot/components", not a file: it is not read.` },
+    ]);
   }, 30_000);
 });

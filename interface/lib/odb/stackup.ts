@@ -116,7 +116,7 @@ export interface StackupIssue {
 
 /** The issue of a stackup value left out because it is not finite or too large. */
 function refusedValueIssue(path: string, lineNumber: number, line: string, field: string, value: string): StackupIssue {
-  return { code: "STACKUP_VALUE_INVALID", message: `${path} line ${lineNumber}: Invalid stackup value: ${field} ${unreadNumberReason(value, true)}; ignored`, lineNumber, line };
+  return { code: "STACKUP_VALUE_INVALID", message: `${path} line ${lineNumber}: Invalid stackup value: ${field} ${unreadNumberReason(value)}; ignored`, lineNumber, line };
 }
 
 function readAttributeValue(text: string, attribute: string, refused?: (index: number, value: string) => void): number | undefined {

@@ -45,10 +45,19 @@ describe("thicknessOfText: values the field rule refuses", () => {
     ]);
   });
 
-  it("names nothing for a thickness out of the board's range but within the rule", () => {
+  // Said as the board file's reader says a thickness no board has; the thickness read before it (none here) stays.
+  it.each([
+    ["negative", "BOARD_THICKNESS = -1.6", "-1.6; Board thickness must be a number from 0 to 100 mm"],
+    ["0", ".board_thickness = 0", "0 gives the board no thickness"],
+    ["NaN", ".board_thickness = NaN", "NaN is not a number"],
+    ["inf", "PCB_THICKNESS = inf mm", "inf is not a finite number"],
+    ["over the board's range", "BOARD_THICKNESS = 150", "150; Board thickness must be a number from 0 to 100 mm"],
+    ["over the range in its own unit", "BOARD_THICKNESS = 5 in", "5; Board thickness must be a number from 0 to 100 mm"],
+    ["0 in the plain form", "THICKNESS = 0", "0 gives the board no thickness"],
+  ])("ignores a thickness that is %s and names it", (_name, line, reason) => {
     const issues: ImportIssue[] = [];
-    expect(thicknessOfText("UNITS=MM\nBOARD_THICKNESS = 150", productUnits("MM"), { path: "p", issues })).toBeUndefined();
-    expect(issues).toEqual([]);
+    expect(thicknessOfText(`UNITS=MM\n${line}`, productUnits("MM"), { path: "p", issues })).toBeUndefined();
+    expect(issues).toEqual([{ level: "warning", code: "BOARD_THICKNESS_INVALID", lineNumber: 2, line, message: `p line 2: Invalid board thickness: ${reason}; ignored` }]);
   });
 });
 

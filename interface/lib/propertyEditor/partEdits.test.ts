@@ -5,6 +5,7 @@ import {
   MATERIAL_NONE,
   partMaterialPatch,
   partNumberPatch,
+  partNumberProblem,
   partTextPatch,
   timEnabledPatch,
   timMaterialPatch,
@@ -48,6 +49,10 @@ describe("Part tab patches", () => {
     // A default power typed "r0.05" is no number: the stored one stays, and the field says why.
     ["an unreadable number changes nothing", partNumberPatch("defaultPowerW", "r0.05"), {}],
     ["a decimal comma changes nothing", partNumberPatch("heightMm", "1,6"), {}],
+    // A height of 2000 mm is no part's: the library and the project file refuse it, so the field keeps the stored one.
+    ["a number outside the library's range changes nothing", partNumberPatch("heightMm", "2000"), {}],
+    ["a junction limit below absolute zero changes nothing", partNumberPatch("tjLimitC", "-300"), {}],
+    ["a number within the range is stored", partNumberPatch("tjLimitC", "-40"), { tjLimitC: -40 }],
     ["blanks clear the field", partNumberPatch("defaultPowerW", "  "), { defaultPowerW: undefined }],
     ["a text field is trimmed", partTextPatch("description", "  MCU "), { description: "MCU" }],
     ["an empty text clears", partTextPatch("thermalModelPath", "   "), { thermalModelPath: undefined }],
@@ -56,6 +61,15 @@ describe("Part tab patches", () => {
   ])("%s", (_, patch, expected) => {
     expect(patch).toEqual(expected);
     expect(Object.keys(patch)).toEqual(Object.keys(expected));
+  });
+
+  it.each([
+    ["heightMm", "2000", "Height must be a number from 0 to 1000 mm"],
+    ["defaultPowerW", "-1", "Power must be a number from 0 to 10000 W"],
+    ["heightMm", "1.6", null],
+    ["heightMm", "", null],
+  ] as const)("the %s field typed %j says %j", (field, text, expected) => {
+    expect(partNumberProblem(field, text)).toBe(expected);
   });
 
   it("choosing None in the Part tab clears materialName of the part", () => {

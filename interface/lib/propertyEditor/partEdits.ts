@@ -5,6 +5,7 @@ import type { PartDefinition, PartTimSettings, PartViaSettings, ProjectPayload }
 import { getOwn, mapKeyedValues } from "../model/types";
 import { DEFAULT_TIM_MATERIAL, DEFAULT_TIM_THICKNESS_MM, DEFAULT_VIA_MATERIAL } from "../matching/partThermal";
 import { typedNumberProblem } from "../core/numberText";
+import { PART_VALUE_RANGES, typedValueProblem, type PartValueField } from "../core/fieldRange";
 import { parseOptionalNumber, trimToOptional } from "./fields";
 
 /** The part fields the Part tab edits; a key without a value clears that field. */
@@ -97,13 +98,33 @@ export function partTextPatch(field: PartTextField, text: string): PartPatch {
   return { [field]: trimToOptional(text) };
 }
 
+/** The library's range of each of the Part tab's number fields, which the field holds it to. */
+const PART_NUMBER_RANGES: Readonly<Record<PartNumberField, PartValueField>> = {
+  defaultPowerW: "power",
+  heightMm: "height",
+  rjbKPerW: "rjb",
+  rjcKPerW: "rjc",
+  tjLimitC: "tjLimit",
+  tcLimitC: "tcLimit",
+};
+
+/**
+ * Why the Part tab's number field refuses a text: it does not read as a typed number, or its
+ * number is outside the range the library keeps (and the project file holds the height to);
+ * null when it is taken.
+ */
+export function partNumberProblem(field: PartNumberField, text: string): string | null {
+  const range = PART_VALUE_RANGES.find((candidate) => candidate.field === PART_NUMBER_RANGES[field]);
+  return range ? typedValueProblem(text, range) : typedNumberProblem(text);
+}
+
 /**
  * The Part tab's number fields, by the interface's one reading of typed numbers: an empty
- * field clears, a number is stored, a text that does not read changes nothing (the field
- * says why, `typedNumberProblem`).
+ * field clears, a number within its range is stored, any other text changes nothing (the
+ * field says why, `partNumberProblem`).
  */
 export function partNumberPatch(field: PartNumberField, text: string): PartPatch {
-  if (typedNumberProblem(text)) return {};
+  if (partNumberProblem(field, text)) return {};
   return { [field]: parseOptionalNumber(text) };
 }
 

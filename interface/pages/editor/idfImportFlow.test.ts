@@ -306,6 +306,26 @@ BOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1
       },
       ["error Invalid file: notes.emn has no IDF header (.HEADER with BOARD_FILE), so it is not an IDF board file. Nothing was imported."],
     ],
+    ...[
+      ["board", "/b/wide.emn", "wide.emn", "little-endian", [0xff, 0xfe]],
+      ["library", "/b/wide.emp", "wide.emp", "big-endian", []],
+    ].map(([which, path, name, order, mark]): [string, () => void, string[]] => [
+      `a ${which} file in ${order} UTF-16 is refused naming its encoding`,
+      () => {
+        host.picked = "/b/wide.emn";
+        const header = '.HEADER\nBOARD_FILE 3.0 "tool" 2024/01/01.12:00:00 1\n"wide" MM\n.END_HEADER\n';
+        const codes = [...header].map((c) => c.charCodeAt(0));
+        host.files.set("/b/wide.emn", header);
+        host.files.set("/b/wide.emp", ".HEADER\n.END_HEADER\n");
+        host.files.set(
+          path as string,
+          Uint8Array.from([...(mark as number[]), ...codes.flatMap((code) => (order === "little-endian" ? [code, 0] : [0, code]))]),
+        );
+      },
+      [
+        `error Invalid file: ${name} is written in UTF-16 (${order}); an IDF file is read as UTF-8 or Windows-1252, so nothing was imported. Save it as UTF-8 and import it again.`,
+      ],
+    ]),
     [
       "a dialog that fails outside the desktop host",
       () => (host.picked = new Error("The desktop host is not available")),

@@ -4,10 +4,9 @@
 
 import { typedNumberProblem } from "../../lib/core/numberText";
 import { getParts, pathExists, pickEmnFile, readBinaryFile } from "../../lib/bridge";
-import { basename } from "../../lib/core";
+import { basename, decodeText, utf16ByteOrder, type TextEncoding } from "../../lib/core";
 import type { LogLevel } from "../../lib/bridge/types";
 import {
-  decodeIdfText,
   emnBoardThicknessMm,
   empPathCandidates,
   missingEmpText,
@@ -17,7 +16,6 @@ import {
   withBoardThickness,
   type IdfImportBuild,
   type IdfImportInput,
-  type IdfTextEncoding,
 } from "../../lib/idf";
 import { matchingSkippedNotice, matchProjectWithLibrary, summarizeMatches, type GetParts } from "../../lib/matching";
 import { keyedKeys, type ParsedIdfPair } from "../../lib/model";
@@ -33,8 +31,8 @@ export interface IdfFilePair {
   /** Null when no library file was found. */
   empFileName: string | null;
   empText: string | null;
-  emnEncoding: IdfTextEncoding;
-  empEncoding: IdfTextEncoding;
+  emnEncoding: TextEncoding;
+  empEncoding: TextEncoding;
   /** The library path derived from the board path (where it was looked for first). */
   empPath: string;
   empFound: boolean;
@@ -63,13 +61,24 @@ export interface IdfImportDeps {
   prepareBuild?: () => void;
 }
 
+/** A file the import will not read, with the sentence that says why. */
+export class IdfFileRefusedError extends Error {}
+
 /**
  * The text of an IDF file: UTF-8, or Windows-1252 when the bytes are not valid UTF-8. The
  * bytes come as bytes (a transfer, read off the host's main loop) rather than as one text in
- * a bridge message: a board of a million placements is 64 MB.
+ * a bridge message: a board of a million placements is 64 MB. A file in UTF-16 is refused
+ * naming its encoding (`IdfFileRefusedError`): read either way it would be no board at all.
  */
-export async function readIdfTextFile(path: string): Promise<{ text: string; encoding: IdfTextEncoding }> {
-  return decodeIdfText(await readBinaryFile(path));
+export async function readIdfTextFile(path: string): Promise<{ text: string; encoding: TextEncoding }> {
+  const bytes = await readBinaryFile(path);
+  const order = utf16ByteOrder(bytes);
+  if (order) {
+    throw new IdfFileRefusedError(
+      `${basename(path)} is written in UTF-16 (${order}); an IDF file is read as UTF-8 or Windows-1252, so nothing was imported. Save it as UTF-8 and import it again.`,
+    );
+  }
+  return decodeText(bytes);
 }
 
 type Settled<T> = { ok: true; value: T } | { ok: false; error: unknown };
@@ -150,6 +159,10 @@ export async function handleImportIdfClick(deps: IdfImportDeps): Promise<void> {
     }
     await runIdfImport(pair, deps, library);
   } catch (error) {
+    if (error instanceof IdfFileRefusedError) {
+      noticeFailure("Invalid file", error.message, deps);
+      return;
+    }
     (deps.reportError ?? console.error)(error);
     noticeFailure("Failed to load EMN file", lifecycleErrorText(error), deps);
   }

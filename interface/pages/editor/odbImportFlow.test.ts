@@ -8,6 +8,7 @@ import { INITIAL_WORKSPACE_STATE, useWorkspaceStore } from "../../components/wor
 import { testProject } from "../../testSupport/model/testProjects";
 import { handleOdbPreviewMessage, previewFromEntries, type OdbPreviewResult } from "../../lib/odb";
 import { entriesOf } from "../../testSupport/odb/testEntries";
+import { setZipEntryField, zipEntryField } from "../../testSupport/archive/testZip";
 import { createOdbPreviewClient, type PreviewWorker } from "./odbPreviewClient";
 import { runOdbImport, type OdbImportDeps } from "./odbImportFlow";
 
@@ -94,7 +95,7 @@ describe("runOdbImport", () => {
       expect(project.board.stackup?.source).toBe("matrix");
       expect(state).toMatchObject({ isProcessing: false, progress: 100, importedFileName: name, viewMode: "2d", thickness: "1.5860014", libraryCount: 1 });
       expect(outcomes[0]).toMatchObject({ archive: { name }, explicitThicknessMm: 1.5860014, diagnosticsMetadata: { componentCount: 94, archiveEntryCount: 45, detectedUnit: "MM", rotationDecision: "auto:default->raw" } });
-      expect(outcomes[0].diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING", "HEIGHT_COVERAGE_MISSING"]);
+      expect(outcomes[0].diagnostics.issues.map((i) => i.code)).toEqual(["DRILL_HOLES_MISSING", "TEXT_ENCODING_WINDOWS_1252", "HEIGHT_COVERAGE_MISSING"]);
       expect(log).toContain(`[info] Loading ODB++ archive: ${name}`);
       expect(log).toContain("[info] [ODB] Archive loaded (45 entries).");
       expect(log).toContain("[info] [ODB Parser][WARN][DRILL_HOLES_MISSING] No mechanical drill hole kept: 157 drill pads were read (116 vias, 41 plated pin holes). Board holes are mounting holes of 1 mm or more and non-plated holes of 2.5 mm or more.");
@@ -178,13 +179,28 @@ describe("runOdbImport", () => {
     bytes[bytes.length - 8] ^= 0x01;
     return new File([bytes], "job.tgz");
   };
+  // The real product's zip with the CRC-32 of one entry changed in both its headers.
+  const zipWithWrongCrc = () => {
+    const bytes = new Uint8Array(readFileSync(FIXTURES + "altium_stage.zip"));
+    const eda = "altium_stage/steps/pcb/eda/data";
+    return new File([setZipEntryField(bytes, eda, "crc", zipEntryField(bytes, eda, "crc") ^ 1) as BlobPart], "job.zip");
+  };
+  const withLoneZeroBlock = () => {
+    const tar = realTar();
+    tar.fill(0, 1024, 1536); // the header of altium_stage/misc/attrlist
+    return tgzOf(tar);
+  };
   it.each<[string, () => File, OdbImportDeps["preview"] | undefined, RegExp]>([
+    ["a zip entry whose CRC-32 is not its data's", zipWithWrongCrc, undefined, /^The archive's zip entry altium_stage\/steps\/pcb\/eda\/data is damaged \(CRC\)\.$/],
+    ["a tar with a lone zero block", withLoneZeroBlock, undefined, /^The archive's tar header at byte 1,024 is damaged \(a lone zero block, with entries after it\)\.$/],
+    ["a gzip tar with bytes after its gzip data", () => new File([readFileSync(FIXTURES + "altium_stage.tgz"), "x".repeat(312)], "job.tgz"), undefined,
+      /^The archive is damaged: it holds 312 bytes after its gzip data\.$/],
     ["a tar cut short", cutTar, undefined, /^The archive is cut short: altium_stage\/\S+ holds [\d,]+ of [\d,]+ bytes\.$/],
     ["a damaged tar header", damagedHeader, undefined, /^The archive's tar header at byte 1,024 is damaged \(checksum\)\.$/],
     ["a gzip stream whose CRC-32 is not its data's", damagedCrc, undefined, /^The archive's gzip data is damaged \(CRC\)\.$/],
     ["a worker that stops", () => new File(["x"], "job.zip"), () => Promise.reject(new Error("ODB preview worker failed to load or stopped")), /stopped$/],
     ["an archive too large when expanded", () => new File(["x"], "job.zip"), () => Promise.reject(new Error(TOO_LARGE)), /too large/],
-    ["a truncated gzip tar", truncatedTgz, undefined, /.+/],
+    ["a truncated gzip tar", truncatedTgz, undefined, /^The archive is cut short: its gzip data stops after 4,000 bytes, inside a compressed block\.$/],
     ["a broken zip", brokenZip, undefined, /.+/],
     ["a gzip stream too short for its header", () => new File([new Uint8Array([0x1f, 0x8b, 8, 0, 0])], "job.tgz"), undefined, /invalid gzip data/],
     ["an empty .tgz", () => new File([], "job.tgz"), undefined, /invalid gzip data/],

@@ -66,12 +66,30 @@ describe("runStepExport", () => {
     expect(bridge.pickStepSavePath).not.toHaveBeenCalled();
   });
 
-  it.each([
-    ["crosses itself", [[[0, 0], [10, 10], [10, 0], [0, 10]]], "The board outline crosses itself at x 5, y 5 mm."],
-    ["holds two pieces across each other", [[[0, 0], [10, 0], [10, 10], [0, 10]], [[12, 2], [12, 4], [8, 4], [8, 2]]], "The board's pieces overlap: loops of its outline cross each other at x 10, y 4 mm."],
-  ])("refuses a board whose outline %s with the board plan's reason, before any dialog", async (_name, corners, reason) => {
-    const project = testProject();
+  type Project = ReturnType<typeof testProject>;
+  const outline = (corners: number[][][]) => (project: Project) => {
     project.board.outlineLoops = corners.map((loop, id) => loop.map(([x, y]) => ({ x, y, id })));
+  };
+  it.each([
+    ["a board whose outline crosses itself", outline([[[0, 0], [10, 10], [10, 0], [0, 10]]]), "The board outline crosses itself at x 5, y 5 mm."],
+    [
+      "a board of two pieces across each other",
+      outline([[[0, 0], [10, 0], [10, 10], [0, 10]], [[12, 2], [12, 4], [8, 4], [8, 2]]]),
+      "The board's pieces overlap: loops of its outline cross each other at x 10, y 4 mm.",
+    ],
+    [
+      "a part outline loop over its bound",
+      (project: Project) => (project.parts["R0603::RES"].geometry = [new Array(100_005).fill({ x: 0, y: 0 })]),
+      'The STEP export takes at most 100000 points in an outline loop: loop 1 of part "R0603::RES" has 100005, 5 too many',
+    ],
+    [
+      "a placement far outside any board",
+      (project: Project) => (project.instances.R2.x = 1e300),
+      'The STEP export cannot take instances["R2"].x = 1e+300: Coordinate must be a number from -1e15 to 1e15 mm',
+    ],
+  ])("refuses %s before any dialog, naming it", async (_name, change, reason) => {
+    const project = testProject();
+    change(project);
     useWorkspaceStore.getState().setPcbProject(project);
     const run = deps();
     await runStepExport("all", run);

@@ -9,6 +9,7 @@ import {
   STEP_PROGRESS_TICK_MS,
   stepComponentCount,
   stepExportProject,
+  stepInputProblem,
   type StepExportMode,
   withPlannedBoard,
 } from "../../lib/export/stepExport";
@@ -52,6 +53,12 @@ export async function runStepExport(mode: StepExportMode, { getStore, addLog, to
   const count = Object.keys(sent.instances).length;
   if (count === 0) {
     noticeFailure("Export STEP failed", "No components matched the selected export mode.", { addLog, toast });
+    return;
+  }
+  // What the export is given is bounded, by the same table as the native side's.
+  const over = await stepInputProblem(sent);
+  if (over !== null) {
+    noticeFailure("Export STEP failed", over, { addLog, toast });
     return;
   }
   const outputPath = await pickStepOutputPath(stepFileName(store.importedFileName, project), addLog, toast);

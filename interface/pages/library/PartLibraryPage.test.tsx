@@ -10,6 +10,7 @@ import { installFakeLibraryHost } from "../../e2e/library/fakeLibraryHost.mjs";
 import type { FakeLibraryHostState, FakeLibrarySeed } from "../../e2e/library/fakeLibraryHost.mjs";
 import type { PartRecordInput } from "../../lib/bridge";
 import { PartLibraryPage } from "./PartLibraryPage";
+import { setZipEntryField, zipEntryField } from "../../testSupport/archive/testZip";
 
 vi.mock("../../components/shell", () => ({
   AppShell: ({ children }: { children?: ReactNode }) => <main>{children}</main>,
@@ -273,6 +274,23 @@ describe("PartLibraryPage", { timeout: 20_000 }, () => {
     const second = await screen.findByRole("dialog", { name: "Failed to import Excel" });
     expect(within(second).getByText("The file is not an Excel workbook (.xlsx or .xls).")).toBeInTheDocument();
     expect(host.calls).not.toContain("db_import_rows");
+  });
+
+  it("refuses a workbook whose sheet does not hold its CRC-32, naming the part, and the library stays as it was", async () => {
+    renderPage({ parts: [{ partNumber: "A" }] });
+    await shows("Showing 1-1 of 1");
+    const sent = host.calls.length;
+    const file = workbookFile([["PN", "Power (W)"], ["R1", "1.5"]]);
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const sheet = "xl/worksheets/sheet1.xml";
+    setZipEntryField(bytes, sheet, "crc", zipEntryField(bytes, sheet, "crc") ^ 1);
+    await user.upload(screen.getByLabelText("Excel workbook"), new File([bytes], "parts.xlsx"));
+    const box = await screen.findByRole("dialog", { name: "Failed to import Excel" });
+    expect(
+      within(box).getByText(`The workbook is damaged or incomplete: its zip entry ${sheet} is damaged (CRC). Save it again from the spreadsheet program and import that copy.`),
+    ).toBeInTheDocument();
+    expect(host.calls.slice(sent)).toEqual(["fs_append_log"]);
+    expect([...host.parts.keys()]).toEqual(["A"]);
   });
 
   it("refuses a workbook with a row the library would refuse, naming the row, and sends none of it", async () => {
