@@ -18,16 +18,29 @@ function boxes(count: number, seed: number): Box[] {
 
 const key = (a: number, b: number) => `${a},${b}`;
 
+/** Boxes stacked over one another in a column, so that the sweep line crosses most of them at once. */
+function column(count: number, seed: number): Box[] {
+  return boxes(count, seed).map(({ minY, maxY }, at) => ({ minX: at % 3, minY: minY * 10, maxX: 10 + (at % 4), maxY: maxY * 10 + (at % 7) }));
+}
+
 describe("forEachMeetingBoxPair", () => {
-  it.each([1, 2, 3])("gives each two boxes that meet once, and no others (set %i)", (seed) => {
-    const set = [...boxes(300, seed), { minX: Number.NaN, minY: 0, maxX: 1, maxY: 1 }, { minX: 5, minY: 5, maxX: 4, maxY: 6 }];
+  it.each([
+    [1, 300],
+    [2, 300],
+    [3, 300],
+    [4, 20],
+    [5, 40],
+  ])("gives each two boxes that meet once, and no others (set %i, %i boxes)", (seed, count) => {
+    const set = [...boxes(count, seed), ...column(count, seed + 10), { minX: Number.NaN, minY: 0, maxX: 1, maxY: 1 }, { minX: 5, minY: 5, maxX: 4, maxY: 6 }];
     const found: string[] = [];
     forEachMeetingBoxPair(set, (a, b) => {
       found.push(key(Math.min(a, b), Math.max(a, b)));
       expect(set[a].minX < set[b].minX || (set[a].minX === set[b].minX && a < b)).toBe(true);
     });
     const expected: string[] = [];
-    for (let a = 0; a < set.length; a += 1) for (let b = a + 1; b < set.length; b += 1) if (boxesMeet(set[a], set[b])) expected.push(key(a, b));
+    // A box with a side not a number, or empty, meets none.
+    const usable = ({ minX, minY, maxX, maxY }: Box) => minX <= maxX && minY <= maxY;
+    for (let a = 0; a < set.length; a += 1) for (let b = a + 1; b < set.length; b += 1) if (usable(set[a]) && usable(set[b]) && boxesMeet(set[a], set[b])) expected.push(key(a, b));
     expect(found.sort()).toEqual(expected.sort());
   });
 
@@ -39,9 +52,9 @@ describe("forEachMeetingBoxPair", () => {
 });
 
 describe("forEachMeetingBoxAcross", () => {
-  it("gives each box of the first set and box of the second that meet once, points among them", () => {
-    const first = boxes(150, 5);
-    const points = boxes(150, 6).map(({ minX, minY }) => ({ minX, minY, maxX: minX, maxY: minY }));
+  it.each([150, 15])("gives each box of the first set and box of the second that meet once, points among them (%i of each)", (count) => {
+    const first = [...boxes(count, 5), ...column(count, 7)];
+    const points = boxes(count, 6).map(({ minX, minY }) => ({ minX, minY, maxX: minX, maxY: minY }));
     const found: string[] = [];
     forEachMeetingBoxAcross(first, points, (a, b) => void found.push(key(a, b)));
     const expected: string[] = [];

@@ -85,14 +85,33 @@ class ActiveRanges {
 }
 
 /**
- * The sweep over the boxes of one or two sets (`group` of each box 0 or 1). Each box meets the
- * boxes held of the group `against` names for it, then is held in its own group.
+ * As long as the sweep line crosses at most this many boxes it keeps them in a plain list,
+ * each new box compared with all of them: on an outline's edges or a board's slots it crosses
+ * a few, and the tree would cost more than it saves. Past it the boxes go into the tree.
  */
-function sweep(boxes: readonly Box[], group: Uint8Array, against: (group: number) => number, visit: BoxPairVisit): void {
-  const items: number[] = [];
-  boxes.forEach((box, index) => {
-    if (usable(box)) items.push(index);
-  });
+const FEW_CROSSED = 32;
+
+/** Up to this many boxes each is compared with every other: quicker than sorting them for the sweep. */
+const FEW_BOXES = 24;
+
+/** The pairs of a few boxes, each two compared, the one whose left side comes first (of two alike, the earlier) given first. */
+function fewBoxes(boxes: readonly Box[], items: readonly number[], group: Uint8Array, against: (group: number) => number, visit: BoxPairVisit): void {
+  for (let at = 0; at < items.length; at += 1) {
+    const a = items[at];
+    const boxA = boxes[a];
+    const wanted = against(group[a]);
+    for (let next = at + 1; next < items.length; next += 1) {
+      const b = items[next];
+      const boxB = boxes[b];
+      if (group[b] !== wanted || boxA.maxX < boxB.minX || boxB.maxX < boxA.minX || boxA.maxY < boxB.minY || boxB.maxY < boxA.minY) continue;
+      // Items come in list order, so of two alike `a` is the earlier.
+      if ((boxB.minX < boxA.minX ? visit(b, a) : visit(a, b)) === true) return;
+    }
+  }
+}
+
+/** The boxes' y ranges as ranks among all their ends, the tree's leaves. */
+function yRanks(boxes: readonly Box[], items: readonly number[]): { ranks: number; low: Int32Array; high: Int32Array } {
   const ys = new Float64Array(2 * items.length);
   items.forEach((item, at) => {
     ys[2 * at] = boxes[item].minY;
@@ -117,15 +136,62 @@ function sweep(boxes: readonly Box[], group: Uint8Array, against: (group: number
     low[item] = rankOf(boxes[item].minY);
     high[item] = rankOf(boxes[item].maxY);
   }
+  return { ranks, low, high };
+}
+
+/**
+ * The sweep over the boxes of one or two sets (`group` of each box 0 or 1). Each box meets the
+ * boxes held of the group `against` names for it, then is held in its own group: in a list
+ * while the sweep line crosses few, in the tree from the first time it crosses more.
+ */
+function sweep(boxes: readonly Box[], group: Uint8Array, against: (group: number) => number, visit: BoxPairVisit): void {
+  const items: number[] = [];
+  const left = new Float64Array(boxes.length);
+  boxes.forEach((box, index) => {
+    if (!usable(box)) return;
+    items.push(index);
+    left[index] = box.minX;
+  });
+  if (items.length <= FEW_BOXES) {
+    fewBoxes(boxes, items, group, against, visit);
+    return;
+  }
+  const byLeft = items.sort((a, b) => left[a] - left[b] || a - b);
+  // The first `count` of `crossed` are the boxes the sweep line crosses.
+  const crossed = new Int32Array(FEW_CROSSED + 1);
+  let count = 0;
+  let at = 0;
+  for (; at < byLeft.length && count <= FEW_CROSSED; at += 1) {
+    const item = byLeft[at];
+    const box = boxes[item];
+    const wanted = against(group[item]);
+    let kept = 0;
+    for (let next = 0; next < count; next += 1) {
+      const other = crossed[next];
+      const held = boxes[other];
+      // Boxes the sweep line has passed leave the list.
+      if (held.maxX < box.minX) continue;
+      crossed[kept++] = other;
+      if (group[other] === wanted && held.maxY >= box.minY && held.minY <= box.maxY && visit(other, item) === true) return;
+    }
+    crossed[kept] = item;
+    count = kept + 1;
+  }
+  if (at >= byLeft.length) return;
+  // From here on the tree: the boxes the line crosses now go in, the later ones as it reaches them.
+  const { ranks, low, high } = yRanks(boxes, items);
   const active = new Uint8Array(boxes.length);
   const held = [new ActiveRanges(ranks, low, high, active), new ActiveRanges(ranks, low, high, active)];
-  const byLeft = [...items].sort((a, b) => boxes[a].minX - boxes[b].minX || a - b);
+  for (let next = 0; next < count; next += 1) held[group[crossed[next]]].add(crossed[next]);
   const byRight = [...items].sort((a, b) => boxes[a].maxX - boxes[b].maxX || a - b);
   let leaving = 0;
-  for (const item of byLeft) {
+  for (; at < byLeft.length; at += 1) {
+    const item = byLeft[at];
     const { minX } = boxes[item];
     // Boxes the sweep line has passed; each came before this one, its left side lying left of this one's.
-    for (; leaving < byRight.length && boxes[byRight[leaving]].maxX < minX; leaving += 1) held[group[byRight[leaving]]].remove(byRight[leaving]);
+    for (; leaving < byRight.length && boxes[byRight[leaving]].maxX < minX; leaving += 1) {
+      if (active[byRight[leaving]] === 1) held[group[byRight[leaving]]].remove(byRight[leaving]);
+    }
     if (held[against(group[item])].forEachMeeting(low[item], high[item], (other) => visit(other, item))) return;
     held[group[item]].add(item);
   }

@@ -23,16 +23,10 @@ interface Edges {
   count: number;
 }
 
-const BITS = new Float64Array(1);
-const BIT_WORDS = new Uint32Array(BITS.buffer);
-
-/** A hash of a point's two values (negative zero as zero), mixed from their bits. */
+/** A hash of a point's two values: equal values, negative zero and zero alike, hash alike. */
 function pointHash(x: number, y: number): number {
-  BITS[0] = x + 0;
-  let hash = Math.imul(BIT_WORDS[0] ^ Math.imul(BIT_WORDS[1], 0x9e3779b1), 0x85ebca6b);
-  BITS[0] = y + 0;
-  hash = Math.imul(hash ^ BIT_WORDS[0] ^ Math.imul(BIT_WORDS[1], 0xc2b2ae35), 0x27d4eb2f);
-  return hash ^ (hash >>> 15);
+  const hash = Math.imul((x * 73856093) | 0, 0x9e3779b1) ^ ((y * 19349663) | 0);
+  return Math.imul(hash ^ (hash >>> 16), 0x85ebca6b);
 }
 
 /**

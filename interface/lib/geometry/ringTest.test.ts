@@ -16,10 +16,10 @@ function comb(teeth: number): number[] {
   return values;
 }
 
-/** A test that has already indexed its ring's edges: the first points of a ring are tested edge by edge. */
+/** A test that has already indexed its ring's edges: the first points of a ring (some tens) are tested edge by edge. */
 function indexed(values: number[]): FlatRingTest {
   const test = new FlatRingTest(values);
-  for (let at = 0; at < 16; at += 1) test.holds(-1, -1);
+  for (let at = 0; at < 400; at += 1) test.holds(-1, -1);
   return test;
 }
 

@@ -3,47 +3,64 @@
 // edges the horizontal through it crosses, not every edge of a ring of thousands.
 import { pointInFlatPolygon } from "./polygon";
 
-/** Rings of at most this many points, and the first points of any ring, are tested edge by edge. */
+/**
+ * Rings of at most this many points are tested edge by edge; so are a ring's first points, as
+ * many as building the tree costs (it costs some 160 tests edge by edge, whatever the ring's size).
+ */
 const PLAIN_POINTS = 32;
-const PLAIN_TESTS = 8;
+const PLAIN_TESTS = 160;
 
 interface EdgeTree {
   /** The y values of the edges' ends, ascending, each once. */
   ys: Float64Array;
   size: number;
-  /** The start (an index into the values) of each edge held at a node of the tree. */
-  nodes: (number[] | undefined)[];
+  /** The edges held at node k of the tree (each by its start, an index into the values): `edges` from `offsets[k]` up to `offsets[k + 1]`. */
+  offsets: Int32Array;
+  edges: Int32Array;
 }
 
 function edgeTree(values: ArrayLike<number>, count: number): EdgeTree {
-  const starts: number[] = [];
-  const all: number[] = [];
+  const starts = new Int32Array(count / 2);
+  const ends = new Float64Array(count);
+  let kept = 0;
   for (let i = 0, j = count - 2; i < count; j = i, i += 2) {
     const ay = values[i + 1];
     const by = values[j + 1];
     // A level edge, or one with an end not a number, never turns the answer.
     if (ay === by || Number.isNaN(ay) || Number.isNaN(by)) continue;
-    starts.push(i);
-    all.push(ay, by);
+    ends[2 * kept] = ay;
+    ends[2 * kept + 1] = by;
+    starts[kept++] = i;
   }
-  const sorted = Float64Array.from(all).sort();
+  const sorted = ends.slice(0, 2 * kept).sort();
   let distinct = 0;
   for (let at = 0; at < sorted.length; at += 1) if (at === 0 || sorted[at] !== sorted[at - 1]) sorted[distinct++] = sorted[at];
   const ys = sorted.slice(0, distinct);
   let size = 1;
   while (size < ys.length) size *= 2;
-  const nodes: (number[] | undefined)[] = new Array(2 * size);
-  for (const i of starts) {
-    const j = i === 0 ? count - 2 : i - 2;
-    // The edge spans the y from its lower end up to, not including, its upper one: ranks low to high - 1.
-    const low = rankAtOrBelow(ys, Math.min(values[i + 1], values[j + 1]));
-    const high = rankAtOrBelow(ys, Math.max(values[i + 1], values[j + 1])) - 1;
-    for (let left = low + size, right = high + size + 1; left < right; left >>= 1, right >>= 1) {
-      if (left & 1) (nodes[left++] ??= []).push(i);
-      if (right & 1) (nodes[--right] ??= []).push(i);
+  // The edge spans the y from its lower end up to, not including, its upper one: ranks low to high - 1.
+  // Each edge is held at the nodes that together cover its leaves: counted first, then placed.
+  const low = new Int32Array(kept);
+  const high = new Int32Array(kept);
+  const offsets = new Int32Array(2 * size + 1);
+  for (let edge = 0; edge < kept; edge += 1) {
+    low[edge] = rankAtOrBelow(ys, Math.min(ends[2 * edge], ends[2 * edge + 1])) + size;
+    high[edge] = rankAtOrBelow(ys, Math.max(ends[2 * edge], ends[2 * edge + 1])) + size;
+    for (let left = low[edge], right = high[edge]; left < right; left >>= 1, right >>= 1) {
+      if (left & 1) offsets[1 + left++] += 1;
+      if (right & 1) offsets[1 + --right] += 1;
     }
   }
-  return { ys, size, nodes };
+  for (let node = 1; node < offsets.length; node += 1) offsets[node] += offsets[node - 1];
+  const edges = new Int32Array(offsets[offsets.length - 1]);
+  const filled = offsets.slice();
+  for (let edge = 0; edge < kept; edge += 1) {
+    for (let left = low[edge], right = high[edge]; left < right; left >>= 1, right >>= 1) {
+      if (left & 1) edges[filled[left++]++] = starts[edge];
+      if (right & 1) edges[filled[--right]++] = starts[edge];
+    }
+  }
+  return { ys, size, offsets, edges };
 }
 
 /** The index of the last value at or below y; -1 when every value lies above it. */
@@ -63,26 +80,27 @@ export class FlatRingTest {
   private tests = 0;
   private tree: EdgeTree | undefined;
   private readonly count: number;
+  private readonly plain: number;
 
   constructor(private readonly values: ArrayLike<number>) {
     this.count = values.length - (values.length % 2);
+    this.plain = this.count <= 2 * PLAIN_POINTS ? Infinity : PLAIN_TESTS;
   }
 
   holds(x: number, y: number): boolean {
-    if (this.count <= 2 * PLAIN_POINTS || this.tests < PLAIN_TESTS) {
+    if (this.tests < this.plain) {
       this.tests += 1;
       return pointInFlatPolygon(this.values, x, y);
     }
     this.tree ??= edgeTree(this.values, this.count);
-    const { ys, size, nodes } = this.tree;
+    const { ys, size, offsets, edges } = this.tree;
     const rank = rankAtOrBelow(ys, y);
     if (rank < 0 || rank >= ys.length - 1) return false;
     const values = this.values;
     let inside = false;
     for (let node = rank + size; node >= 1; node >>= 1) {
-      const edges = nodes[node];
-      if (edges === undefined) continue;
-      for (const i of edges) {
+      for (let at = offsets[node]; at < offsets[node + 1]; at += 1) {
+        const i = edges[at];
         const j = i === 0 ? this.count - 2 : i - 2;
         const ax = values[i];
         const ay = values[i + 1];

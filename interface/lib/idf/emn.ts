@@ -725,14 +725,15 @@ function assignInstanceKeys(records: EmnPlacementRecord[], onRenamed: (record: E
   const taken = new Set(records.map((record) => record.refDes));
   // The suffix each designator's next key is looked for from: every one below it is taken, and
   // stays so, so a designator used a thousand times does not count up from 2 a thousand times.
+  const seen = new Set<string>();
   const nextSuffix = new Map<string, number>();
   records.forEach((record, index) => {
     if (record.refDes.length === 0) return;
-    if (!nextSuffix.has(record.refDes)) {
-      nextSuffix.set(record.refDes, 2);
+    if (!seen.has(record.refDes)) {
+      seen.add(record.refDes);
       return;
     }
-    let suffix = nextSuffix.get(record.refDes) as number;
+    let suffix = nextSuffix.get(record.refDes) ?? 2;
     while (taken.has(`${record.refDes}_${suffix}`)) suffix += 1;
     nextSuffix.set(record.refDes, suffix + 1);
     record.instanceKey = `${record.refDes}_${suffix}`;

@@ -123,13 +123,14 @@ function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: numbe
   // cells held are visited: a cell written far down or right leaves the rest of the way empty.
   // The header row by its place, which a damaged range may put before the first row.
   const rowIndices = [range.s.r, ...heldIndices(data).filter((r) => r > range.s.r)];
+  const heldOf = rowIndices.map((r) => heldIndices(data[r] ?? []));
   const valueColumns = new Set<number>();
   let dataRows = 0;
-  for (const r of rowIndices) {
+  for (const [at, r] of rowIndices.entries()) {
     const source = data[r];
     if (!source) continue;
     let holdsValue = false;
-    for (const c of heldIndices(source)) {
+    for (const c of heldOf[at]) {
       if (c >= range.s.c && (cellValue(source[c]) !== undefined || isUncomputedFormula(source[c]))) {
         valueColumns.add(c);
         holdsValue = true;
@@ -149,16 +150,22 @@ function sheetTable(data: readonly DenseRow[], range: { s: { r: number; c: numbe
   const rows: (CellValue | undefined)[][] = [];
   const rowNumbers: number[] = [];
   const uncomputedFormulas: { sheetRow: number; column: number }[] = [];
-  for (const r of rowIndices) {
+  for (const [at, r] of rowIndices.entries()) {
     const source = data[r];
     if (r === range.s.r || !source) continue;
     const cells: (CellValue | undefined)[] = [];
-    for (const c of heldIndices(source)) {
-      const i = placeOfColumn.get(c);
-      if (i === undefined) continue;
+    const take = (c: number, i: number) => {
       const value = cellValue(source[c]);
       if (value !== undefined) cells[i] = value;
       else if (isUncomputedFormula(source[c])) uncomputedFormulas.push({ sheetRow: r + 1, column: i });
+    };
+    // By the table's columns, or by the row's cells where it holds fewer: the smaller walk.
+    if (columns.length <= heldOf[at].length) columns.forEach(take);
+    else {
+      for (const c of heldOf[at]) {
+        const i = placeOfColumn.get(c);
+        if (i !== undefined) take(c, i);
+      }
     }
     if (cells.length > 0) {
       rows.push(cells);

@@ -25,6 +25,9 @@ export interface XlsxCell {
 /** Rows of cells by zero-based row and column; rows and cells without a value are holes. */
 export type XlsxRows = (XlsxCell[] | undefined)[];
 
+/** Arrays up to this long are walked index by index: quicker than listing their keys. */
+const SHORT_ARRAY = 4096;
+
 /**
  * The indices of a sparse array that hold an element, in order. A sheet's rows and a row's
  * cells are such arrays, as long as the place of their last cell: walking the indices held
@@ -32,6 +35,10 @@ export type XlsxRows = (XlsxCell[] | undefined)[];
  */
 export function heldIndices(array: readonly unknown[]): number[] {
   const indices: number[] = [];
+  if (array.length <= SHORT_ARRAY) {
+    for (let index = 0; index < array.length; index += 1) if (index in array) indices.push(index);
+    return indices;
+  }
   // An array's own keys list its indices first, in order; a key below zero or past its length is no index.
   for (const key of Object.keys(array)) {
     const index = Number(key);
@@ -76,23 +83,6 @@ function xmlText(raw: string): string {
 // namespace under one.
 const P = "(?:[A-Za-z_][\\w.-]*:)?";
 
-/**
- * The next match of a global pattern at or after each position asked for. Positions asked
- * for only grow, so what one search walked past is never walked again: an element repeated
- * without its end costs one walk of the text, not one per repeat.
- */
-function forwardFinder(text: string, pattern: RegExp): (from: number) => RegExpExecArray | null {
-  let searchedFrom = Infinity;
-  let found: RegExpExecArray | null = null;
-  return (from) => {
-    if (from >= searchedFrom && (found === null || found.index >= from)) return found;
-    pattern.lastIndex = from;
-    found = pattern.exec(text);
-    searchedFrom = from;
-    return found;
-  };
-}
-
 interface StartTag {
   /** Where its "<" stands. */
   start: number;
@@ -111,14 +101,23 @@ interface StartTag {
 interface ElementKind {
   starts: RegExp;
   closings: RegExp;
+  /** For a kind of one name: its start tag without prefix or attributes, its closing tag without prefix, and what every closing tag ends with. */
+  plainStart: string;
+  plainClosing: string;
+  closingEnd: string;
 }
 
 /** Elements of the names (alternatives of a pattern); `follows` is what must come after the name, a word boundary unless said. */
 function elementKind(names: string, follows = "\\b"): ElementKind {
-  return { starts: new RegExp(`<${P}(${names})${follows}`, "g"), closings: new RegExp(`</${P}(?:${names})>`, "g") };
+  return {
+    starts: new RegExp(`<${P}(${names})${follows}`, "g"),
+    closings: new RegExp(`</${P}(?:${names})>`, "g"),
+    plainStart: `<${names}>`,
+    plainClosing: `</${names}>`,
+    closingEnd: `${names}>`,
+  };
 }
 
-const TAG_END = />/g;
 const RELATIONSHIP = elementKind("Relationship");
 const SHEET = elementKind("sheet");
 const DIMENSION = elementKind("dimension");
@@ -130,48 +129,98 @@ const VALUE = elementKind("v", "(?=[\\s>])");
 const TEXT_RUN = elementKind("t", "(?=[\\s>]|/>)");
 const PHONETIC = elementKind("rPh");
 
-/** The start tags of one kind of element (a tag ends at its first ">") and their closing tags, found walking forward through one part's text. */
+/**
+ * The start tags of one kind of element (a tag ends at its first ">") and their closing tags,
+ * found walking forward through one part's text. Each search remembers what it found: asked
+ * again from a later place it answers from that, so that what one search walked past is never
+ * walked again and an element repeated without its end costs one walk of the text, not one
+ * per repeat.
+ */
 class ElementReader {
-  private readonly starts: (from: number) => RegExpExecArray | null;
-  private readonly tagEnds: (from: number) => RegExpExecArray | null;
-  private readonly closings: (from: number) => RegExpExecArray | null;
+  private startFrom = Infinity;
+  private start: RegExpExecArray | null = null;
+  private tagEndFrom = Infinity;
+  private tagEnd = -1;
+  private closingFrom = Infinity;
+  private closingFound: RegExpExecArray | null = null;
 
   constructor(
     private readonly text: string,
-    kind: ElementKind,
-  ) {
-    this.starts = forwardFinder(text, kind.starts);
-    this.tagEnds = forwardFinder(text, TAG_END);
-    this.closings = forwardFinder(text, kind.closings);
+    private readonly kind: ElementKind,
+  ) {}
+
+  private startAt(from: number): RegExpExecArray | null {
+    if (from >= this.startFrom && (this.start === null || this.start.index >= from)) return this.start;
+    this.kind.starts.lastIndex = from;
+    this.start = this.kind.starts.exec(this.text);
+    this.startFrom = from;
+    return this.start;
+  }
+
+  private tagEndAt(from: number): number {
+    if (from >= this.tagEndFrom && (this.tagEnd < 0 || this.tagEnd >= from)) return this.tagEnd;
+    this.tagEnd = this.text.indexOf(">", from);
+    this.tagEndFrom = from;
+    return this.tagEnd;
+  }
+
+  private closingAt(from: number): RegExpExecArray | null {
+    if (from >= this.closingFrom && (this.closingFound === null || this.closingFound.index >= from)) return this.closingFound;
+    this.kind.closings.lastIndex = from;
+    this.closingFound = this.kind.closings.exec(this.text);
+    this.closingFrom = from;
+    return this.closingFound;
   }
 
   /** The next start tag at or after `from`; null when none follows that is closed by a ">". */
   tag(from: number): StartTag | null {
-    const start = this.starts(from);
+    const start = this.startAt(from);
     if (!start) return null;
     const afterName = start.index + start[0].length;
-    const close = this.tagEnds(afterName);
-    if (!close) return null;
-    const inside = this.text.slice(afterName, close.index);
-    const selfClosing = inside.endsWith("/");
-    return { start: start.index, afterName, name: start[1], attributes: selfClosing ? inside.slice(0, -1) : inside, selfClosing, end: close.index + 1 };
+    const close = this.tagEndAt(afterName);
+    if (close < 0) return null;
+    const selfClosing = close > afterName && this.text.charCodeAt(close - 1) === 0x2f;
+    return { start: start.index, afterName, name: start[1], attributes: this.text.slice(afterName, selfClosing ? close - 1 : close), selfClosing, end: close + 1 };
   }
 
   /** The first closing tag at or after `from`: where it starts and just past its end. */
   closing(from: number): { start: number; end: number } | null {
-    const found = this.closings(from);
+    const found = this.closingAt(from);
     return found ? { start: found.index, end: found.index + found[0].length } : null;
   }
+}
 
-  /** The content of the first element at or after `from` that has a closing tag, self-closing ones passed over; null when none has. */
-  content(from: number): string | null {
-    for (let tag = this.tag(from); tag; tag = this.tag(tag.end)) {
-      if (tag.selfClosing) continue;
-      const closing = this.closing(tag.end);
-      return closing ? this.text.slice(tag.end, closing.start) : null;
+/**
+ * The content of the text's first element of the kind that has a closing tag, self-closing
+ * ones passed over; null when none has. One walk forward: once the first element that is not
+ * self-closing has no closing tag after it, no later one has.
+ */
+function firstContent(text: string, kind: ElementKind): string | null {
+  // Most often the text starts with the plain start tag: no search for it then.
+  if (text.startsWith(kind.plainStart)) return contentAfter(text, kind, kind.plainStart.length - 1);
+  const { starts } = kind;
+  starts.lastIndex = 0;
+  for (let start = starts.exec(text); start; start = starts.exec(text)) {
+    const close = text.indexOf(">", start.index + start[0].length);
+    if (close < 0) return null;
+    if (text.charCodeAt(close - 1) === 0x2f) {
+      starts.lastIndex = close + 1;
+      continue;
     }
-    return null;
+    return contentAfter(text, kind, close);
   }
+  return null;
+}
+
+/** What stands between the start tag ending at `close` (its ">") and the first closing tag after it; null without one. */
+function contentAfter(text: string, kind: ElementKind, close: number): string | null {
+  // Most often the text ends with the plain closing tag and holds no other: no search for it then.
+  if (text.endsWith(kind.plainClosing) && text.indexOf(kind.closingEnd, close + 1) === text.length - kind.closingEnd.length) {
+    return text.slice(close + 1, text.length - kind.plainClosing.length);
+  }
+  kind.closings.lastIndex = close + 1;
+  const closing = kind.closings.exec(text);
+  return closing ? text.slice(close + 1, closing.index) : null;
 }
 
 /** The text with its phonetic guides (rPh elements) left out. */
@@ -193,18 +242,27 @@ function withoutPhonetics(xml: string): string {
 /** The text of a shared-string item or an inline string: its runs joined, phonetic guides left out. */
 function richText(xml: string): string {
   const plain = withoutPhonetics(xml);
-  const runs = new ElementReader(plain, TEXT_RUN);
+  // Most often one plain run that holds no other tag's end: its content, no search.
+  if (plain.startsWith(TEXT_RUN.plainStart) && plain.endsWith(TEXT_RUN.plainClosing) && plain.indexOf(TEXT_RUN.closingEnd, TEXT_RUN.plainStart.length) === plain.length - TEXT_RUN.closingEnd.length) {
+    return xmlText(plain.slice(TEXT_RUN.plainStart.length, plain.length - TEXT_RUN.plainClosing.length));
+  }
+  const { starts, closings } = TEXT_RUN;
   let text = "";
-  for (let tag = runs.tag(0); tag; ) {
-    if (tag.selfClosing) {
-      tag = runs.tag(tag.end);
+  // Each search starts past what the one before it found, so the runs are read in one walk.
+  starts.lastIndex = 0;
+  for (let start = starts.exec(plain); start; start = starts.exec(plain)) {
+    const close = plain.indexOf(">", start.index + start[0].length);
+    if (close < 0) break;
+    if (plain.charCodeAt(close - 1) === 0x2f) {
+      starts.lastIndex = close + 1;
       continue;
     }
-    const closing = runs.closing(tag.end);
+    closings.lastIndex = close + 1;
+    const closing = closings.exec(plain);
     // A run never closed holds no text, and no run after it is closed either.
     if (!closing) break;
-    text += xmlText(plain.slice(tag.end, closing.start));
-    tag = runs.tag(closing.end);
+    text += xmlText(plain.slice(close + 1, closing.index));
+    starts.lastIndex = closing.index + closing[0].length;
   }
   return text;
 }
@@ -322,12 +380,12 @@ function cellOf(attributes: string, body: string | undefined, strings: readonly 
   if (body === undefined) return undefined;
   const type = attribute(attributes, "t") ?? "n";
   if (type === "inlineStr") {
-    const inline = new ElementReader(body, INLINE_STRING).content(0);
+    const inline = firstContent(body, INLINE_STRING);
     if (inline === null) return undefined;
     const text = richText(inline);
     return { t: "s", v: text, w: text };
   }
-  const raw = new ElementReader(body, VALUE).content(0);
+  const raw = firstContent(body, VALUE);
   // A formula without a result, or with an empty one, as programs that write formulas without
   // working them out leave it.
   if (raw === null) return FORMULA.test(body) ? UNCOMPUTED_FORMULA : undefined;
@@ -450,16 +508,20 @@ function readFirstSheet(files: Files): XlsxSheetReading {
   const data = sheet.slice(dataStart, dataEnd < 0 ? sheet.length : dataEnd);
 
   const rows: XlsxRows = [];
-  const elements = new ElementReader(data, ROW_OR_CELL);
-  const cellEnds = new ElementReader(data, CELL);
+  const starts = ROW_OR_CELL.starts;
+  const cellEnds = CELL.closings;
   let row = -1;
   let column = -1;
-  // Where the next element is looked for: past the tag, or past the cell it opens.
-  let at: number;
-  for (let tag = elements.tag(0); tag; tag = elements.tag(at)) {
-    const { attributes } = tag;
-    at = tag.end;
-    if (tag.name === "row") {
+  // Each search starts past what the one before it found, so the rows and cells are read in one walk.
+  starts.lastIndex = 0;
+  for (let start = starts.exec(data); start; start = starts.exec(data)) {
+    const afterName = start.index + start[0].length;
+    const close = data.indexOf(">", afterName);
+    if (close < 0) break;
+    const selfClosing = close > afterName && data.charCodeAt(close - 1) === 0x2f;
+    const attributes = data.slice(afterName, selfClosing ? close - 1 : close);
+    starts.lastIndex = close + 1;
+    if (start[1] === "row") {
       const r = attribute(attributes, "r");
       row = r === undefined ? row + 1 : Number(r) - 1;
       if (!Number.isInteger(row) || row < 0 || row >= MOST_ROWS) return null;
@@ -467,11 +529,12 @@ function readFirstSheet(files: Files): XlsxSheetReading {
       continue;
     }
     let body: string | undefined;
-    if (!tag.selfClosing) {
-      const end = cellEnds.closing(tag.end);
+    if (!selfClosing) {
+      cellEnds.lastIndex = close + 1;
+      const end = cellEnds.exec(data);
       if (!end) return null;
-      body = data.slice(tag.end, end.start);
-      at = end.end;
+      body = data.slice(close + 1, end.index);
+      starts.lastIndex = end.index + end[0].length;
     }
     const reference = attribute(attributes, "r");
     if (reference !== undefined) {
