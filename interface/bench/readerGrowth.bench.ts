@@ -95,18 +95,23 @@ function caseVariant(base: string, k: number): string {
 
 // ---- IDF: a board outline of k cut-outs ----
 
-function idfBoard(k: number): string {
-  const lines = [".HEADER", 'BOARD_FILE 3.0 "Growth" 2026/01/01.00:00:00 1', "growth MM", ".END_HEADER", ".BOARD_OUTLINE MCAD", "1.6"];
-  lines.push("0 0 0 0", "0 100 0 0", "0 100 100 0", "0 0 100 0", "0 0 0 0");
+/** k square cut-outs (loops 1 to k) in a grid from (start, start) over a square of `span`, each `fill` of its place wide. */
+function pushCutOuts(lines: string[], k: number, start: number, span: number, fill: number): void {
   const columns = Math.ceil(Math.sqrt(k));
-  const pitch = 90 / columns;
-  const side = pitch * 0.4;
+  const pitch = span / columns;
+  const side = pitch * fill;
   for (let i = 0; i < k; i += 1) {
-    const x = 5 + (i % columns) * pitch;
-    const y = 5 + Math.floor(i / columns) * pitch;
+    const x = start + (i % columns) * pitch;
+    const y = start + Math.floor(i / columns) * pitch;
     const loop = i + 1;
     lines.push(`${loop} ${x} ${y} 0`, `${loop} ${x + side} ${y} 0`, `${loop} ${x + side} ${y + side} 0`, `${loop} ${x} ${y + side} 0`, `${loop} ${x} ${y} 0`);
   }
+}
+
+function idfBoard(k: number): string {
+  const lines = [".HEADER", 'BOARD_FILE 3.0 "Growth" 2026/01/01.00:00:00 1', "growth MM", ".END_HEADER", ".BOARD_OUTLINE MCAD", "1.6"];
+  lines.push("0 0 0 0", "0 100 0 0", "0 100 100 0", "0 0 100 0", "0 0 0 0");
+  pushCutOuts(lines, k, 5, 90, 0.4);
   lines.push(".END_BOARD_OUTLINE", ".PLACEMENT", "PKG PN U1", "1 1 0 0 TOP PLACED", ".END_PLACEMENT", "");
   return lines.join("\n");
 }
@@ -127,15 +132,7 @@ function idfRoundBoard(k: number): string {
     lines.push(`0 ${50 + 50 * Math.cos(angle)} ${50 + 50 * Math.sin(angle)} 0`);
   }
   lines.push("0 100 50 0");
-  const columns = Math.ceil(Math.sqrt(k));
-  const pitch = 60 / columns;
-  const side = pitch * 0.3;
-  for (let i = 0; i < k; i += 1) {
-    const x = 20 + (i % columns) * pitch;
-    const y = 20 + Math.floor(i / columns) * pitch;
-    const loop = i + 1;
-    lines.push(`${loop} ${x} ${y} 0`, `${loop} ${x + side} ${y} 0`, `${loop} ${x + side} ${y + side} 0`, `${loop} ${x} ${y + side} 0`, `${loop} ${x} ${y} 0`);
-  }
+  pushCutOuts(lines, k, 20, 60, 0.3);
   lines.push(".END_BOARD_OUTLINE", "");
   return lines.join("\n");
 }

@@ -106,6 +106,8 @@ export class FlatRingTest {
         const ay = values[i + 1];
         const bx = values[j];
         const by = values[j + 1];
+        // The edge test of `pointInFlatPolygon`, written out: held in a function of its own,
+        // both loops took a quarter longer.
         if (ay > y !== by > y && x < ((bx - ax) * (y - ay)) / (by - ay) + ax) inside = !inside;
       }
     }

@@ -130,6 +130,29 @@ const TEXT_RUN = elementKind("t", "(?=[\\s>]|/>)");
 const PHONETIC = elementKind("rPh");
 
 /**
+ * One pattern's matches in one text, asked for at places that only move forward: each answer
+ * is remembered, and asked again from a later place that the answer still lies at or after,
+ * it is given again without a search, so no stretch of the text is searched twice.
+ */
+class ForwardMatches {
+  private from = Infinity;
+  private found: RegExpExecArray | null = null;
+
+  constructor(
+    private readonly text: string,
+    private readonly pattern: RegExp,
+  ) {}
+
+  at(from: number): RegExpExecArray | null {
+    if (from >= this.from && (this.found === null || this.found.index >= from)) return this.found;
+    this.pattern.lastIndex = from;
+    this.found = this.pattern.exec(this.text);
+    this.from = from;
+    return this.found;
+  }
+}
+
+/**
  * The start tags of one kind of element (a tag ends at its first ">") and their closing tags,
  * found walking forward through one part's text. Each search remembers what it found: asked
  * again from a later place it answers from that, so that what one search walked past is never
@@ -137,24 +160,17 @@ const PHONETIC = elementKind("rPh");
  * per repeat.
  */
 class ElementReader {
-  private startFrom = Infinity;
-  private start: RegExpExecArray | null = null;
+  private readonly starts: ForwardMatches;
+  private readonly closings: ForwardMatches;
   private tagEndFrom = Infinity;
   private tagEnd = -1;
-  private closingFrom = Infinity;
-  private closingFound: RegExpExecArray | null = null;
 
   constructor(
     private readonly text: string,
-    private readonly kind: ElementKind,
-  ) {}
-
-  private startAt(from: number): RegExpExecArray | null {
-    if (from >= this.startFrom && (this.start === null || this.start.index >= from)) return this.start;
-    this.kind.starts.lastIndex = from;
-    this.start = this.kind.starts.exec(this.text);
-    this.startFrom = from;
-    return this.start;
+    kind: ElementKind,
+  ) {
+    this.starts = new ForwardMatches(text, kind.starts);
+    this.closings = new ForwardMatches(text, kind.closings);
   }
 
   private tagEndAt(from: number): number {
@@ -164,17 +180,9 @@ class ElementReader {
     return this.tagEnd;
   }
 
-  private closingAt(from: number): RegExpExecArray | null {
-    if (from >= this.closingFrom && (this.closingFound === null || this.closingFound.index >= from)) return this.closingFound;
-    this.kind.closings.lastIndex = from;
-    this.closingFound = this.kind.closings.exec(this.text);
-    this.closingFrom = from;
-    return this.closingFound;
-  }
-
   /** The next start tag at or after `from`; null when none follows that is closed by a ">". */
   tag(from: number): StartTag | null {
-    const start = this.startAt(from);
+    const start = this.starts.at(from);
     if (!start) return null;
     const afterName = start.index + start[0].length;
     const close = this.tagEndAt(afterName);
@@ -185,7 +193,7 @@ class ElementReader {
 
   /** The first closing tag at or after `from`: where it starts and just past its end. */
   closing(from: number): { start: number; end: number } | null {
-    const found = this.closingAt(from);
+    const found = this.closings.at(from);
     return found ? { start: found.index, end: found.index + found[0].length } : null;
   }
 }
