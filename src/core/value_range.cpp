@@ -1,25 +1,11 @@
 #include "core/value_range.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "core/number_digits.h"
 
 namespace ov {
 namespace {
-
-// The shortest digits that read back as the magnitude and the decimal exponent of the first:
-// 1.5e-7 gives "15" and -7.
-void shortest_digits(double magnitude, std::string& digits, int& exponent) {
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  const std::size_t e = text.find('e');
-  digits.clear();
-  for (char c : text.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
-  }
-  exponent = 0;
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
-}
 
 // "1e15", "-2.5e6": the exponential form of a script's toExponential(), without the plus.
 std::string exponential_text(double value) {

@@ -1,31 +1,14 @@
 #include "update/canonical_json.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
 #include "core/json_string.h"
+#include "core/number_digits.h"
 
 namespace ov::update {
 namespace {
-
-// The shortest digits that read back to the same double, and the decimal exponent of the
-// first digit: 1.5e-7 gives "15" and -7.
-void shortest_digits(double magnitude, std::string& digits, int& exponent) {
-  char buffer[64];
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  const std::size_t e = text.find('e');
-  digits.clear();
-  for (char c : text.substr(0, e))
-    if (c != '.') digits.push_back(c);
-  exponent = 0;
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
-                  exponent);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-}
 
 void write_double(double value, std::string& out) {
   if (std::signbit(value)) out.push_back('-');
