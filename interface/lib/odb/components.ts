@@ -5,7 +5,7 @@
 import type { GeoPoint } from "../model/types";
 import { applyRotationMode, type EffectiveRotationMode } from "./rotation";
 import { BOARD_VALUE_RANGES, fieldRangeReason, isOutOfFieldRange } from "../core/fieldRange";
-import { addValueIssue, finiteNumber, isPlainDecimal, numberSlotsOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
+import { addValueIssue, finiteNumber, isPlainDecimal, numberSlotsOf, recordAttributes, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, layerOfPath, type MatrixRow, type OdbProduct, type ProductUnits } from "./product";
 import { isCopperMatrixType } from "../stackup/layerKind";
 import { boardSideOfToken, boardSideOfWord, isSideToken } from "../model/sideTokens";
@@ -131,26 +131,15 @@ const sideOfToken = (token: string): OdbSide => boardSideOfToken(token) ?? "TOP"
 
 const HEIGHT_ATTRIBUTES = [".comp_height", ".comp_height_max", ".drc_max_height", ".drc_min_height"];
 
-const ATTRIBUTE_ID = /^\s*(\d+)\s*=/;
-
-/** An attribute of a record, `id=value`: its number and its value, trimmed; null for an item of another form. */
-function attributePair(item: string): { id: number; value: string } | null {
-  const id = ATTRIBUTE_ID.exec(item);
-  return id ? { id: Number(id[1]), value: item.slice(id[0].length).trim() } : null;
-}
-
 function heightFromAttributes(line: string, context: ReadContext, refDes: string): number | undefined {
   const { names } = context;
-  const cut = line.indexOf(";");
-  if (cut < 0) return undefined;
   let best: { priority: number; value: number } | undefined;
-  for (const item of line.slice(cut + 1).split(/[;,]/)) {
-    const pair = attributePair(item);
-    if (!pair) continue;
-    const name = names.get(pair.id) ?? "";
+  for (const attribute of recordAttributes(line)) {
+    if (attribute.value === undefined) continue;
+    const name = names.get(attribute.id) ?? "";
     const priority = HEIGHT_ATTRIBUTES.indexOf(name);
     if (priority < 0) continue;
-    const value = heightMm(context, refDes, name, pair.value);
+    const value = heightMm(context, refDes, name, attribute.value);
     if (value > 0 && (!best || priority < best.priority)) best = { priority, value };
   }
   return best?.value;

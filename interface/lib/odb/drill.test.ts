@@ -126,6 +126,9 @@ describe("readDrillPads", () => {
       "P 3 0 0 P 1 0 ;1=1",
       "P 4 0 0 P 1 0 ;.drill=via",
       "P 5 0 0 P 1 0 ;mount_hole = yes",
+      // Newer writers end the attributes with the record's own ID after a second ";".
+      "P 6 0 0 P 1 0 ;0=1;ID=5712",
+      "P 7 0 0 P 1 0 ;1=1,2;ID=5713",
     ].join("\n");
     expect(readDrillPads(text).map((p) => [p.mountHole, p.toolingHole, p.drillType ?? null])).toEqual([
       [false, false, "non_plated"],
@@ -134,6 +137,8 @@ describe("readDrillPads", () => {
       [false, true, null],
       [false, false, "via"],
       [true, false, null],
+      [false, false, "non_plated"],
+      [true, true, null],
     ]);
   });
 });

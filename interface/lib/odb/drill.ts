@@ -7,7 +7,7 @@ import { isOutOfFieldRange, unreadNumberReason } from "../core/fieldRange";
 import { lengthUnitOf, MICRONS_PER_MM, MM_PER_INCH, MM_PER_MIL } from "../core/unitWords";
 import { standardSymbolShape, symbolUnitOf } from "./featureSymbols";
 import { readSymbolTable, undefinedSymbolText, unreadSymbolLineText, type SymbolTable } from "./symbolTable";
-import { addValueIssue, finiteNumber, tokenizeLine, unitWordFactor, unreadFieldsText, type ValueIssueSink } from "./odbText";
+import { addValueIssue, finiteNumber, recordAttributes, tokenizeLine, unitWordFactor, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { asProduct, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
 import type { ImportIssue } from "../import/issues";
 import { splitLines } from "../core/textLines";
@@ -193,31 +193,25 @@ function padFlags(attributes: string, tables: ReturnType<typeof attributeTables>
     const word = /(non_plated|plated|via)/.exec(drill[1])?.[1] ?? /^\s*,\s*(\S+)/.exec(drill[1])?.[1];
     if (word === "plated" || word === "non_plated" || word === "via") flags.drillType = word;
   }
-  const items = attributes.replace(/^;/, "").trim();
-  if (tables.names.size === 0 || items === "") return flags;
-  for (const item of items.split(",")) {
-    const trimmed = item.trim();
-    const equals = trimmed.indexOf("=");
-    if (equals > 0) {
-      const idText = trimmed.slice(0, equals).trim();
-      const value = trimmed.slice(equals + 1).trim();
-      if (!/^\d+$/.test(idText) || !INTEGER.test(value)) continue;
-      const name = tables.names.get(Number(idText));
-      if (name === ".drill") {
-        const code = Number(value);
-        if (code === 0) flags.drillType = "plated";
-        else if (code === 1) flags.drillType = "non_plated";
-        else if (code === 2) flags.drillType = "via";
-        continue;
-      }
-      const text = tables.texts.get(Number(value)) ?? "";
-      if (text !== "" && MOUNT_TEXT.test(text)) flags.mountHole = true;
-      if (text !== "" && TOOLING_TEXT.test(text)) flags.toolingHole = true;
-    } else if (/^\d+$/.test(trimmed)) {
-      const name = tables.names.get(Number(trimmed));
+  if (tables.names.size === 0) return flags;
+  for (const { id, value } of recordAttributes(attributes)) {
+    const name = tables.names.get(id);
+    if (value === undefined) {
       if (name === ".mount_hole") flags.mountHole = true;
       if (name === ".tooling_hole") flags.toolingHole = true;
+      continue;
     }
+    if (!INTEGER.test(value)) continue;
+    if (name === ".drill") {
+      const code = Number(value);
+      if (code === 0) flags.drillType = "plated";
+      else if (code === 1) flags.drillType = "non_plated";
+      else if (code === 2) flags.drillType = "via";
+      continue;
+    }
+    const text = tables.texts.get(Number(value)) ?? "";
+    if (text !== "" && MOUNT_TEXT.test(text)) flags.mountHole = true;
+    if (text !== "" && TOOLING_TEXT.test(text)) flags.toolingHole = true;
   }
   return flags;
 }

@@ -59,6 +59,33 @@ export function addValueIssue(
   sink?.issues.push({ ...issue, message: placedText(sink.path, issue.lineNumber, issue.message) });
 }
 
+const WHOLE_NUMBER = /^\d+$/;
+
+/** One attribute of a record: its number in the file's attribute table, and its value unless it is a flag. */
+export interface RecordAttribute {
+  id: number;
+  value?: string;
+}
+
+/**
+ * The attributes of a record line: the items after its first ";", split at "," and at a further
+ * ";" (where newer writers start the record's ID=), each a whole number alone (a flag) or with
+ * "=" and its value, trimmed. Items of another form are left out.
+ */
+export function recordAttributes(line: string): RecordAttribute[] {
+  const cut = line.indexOf(";");
+  if (cut < 0) return [];
+  const attributes: RecordAttribute[] = [];
+  for (const item of line.slice(cut + 1).split(/[;,]/)) {
+    const equals = item.indexOf("=");
+    const idText = (equals < 0 ? item : item.slice(0, equals)).trim();
+    if (!WHOLE_NUMBER.test(idText)) continue;
+    const id = Number(idText);
+    attributes.push(equals < 0 ? { id } : { id, value: item.slice(equals + 1).trim() });
+  }
+  return attributes;
+}
+
 const PLAIN_DECIMAL = /^[+-]?\d+(?:\.\d+)?$/;
 
 /** Optional sign, digits, optional decimal part: nothing else. */
