@@ -2,7 +2,7 @@
 // an ImportIssue and reading goes on. Numbers stay in the file's own unit; the import
 // scales them once the header's unit word is known.
 
-import type { BoardHole, BoardOutlinePoint, BoardSide, IdfOwner, PlacementStatus } from "../model/types";
+import type { BoardHole, BoardOutlinePoint, IdfOwner, PlacementStatus } from "../model/types";
 import type { ValueRange } from "../core/fieldRange";
 import type {
   EmnBoardStats,
@@ -506,13 +506,8 @@ export function parseDrilledHolesSectionDetailed(lines: readonly string[], unitM
   return refusal === null ? { holes, issues } : { holes: [], issues: [], refusal };
 }
 
-export interface PlacementLocation {
-  x: number;
-  y: number;
-  z: number;
-  rotation: number;
-  side: BoardSide;
-  placementStatus: PlacementStatus;
+/** Where a placement record puts its part, as the record keeps it, and what its reading found. */
+export interface PlacementLocation extends Pick<EmnPlacementRecord, "x" | "y" | "z" | "rotation" | "side" | "placementStatus"> {
   /** False when x or y does not read. */
   valid: boolean;
   /** True when a side word was found (TOP, BOTTOM or BOT, `boardSideOfSideWord`). */
