@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <numbers>
 
-
 namespace ov::step_export {
 namespace {
 
@@ -15,18 +14,13 @@ struct Curve {
   const LoopPath* path = nullptr;
   const LoopEdge* edge = nullptr;  // null for a full circle
   std::uint32_t loop = 0;
-  std::uint32_t index = 0;  // in its loop
-  std::uint32_t count = 0;  // edges of its loop
 
   bool round() const { return edge == nullptr || edge->kind == LoopEdge::Kind::Arc; }
   Point2 centre() const { return edge ? edge->arc.centre : path->circle->centre; }
   double radius() const { return edge ? edge->arc.radius : path->circle->radius; }
   Point2 from() const { return edge ? path->vertices[edge->from] : path->circle->through; }
   Point2 to() const { return edge ? path->vertices[edge->to] : path->circle->through; }
-  double distance(Point2 p) const {
-    if (edge) return distance_to_edge(*path, *edge, p);
-    return std::abs(std::hypot(p.x - centre().x, p.y - centre().y) - radius());
-  }
+  double distance(Point2 p) const { return edge ? distance_to_edge(*path, *edge, p) : distance_to_path(*path, p); }
 };
 
 double dot(Point2 a, Point2 b) { return a.x * b.x + a.y * b.y; }
@@ -157,11 +151,10 @@ LoopMeeting loops_meeting(const std::vector<const LoopPath*>& loops) {
     const LoopPath& path = *loops[l];
     auto loop = static_cast<std::uint32_t>(l);
     if (path.circle) {
-      curves.push_back({&path, nullptr, loop, 0, 1});
+      curves.push_back({&path, nullptr, loop});
       continue;
     }
-    auto count = static_cast<std::uint32_t>(path.edges.size());
-    for (std::uint32_t e = 0; e < count; ++e) curves.push_back({&path, &path.edges[e], loop, e, count});
+    for (const LoopEdge& edge : path.edges) curves.push_back({&path, &edge, loop});
   }
   std::vector<Box2> boxes;
   boxes.reserve(curves.size());
