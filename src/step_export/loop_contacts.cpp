@@ -8,8 +8,6 @@
 namespace ov::step_export {
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
-
 struct Curve {
   const LoopPath* path = nullptr;
   const LoopEdge* edge = nullptr;  // null for a full circle
@@ -44,9 +42,7 @@ Box2 arc_box(const LoopPath& path, const LoopEdge& edge) {
   const auto& arc = edge.arc;
   for (int quarter = 0; quarter < 4; ++quarter) {
     double angle = quarter * std::numbers::pi / 2;
-    double turn = std::fmod(edge.sweep >= 0 ? angle - arc.start_angle : arc.start_angle - angle, kTwoPi);
-    if (turn < 0) turn += kTwoPi;
-    if (turn > std::abs(edge.sweep)) continue;
+    if (!arc_passes(edge, angle)) continue;
     double x = arc.centre.x + arc.radius * std::cos(angle), y = arc.centre.y + arc.radius * std::sin(angle);
     box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
   }

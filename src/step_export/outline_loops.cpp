@@ -280,13 +280,17 @@ std::vector<Point2> path_polygon(const LoopPath& path, double sagitta) {
   return polygon;
 }
 
+bool arc_passes(const LoopEdge& edge, double angle) {
+  double turn = angle - edge.arc.start_angle;
+  return edge.sweep >= 0 ? wrap_turn(turn) <= edge.sweep : wrap_turn(-turn) <= -edge.sweep;
+}
+
 double distance_to_edge(const LoopPath& path, const LoopEdge& edge, Point2 point) {
   Point2 from = path.vertices[edge.from];
   Point2 to = path.vertices[edge.to];
   if (edge.kind == LoopEdge::Kind::Line) return segment_distance(point, from, to);
   const auto& arc = edge.arc;
-  double turn = std::atan2(point.y - arc.centre.y, point.x - arc.centre.x) - arc.start_angle;
-  bool within = edge.sweep >= 0 ? wrap_turn(turn) <= edge.sweep : wrap_turn(-turn) <= -edge.sweep;
+  bool within = arc_passes(edge, std::atan2(point.y - arc.centre.y, point.x - arc.centre.x));
   return within ? std::abs(distance(point, arc.centre) - arc.radius) : std::min(distance(point, from), distance(point, to));
 }
 

@@ -127,6 +127,10 @@ Result<LoopPath> trace_loop(const Loop& loop);
 // Points on the loop's path with at most `sagitta` between a piece and the true arc.
 std::vector<Point2> path_polygon(const LoopPath& path, double sagitta);
 
+// Whether an arc edge sweeps past the direction `angle` (radians, from its centre), its
+// ends included.
+bool arc_passes(const LoopEdge& edge, double angle);
+
 // Shortest distance from a point to the path's edges (exact for lines, arcs and circles),
 // and to one edge of it.
 double distance_to_path(const LoopPath& path, Point2 point);
