@@ -304,9 +304,7 @@ double distance_to_path(const LoopPath& path, Point2 point) {
 bool polygon_contains(const std::vector<Point2>& polygon, Point2 p) {
   bool inside = false;
   for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-    const Point2& a = polygon[i];
-    const Point2& b = polygon[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    if (edge_crosses_ray(polygon[i], polygon[j], p)) inside = !inside;
   }
   return inside;
 }

@@ -80,8 +80,12 @@ std::vector<Point2> area_polygon(const Loop& loop);
 double loop_signed_area(const Loop& loop);
 double polygon_signed_area(const std::vector<Point2>& polygon);
 
-// Even-odd rule over the polygon's points.
+// Even-odd rule over the polygon's points: inside when an odd number of its edges cross the
+// ray from the point towards +x (`edge_crosses_ray`).
 bool polygon_contains(const std::vector<Point2>& polygon, Point2 point);
+inline bool edge_crosses_ray(Point2 a, Point2 b, Point2 p) {
+  return (a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x;
+}
 
 // One shape of an outline: an outer loop and the cut-outs directly inside it.
 struct OutlineShape {

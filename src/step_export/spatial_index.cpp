@@ -282,9 +282,7 @@ void BandIndex::polygons_holding(Point2 p, std::vector<std::size_t>& inside) con
   const Level& level = top_->leaf_for(p.y, band);
   for (std::uint32_t at = level.starts[band]; at < level.starts[band + 1]; ++at) {
     const Edge& edge = edges_[level.members[at]];
-    const Point2 &a = edge.a, &b = edge.b;
-    // The crossing test of `polygon_contains`, edge for edge.
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
+    if (edge_crosses_ray(edge.a, edge.b, p)) {
       std::uint8_t& mark = marks_[edge.polygon];  // bit 0: crossed an odd number of times; bit 1: listed
       if ((mark & 2) == 0) inside.push_back(edge.polygon);
       mark = static_cast<std::uint8_t>((mark | 2) ^ 1);
