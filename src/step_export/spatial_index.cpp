@@ -192,96 +192,38 @@ void BoxGrid::boxes_meeting(const Box2& area, std::vector<std::uint32_t>& found)
   top_->meeting(boxes_, area, seen_, query_, found);
 }
 
-// Bands over some of the edges (all of them at the top); a crowded band has a level of its own.
-struct BandIndex::Level {
-  double y0 = 0, band = 1;
-  std::size_t bands = 1;
-  std::vector<std::uint32_t> starts;
-  std::vector<std::uint32_t> members;
-  std::vector<std::int32_t> inner;
-  std::vector<std::unique_ptr<Level>> levels;
+namespace {
 
-  std::size_t band_of(double y) const { return clamped_slot(y, y0, band, bands); }
-  std::pair<std::size_t, std::size_t> span(const Edge& edge) const {
-    return {band_of(std::min(edge.a.y, edge.b.y)), band_of(std::max(edge.a.y, edge.b.y))};
-  }
-
-  Level(const std::vector<Edge>& edges, const std::vector<std::uint32_t>& numbers, int depth) {
-    double y1 = -std::numeric_limits<double>::infinity();
-    y0 = std::numeric_limits<double>::infinity();
-    for (std::uint32_t e : numbers) {
-      y0 = std::min({y0, edges[e].a.y, edges[e].b.y});
-      y1 = std::max({y1, edges[e].a.y, edges[e].b.y});
-    }
-    double height = y1 - y0;
-    if (numbers.empty() || !std::isfinite(height)) y0 = height = 0;
-    const std::size_t n = numbers.size();
-    const std::size_t most = listing_budget(n, depth);
-    band = std::max(height / static_cast<double>(std::max<std::size_t>(n, 1)), std::max(height, 1e-12) / kMostCells);
-    while (true) {
-      bands = static_cast<std::size_t>(std::min(height / band, kMostCells)) + 1;
-      std::size_t listings = 0;
-      for (std::uint32_t e : numbers) {
-        auto [b0, b1] = span(edges[e]);
-        listings += b1 - b0 + 1;
-        if (listings > most) break;
-      }
-      if (listings <= most || bands == 1) break;
-      band *= 2;
-    }
-    starts.assign(bands + 1, 0);
-    for (std::uint32_t e : numbers) {
-      auto [b0, b1] = span(edges[e]);
-      for (std::size_t b = b0; b <= b1; ++b) ++starts[b];
-    }
-    counts_to_starts(starts);
-    members.resize(starts.back());
-    std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
-    for (std::uint32_t e : numbers) {
-      auto [b0, b1] = span(edges[e]);
-      for (std::size_t b = b0; b <= b1; ++b) members[fill[b]++] = e;
-    }
-    inner.assign(bands, -1);
-    if (depth >= kDeepestLevel) return;
-    for (std::size_t b = 0; b < bands; ++b) {
-      if (starts[b + 1] - starts[b] <= kCrowdedCell) continue;
-      std::vector<std::uint32_t> crowd(members.begin() + starts[b], members.begin() + starts[b + 1]);
-      auto level = std::make_unique<Level>(edges, crowd, depth + 1);
-      if (level->bands == 1 || 2 * most_crowded(level->starts) > crowd.size()) continue;
-      inner[b] = static_cast<std::int32_t>(levels.size());
-      levels.push_back(std::move(level));
-    }
-  }
-
-  // The edges that may cross the line through the point: those listed in its band.
-  const Level& leaf_for(double y, std::size_t& band_out) const {
-    std::size_t b = band_of(y);
-    if (inner[b] >= 0) return levels[static_cast<std::size_t>(inner[b])]->leaf_for(y, band_out);
-    band_out = b;
-    return *this;
-  }
-};
-
-BandIndex::BandIndex(const std::vector<const std::vector<Point2>*>& polygons) : marks_(polygons.size(), 0) {
+std::vector<BandIndex::Edge> edges_of(const std::vector<const std::vector<Point2>*>& polygons) {
+  std::vector<BandIndex::Edge> edges;
   for (std::size_t polygon = 0; polygon < polygons.size(); ++polygon) {
     const auto& points = *polygons[polygon];
     for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-      edges_.push_back({points[i], points[j], polygon});
+      edges.push_back({points[i], points[j], polygon});
     }
   }
-  std::vector<std::uint32_t> all(edges_.size());
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint32_t>(i);
-  top_ = std::make_unique<Level>(edges_, all, 0);
+  return edges;
 }
 
-BandIndex::~BandIndex() = default;
+// Each edge's span of y at x = 0: the grid's rows are the bands.
+std::vector<Box2> spans_of(const std::vector<BandIndex::Edge>& edges) {
+  std::vector<Box2> spans;
+  spans.reserve(edges.size());
+  for (const auto& edge : edges) spans.push_back({0, std::min(edge.a.y, edge.b.y), 0, std::max(edge.a.y, edge.b.y)});
+  return spans;
+}
+
+}  // namespace
+
+BandIndex::BandIndex(const std::vector<const std::vector<Point2>*>& polygons)
+    : edges_(edges_of(polygons)), bands_(spans_of(edges_)), marks_(polygons.size(), 0) {}
 
 void BandIndex::polygons_holding(Point2 p, std::vector<std::size_t>& inside) const {
   inside.clear();
-  std::size_t band = 0;
-  const Level& level = top_->leaf_for(p.y, band);
-  for (std::uint32_t at = level.starts[band]; at < level.starts[band + 1]; ++at) {
-    const Edge& edge = edges_[level.members[at]];
+  // The edges that may cross the ray: those whose span of y holds the point's.
+  bands_.boxes_meeting({0, p.y, 0, p.y}, near_);
+  for (std::uint32_t e : near_) {
+    const Edge& edge = edges_[e];
     if (edge_crosses_ray(edge.a, edge.b, p)) {
       std::uint8_t& mark = marks_[edge.polygon];  // bit 0: crossed an odd number of times; bit 1: listed
       if ((mark & 2) == 0) inside.push_back(edge.polygon);

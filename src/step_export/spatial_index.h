@@ -1,6 +1,6 @@
 // Indexes that let the solid build ask about the edges near a place without a search over
-// every edge: a grid of cells for boxes (which boxes meet, and which meet an area), and
-// bands of y for polygons' edges (which polygons hold a point, by the even-odd rule of
+// every edge: a grid of cells for boxes (which boxes meet, and which meet an area), and on
+// it bands of y for polygons' edges (which polygons hold a point, by the even-odd rule of
 // `polygon_contains`). Each is built in time and memory that grow with the boxes or edges:
 // its cells are sized so that a box lies in a few of them, and a cell that still holds many
 // small boxes (a detailed stretch of an outline) is divided again inside.
@@ -42,11 +42,11 @@ class BoxGrid {
   mutable std::uint32_t query_ = 0;
 };
 
-// The straight edges of closed polygons, each numbered as its polygon, in bands of y.
+// The straight edges of closed polygons, each numbered as its polygon, in bands of y (the
+// rows of a grid of their spans of y).
 class BandIndex {
  public:
   explicit BandIndex(const std::vector<const std::vector<Point2>*>& polygons);
-  ~BandIndex();
 
   // The polygons that hold the point by the even-odd rule of `polygon_contains`, each once,
   // in no order, into `inside` (cleared first).
@@ -56,11 +56,11 @@ class BandIndex {
     Point2 a, b;
     std::size_t polygon;
   };
-  struct Level;
 
  private:
   std::vector<Edge> edges_;
-  std::unique_ptr<Level> top_;
+  BoxGrid bands_;
+  mutable std::vector<std::uint32_t> near_;
   mutable std::vector<std::uint8_t> marks_;  // per polygon, while answering
 };
 
