@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "step_export/loop_contacts.h"
@@ -54,32 +53,27 @@ struct Piece {
   double area = 0;
 };
 
-// Two vertices of a piece's loops at one place make its face's wires not simple: points in
-// cells as wide as the coincidence, each compared with those of its own and the next cells.
+// Two vertices of a piece's loops at one place make its face's wires not simple: each
+// vertex is compared with those the grid finds near it (a little past the coincidence, so
+// that no rounding of the boxes hides one; the comparison decides).
 bool has_shared_vertex(const std::vector<OutlineLoop>& loops) {
-  std::unordered_map<std::uint64_t, std::vector<Point2>> cells;
-  auto cell_of = [](double v) { return static_cast<std::int64_t>(std::floor(v / kCoincidenceMm)); };
-  auto key = [](std::int64_t x, std::int64_t y) {
-    return (static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(y);
-  };
-  auto seen = [&](Point2 p) {
-    std::int64_t cx = cell_of(p.x), cy = cell_of(p.y);
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        auto found = cells.find(key(cx + dx, cy + dy));
-        if (found == cells.end()) continue;
-        for (Point2 q : found->second) {
-          if (std::abs(q.x - p.x) <= kCoincidenceMm && std::abs(q.y - p.y) <= kCoincidenceMm) return true;
-        }
-      }
-    }
-    cells[key(cx, cy)].push_back(p);
-    return false;
-  };
+  std::vector<Point2> points;
   for (const auto& loop : loops) {
-    if (loop.path.circle && seen(loop.path.circle->through)) return true;
-    for (Point2 p : loop.path.vertices) {
-      if (seen(p)) return true;
+    if (loop.path.circle) points.push_back(loop.path.circle->through);
+    points.insert(points.end(), loop.path.vertices.begin(), loop.path.vertices.end());
+  }
+  std::vector<Box2> boxes;
+  boxes.reserve(points.size());
+  for (Point2 p : points) boxes.push_back({p.x, p.y, p.x, p.y});
+  BoxGrid grid(boxes);
+  std::vector<std::uint32_t> near;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    grid.boxes_meeting(boxes[i].grown(2 * kCoincidenceMm), near);
+    for (std::uint32_t j : near) {
+      if (j != i && std::abs(points[j].x - points[i].x) <= kCoincidenceMm &&
+          std::abs(points[j].y - points[i].y) <= kCoincidenceMm) {
+        return true;
+      }
     }
   }
   return false;

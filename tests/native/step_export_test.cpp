@@ -469,6 +469,15 @@ INSTANTIATE_TEST_SUITE_P(
                      R"([[{"x":0,"y":0,"id":0},{"x":10,"y":0,"id":0},{"x":5,"y":5,"id":0},{"x":10,"y":10,"id":0},
                           {"x":0,"y":10,"id":0},{"x":5,"y":5,"id":0}]])",
                      "Failed to build board face from outline: This wire is not simple."},
+        // As far out as the project's coordinates go, well past where a coordinate in steps
+        // of the coincidence still fits a 64-bit integer.
+        RefusedBoard{"vertex_twice_far_out",
+                     R"([[{"x":9e14,"y":9e14,"id":0},{"x":9.00000000000001e14,"y":9e14,"id":0},
+                          {"x":9.000000000000005e14,"y":9.000000000000005e14,"id":0},
+                          {"x":9.00000000000001e14,"y":9.00000000000001e14,"id":0},
+                          {"x":9e14,"y":9.00000000000001e14,"id":0},
+                          {"x":9.000000000000005e14,"y":9.000000000000005e14,"id":0}]])",
+                     "Failed to build board face from outline: This wire is not simple."},
         RefusedBoard{"crossing_loops",
                      R"([[{"x":0,"y":0,"id":0},{"x":10,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":0,"y":10,"id":0}],
                          [{"x":8,"y":2,"id":1},{"x":12,"y":2,"id":1},{"x":12,"y":4,"id":1},{"x":8,"y":4,"id":1}]])",
