@@ -5,7 +5,6 @@
 
 #include "core/text.h"
 #include "core/utf8.h"
-#include "core/value_range.h"
 
 namespace ov::db {
 namespace {
@@ -296,10 +295,10 @@ std::optional<std::string> overlong_field(const PartRecordInput& part) {
 
 // The first number not within its range, said so; none when every number given is.
 std::optional<std::string> out_of_range_field(const PartRecordInput& part) {
-  for (const PartValueRange& range : kPartValueRanges) {
-    const std::optional<double>& value = part.*range.field;
-    if (!value || (*value >= range.min && *value <= range.max)) continue;
-    return range_refusal({range.label, range.unit, range.min, range.max});
+  for (const PartValueRange& entry : kPartValueRanges) {
+    const std::optional<double>& value = part.*entry.field;
+    if (!value || is_within_range(*value, entry.range)) continue;
+    return range_refusal(entry.range);
   }
   return std::nullopt;
 }

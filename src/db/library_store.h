@@ -11,6 +11,7 @@
 #include "db/db_state.h"
 #include "db/library_records.h"
 #include "core/result.h"
+#include "core/value_range.h"
 
 namespace ov::db {
 
@@ -52,20 +53,17 @@ Status<> check_part_texts(const PartRecordInput& part);
 // module's few kilowatts, a tiny package's thousands of K/W, junction limits from the
 // cryogenic to far past any silicon carbide, a part a metre tall.
 struct PartValueRange {
-  std::string_view label;
-  std::string_view unit;
   std::optional<double> PartRecordInput::*field;
-  double min;
-  double max;
+  ValueRange range;
 };
 inline constexpr PartValueRange kPartValueRanges[] = {
-    {"Power", "W", &PartRecordInput::power, 0, 10000},
-    {"Rja", "K/W", &PartRecordInput::rja, 0, 10000},
-    {"Rjb", "K/W", &PartRecordInput::rjb, 0, 10000},
-    {"Rjc", "K/W", &PartRecordInput::rjc, 0, 10000},
-    {"Tj limit", "\u00b0C", &PartRecordInput::tj_limit, -273.15, 1000},
-    {"Tc limit", "\u00b0C", &PartRecordInput::tc_limit, -273.15, 1000},
-    {"Height", "mm", &PartRecordInput::height, 0, 1000},
+    {&PartRecordInput::power, {"Power", "W", 0, 10000}},
+    {&PartRecordInput::rja, {"Rja", "K/W", 0, 10000}},
+    {&PartRecordInput::rjb, {"Rjb", "K/W", 0, 10000}},
+    {&PartRecordInput::rjc, {"Rjc", "K/W", 0, 10000}},
+    {&PartRecordInput::tj_limit, {"Tj limit", "\u00b0C", -273.15, 1000}},
+    {&PartRecordInput::tc_limit, {"Tc limit", "\u00b0C", -273.15, 1000}},
+    {&PartRecordInput::height, {"Height", "mm", 0, 1000}},
 };
 
 // Whether a part may be written as it stands: its texts (check_part_texts), then each number

@@ -302,10 +302,11 @@ TEST_F(DbCommandTest, RefusesAPartNumberOutsideItsRangeAsTheInterfaceDoes) {
   ASSERT_EQ(table["ranges"].size(), std::size(kPartValueRanges));
   for (std::size_t i = 0; i < std::size(kPartValueRanges); ++i) {
     const Json& range = table["ranges"][i];
-    EXPECT_EQ(range["label"], kPartValueRanges[i].label);
-    EXPECT_EQ(range["unit"], kPartValueRanges[i].unit);
-    EXPECT_EQ(range["min"].get<double>(), kPartValueRanges[i].min) << range.dump();
-    EXPECT_EQ(range["max"].get<double>(), kPartValueRanges[i].max) << range.dump();
+    const ValueRange& mine = kPartValueRanges[i].range;
+    EXPECT_EQ(range["label"], mine.label);
+    EXPECT_EQ(range["unit"], mine.unit);
+    EXPECT_EQ(range["min"].get<double>(), mine.min) << range.dump();
+    EXPECT_EQ(range["max"].get<double>(), mine.max) << range.dump();
   }
   ASSERT_FALSE(table["cases"].empty());
   std::size_t taken = 0;
