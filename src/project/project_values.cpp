@@ -1,8 +1,5 @@
 #include "project/project_values.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "core/json_string.h"
 
 namespace ov::project {
@@ -65,15 +62,6 @@ std::optional<std::string> loops_fault(const Fields& f, const std::vector<std::v
     }
   }
   return std::nullopt;
-}
-
-template <class Map>
-std::vector<const typename Map::value_type*> in_key_order(const Map& map) {
-  std::vector<const typename Map::value_type*> order;
-  order.reserve(map.size());
-  for (const auto& entry : map) order.push_back(&entry);
-  std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-  return order;
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // tests/fixtures/cases/part_value_bounds.json holds both sides to one table of cases.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/value_range.h"
 #include "project/project_payload.h"
@@ -52,6 +54,16 @@ inline constexpr ProjectFieldRange kProjectFieldRanges[] = {
 // board's loops, holes and thickness, then the parts and the instances in key order; none
 // when every number is within.
 std::optional<std::string> project_value_fault(const ProjectPayload& project);
+
+// A map's entries in the order of their keys (byte for byte), the order the checks walk them.
+template <class Map>
+std::vector<const typename Map::value_type*> in_key_order(const Map& map) {
+  std::vector<const typename Map::value_type*> order;
+  order.reserve(map.size());
+  for (const auto& entry : map) order.push_back(&entry);
+  std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  return order;
+}
 
 // A map's key as the project file's check shows it: quoted as JSON writes it, its first
 // characters alone when it is long ("R0603", "VERY-LONG…").

@@ -1,6 +1,5 @@
 #include "step_export/input_bounds.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "project/project_values.h"
@@ -42,11 +41,7 @@ std::optional<std::string> step_input_refusal(const project::ProjectPayload& pro
   if (auto over = outline_refusal(board.outline_loops, "the board outline", "the board outline")) return over;
   if (board.drilled_holes.size() > kHoles.most) return count_refusal(kHoles, "the board", board.drilled_holes.size());
   if (project.parts.size() > kParts.most) return count_refusal(kParts, "the project", project.parts.size());
-  std::vector<const std::pair<const std::string, project::PartDefinition>*> parts;
-  parts.reserve(project.parts.size());
-  for (const auto& entry : project.parts) parts.push_back(&entry);
-  std::sort(parts.begin(), parts.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-  for (const auto* entry : parts) {
+  for (const auto* entry : project::in_key_order(project.parts)) {
     if (!entry->second.geometry) continue;
     std::string name = "part " + project::shown_key(entry->first);
     if (auto over = outline_refusal(*entry->second.geometry, name, name)) return over;
