@@ -1,5 +1,6 @@
 #include "step_export/input_bounds.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "project/project_values.h"
@@ -41,18 +42,20 @@ std::optional<std::string> step_input_refusal(const project::ProjectPayload& pro
   if (auto over = outline_refusal(board.outline_loops, "the board outline", "the board outline")) return over;
   if (board.drilled_holes.size() > kHoles.most) return count_refusal(kHoles, "the board", board.drilled_holes.size());
   if (project.parts.size() > kParts.most) return count_refusal(kParts, "the project", project.parts.size());
+  // Each part's points counted once, for every component that places it.
+  std::unordered_map<std::string_view, std::size_t> points_of_part;
+  points_of_part.reserve(project.parts.size());
   for (const auto* entry : project::in_key_order(project.parts)) {
-    if (!entry->second.geometry) continue;
+    const auto& geometry = entry->second.geometry;
+    points_of_part.emplace(entry->first, geometry && !geometry->empty() ? point_count(*geometry) : kBoxPoints);
+    if (!geometry) continue;
     std::string name = "part " + project::shown_key(entry->first);
-    if (auto over = outline_refusal(*entry->second.geometry, name, name)) return over;
+    if (auto over = outline_refusal(*geometry, name, name)) return over;
   }
   if (project.instances.size() > kInstances.most) return count_refusal(kInstances, "the project", project.instances.size());
   std::size_t points = point_count(board.outline_loops);
   for (const auto& [key, instance] : project.instances) {
-    auto part = project.parts.find(instance.part_id);
-    if (part == project.parts.end()) continue;
-    const auto& geometry = part->second.geometry;
-    points += geometry && !geometry->empty() ? point_count(*geometry) : kBoxPoints;
+    if (auto part = points_of_part.find(instance.part_id); part != points_of_part.end()) points += part->second;
   }
   if (points > kSolidPoints.most) return count_refusal(kSolidPoints, "the project", points);
   if (auto fault = project::project_value_fault(project)) return "The STEP export cannot take " + *fault;
