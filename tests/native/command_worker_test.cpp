@@ -120,7 +120,7 @@ TEST_F(CommandWorkerTest, RefusalsAndMainLoopCommandsAreAnsweredAtOnce) {
   EXPECT_EQ(host.posted_count(), 0u);
 }
 
-// A job that holds its worker until the test lets it go.
+// A job that holds its worker until the test lets it go, then answers "ran".
 class HeldJob {
  public:
   CommandWorker::Work work() {
@@ -129,7 +129,7 @@ class HeldJob {
       started_ = true;
       changed_.notify_all();
       changed_.wait(lock, [&] { return released_; });
-      return CommandReply{true, Json("held")};
+      return CommandReply{true, Json("ran")};
     };
   }
   void wait_until_started() {
@@ -187,36 +187,18 @@ TEST_F(CommandWorkerTest, ASaveIsWrittenWhileAnExportRuns) {
 }
 
 TEST_F(CommandWorkerTest, AtStopEveryCallIsAnsweredOnce) {
-  // A job that holds the worker until the test lets it go.
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool started = false, release = false;
+  HeldJob running;
   std::vector<std::string> answers;
   auto record = [&answers](CommandReply reply) { answers.push_back(reply.value.get<std::string>()); };
-  worker.submit(
-      [&] {
-        std::unique_lock lock(mutex);
-        started = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-        return CommandReply{true, Json("ran")};
-      },
-      record);
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return started; });
-  }
+  worker.submit(running.work(), record);
+  running.wait_until_started();
   worker.submit([] { return CommandReply{true, Json("queued")}; }, record);
   worker.submit([] { return CommandReply{true, Json("queued")}; }, record);
 
   // The running job does not end in time: the queued calls are answered all the same.
   EXPECT_FALSE(worker.stop(std::chrono::milliseconds(50)));
   EXPECT_EQ(answers, (std::vector<std::string>(2, std::string(kProgramClosingText))));
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-  }
-  changed.notify_all();
+  running.release();
   // Once it ends, its answer comes from stop() itself: the main loop runs no more.
   EXPECT_TRUE(worker.stop(std::chrono::seconds(30)));
   EXPECT_EQ(answers.back(), "ran");
