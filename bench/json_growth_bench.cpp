@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "host/page_protocol.h"
+#include "machine_reference.h"
 #include "project/project_payload.h"
 #include "settings/settings_file.h"
 #include "settings/workspace_index.h"
@@ -27,13 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double reference_ms() {
-  auto start = Clock::now();
-  volatile std::uint64_t sum = 0;
-  for (std::uint64_t i = 0; i < 10'000'000; ++i) sum = sum + i;
-  return ms_since(start);
 }
 
 // `"k0": 0, "k1": 1, ...`: n members the readers do not know.
@@ -90,7 +83,7 @@ void measure_growth(benchmark::State& state, std::size_t n, const std::function<
     state.counters["ms_n"] = at_n;
     state.counters["ms_16n"] = at_16n;
     state.counters["ratio"] = at_16n / std::max(at_n, 1e-6);
-    state.counters["reference_ms"] = reference_ms();
+    state.counters["reference_ms"] = bench_support::reference_ms();
   }
 }
 

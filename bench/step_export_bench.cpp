@@ -10,11 +10,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <numbers>
 #include <string>
 
+#include "machine_reference.h"
 #include "step_export/solids.h"
 
 namespace ov::step_export {
@@ -24,14 +24,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// The machine reference: on a shared machine, compare figures by their ratio to it.
-double reference_ms() {
-  auto start = Clock::now();
-  volatile std::uint64_t sum = 0;
-  for (std::uint64_t i = 0; i < 10'000'000; ++i) sum = sum + i;
-  return seconds_since(start) * 1000;
-}
 
 double peak_memory_mib() {
   rusage usage{};
@@ -109,7 +101,7 @@ void run_export(benchmark::State& state, const project::ProjectPayload& project)
   state.counters["components_s"] = components_s;
   state.counters["write_s"] = write_s;
   state.counters["peak_MiB"] = peak_memory_mib();
-  state.counters["reference_ms"] = reference_ms();
+  state.counters["reference_ms"] = bench_support::reference_ms();
   std::error_code ignored;
   state.counters["file_MiB"] = static_cast<double>(fs::file_size(folder / "bench.step", ignored)) / (1 << 20);
   fs::remove_all(folder, ignored);
