@@ -13,20 +13,8 @@ class PrismWriter {
  public:
   PrismWriter(StepStream& step, const Placement& placement) : step_(step), placement_(placement) {}
 
-  std::uint64_t point(Point2 p, double z) {
-    Vec3 at = place_point(placement_, {p.x, p.y, z});
-    std::uint64_t n = step_.begin("CARTESIAN_POINT");
-    step_.text("'',(").real(at[0]).text(",").real(at[1]).text(",").real(at[2]).text(")");
-    step_.end();
-    return n;
-  }
-  std::uint64_t direction(Vec3 d) {
-    Vec3 turned = place_direction(placement_, d);
-    std::uint64_t n = step_.begin("DIRECTION");
-    step_.text("'',(").real(turned[0]).text(",").real(turned[1]).text(",").real(turned[2]).text(")");
-    step_.end();
-    return n;
-  }
+  std::uint64_t point(Point2 p, double z) { return triple("CARTESIAN_POINT", place_point(placement_, {p.x, p.y, z})); }
+  std::uint64_t direction(Vec3 d) { return triple("DIRECTION", place_direction(placement_, d)); }
   std::uint64_t entity(std::string_view kind, std::string_view before, std::initializer_list<std::uint64_t> refs,
                        std::string_view after = "") {
     std::uint64_t n = step_.begin(kind);
@@ -51,9 +39,10 @@ class PrismWriter {
   std::uint64_t axes(std::uint64_t origin, std::uint64_t axis, std::uint64_t reference) {
     return entity("AXIS2_PLACEMENT_3D", "'',", {origin, axis, reference});
   }
-  std::uint64_t circle(std::uint64_t placement, double radius) {
-    std::uint64_t n = step_.begin("CIRCLE");
-    step_.text("'',").ref(placement).text(",").real(radius);
+  // A circle, or a cylinder, about the axes' z.
+  std::uint64_t round(std::string_view kind, std::uint64_t axes, double radius) {
+    std::uint64_t n = step_.begin(kind);
+    step_.text("'',").ref(axes).text(",").real(radius);
     step_.end();
     return n;
   }
@@ -74,9 +63,14 @@ class PrismWriter {
     step_.end();
     return n;
   }
-  StepStream& step() { return step_; }
-
  private:
+  std::uint64_t triple(std::string_view kind, Vec3 v) {
+    std::uint64_t n = step_.begin(kind);
+    step_.text("'',(").real(v[0]).text(",").real(v[1]).text(",").real(v[2]).text(")");
+    step_.end();
+    return n;
+  }
+
   StepStream& step_;
   const Placement& placement_;
 };
@@ -123,12 +117,10 @@ WrittenLoop write_loop(PrismWriter& w, const ProfileLoop& loop, double height, s
       surface = w.entity("PLANE", "'',", {w.axes(bottom_points[k], outwards, along)});
     } else {
       std::uint64_t low_axes = w.axes(w.point(edge.centre, 0), up, x_axis);
-      low = w.edge(bottom[k], bottom[next], w.circle(low_axes, edge.radius), edge.counter_clockwise);
+      low = w.edge(bottom[k], bottom[next], w.round("CIRCLE", low_axes, edge.radius), edge.counter_clockwise);
       std::uint64_t high_axes = w.axes(w.point(edge.centre, height), up, x_axis);
-      high = w.edge(top[k], top[next], w.circle(high_axes, edge.radius), edge.counter_clockwise);
-      surface = w.step().begin("CYLINDRICAL_SURFACE");
-      w.step().text("'',").ref(low_axes).text(",").real(edge.radius);
-      w.step().end();
+      high = w.edge(top[k], top[next], w.round("CIRCLE", high_axes, edge.radius), edge.counter_clockwise);
+      surface = w.round("CYLINDRICAL_SURFACE", low_axes, edge.radius);
       // The cylinder looks away from its axis: outwards where the material is on the
       // centre's side, that is where the edge turns counter-clockwise.
       face_sense = edge.counter_clockwise;
