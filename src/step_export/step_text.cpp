@@ -18,6 +18,22 @@ void append_number(std::string& out, std::uint64_t number) {
   out.append(digits, end);
 }
 
+// A real as STEP writes it: the shortest text that reads back the same, always with a full stop.
+void append_step_real(std::string& out, double value) {
+  char text[40];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  if (error != std::errc()) {
+    out += "0.";
+    return;
+  }
+  char* exponent = std::find(text, end, 'e');
+  if (exponent != end) *exponent = 'E';
+  bool has_point = std::find(text, end, '.') != end;
+  out.append(text, exponent);
+  if (!has_point) out += '.';
+  out.append(exponent, end);
+}
+
 }  // namespace
 
 std::uint64_t StepStream::begin(std::string_view kind) {
@@ -87,21 +103,6 @@ std::string step_string_text(std::string_view name) {
     if (c == '\\') out += c;
   }
   return out;
-}
-
-void append_step_real(std::string& out, double value) {
-  char text[40];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  if (error != std::errc()) {
-    out += "0.";
-    return;
-  }
-  char* exponent = std::find(text, end, 'e');
-  if (exponent != end) *exponent = 'E';
-  bool has_point = std::find(text, end, '.') != end;
-  out.append(text, exponent);
-  if (!has_point) out += '.';
-  out.append(exponent, end);
 }
 
 std::uint64_t write_surface_style(StepStream& step, const StyleColour& style) {

@@ -27,7 +27,7 @@ class StepStream {
   // Pieces of the entity being written.
   StepStream& text(std::string_view piece);
   StepStream& ref(std::uint64_t number);
-  StepStream& real(double value);
+  StepStream& real(double value);  // the shortest text that reads back the same, with a full stop
   StepStream& quoted(std::string_view name);  // a string; see `step_string_text`
   // `, ` between the items of a list; a line break now and then in a long one.
   StepStream& item(std::size_t position);
@@ -49,9 +49,6 @@ class StepStream {
 // The text inside the quotes of a STEP string: a backslash is doubled, everything else
 // (UTF-8 included) stays as it is. Names hold no apostrophe (see `step_item_name`).
 std::string step_string_text(std::string_view name);
-
-// A real as STEP writes it: the shortest text that reads back the same, always with a full stop.
-void append_step_real(std::string& out, double value);
 
 struct StyleColour {
   std::string_view name;
