@@ -215,3 +215,17 @@ export function forEachMeetingBoxAcross(first: readonly Box[], second: readonly 
   group.fill(1, first.length);
   sweep([...first, ...second], group, (own) => 1 - own, (a, b) => (a < first.length ? visit(a, b - first.length) : visit(b, a - first.length)));
 }
+
+/**
+ * For each box, the others it meets (`forEachMeetingBoxPair`), in list order: the neighbours
+ * a caller walks box by box.
+ */
+export function meetingBoxLists(boxes: readonly Box[]): number[][] {
+  const lists = boxes.map((): number[] => []);
+  forEachMeetingBoxPair(boxes, (a, b) => {
+    lists[a].push(b);
+    lists[b].push(a);
+  });
+  for (const list of lists) list.sort((a, b) => a - b);
+  return lists;
+}

@@ -8,7 +8,7 @@
 // export of the board follow its one answer.
 import { shownNumberText } from "../core/numberText";
 import type { GeoPoint } from "./types";
-import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachMeetingBoxPair, forEachRingCrossing, type LoopSegment, loopSegments, repeatedRings, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
+import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachRingCrossing, type LoopSegment, loopSegments, meetingBoxLists, repeatedRings, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
 
 export type HoleDropReason =
   /** No finite position, or a diameter that is not a number above 0. */
@@ -342,14 +342,9 @@ function sideCrossing(nested: readonly PlannedLoop[]): OutlineCrossing | null {
     return false;
   };
   // The loops whose boxes come within the tolerance of each one's box, in list order.
-  const near: number[][] = nested.map(() => []);
-  const reach = nested.map(({ box }) => ({ ...box, maxX: box.maxX + CROSSING_TOLERANCE_MM, maxY: box.maxY + CROSSING_TOLERANCE_MM }));
-  forEachMeetingBoxPair(reach, (a, b) => {
-    near[a].push(b);
-    near[b].push(a);
-  });
+  const near = meetingBoxLists(nested.map(({ box }) => ({ ...box, maxX: box.maxX + CROSSING_TOLERANCE_MM, maxY: box.maxY + CROSSING_TOLERANCE_MM })));
   for (const [index, small] of nested.entries()) {
-    for (const at of near[index].sort((a, b) => a - b)) {
+    for (const at of near[index]) {
       const large = nested[at];
       if (large.area < small.area) continue;
       const wrongSide = isAncestor(at, small) ? -1 : 1;

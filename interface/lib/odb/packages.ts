@@ -9,7 +9,7 @@ import { PLAN_ARC_TOLERANCE } from "../model/boardPlan";
 import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
-import { boxOfFlat, boxOfPoints, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachMeetingBoxPair, loopSegments, PathChain, sampleSegments, shoelaceArea, signedArea, type Box } from "../geometry";
+import { boxOfFlat, boxOfPoints, emptyBox, FlatRingTest, forEachMeetingBoxAcross, loopSegments, meetingBoxLists, PathChain, sampleSegments, shoelaceArea, signedArea, type Box } from "../geometry";
 import { splitLines } from "../core/textLines";
 
 export interface OdbPackage {
@@ -167,17 +167,8 @@ export function packageBodyLoops(contours: readonly Contour[]): BoardOutlinePoin
 
 /** For each island, the others whose boxes meet its own. */
 function islandsMeeting(islands: readonly MeasuredLoop[]): Map<MeasuredLoop, MeasuredLoop[]> {
-  const meeting = new Map<MeasuredLoop, MeasuredLoop[]>();
-  const add = (island: MeasuredLoop, other: MeasuredLoop) => {
-    const list = meeting.get(island);
-    if (list) list.push(other);
-    else meeting.set(island, [other]);
-  };
-  forEachMeetingBoxPair(islands.map((island) => island.box), (a, b) => {
-    add(islands[a], islands[b]);
-    add(islands[b], islands[a]);
-  });
-  return meeting;
+  const lists = meetingBoxLists(islands.map((island) => island.box));
+  return new Map(islands.map((island, at) => [island, lists[at].map((other) => islands[other])]));
 }
 
 const hasArc = (point: BoardOutlinePoint) => point.angle !== undefined || point.arcCenterX !== undefined || point.arcCenterY !== undefined;
