@@ -1,7 +1,9 @@
 // The point test of one ring (`pointInFlatPolygon`) for many points: after a few points its
 // edges are held in a tree of their y ranges, so that each further point meets only the
-// edges the horizontal through it crosses, not every edge of a ring of thousands.
-import { pointInFlatPolygon } from "./polygon";
+// edges the horizontal through it crosses, not every edge of a ring of thousands. And the
+// nesting of rings that do not cross, which puts that test to one point of each ring.
+import { forEachMeetingBoxAcross } from "./boxPairs";
+import { pointInFlatPolygon, type Box } from "./polygon";
 
 /**
  * Rings of at most this many points are tested edge by edge; so are a ring's first points, as
@@ -113,4 +115,30 @@ export class FlatRingTest {
     }
     return inside;
   }
+}
+
+/** A ring as its nesting reads it: its points (flat x, y values), its box, its area and its point test. */
+export interface NestingRing {
+  samples: ArrayLike<number>;
+  box: Box;
+  area: number;
+  inside: FlatRingTest;
+}
+
+/**
+ * Calls `visit(inner, outer)` for each two rings of which `outer` is the larger (by area) and
+ * holds the first point of `inner`: rings that do not cross lie wholly inside or wholly
+ * outside one another, so that one point decides. Only the rings whose boxes hold the point
+ * are tested, so rings far apart cost nothing however many there are.
+ */
+export function forEachRingAround(rings: readonly NestingRing[], visit: (inner: number, outer: number) => void): void {
+  const firstPoints = rings.map(({ samples }) => ({ minX: samples[0], minY: samples[1], maxX: samples[0], maxY: samples[1] }));
+  forEachMeetingBoxAcross(
+    firstPoints,
+    rings.map((ring) => ring.box),
+    (inner, outer) => {
+      const { samples, area } = rings[inner];
+      if (rings[outer].area > area && rings[outer].inside.holds(samples[0], samples[1])) visit(inner, outer);
+    },
+  );
 }
