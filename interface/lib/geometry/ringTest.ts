@@ -4,6 +4,7 @@
 // nesting of rings that do not cross, which puts that test to one point of each ring.
 import { forEachMeetingBoxAcross } from "./boxPairs";
 import { pointInFlatPolygon, type Box } from "./polygon";
+import { distinctAscending, rankAtOrBelow, treeLeaves } from "./ranks";
 
 /**
  * Rings of at most this many points are tested edge by edge; so are a ring's first points, as
@@ -34,12 +35,9 @@ function edgeTree(values: ArrayLike<number>, count: number): EdgeTree {
     ends[2 * kept + 1] = by;
     starts[kept++] = i;
   }
-  const sorted = ends.slice(0, 2 * kept).sort();
-  let distinct = 0;
-  for (let at = 0; at < sorted.length; at += 1) if (at === 0 || sorted[at] !== sorted[at - 1]) sorted[distinct++] = sorted[at];
-  const ys = sorted.slice(0, distinct);
-  let size = 1;
-  while (size < ys.length) size *= 2;
+  // The ends are read again below, so the ranks are sorted in a copy of them.
+  const ys = distinctAscending(ends.slice(0, 2 * kept));
+  const size = treeLeaves(ys.length);
   // The edge spans the y from its lower end up to, not including, its upper one: ranks low to high - 1.
   // Each edge is held at the nodes that together cover its leaves: counted first, then placed.
   const low = new Int32Array(kept);
@@ -63,18 +61,6 @@ function edgeTree(values: ArrayLike<number>, count: number): EdgeTree {
     }
   }
   return { ys, size, offsets, edges };
-}
-
-/** The index of the last value at or below y; -1 when every value lies above it. */
-function rankAtOrBelow(ys: Float64Array, y: number): number {
-  let from = 0;
-  let to = ys.length;
-  while (from < to) {
-    const middle = (from + to) >> 1;
-    if (ys[middle] <= y) from = middle + 1;
-    else to = middle;
-  }
-  return from - 1;
 }
 
 /** `pointInFlatPolygon` of one ring, the same answer with the same arithmetic, for as many points as asked. */
