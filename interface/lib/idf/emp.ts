@@ -4,7 +4,7 @@
 
 import { linearUnitToMmScale } from "../model/normalize";
 import type { GeoPoint } from "../model/types";
-import type { EmpBlockKind, EmpDefinition, EmpParseResult, EmpUnit } from "../model/importedSources";
+import type { EmpBlockKind, EmpDefinition, EmpParseResult } from "../model/importedSources";
 import { splitLines } from "../core/textLines";
 import { groupOutlineLoops, readOutlineRowFields, type OutlineRowFields } from "./emn";
 import { buildEmpDiagnosticsReport } from "./issues";
@@ -40,11 +40,8 @@ type OpenBlock = Omit<EmpDefinition, "endLine">;
 
 type BlockIssue = { level: "warning" | "error"; code: string; message: string };
 
-interface DefinitionReading {
-  packageType?: string;
-  partNumber?: string;
-  unit?: EmpUnit;
-  heightMm?: number;
+/** What a definition line gives its definition. */
+interface DefinitionReading extends Pick<EmpDefinition, "packageType" | "partNumber" | "unit" | "heightMm"> {
   /** What the line's reading says, in field order: its unit word, its height. */
   issues: BlockIssue[];
 }
