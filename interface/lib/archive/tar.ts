@@ -4,6 +4,7 @@
 import type { ArchiveEntry, ArchiveLink, RawArchive, StageCallback } from "./archiveEntry";
 import { ArchiveLimitError, tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
 import { damagedTarHeaderMessage, entryCutShortMessage, headerCutShortMessage, loneZeroBlockMessage } from "./archiveDamage";
+import { startsWithBytes } from "../core/bytes";
 import { decodeText } from "../core/textEncoding";
 
 const BLOCK = 512;
@@ -76,7 +77,7 @@ const MAGIC_START = 257;
  */
 function headerPath(header: Uint8Array): string {
   const name = headerText(header.subarray(0, 100));
-  const posix = POSIX_MAGIC.every((byte, i) => header[MAGIC_START + i] === byte);
+  const posix = startsWithBytes(header, POSIX_MAGIC, MAGIC_START);
   const prefix = posix ? headerText(header.subarray(345, 500)) : "";
   return prefix ? `${prefix}/${name}` : name;
 }
