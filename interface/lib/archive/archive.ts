@@ -7,7 +7,7 @@ import { ArchiveLimitError, ByteBudget, declaredTooLargeMessage, holdsMoreThanDe
 import { bytesAfterGzipMessage, codecErrorCode, damagedGzipMessage, gzipCutShortMessage, NO_GZIP_HEADER, STREAM_ENDS_INSIDE_A_BLOCK } from "./archiveDamage";
 import { isTarHeader, scanTar, writeTar } from "./tar";
 import { readZipEntries } from "./zipReader";
-import { concatBytes, startsWithBytes } from "../core/bytes";
+import { concatBytes, isZeroRange, startsWithBytes } from "../core/bytes";
 import { crc32 } from "../core/crc32";
 
 export interface ArchiveSource {
@@ -126,10 +126,8 @@ export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uin
 function declaredSize(bytes: Uint8Array): number | null {
   const declared = readUint32LE(bytes, bytes.length - 4);
   if (declared > bytes.length * MAX_DEFLATE_RATIO) return null;
-  for (let at = bytes.length - GZIP_TRAILER_BYTES; at < bytes.length; at += 1) if (bytes[at] !== 0) return declared;
-  return null;
+  return isZeroRange(bytes, bytes.length - GZIP_TRAILER_BYTES, bytes.length) ? null : declared;
 }
-
 
 /**
  * Whether the gzip stream can only be one member: every member starts with the bytes 1F 8B 08,
@@ -218,9 +216,7 @@ class GzipMemberCheck {
       return;
     }
     const after = found + GZIP_TRAILER_BYTES;
-    for (let at = after; at < bytes.length; at += 1) {
-      if (bytes[at] !== 0) throw new Error(bytesAfterGzipMessage(bytes.length - after));
-    }
+    if (!isZeroRange(bytes, after, bytes.length)) throw new Error(bytesAfterGzipMessage(bytes.length - after));
   }
 
   private isTrailerAt(at: number): boolean {
