@@ -32,6 +32,22 @@ function paxEntry(path: string, text = "x"): Uint8Array {
   return new Uint8Array([...pax.subarray(0, pax.length - 1024), ...file.subarray(0, file.length - 1024)]);
 }
 
+/** A zip of the texts under their names as given, a name given twice written twice (zipSync writes each name once). */
+function zipOfTexts(written: ReadonlyArray<readonly [string, string]>): Uint8Array {
+  const chunks: Uint8Array[] = [];
+  const zip = new Zip((error, chunk) => {
+    if (error) throw error;
+    chunks.push(chunk);
+  });
+  for (const [path, text] of written) {
+    const file = new ZipPassThrough(path);
+    zip.add(file);
+    file.push(encodeText(text), true);
+  }
+  zip.end();
+  return concat(chunks);
+}
+
 const ENTRIES: ArchiveEntry[] = [
   { path: "job/matrix/matrix", data: encodeText("STEP {\n}\n"), mode: 0o644, mtime: 1_700_000_000 },
   { path: "job/misc/info", data: encodeText("UNITS=MM\n"), mode: 0o600, mtime: 1_700_000_100 },
@@ -244,18 +260,7 @@ describe("readArchive", () => {
       ["job/./steps/pcb/eda/data", "new"],
     ];
     const tgz = gzipSync(writeTar(written.map(([path, text]) => ({ path, data: encodeText(text) }))));
-    const chunks: Uint8Array[] = [];
-    const zip = new Zip((error, chunk) => {
-      if (error) throw error;
-      chunks.push(chunk);
-    });
-    for (const [path, text] of written) {
-      const file = new ZipPassThrough(path);
-      zip.add(file);
-      file.push(encodeText(text), true);
-    }
-    zip.end();
-    const zipBytes = new Uint8Array(chunks.flatMap((chunk) => [...chunk]));
+    const zipBytes = zipOfTexts(written);
     const expected = [
       ["job/misc/info", "UNITS=MM"],
       ["job/steps/pcb/profile", "OB 0 0 I"],
@@ -482,17 +487,7 @@ describe("readArchive", () => {
     });
 
     it.each([
-      ["a zip", () => {
-        const chunks: Uint8Array[] = [];
-        const zip = new Zip((error, chunk) => chunks.push(chunk));
-        for (const [path, text] of [["job/misc/info", "UNITS=MM"], ["job/steps/pcb/eda/data", "old"], ["job/steps/pcb/eda/data", "new"]]) {
-          const file = new ZipPassThrough(path);
-          zip.add(file);
-          file.push(encodeText(text), true);
-        }
-        zip.end();
-        return fileOf(concat(chunks), "job.zip");
-      }],
+      ["a zip", () => fileOf(zipOfTexts([["job/misc/info", "UNITS=MM"], ["job/steps/pcb/eda/data", "old"], ["job/steps/pcb/eda/data", "new"]]), "job.zip")],
       ["a tar", () => fileOf(gzipSync(writeTar([
         { path: "job/misc/info", data: encodeText("UNITS=MM") },
         { path: "job/steps/pcb/eda/data", data: encodeText("old") },

@@ -7,7 +7,7 @@ import { ArchiveLimitError, ByteBudget, declaredTooLargeMessage, holdsMoreThanDe
 import { bytesAfterGzipMessage, codecErrorCode, damagedGzipMessage, gzipCutShortMessage, NO_GZIP_HEADER, STREAM_ENDS_INSIDE_A_BLOCK } from "./archiveDamage";
 import { isTarHeader, scanTar, writeTar } from "./tar";
 import { readZipEntries } from "./zipReader";
-import { concatBytes } from "../core/bytes";
+import { concatBytes, isZeroRange, startsWithBytes } from "../core/bytes";
 import { crc32 } from "../core/crc32";
 
 export interface ArchiveSource {
@@ -48,13 +48,16 @@ const PLAUSIBLE_GZIP_RATIO = 64;
 
 /** The most DEFLATE gives per compressed byte (258 bytes of output for each two bits or so). */
 const MAX_DEFLATE_RATIO = 1032;
-const isGzipHeader = (bytes: Uint8Array) => bytes[0] === 0x1f && bytes[1] === 0x8b;
+const GZIP_MAGIC = [0x1f, 0x8b];
+/** The bytes every gzip member starts with: its magic number and DEFLATE, the one method. */
+const GZIP_MEMBER_START = [...GZIP_MAGIC, 0x08];
+const isGzipHeader = (bytes: Uint8Array) => startsWithBytes(bytes, GZIP_MAGIC);
 
 const readUint32LE = (bytes: Uint8Array, at: number) => (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
 
 /** Where the DEFLATE data of a gzip member starts, past its optional fields; -1 when the header is not one. */
 function gzipBodyStart(bytes: Uint8Array): number {
-  if (bytes[0] !== 0x1f || bytes[1] !== 0x8b || bytes[2] !== 8) return -1;
+  if (!startsWithBytes(bytes, GZIP_MEMBER_START)) return -1;
   const flags = bytes[3];
   let at = GZIP_HEADER_BYTES;
   if (flags & 4) at += 2 + (bytes[at] | (bytes[at + 1] << 8));
@@ -123,10 +126,8 @@ export function decompressCounted(bytes: Uint8Array, limits: ArchiveLimits): Uin
 function declaredSize(bytes: Uint8Array): number | null {
   const declared = readUint32LE(bytes, bytes.length - 4);
   if (declared > bytes.length * MAX_DEFLATE_RATIO) return null;
-  for (let at = bytes.length - GZIP_TRAILER_BYTES; at < bytes.length; at += 1) if (bytes[at] !== 0) return declared;
-  return null;
+  return isZeroRange(bytes, bytes.length - GZIP_TRAILER_BYTES, bytes.length) ? null : declared;
 }
-
 
 /**
  * Whether the gzip stream can only be one member: every member starts with the bytes 1F 8B 08,
@@ -136,8 +137,8 @@ function declaredSize(bytes: Uint8Array): number | null {
 function isOneGzipMember(bytes: Uint8Array): boolean {
   const start = gzipBodyStart(bytes);
   if (start < 0) return false;
-  for (let at = bytes.indexOf(0x1f, start); at >= 0; at = bytes.indexOf(0x1f, at + 1)) {
-    if (bytes[at + 1] === 0x8b && bytes[at + 2] === 8) return false;
+  for (let at = bytes.indexOf(GZIP_MEMBER_START[0], start); at >= 0; at = bytes.indexOf(GZIP_MEMBER_START[0], at + 1)) {
+    if (startsWithBytes(bytes, GZIP_MEMBER_START, at)) return false;
   }
   return true;
 }
@@ -215,9 +216,7 @@ class GzipMemberCheck {
       return;
     }
     const after = found + GZIP_TRAILER_BYTES;
-    for (let at = after; at < bytes.length; at += 1) {
-      if (bytes[at] !== 0) throw new Error(bytesAfterGzipMessage(bytes.length - after));
-    }
+    if (!isZeroRange(bytes, after, bytes.length)) throw new Error(bytesAfterGzipMessage(bytes.length - after));
   }
 
   private isTrailerAt(at: number): boolean {
@@ -248,7 +247,6 @@ export async function readArchiveContents(file: ArchiveSource, options: ReadArch
 
 type Container = "zip" | "gzip" | "tar";
 
-const startsWith = (bytes: Uint8Array, signature: readonly number[]) => signature.every((byte, i) => bytes[i] === byte);
 // A zip starts with its first local header, or, holding nothing, with its end record.
 const ZIP_SIGNATURES = [
   [0x50, 0x4b, 0x03, 0x04],
@@ -261,7 +259,7 @@ const ZIP_SIGNATURES = [
  * entry, and a damaged file names its fault best in the reader its name asks for).
  */
 function containerOf(bytes: Uint8Array): Container | null {
-  if (ZIP_SIGNATURES.some((signature) => startsWith(bytes, signature))) return "zip";
+  if (ZIP_SIGNATURES.some((signature) => startsWithBytes(bytes, signature))) return "zip";
   if (isGzipHeader(bytes)) return "gzip";
   if (isTarHeader(bytes)) return "tar";
   if (isZlibHeader(bytes)) return "gzip";

@@ -4,6 +4,7 @@
 import type { ArchiveEntry, ArchiveLink, RawArchive, StageCallback } from "./archiveEntry";
 import { ArchiveLimitError, tooManyEntriesMessage, type ArchiveLimits } from "./archiveLimits";
 import { damagedTarHeaderMessage, entryCutShortMessage, headerCutShortMessage, loneZeroBlockMessage } from "./archiveDamage";
+import { isZeroRange, startsWithBytes } from "../core/bytes";
 import { decodeText } from "../core/textEncoding";
 
 const BLOCK = 512;
@@ -30,11 +31,6 @@ function octalField(bytes: Uint8Array): { value: number; startsWithDigit: boolea
   if (digits === "") return { value: 0, startsWithDigit: false };
   const value = Number.parseInt(digits, 8);
   return { value: Number.isFinite(value) ? value : 0, startsWithDigit: /^[0-7]/.test(digits) };
-}
-
-function isZeroRange(bytes: Uint8Array, start: number, end: number): boolean {
-  for (let i = start; i < end; i += 1) if (bytes[i] !== 0) return false;
-  return true;
 }
 
 const isZeroBlock = (bytes: Uint8Array, at: number) => isZeroRange(bytes, at, at + BLOCK);
@@ -76,7 +72,7 @@ const MAGIC_START = 257;
  */
 function headerPath(header: Uint8Array): string {
   const name = headerText(header.subarray(0, 100));
-  const posix = POSIX_MAGIC.every((byte, i) => header[MAGIC_START + i] === byte);
+  const posix = startsWithBytes(header, POSIX_MAGIC, MAGIC_START);
   const prefix = posix ? headerText(header.subarray(345, 500)) : "";
   return prefix ? `${prefix}/${name}` : name;
 }

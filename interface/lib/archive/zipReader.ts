@@ -166,6 +166,12 @@ function compressedData(zip: ZipView, record: CentralRecord): Uint8Array {
   return zip.bytes.subarray(start, end);
 }
 
+/** Refuses an entry whose data is not `held` bytes long as it declares: no more, no fewer. */
+function requireDeclaredSize(record: CentralRecord, held: number): void {
+  if (held > record.size) throw new ZipEntryDamageError(record.name, holdsMoreText(record.size));
+  if (held < record.size) throw new ZipEntryDamageError(record.name, holdsOfText(held, record.size));
+}
+
 /**
  * Inflates into a buffer of the declared size: more output than declared is refused as soon as
  * it comes, less once the stream ends, and a stream that breaks off or does not decode is
@@ -184,8 +190,7 @@ function inflateDeclared(compressed: Uint8Array, record: CentralRecord): Uint8Ar
       if (codecErrorCode(error) === undefined) throw error;
     }
     if (whole !== null) {
-      if (whole.length > record.size) throw new ZipEntryDamageError(record.name, holdsMoreText(record.size));
-      if (whole.length < record.size) throw new ZipEntryDamageError(record.name, holdsOfText(whole.length, record.size));
+      requireDeclaredSize(record, whole.length);
       return whole;
     }
   }
@@ -210,7 +215,7 @@ function inflateStreamed(compressed: Uint8Array, record: CentralRecord): Uint8Ar
     if (code === undefined) throw error;
     throw new ZipEntryDamageError(record.name, code === STREAM_ENDS_INSIDE_A_BLOCK ? holdsOfText(written, record.size) : "is damaged (its compressed data does not decode)");
   }
-  if (written !== out.length) throw new ZipEntryDamageError(record.name, holdsOfText(written, record.size));
+  requireDeclaredSize(record, written);
   return out;
 }
 
@@ -219,9 +224,8 @@ function entryData(zip: ZipView, record: CentralRecord): Uint8Array {
   const compressed = compressedData(zip, record);
   let data: Uint8Array;
   if (record.method === 0) {
-    // A stored entry is its bytes: as many as it declares, no more, no fewer.
-    if (compressed.length < record.size) throw new ZipEntryDamageError(record.name, holdsOfText(compressed.length, record.size));
-    if (compressed.length > record.size) throw new ZipEntryDamageError(record.name, holdsMoreText(record.size));
+    // A stored entry is its bytes.
+    requireDeclaredSize(record, compressed.length);
     data = compressed.slice();
   } else if (record.method === 8) {
     data = inflateDeclared(compressed, record);

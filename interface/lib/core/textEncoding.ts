@@ -4,6 +4,8 @@
 // are not valid UTF-8 are read in that code page instead of being refused or turned into
 // U+FFFD, and the readers say so in their diagnostics.
 
+import { startsWithBytes } from "./bytes";
+
 export type TextEncoding = "utf-8" | "windows-1252";
 
 // Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; its five unassigned bytes keep
@@ -42,7 +44,7 @@ export function decodeText(bytes: Uint8Array): { text: string; encoding: TextEnc
   try {
     return { text: UTF8_STRICT.decode(bytes), encoding: "utf-8" };
   } catch {
-    const marked = UTF8_BYTE_ORDER_MARK.every((byte, index) => bytes[index] === byte);
+    const marked = startsWithBytes(bytes, UTF8_BYTE_ORDER_MARK);
     return { text: decodeWindows1252(marked ? bytes.subarray(UTF8_BYTE_ORDER_MARK.length) : bytes), encoding: "windows-1252" };
   }
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { forEachMeetingBoxAcross, forEachMeetingBoxPair } from "./boxPairs";
+import { forEachMeetingBoxAcross, forEachMeetingBoxPair, meetingBoxLists } from "./boxPairs";
 import { boxesMeet, type Box } from "./polygon";
 
 /** Boxes on a coarse grid of coordinates, so that many touch at an edge or a corner, some of no size. */
@@ -60,5 +60,13 @@ describe("forEachMeetingBoxAcross", () => {
     const expected: string[] = [];
     first.forEach((box, a) => points.forEach((point, b) => boxesMeet(box, point) && expected.push(key(a, b))));
     expect(found.sort()).toEqual(expected.sort());
+  });
+});
+
+describe("meetingBoxLists", () => {
+  it("lists for each box the others it meets, in list order", () => {
+    const set = [...boxes(60, 8), ...column(60, 9)];
+    const expected = set.map((box, a) => set.flatMap((other, b) => (b !== a && boxesMeet(box, other) ? [b] : [])));
+    expect(meetingBoxLists(set)).toEqual(expected);
   });
 });

@@ -4,6 +4,7 @@
 // own. The work grows with the boxes and the pairs that meet, not with every pair: loops,
 // slots or edges far apart are never compared, wherever they lie.
 import type { Box } from "./polygon";
+import { distinctAscending, rankAtOrBelow, treeLeaves } from "./ranks";
 
 /** An answer of true stops the walk. */
 export type BoxPairVisit = (a: number, b: number) => boolean | void;
@@ -28,8 +29,7 @@ class ActiveRanges {
     private readonly high: Int32Array,
     private readonly active: Uint8Array,
   ) {
-    let size = 1;
-    while (size < ranks) size *= 2;
+    const size = treeLeaves(ranks);
     this.size = size;
     this.covering = new Array(2 * size);
     this.starting = new Array(size);
@@ -117,26 +117,14 @@ function yRanks(boxes: readonly Box[], items: readonly number[]): { ranks: numbe
     ys[2 * at] = boxes[item].minY;
     ys[2 * at + 1] = boxes[item].maxY;
   });
-  ys.sort();
-  let ranks = 0;
-  for (let at = 0; at < ys.length; at += 1) if (at === 0 || ys[at] !== ys[at - 1]) ys[ranks++] = ys[at];
-  const rankOf = (y: number) => {
-    let from = 0;
-    let to = ranks - 1;
-    while (from < to) {
-      const middle = (from + to) >> 1;
-      if (ys[middle] < y) from = middle + 1;
-      else to = middle;
-    }
-    return from;
-  };
+  const ranks = distinctAscending(ys);
   const low = new Int32Array(boxes.length);
   const high = new Int32Array(boxes.length);
   for (const item of items) {
-    low[item] = rankOf(boxes[item].minY);
-    high[item] = rankOf(boxes[item].maxY);
+    low[item] = rankAtOrBelow(ranks, boxes[item].minY);
+    high[item] = rankAtOrBelow(ranks, boxes[item].maxY);
   }
-  return { ranks, low, high };
+  return { ranks: ranks.length, low, high };
 }
 
 /**
@@ -214,4 +202,18 @@ export function forEachMeetingBoxAcross(first: readonly Box[], second: readonly 
   const group = new Uint8Array(first.length + second.length);
   group.fill(1, first.length);
   sweep([...first, ...second], group, (own) => 1 - own, (a, b) => (a < first.length ? visit(a, b - first.length) : visit(b, a - first.length)));
+}
+
+/**
+ * For each box, the others it meets (`forEachMeetingBoxPair`), in list order: the neighbours
+ * a caller walks box by box.
+ */
+export function meetingBoxLists(boxes: readonly Box[]): number[][] {
+  const lists = boxes.map((): number[] => []);
+  forEachMeetingBoxPair(boxes, (a, b) => {
+    lists[a].push(b);
+    lists[b].push(a);
+  });
+  for (const list of lists) list.sort((a, b) => a - b);
+  return lists;
 }

@@ -2,7 +2,8 @@ import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { fixturePath } from "../../fixtures.mjs";
 import { pointInFlatPolygon } from "./polygon";
-import { FlatRingTest } from "./ringTest";
+import { FlatRingTest, forEachRingAround } from "./ringTest";
+import { boxOfFlat, shoelaceArea } from "./polygon";
 
 interface PointInPolygonTable {
   cases: { name: string; polygon: [number, number][]; points: { at: [number, number]; inside: boolean; why: string }[] }[];
@@ -44,5 +45,36 @@ describe("FlatRingTest", () => {
     const test = indexed(values);
     for (let x = -1; x <= 81; x += 0.5) for (let y = -1; y <= 11; y += 0.5) expect([x, y, test.holds(x, y)]).toEqual([x, y, pointInFlatPolygon(values, x, y)]);
     expect([test.holds(Number.NaN, 5), test.holds(5, Number.NaN)]).toEqual([false, false]);
+  });
+});
+
+describe("forEachRingAround", () => {
+  /** A ring of its points as nesting reads it. */
+  const ring = (...points: [number, number][]) => {
+    const samples = points.flat();
+    return { samples, box: boxOfFlat(samples), area: Math.abs(shoelaceArea(samples)), inside: new FlatRingTest(samples) };
+  };
+  const square = (x: number, y: number, side: number) => ring([x, y], [x + side, y], [x + side, y + side], [x, y + side]);
+
+  it("gives each ring with the larger rings around its first point, and no others", () => {
+    const rings = [
+      square(0, 0, 10),
+      square(2, 2, 2),
+      // Beside the one before, in the same ring: neither lies around the other.
+      square(6, 6, 2),
+      square(2.5, 2.5, 1),
+      square(20, 0, 2),
+      // An L whose box holds the square after it, which lies in its notch, outside it.
+      ring([30, 30], [40, 30], [40, 34], [34, 34], [34, 40], [30, 40]),
+      square(36, 36, 2),
+    ];
+    const found: [number, number][] = [];
+    forEachRingAround(rings, (inner, outer) => void found.push([inner, outer]));
+    expect(found.sort((a, b) => a[0] - b[0] || a[1] - b[1])).toEqual([
+      [1, 0],
+      [2, 0],
+      [3, 0],
+      [3, 1],
+    ]);
   });
 });

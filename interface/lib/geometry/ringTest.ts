@@ -1,7 +1,10 @@
 // The point test of one ring (`pointInFlatPolygon`) for many points: after a few points its
 // edges are held in a tree of their y ranges, so that each further point meets only the
-// edges the horizontal through it crosses, not every edge of a ring of thousands.
-import { pointInFlatPolygon } from "./polygon";
+// edges the horizontal through it crosses, not every edge of a ring of thousands. And the
+// nesting of rings that do not cross, which puts that test to one point of each ring.
+import { forEachMeetingBoxAcross } from "./boxPairs";
+import { pointInFlatPolygon, type Box } from "./polygon";
+import { distinctAscending, rankAtOrBelow, treeLeaves } from "./ranks";
 
 /**
  * Rings of at most this many points are tested edge by edge; so are a ring's first points, as
@@ -32,12 +35,9 @@ function edgeTree(values: ArrayLike<number>, count: number): EdgeTree {
     ends[2 * kept + 1] = by;
     starts[kept++] = i;
   }
-  const sorted = ends.slice(0, 2 * kept).sort();
-  let distinct = 0;
-  for (let at = 0; at < sorted.length; at += 1) if (at === 0 || sorted[at] !== sorted[at - 1]) sorted[distinct++] = sorted[at];
-  const ys = sorted.slice(0, distinct);
-  let size = 1;
-  while (size < ys.length) size *= 2;
+  // The ends are read again below, so the ranks are sorted in a copy of them.
+  const ys = distinctAscending(ends.slice(0, 2 * kept));
+  const size = treeLeaves(ys.length);
   // The edge spans the y from its lower end up to, not including, its upper one: ranks low to high - 1.
   // Each edge is held at the nodes that together cover its leaves: counted first, then placed.
   const low = new Int32Array(kept);
@@ -61,18 +61,6 @@ function edgeTree(values: ArrayLike<number>, count: number): EdgeTree {
     }
   }
   return { ys, size, offsets, edges };
-}
-
-/** The index of the last value at or below y; -1 when every value lies above it. */
-function rankAtOrBelow(ys: Float64Array, y: number): number {
-  let from = 0;
-  let to = ys.length;
-  while (from < to) {
-    const middle = (from + to) >> 1;
-    if (ys[middle] <= y) from = middle + 1;
-    else to = middle;
-  }
-  return from - 1;
 }
 
 /** `pointInFlatPolygon` of one ring, the same answer with the same arithmetic, for as many points as asked. */
@@ -113,4 +101,30 @@ export class FlatRingTest {
     }
     return inside;
   }
+}
+
+/** A ring as its nesting reads it: its points (flat x, y values), its box, its area and its point test. */
+export interface NestingRing {
+  samples: ArrayLike<number>;
+  box: Box;
+  area: number;
+  inside: FlatRingTest;
+}
+
+/**
+ * Calls `visit(inner, outer)` for each two rings of which `outer` is the larger (by area) and
+ * holds the first point of `inner`: rings that do not cross lie wholly inside or wholly
+ * outside one another, so that one point decides. Only the rings whose boxes hold the point
+ * are tested, so rings far apart cost nothing however many there are.
+ */
+export function forEachRingAround(rings: readonly NestingRing[], visit: (inner: number, outer: number) => void): void {
+  const firstPoints = rings.map(({ samples }) => ({ minX: samples[0], minY: samples[1], maxX: samples[0], maxY: samples[1] }));
+  forEachMeetingBoxAcross(
+    firstPoints,
+    rings.map((ring) => ring.box),
+    (inner, outer) => {
+      const { samples, area } = rings[inner];
+      if (rings[outer].area > area && rings[outer].inside.holds(samples[0], samples[1])) visit(inner, outer);
+    },
+  );
 }

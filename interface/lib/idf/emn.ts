@@ -310,6 +310,42 @@ export interface BoardOutlineReadResult {
   issues: ImportIssue[];
 }
 
+/**
+ * The fields of an outline row, of the board file's outline sections and of the library
+ * file's part outlines alike, as read: loop number, x, y and angle (0 without one), each field
+ * read whole as a decimal number, and what gives no value.
+ */
+export interface OutlineRowFields {
+  id: number;
+  x: number;
+  y: number;
+  /** The angle as written, 0 without one; `angleProblem` says why it is not taken. */
+  angle: number;
+  /** False when the loop number is no whole number from 0. */
+  idRead: boolean;
+  /** Why x or y gives no point ("x 1mm is not a number"), when that is so. */
+  pointProblem?: string;
+  /** Why the angle is read as 0 ("zz is not a number", "450; Arc angle must be…"), when that is so. */
+  angleProblem?: string;
+}
+
+/** The one reading of an outline row of three or more fields (`OutlineRowFields`). */
+export function readOutlineRowFields(fields: readonly string[]): OutlineRowFields {
+  const id = readFieldNumber(fields[0]);
+  const x = readFieldNumber(fields[1]);
+  const y = readFieldNumber(fields[2]);
+  const row: OutlineRowFields = { id, x, y, angle: 0, idRead: Number.isInteger(id) && id >= 0 };
+  const pointProblem = unreadFieldsText([["x", fields[1], x], ["y", fields[2], y]]);
+  if (pointProblem !== "") row.pointProblem = pointProblem;
+  if (fields.length >= 4) {
+    const angle = readFieldNumber(fields[3]);
+    const angleProblem = fieldRangeReason(fields[3], angle, BOARD_VALUE_RANGES.arcAngle);
+    if (angleProblem === null) row.angle = angle;
+    else row.angleProblem = angleProblem;
+  }
+  return row;
+}
+
 /** One outline row read: the point, or the issue that dropped it (a point may carry a warning too). */
 export interface OutlineRowReading {
   point?: BoardOutlinePoint;
@@ -317,46 +353,31 @@ export interface OutlineRowReading {
 }
 
 /**
- * Reads one outline row of three or more fields: loop number (a whole number from 0), x, y
- * and an optional angle, each field read whole as a decimal number. Line numbers and section
- * of the issue are the caller's.
+ * Reads one outline row of a board file section (`readOutlineRowFields`): its point, or the
+ * issue of a bad loop number or of x or y that give no value. Line numbers and section of the
+ * issue are the caller's.
  */
 export function readOutlineRow(fields: readonly string[], raw: string, lineNumber: number, section: string): OutlineRowReading {
-  const loopId = readFieldNumber(fields[0]);
-  if (!Number.isInteger(loopId) || loopId < 0) {
-    return {
-      issue: { level: "warning", code: "BOARD_LOOP_ID_INVALID", message: "Invalid loop id: " + fields[0], lineNumber, section, line: raw },
-    };
+  const row = readOutlineRowFields(fields);
+  const place = { lineNumber, section, line: raw };
+  if (!row.idRead) return { issue: { level: "warning", code: "BOARD_LOOP_ID_INVALID", message: "Invalid loop id: " + fields[0], ...place } };
+  if (row.pointProblem !== undefined) {
+    return { issue: { level: "error", code: "BOARD_COORDINATE_INVALID", message: `Invalid board outline coordinates: ${row.pointProblem}; point dropped`, ...place } };
   }
-  const x = readFieldNumber(fields[1]);
-  const y = readFieldNumber(fields[2]);
-  if (!Number.isFinite(x) || !Number.isFinite(y)) {
-    const message = `Invalid board outline coordinates: ${unreadFieldsText([["x", fields[1], x], ["y", fields[2], y]])}; point dropped`;
-    return { issue: { level: "error", code: "BOARD_COORDINATE_INVALID", message, lineNumber, section, line: raw } };
-  }
-  let angle = 0;
-  let issue: ImportIssue | undefined;
-  if (fields.length >= 4) {
-    const read = readFieldNumber(fields[3]);
-    const reason = fieldRangeReason(fields[3], read, BOARD_VALUE_RANGES.arcAngle);
-    if (reason === null) angle = read;
-    else {
-      const message = `Invalid board angle: ${reason}; defaulted to 0`;
-      issue = { level: "warning", code: "BOARD_ANGLE_INVALID", message, lineNumber, section, line: raw };
-    }
-  }
-  return { point: { x, y, id: loopId, angle }, issue };
+  const issue: ImportIssue | undefined =
+    row.angleProblem === undefined ? undefined : { level: "warning", code: "BOARD_ANGLE_INVALID", message: `Invalid board angle: ${row.angleProblem}; defaulted to 0`, ...place };
+  return { point: { x: row.x, y: row.y, id: row.id, angle: row.angle }, issue };
 }
 
-/** Groups points into loops by their `id`, loops in ascending loop number. */
-export function groupOutlineLoops(points: readonly BoardOutlinePoint[]): BoardOutlinePoint[][] {
-  const loops = new Map<number, BoardOutlinePoint[]>();
+/** Groups points into loops by their `id` (the loop number), in file order within a loop, loops in ascending loop number. */
+export function groupOutlineLoops<P extends { id: number }>(points: readonly P[]): P[][] {
+  const loops = new Map<number, P[]>();
   for (const point of points) {
     const loop = loops.get(point.id);
     if (loop) loop.push(point);
     else loops.set(point.id, [point]);
   }
-  return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id) as BoardOutlinePoint[]);
+  return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id) as P[]);
 }
 
 /**

@@ -4,15 +4,16 @@
 
 import { linearUnitToMmScale } from "../model/normalize";
 import type { GeoPoint } from "../model/types";
-import type { EmpBlockKind, EmpDefinition, EmpParseResult, EmpUnit } from "../model/importedSources";
+import type { EmpBlockKind, EmpDefinition, EmpParseResult } from "../model/importedSources";
 import { splitLines } from "../core/textLines";
+import { groupOutlineLoops, readOutlineRowFields, type OutlineRowFields } from "./emn";
 import { buildEmpDiagnosticsReport } from "./issues";
 import { firstCodeProblem, overlongLineRefusal } from "./textBounds";
 import { idfUnitWarning, readIdfUnitWord } from "./units";
 import { computeIdfArcCenter, isArcEndPoint } from "../geometry";
 import type { ImportIssue } from "../import/issues";
 import { readFieldNumber } from "../import/numbers";
-import { BOARD_VALUE_RANGES, fieldRangeReason, unreadFieldsText } from "../core/fieldRange";
+import { BOARD_VALUE_RANGES, fieldRangeReason } from "../core/fieldRange";
 import { readDecimalText } from "../core/numberText";
 import { tokenizeLine } from "../import/tokenize";
 
@@ -39,11 +40,8 @@ type OpenBlock = Omit<EmpDefinition, "endLine">;
 
 type BlockIssue = { level: "warning" | "error"; code: string; message: string };
 
-interface DefinitionReading {
-  packageType?: string;
-  partNumber?: string;
-  unit?: EmpUnit;
-  heightMm?: number;
+/** What a definition line gives its definition. */
+interface DefinitionReading extends Pick<EmpDefinition, "packageType" | "partNumber" | "unit" | "heightMm"> {
   /** What the line's reading says, in field order: its unit word, its height. */
   issues: BlockIssue[];
 }
@@ -92,41 +90,16 @@ function readDefinitionLine(line: string, kind: EmpBlockKind): DefinitionReading
   return reading;
 }
 
-/** One outline row of a definition as read: loop number, x, y and angle, each field read whole as a decimal number. */
-interface OutlineRow {
-  id: number;
-  x: number;
-  y: number;
-  /** The angle as written, 0 without one; `angleProblem` says why it is not taken. */
-  angle: number;
-  /** Why x or y gives no point ("x 1mm is not a number"), when that is so. */
-  pointProblem?: string;
-  /** Why the angle is read as 0 ("zz is not a number", "450; Arc angle must be…"), when that is so. */
-  angleProblem?: string;
-}
-
 /**
- * An outline row of a definition, or null for one skipped for its form (fewer than three
- * fields, a loop number that is no whole number from 0). The one reading of the rows, for the
- * diagnostics (`parseEmpDetailed`) and the part's loops (`parseEmpPartGeometry`).
+ * An outline row of a definition (`readOutlineRowFields`, the board file's reading of its
+ * rows), or null for one skipped for its form: fewer than three fields, a loop number that is
+ * no whole number from 0.
  */
-function readOutlineRow(raw: string): OutlineRow | null {
+function definitionOutlineRow(raw: string): OutlineRowFields | null {
   const fields = raw.trim().split(/\s+/);
   if (fields.length < 3) return null;
-  const id = readFieldNumber(fields[0]);
-  if (!Number.isInteger(id) || id < 0) return null;
-  const x = readFieldNumber(fields[1]);
-  const y = readFieldNumber(fields[2]);
-  const row: OutlineRow = { id, x, y, angle: 0 };
-  const pointProblem = unreadFieldsText([["x", fields[1], x], ["y", fields[2], y]]);
-  if (pointProblem !== "") row.pointProblem = pointProblem;
-  if (fields.length >= 4) {
-    const angle = readFieldNumber(fields[3]);
-    const angleProblem = fieldRangeReason(fields[3], angle, BOARD_VALUE_RANGES.arcAngle);
-    if (angleProblem === null) row.angle = angle;
-    else row.angleProblem = angleProblem;
-  }
-  return row;
+  const row = readOutlineRowFields(fields);
+  return row.idRead ? row : null;
 }
 
 function closedDefinition(block: OpenBlock, endLine: string): EmpDefinition {
@@ -249,7 +222,7 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       return;
     }
     block.geometryLines.push(raw);
-    const row = readOutlineRow(raw);
+    const row = definitionOutlineRow(raw);
     if (row?.pointProblem !== undefined) {
       diagnostics.push({
         level: "warning",
@@ -298,28 +271,24 @@ export function parseEmp(text: string): EmpDefinition[] {
  * in ascending loop number.
  */
 export function parseEmpPartGeometry(geometryLines: readonly string[]): EmpOutlinePoint[][] {
-  const loops = new Map<number, EmpOutlinePoint[]>();
+  const points: EmpOutlinePoint[] = [];
   for (const raw of geometryLines) {
-    const row = readOutlineRow(raw);
-    if (row === null || row.pointProblem !== undefined) continue;
-    const { id, x, y, angle } = row;
-    const point: EmpOutlinePoint = { x, y, angle, id };
-    let loop = loops.get(id);
-    if (!loop) {
-      loop = [];
-      loops.set(id, loop);
-    }
-    const previous = loop[loop.length - 1];
-    if (previous && isArcEndPoint(point)) {
-      const center = computeIdfArcCenter(previous.x, previous.y, x, y, angle);
+    const row = definitionOutlineRow(raw);
+    if (row !== null && row.pointProblem === undefined) points.push({ x: row.x, y: row.y, angle: row.angle, id: row.id });
+  }
+  const loops = groupOutlineLoops(points);
+  for (const loop of loops) {
+    loop.forEach((point, at) => {
+      if (at === 0 || !isArcEndPoint(point)) return;
+      const previous = loop[at - 1];
+      const center = computeIdfArcCenter(previous.x, previous.y, point.x, point.y, point.angle);
       if (center) {
         point.arcCenterX = center.cx;
         point.arcCenterY = center.cy;
       }
-    }
-    loop.push(point);
+    });
   }
-  return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id) as EmpOutlinePoint[]);
+  return loops;
 }
 
 /**

@@ -13,7 +13,7 @@ export function windows1252Issue(fileName?: string): ImportIssue {
   };
 }
 
-/** `windows1252Issue` for a file read as Windows-1252; none for UTF-8. */
-export function textEncodingIssue(encoding: TextEncoding | undefined, fileName?: string): ImportIssue | null {
-  return encoding === "windows-1252" ? windows1252Issue(fileName) : null;
+/** `windows1252Issue` of a file (the one whose diagnostics it heads) read as Windows-1252; none for UTF-8. */
+export function textEncodingIssue(encoding: TextEncoding | undefined): ImportIssue | null {
+  return encoding === "windows-1252" ? windows1252Issue() : null;
 }

@@ -4,6 +4,7 @@
 import * as XLSX from "@e965/xlsx";
 import type { CellObject, WorkSheet } from "@e965/xlsx";
 import { zipSync } from "fflate";
+import { startsWithBytes } from "../core/bytes";
 import type { PartRecordInput } from "../bridge/types";
 import {
   MAX_WORKBOOK_BYTES,
@@ -81,10 +82,6 @@ function damagedWorkbookPartText(damage: ZipEntryDamageError): string {
 // A password-protected workbook (an .xlsx too is then a compound file) is not a damaged one.
 const PROTECTED_WORKBOOK_PATTERN = /password|encrypt/i;
 
-function startsWith(bytes: Uint8Array, signature: readonly number[], at = 0): boolean {
-  return signature.every((byte, i) => bytes[at + i] === byte);
-}
-
 const ZIP_SIGNATURE = [0x50, 0x4b, 0x03, 0x04];
 const COMPOUND_FILE_SIGNATURE = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1];
 // The first record of an Excel 2.1 to 4.0 sheet stored on its own: BOF, in its four versions.
@@ -103,8 +100,8 @@ const SPREADSHEET_XML_NAMESPACE = "urn:schemas-microsoft-com:office:spreadsheet"
  * read any text as a sheet of comma-separated values.
  */
 export function isWorkbookFile(bytes: Uint8Array): boolean {
-  if (startsWith(bytes, ZIP_SIGNATURE) || startsWith(bytes, COMPOUND_FILE_SIGNATURE)) return true;
-  if (bytes.length >= 4 && BIFF_BOF_SIGNATURES.some((signature) => startsWith(bytes, signature))) return true;
+  if (startsWithBytes(bytes, ZIP_SIGNATURE) || startsWithBytes(bytes, COMPOUND_FILE_SIGNATURE)) return true;
+  if (bytes.length >= 4 && BIFF_BOF_SIGNATURES.some((signature) => startsWithBytes(bytes, signature))) return true;
   const head = new TextDecoder("utf-8", { fatal: false }).decode(bytes.subarray(0, 4096)).replace(/^\uFEFF/, "").trimStart();
   return head.startsWith("<?xml") && head.includes(SPREADSHEET_XML_NAMESPACE);
 }
@@ -184,7 +181,7 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
   if (bytes.byteLength > MAX_WORKBOOK_BYTES) return { ok: false, error: workbookTooLargeText(bytes.byteLength) };
   if (!isWorkbookFile(bytes)) return { ok: false, error: NOT_A_WORKBOOK_TEXT };
   let general = bytes;
-  if (startsWith(bytes, ZIP_SIGNATURE)) {
+  if (startsWithBytes(bytes, ZIP_SIGNATURE)) {
     let parts: Record<string, Uint8Array>;
     try {
       parts = readWorkbookPackage(bytes);
@@ -211,7 +208,7 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
       // Formulas are read only to tell one without a stored result from an empty cell: in an
       // .xlsx the library keeps such a cell only as a stub (an .xls stores every result).
       cellFormula: true,
-      sheetStubs: startsWith(bytes, ZIP_SIGNATURE),
+      sheetStubs: startsWithBytes(bytes, ZIP_SIGNATURE),
       cellHTML: false,
       cellStyles: false,
       cellDates: false,
@@ -219,9 +216,9 @@ export function readPartWorkbook(bytes: Uint8Array): PartWorkbookReading {
     const firstName = workbook.SheetNames[0];
     sheet = firstName === undefined ? undefined : workbook.Sheets[firstName];
   } catch (error) {
-    if (startsWith(bytes, ZIP_SIGNATURE)) return { ok: false, error: DAMAGED_WORKBOOK_TEXT };
+    if (startsWithBytes(bytes, ZIP_SIGNATURE)) return { ok: false, error: DAMAGED_WORKBOOK_TEXT };
     const text = error instanceof Error ? error.message : String(error);
-    if (startsWith(bytes, COMPOUND_FILE_SIGNATURE) && !PROTECTED_WORKBOOK_PATTERN.test(text)) return { ok: false, error: DAMAGED_XLS_TEXT };
+    if (startsWithBytes(bytes, COMPOUND_FILE_SIGNATURE) && !PROTECTED_WORKBOOK_PATTERN.test(text)) return { ok: false, error: DAMAGED_XLS_TEXT };
     return { ok: false, error: `The file cannot be read as a workbook: ${text}` };
   }
   const ref = sheet?.["!ref"];

@@ -8,7 +8,7 @@
 // export of the board follow its one answer.
 import { shownNumberText } from "../core/numberText";
 import type { GeoPoint } from "./types";
-import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachMeetingBoxPair, forEachRingCrossing, type LoopSegment, loopSegments, repeatedRings, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
+import { angleWithinSweep, type ArcTolerance, type Box, boxHolds, distanceToEdge, emptyBox, FlatRingTest, forEachRingAround, forEachRingCrossing, type LoopSegment, loopSegments, meetingBoxLists, repeatedRings, ringSide, sampleSegments, segmentsBox, shoelaceArea } from "../geometry";
 
 export type HoleDropReason =
   /** No finite position, or a diameter that is not a number above 0. */
@@ -133,13 +133,10 @@ function sampledLoops(outline: readonly (readonly GeoPoint[] | null | undefined)
 /** Loops with at least three samples and an area, each with its parent (the smallest loop around it) and depth. */
 function nestLoops(sampled: readonly PlannedLoop[]): PlannedLoop[] {
   const kept = sampled.filter((entry) => entry.area > 0).map((entry) => ({ ...entry, parent: -1, depth: 0 }));
-  // A loop lies wholly inside or wholly outside another: one of its own points decides. Only
-  // loops whose boxes hold that point are tried; of two alike the earlier is the parent.
-  const firstPoints = kept.map(({ samples: [x, y] }) => ({ minX: x, minY: y, maxX: x, maxY: y }));
-  forEachMeetingBoxAcross(firstPoints, kept.map((entry) => entry.box), (at, otherIndex) => {
+  // Of the loops around one (`forEachRingAround`) the smallest is its parent, of two alike the earlier.
+  forEachRingAround(kept, (at, otherIndex) => {
     const entry = kept[at];
     const other = kept[otherIndex];
-    if (other === entry || !(other.area > entry.area) || !other.inside.holds(entry.samples[0], entry.samples[1])) return;
     const best = entry.parent < 0 ? undefined : kept[entry.parent];
     if (!best || other.area < best.area || (other.area === best.area && otherIndex < entry.parent)) entry.parent = otherIndex;
   });
@@ -342,14 +339,9 @@ function sideCrossing(nested: readonly PlannedLoop[]): OutlineCrossing | null {
     return false;
   };
   // The loops whose boxes come within the tolerance of each one's box, in list order.
-  const near: number[][] = nested.map(() => []);
-  const reach = nested.map(({ box }) => ({ ...box, maxX: box.maxX + CROSSING_TOLERANCE_MM, maxY: box.maxY + CROSSING_TOLERANCE_MM }));
-  forEachMeetingBoxPair(reach, (a, b) => {
-    near[a].push(b);
-    near[b].push(a);
-  });
+  const near = meetingBoxLists(nested.map(({ box }) => ({ ...box, maxX: box.maxX + CROSSING_TOLERANCE_MM, maxY: box.maxY + CROSSING_TOLERANCE_MM })));
   for (const [index, small] of nested.entries()) {
-    for (const at of near[index].sort((a, b) => a - b)) {
+    for (const at of near[index]) {
       const large = nested[at];
       if (large.area < small.area) continue;
       const wrongSide = isAncestor(at, small) ? -1 : 1;

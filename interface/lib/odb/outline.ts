@@ -6,7 +6,7 @@ import { entryText, type ArchiveEntry } from "../archive/archiveEntry";
 import { readContours, type Contour } from "./contours";
 import { pathEndingPattern, type ValueIssueSink } from "./odbText";
 import { asProduct, entriesOfStep, fileUnitOf, ODB_PATHS, type OdbProduct, type ProductUnits } from "./product";
-import { type ArcTolerance, boxHolds, boxOfPoints, boxSize, FlatRingTest, forEachMeetingBoxPair, isEmptyBox, loopPoints, loopsBox, type OutlinePoint, repeatedRings, signedArea } from "../geometry";
+import { type ArcTolerance, boxHolds, boxOfPoints, boxSize, FlatRingTest, isEmptyBox, loopPoints, loopsBox, meetingBoxLists, type OutlinePoint, repeatedRings, signedArea } from "../geometry";
 import type { ImportIssue } from "../import/issues";
 
 export type OutlineRole = "profile" | "outline" | "rout";
@@ -53,11 +53,7 @@ export function removeNestedHoles(contours: readonly Contour[]): Contour[] {
     .filter(({ index }) => !removed.has(index))
     .map(({ index, polygon, flat }) => ({ index, polygon, area: Math.abs(signedArea(polygon)), box: boxOfPoints(polygon), inside: new FlatRingTest(flat) }));
   // Only holes whose boxes meet can hold one another.
-  const meeting = shapes.map((): number[] => []);
-  forEachMeetingBoxPair(shapes.map((shape) => shape.box), (a, b) => {
-    meeting[a].push(b);
-    meeting[b].push(a);
-  });
+  const meeting = meetingBoxLists(shapes.map((shape) => shape.box));
   shapes.forEach((hole, at) => {
     const needed = Math.ceil(NESTED_SHARE * hole.polygon.length);
     const holds = (outer: (typeof shapes)[number]) => {

@@ -9,7 +9,7 @@ import { PLAN_ARC_TOLERANCE } from "../model/boardPlan";
 import { boardToLocalOffset, isTopBoardSide } from "../model/placement";
 import { addValueIssue, finiteNumber, numberSlotsOf, numbersOf, tokenizeLine, unreadFieldsText, type ValueIssueSink } from "./odbText";
 import { fileUnitOf, type ProductUnits } from "./product";
-import { boxOfFlat, boxOfPoints, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachMeetingBoxPair, loopSegments, PathChain, sampleSegments, shoelaceArea, signedArea, type Box } from "../geometry";
+import { boxOfFlat, boxOfPoints, emptyBox, FlatRingTest, forEachMeetingBoxAcross, forEachRingAround, loopSegments, meetingBoxLists, PathChain, sampleSegments, shoelaceArea, signedArea, type Box } from "../geometry";
 import { splitLines } from "../core/textLines";
 
 export interface OdbPackage {
@@ -88,8 +88,6 @@ interface MeasuredLoop {
   index: number;
 }
 
-/** Whether `outer` holds `inner`: larger, and around `inner`'s first point (loops of one outline do not cross). */
-const holds = (outer: MeasuredLoop, inner: MeasuredLoop) => outer !== inner && outer.area > inner.area && outer.inside.holds(inner.samples[0], inner.samples[1]);
 /** Whether `outer` holds every point of `inner`. */
 const holdsWhole = (outer: MeasuredLoop, inner: MeasuredLoop) => {
   if (!(outer.area > inner.area)) return false;
@@ -99,13 +97,10 @@ const holdsWhole = (outer: MeasuredLoop, inner: MeasuredLoop) => {
 /** The smaller of two loops, the earlier in the file of two alike. */
 const smaller = (a: MeasuredLoop | undefined, b: MeasuredLoop) => (!a || b.area < a.area || (b.area === a.area && b.index < a.index) ? b : a);
 
-/** For each loop, the loops that hold it (`holds`); only loops whose box holds its first point are tried. */
+/** For each loop, the loops around it (`forEachRingAround`: larger, and around its first point, as loops of one outline do not cross). */
 function holdersOf(loops: readonly MeasuredLoop[]): MeasuredLoop[][] {
   const holders: MeasuredLoop[][] = loops.map(() => []);
-  const firstPoints = loops.map(({ samples: [x, y] }) => ({ minX: x, minY: y, maxX: x, maxY: y }));
-  forEachMeetingBoxAcross(firstPoints, loops.map((loop) => loop.box), (inner, outer) => {
-    if (holds(loops[outer], loops[inner])) holders[inner].push(loops[outer]);
-  });
+  forEachRingAround(loops, (inner, outer) => holders[inner].push(loops[outer]));
   return holders;
 }
 
@@ -167,17 +162,8 @@ export function packageBodyLoops(contours: readonly Contour[]): BoardOutlinePoin
 
 /** For each island, the others whose boxes meet its own. */
 function islandsMeeting(islands: readonly MeasuredLoop[]): Map<MeasuredLoop, MeasuredLoop[]> {
-  const meeting = new Map<MeasuredLoop, MeasuredLoop[]>();
-  const add = (island: MeasuredLoop, other: MeasuredLoop) => {
-    const list = meeting.get(island);
-    if (list) list.push(other);
-    else meeting.set(island, [other]);
-  };
-  forEachMeetingBoxPair(islands.map((island) => island.box), (a, b) => {
-    add(islands[a], islands[b]);
-    add(islands[b], islands[a]);
-  });
-  return meeting;
+  const lists = meetingBoxLists(islands.map((island) => island.box));
+  return new Map(islands.map((island, at) => [island, lists[at].map((other) => islands[other])]));
 }
 
 const hasArc = (point: BoardOutlinePoint) => point.angle !== undefined || point.arcCenterX !== undefined || point.arcCenterY !== undefined;
